@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/key_value_store.h"
+
+#include <QMutex>
+#include <QSettings>
+
+/// KeyValueStore over QSettings (the user's native preferences location).
+class SettingsKeyValueStore : public KeyValueStore {
+public:
+    SettingsKeyValueStore();
+    /// A store kept in an INI file at the given path (used by tests and tools).
+    explicit SettingsKeyValueStore(const QString &iniPath);
+
+    std::optional<QString> value(const QString &key) const override;
+    bool setValue(const QString &key, const QString &value) override;
+    bool remove(const QString &key) override;
+
+private:
+    mutable QMutex m_mutex;
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,29 @@
+#include "platform/settings_key_value_store.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+TEST(SettingsKeyValueStoreTest, ValuesSurviveANewStoreOnTheSameFile)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("prefs.ini"));
+    {
+        SettingsKeyValueStore store(ini);
+        EXPECT_FALSE(store.value(QStringLiteral("theme_isDarkMode")).has_value());
+        EXPECT_TRUE(store.setValue(QStringLiteral("theme_isDarkMode"), QStringLiteral("true")));
+        EXPECT_TRUE(store.setValue(QStringLiteral("tesseractPath"), QStringLiteral("/opt/t/tesseract")));
+        EXPECT_TRUE(store.remove(QStringLiteral("tesseractPath")));
+    }
+    SettingsKeyValueStore again(ini);
+    EXPECT_EQ(again.value(QStringLiteral("theme_isDarkMode")), QStringLiteral("true"));
+    EXPECT_FALSE(again.value(QStringLiteral("tesseractPath")).has_value());
+}
+
+TEST(SettingsKeyValueStoreTest, DefaultStoreLivesInTheUsersConfigHome)
+{
+    // The test process runs under a temporary XDG_CONFIG_HOME, so this never touches real settings.
+    SettingsKeyValueStore store;
+    EXPECT_TRUE(store.setValue(QStringLiteral("silentMode"), QStringLiteral("false")));
+    EXPECT_EQ(SettingsKeyValueStore().value(QStringLiteral("silentMode")), QStringLiteral("false"));
+}
