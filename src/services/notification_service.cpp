@@ -1,0 +1,149 @@
+#include "services/notification_service.h"
+
+#include "services/app_exception.h"
+#include "services/debug_log.h"
+
+#include <QUuid>
+
+NotificationService &NotificationService::instance()
+{
+    // Deliberately never destroyed: it must outlive every window and the application object.
+    static NotificationService *const s_instance = new NotificationService(PrefsService());
+    return *s_instance;
+}
+
+NotificationService::NotificationService(PrefsService prefs, Clock clock, QObject *parent)
+    : QObject(parent), m_prefs(std::move(prefs)), m_clock(std::move(clock))
+{
+    if (!m_clock)
+        m_clock = [] { return QDateTime::currentDateTime(); };
+}
+
+void NotificationService::initialize()
+{
+    try {
+        if (const auto stored = m_prefs.getString(kNotificationsKey)) {
+            const auto array = nlohmann::ordered_json::parse(stored->toStdString());
+            if (!array.is_array())
+                throw AppException(QStringLiteral("Stored notifications are not a JSON array"));
+            m_notifications.clear();
+            // Appended one by one so that the entries before a bad one survive.
+            for (const auto &entry : array)
+                m_notifications.append(AppNotification::fromJson(entry));
+        }
+        m_silentMode = m_prefs.getBool(kSilentModeKey).value_or(false);
+    } catch (...) {
+        DebugLog::write(QStringLiteral("Error loading notifications: ") + exceptionMessage(std::current_exception()));
+    }
+}
+
+void NotificationService::push(const AppNotification &notification)
+{
+    m_notifications.prepend(notification);
+    if (m_notifications.size() > kMaxNotifications)
+        m_notifications.resize(kMaxNotifications);
+    if ((!m_silentMode || notification.priority() == NotificationPriority::critical) && !m_disposed)
+        Q_EMIT toastStream(notification);
+    _saveNotifications();
+    _notify();
+}
+
+void NotificationService::pushGrouped(const QList<AppNotification> &items, const AppNotification &summary)
+{
+    for (const auto &item : items)
+        m_notifications.prepend(item.copyWith());
+    push(summary);
+}
+
+void NotificationService::pushUploadAndParsingComplete(int count)
+{
+    const bool many = count >= 2;
+    const QString title = many ? QStringLiteral("🗂️📤 Upload & Parsing Complete")
+                               : QStringLiteral("📤✔️ Upload & Parsing Complete");
+    const QString message = count == 1 ? QStringLiteral("File processed successfully")
+                                       : QString::number(count) + QStringLiteral(" files processed successfully");
+    push(AppNotification(QUuid::createUuid().toString(QUuid::WithoutBraces), title, message,
+                         NotificationChannel::uploads, NotificationPriority::normal, m_clock()));
+}
+
+void NotificationService::markAsRead(const QString &id)
+{
+    for (auto &notification : m_notifications) {
+        if (notification.id() == id) {
+            notification = notification.copyWith();
+            _saveNotifications();
+            _notify();
+            return;
+        }
+    }
+}
+
+void NotificationService::markAllAsRead()
+{
+    for (auto &notification : m_notifications)
+        if (!notification.read())
+            notification = notification.copyWith();
+    _saveNotifications();
+    _notify();
+}
+
+void NotificationService::clearAll()
+{
+    m_notifications.clear();
+    _saveNotifications();
+    _notify();
+}
+
+void NotificationService::toggleSilentMode()
+{
+    m_silentMode = !m_silentMode;
+    try {
+        if (!m_prefs.setBool(kSilentModeKey, m_silentMode))
+            throw AppException(QStringLiteral("The preferences store rejected the write"));
+    } catch (...) {
+        DebugLog::write(QStringLiteral("Error saving silent mode: ") + exceptionMessage(std::current_exception()));
+    }
+    _notify();
+}
+
+QList<AppNotification> NotificationService::unreadNotifications() const
+{
+    QList<AppNotification> unread;
+    for (const auto &notification : m_notifications)
+        if (!notification.read())
+            unread.append(notification);
+    return unread;
+}
+
+int NotificationService::unreadCount() const
+{
+    return static_cast<int>(std::count_if(m_notifications.cbegin(), m_notifications.cend(),
+                                          [](const AppNotification &n) { return !n.read(); }));
+}
+
+void NotificationService::dispose()
+{
+    m_disposed = true;
+    disconnect(this, &NotificationService::toastStream, nullptr, nullptr);
+    disconnect(this, &NotificationService::changed, nullptr, nullptr);
+}
+
+void NotificationService::_saveNotifications()
+{
+    try {
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
+        for (const auto &notification : std::as_const(m_notifications))
+            array.push_back(notification.toJson());
+        if (!m_prefs.setString(kNotificationsKey, QString::fromStdString(array.dump())))
+            throw AppException(QStringLiteral("The preferences store rejected the write"));
+    } catch (...) {
+        DebugLog::write(QStringLiteral("Error saving notifications: ")
+                        + exceptionMessage(std::current_exception()));
+    }
+}
+
+void NotificationService::_notify()
+{
+    if (!m_disposed)
+        Q_EMIT changed();
+}

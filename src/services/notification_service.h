@@ -1,0 +1,72 @@
+#pragma once
+
+#include "models/app_notification.h"
+#include "services/prefs_service.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+/// The in-app notification centre: the list of notifications (newest first, at most 500),
+/// persisted in the preferences store, the unread count, the toast stream and silent mode.
+///
+/// The preferences store is synchronous, so every operation completes before it returns; each
+/// operation that changes the list or silent mode saves and then emits changed() exactly once.
+class NotificationService : public QObject {
+    Q_OBJECT
+
+public:
+    using Clock = std::function<QDateTime()>;
+
+    static constexpr int kMaxNotifications = 500;
+    static inline const QString kNotificationsKey = QStringLiteral("notifications");
+    static inline const QString kSilentModeKey = QStringLiteral("silentMode");
+
+    /// The process-wide instance over the process-wide preferences store, made on first use.
+    static NotificationService &instance();
+
+    /// A separate instance (tests, tools); the clock defaults to the local current time.
+    explicit NotificationService(PrefsService prefs, Clock clock = {}, QObject *parent = nullptr);
+
+    /// Loads the stored list and silent mode. Does not emit changed(). Failures are logged.
+    void initialize();
+
+    void push(const AppNotification &notification);
+    /// Adds the items as already read (no toasts), then pushes the summary on top.
+    void pushGrouped(const QList<AppNotification> &items, const AppNotification &summary);
+    /// The upload pipeline's notice after `count` files were processed.
+    void pushUploadAndParsingComplete(int count);
+    /// Marks the first notification with this id as read; an unknown id changes nothing.
+    void markAsRead(const QString &id);
+    void markAllAsRead();
+    void clearAll();
+    void toggleSilentMode();
+
+    /// Newest first.
+    QList<AppNotification> notifications() const { return m_notifications; }
+    QList<AppNotification> unreadNotifications() const;
+    int unreadCount() const;
+    bool silentMode() const { return m_silentMode; }
+
+    /// Closes the toast stream and drops every listener; later operations notify no one.
+    void dispose();
+
+Q_SIGNALS:
+    /// The toast stream: each pushed notification that may pop up (not in silent mode, or critical).
+    /// Only listeners connected at the time of the push receive it.
+    void toastStream(const AppNotification &notification);
+    /// The list or silent mode changed (emitted once per operation, after saving).
+    void changed();
+
+private:
+    void _saveNotifications();
+    void _notify();
+
+    PrefsService m_prefs;
+    Clock m_clock;
+    QList<AppNotification> m_notifications;
+    bool m_silentMode = false;
+    bool m_disposed = false;
+};
