@@ -1,0 +1,10 @@
+#include "services/walkthrough_controller.h"
+
+WalkthroughController::WalkthroughController(QObject *parent) : QObject(parent) {}
+
+WalkthroughController::WalkthroughController(PrefsService prefs, QObject *parent)
+    : QObject(parent), m_onboarding(std::move(prefs))
+{
+}
+
+void WalkthroughController::initialize() {}
