@@ -26,10 +26,10 @@ void NotificationService::initialize()
             const auto array = nlohmann::ordered_json::parse(stored->toStdString());
             if (!array.is_array())
                 throw AppException(QStringLiteral("Stored notifications are not a JSON array"));
-            m_notifications.clear();
+            _clear();
             // Appended one by one so that the entries before a bad one survive.
             for (const auto &entry : array)
-                m_notifications.append(AppNotification::fromJson(entry));
+                _insert(m_notifications.size(), AppNotification::fromJson(entry));
         }
         m_silentMode = m_prefs.getBool(kSilentModeKey).value_or(false);
     } catch (...) {
@@ -39,9 +39,11 @@ void NotificationService::initialize()
 
 void NotificationService::push(const AppNotification &notification)
 {
-    m_notifications.prepend(notification);
-    if (m_notifications.size() > kMaxNotifications)
+    _insert(0, notification);
+    if (m_notifications.size() > kMaxNotifications) {
         m_notifications.resize(kMaxNotifications);
+        m_encoded.resize(kMaxNotifications);
+    }
     if ((!m_silentMode || notification.priority() == NotificationPriority::critical) && !m_disposed)
         Q_EMIT toastStream(notification);
     _saveNotifications();
@@ -51,7 +53,7 @@ void NotificationService::push(const AppNotification &notification)
 void NotificationService::pushGrouped(const QList<AppNotification> &items, const AppNotification &summary)
 {
     for (const auto &item : items)
-        m_notifications.prepend(item.copyWith());
+        _insert(0, item.copyWith());
     push(summary);
 }
 
@@ -68,9 +70,9 @@ void NotificationService::pushUploadAndParsingComplete(int count)
 
 void NotificationService::markAsRead(const QString &id)
 {
-    for (auto &notification : m_notifications) {
-        if (notification.id() == id) {
-            notification = notification.copyWith();
+    for (qsizetype i = 0; i < m_notifications.size(); ++i) {
+        if (m_notifications[i].id() == id) {
+            _replace(i, m_notifications[i].copyWith());
             _saveNotifications();
             _notify();
             return;
@@ -80,16 +82,16 @@ void NotificationService::markAsRead(const QString &id)
 
 void NotificationService::markAllAsRead()
 {
-    for (auto &notification : m_notifications)
-        if (!notification.read())
-            notification = notification.copyWith();
+    for (qsizetype i = 0; i < m_notifications.size(); ++i)
+        if (!m_notifications[i].read())
+            _replace(i, m_notifications[i].copyWith());
     _saveNotifications();
     _notify();
 }
 
 void NotificationService::clearAll()
 {
-    m_notifications.clear();
+    _clear();
     _saveNotifications();
     _notify();
 }
@@ -131,15 +133,42 @@ void NotificationService::dispose()
 void NotificationService::_saveNotifications()
 {
     try {
-        nlohmann::ordered_json array = nlohmann::ordered_json::array();
-        for (const auto &notification : std::as_const(m_notifications))
-            array.push_back(notification.toJson());
-        if (!m_prefs.setString(kNotificationsKey, QString::fromStdString(array.dump())))
+        std::size_t size = 2 + static_cast<std::size_t>(m_encoded.size());
+        for (const auto &entry : std::as_const(m_encoded))
+            size += entry.size();
+        std::string array;
+        array.reserve(size);
+        array += '[';
+        for (qsizetype i = 0; i < m_encoded.size(); ++i) {
+            if (i > 0)
+                array += ',';
+            array += m_encoded[i];
+        }
+        array += ']';
+        if (!m_prefs.setString(kNotificationsKey, QString::fromStdString(array)))
             throw AppException(QStringLiteral("The preferences store rejected the write"));
     } catch (...) {
         DebugLog::write(QStringLiteral("Error saving notifications: ")
                         + exceptionMessage(std::current_exception()));
     }
+}
+
+void NotificationService::_insert(qsizetype index, const AppNotification &notification)
+{
+    m_notifications.insert(index, notification);
+    m_encoded.insert(index, notification.toJson().dump());
+}
+
+void NotificationService::_replace(qsizetype index, const AppNotification &notification)
+{
+    m_notifications[index] = notification;
+    m_encoded[index] = notification.toJson().dump();
+}
+
+void NotificationService::_clear()
+{
+    m_notifications.clear();
+    m_encoded.clear();
 }
 
 void NotificationService::_notify()

@@ -8,6 +8,7 @@
 #include <QObject>
 
 #include <functional>
+#include <string>
 
 /// The in-app notification centre: the list of notifications (newest first, at most 500),
 /// persisted in the preferences store, the unread count, the toast stream and silent mode.
@@ -61,12 +62,18 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // Every change to the list goes through these, keeping each entry's stored JSON text beside it so
+    // that a save only joins texts instead of encoding all 500 entries again.
+    void _insert(qsizetype index, const AppNotification &notification);
+    void _replace(qsizetype index, const AppNotification &notification);
+    void _clear();
     void _saveNotifications();
     void _notify();
 
     PrefsService m_prefs;
     Clock m_clock;
     QList<AppNotification> m_notifications;
+    QList<std::string> m_encoded;
     bool m_silentMode = false;
     bool m_disposed = false;
 };
