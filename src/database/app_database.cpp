@@ -1,0 +1,128 @@
+#include "database/app_database.h"
+
+#include "database/sqlite_engine.h"
+#include "platform/sqlite_engine_paths.h"
+#include "services/app_exception.h"
+#include "services/debug_log.h"
+#include "services/keychain_service.h"
+#include "services/local_vault_service.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QTimer>
+
+namespace {
+AppDatabase *g_instance = nullptr;
+
+void destroyInstance()
+{
+    delete g_instance;
+    g_instance = nullptr;
+}
+} // namespace
+
+AppDatabase::AppDatabase(AppDatabaseOptions options) : m_options(std::move(options)), m_worker(new DatabaseWorker)
+{
+    if (m_options.engineCandidates.isEmpty() && m_options.plainEngine.isEmpty())
+        m_options.engineCandidates = SqliteEnginePaths::sqlcipherCandidates();
+    if (m_options.plainEngine.isEmpty())
+        m_options.plainEngine = SqliteEnginePaths::plainSqlite();
+    if (!m_options.rootDir)
+        m_options.rootDir = [] { return LocalVaultService().getRootDir(); };
+    if (!m_options.keychain)
+        m_options.keychain = &KeychainService::instance();
+    m_thread.setObjectName(QStringLiteral("database"));
+    m_worker->moveToThread(&m_thread);
+    m_thread.start();
+}
+
+AppDatabase::~AppDatabase()
+{
+    m_thread.quit();
+    m_thread.wait();
+    delete m_worker;
+}
+
+AppDatabase &AppDatabase::instance()
+{
+    if (!g_instance) {
+        g_instance = new AppDatabase;
+        // Closed when the application object goes away, after the last event was handled.
+        qAddPostRoutine(destroyInstance);
+    }
+    return *g_instance;
+}
+
+QString AppDatabase::databasePath() const
+{
+    QMutexLocker lock(&m_pathMutex);
+    return m_path;
+}
+
+void AppDatabase::post(DatabaseWorker::Job job)
+{
+    if (!m_openingStarted.exchange(true)) {
+        // The opening runs on this object's thread (the credential store needs its event loop);
+        // the worker holds every job back until it is done.
+        QMetaObject::invokeMethod(this, [this] { m_opening.emplace(open()); }, Qt::AutoConnection);
+    }
+    m_worker->enqueue(std::move(job));
+}
+
+QCoro::Task<void> AppDatabase::ensureOpen()
+{
+    co_await run([](SqlConnection &) {});
+}
+
+QCoro::Task<QString> AppDatabase::retrieveKey()
+{
+    constexpr int attempts = 3;
+    QString lastError;
+    for (int n = 1; n <= attempts; ++n) {
+        if (n >= 2) {
+            DebugLog::write(QStringLiteral("🔄 Retrying keychain access (attempt %1/%2)...").arg(n).arg(attempts));
+            co_await QCoro::sleepFor(m_options.retryWait);
+        }
+        try {
+            QString key = co_await m_options.keychain->getOrGenerateDbKey();
+            if (key.isEmpty())
+                throw AppException(QStringLiteral("Database encryption key is empty"));
+            co_return key;
+        } catch (const std::exception &) {
+            lastError = exceptionMessage(std::current_exception());
+        }
+        if (n < attempts) {
+            DebugLog::write(QStringLiteral("⚠️ Keychain access attempt %1 failed: ").arg(n) + lastError);
+        } else {
+            DebugLog::write(QStringLiteral("❌ Keychain access error after %1 attempts: ").arg(attempts) + lastError);
+            DebugLog::write(QStringLiteral("Stack trace: AppDatabase::retrieveKey <- KeychainService::getOrGenerateDbKey"));
+        }
+    }
+    throw AppException(QStringLiteral("Unable to access secure storage. Please unlock your keychain or re-authorize the app.")
+                       + QStringLiteral("\n\nError: ") + lastError);
+}
+
+QCoro::Task<void> AppDatabase::open()
+{
+    try {
+        auto engine = SqliteEngine::load(m_options.engineCandidates, m_options.plainEngine);
+        m_encrypted = engine->isSqlCipher();
+
+        const QString path = QDir(m_options.rootDir()).filePath(QStringLiteral("tallywick.db"));
+        {
+            QMutexLocker lock(&m_pathMutex);
+            m_path = path;
+        }
+        DebugLog::write(QStringLiteral("📂 Using vault database at: ") + path);
+        DebugLog::write(QStringLiteral("📄 Database file exists: ")
+                        + (QFileInfo::exists(path) ? QStringLiteral("true") : QStringLiteral("false")));
+
+        QString key = co_await retrieveKey();
+        m_worker->openWith({std::move(engine), path, std::move(key)});
+    } catch (...) {
+        m_worker->failWith(std::current_exception());
+    }
+}

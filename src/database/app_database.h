@@ -1,0 +1,104 @@
+#pragma once
+
+#include "database/database_worker.h"
+#include "database/sql_connection.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <QPromise>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+
+class KeychainService;
+
+struct AppDatabaseOptions {
+    QStringList engineCandidates;  // empty: the platform's SQLCipher candidates
+    QString plainEngine;           // empty: the platform's SQLite library
+    std::function<QString()> rootDir;  // unset: LocalVaultService().getRootDir()
+    KeychainService *keychain = nullptr; // unset: KeychainService::instance()
+    std::chrono::milliseconds retryWait{500};
+};
+
+/// The program's relational store. The connection is opened lazily, on its own worker thread,
+/// at the first statement; statements run there one at a time in the order received. A failed
+/// opening is final: every statement then fails with the same error.
+class AppDatabase : public QObject {
+    Q_OBJECT
+public:
+    explicit AppDatabase(AppDatabaseOptions options = {});
+    ~AppDatabase() override;
+
+    /// The single instance of the process (created on first use, closed at application exit).
+    static AppDatabase &instance();
+
+    static constexpr int schemaVersion() { return 3; }
+
+    /// Runs fn(connection) on the worker; the future carries its result or its exception.
+    template <typename F>
+    auto run(F fn) -> QFuture<std::invoke_result_t<F &, SqlConnection &>>
+    {
+        using R = std::invoke_result_t<F &, SqlConnection &>;
+        auto promise = std::make_shared<QPromise<R>>();
+        QFuture<R> future = promise->future();
+        promise->start();
+        post([promise, fn = std::move(fn)](SqlConnection *conn, const std::exception_ptr &error) mutable {
+            try {
+                if (error)
+                    std::rethrow_exception(error);
+                if constexpr (std::is_void_v<R>)
+                    fn(*conn);
+                else
+                    promise->addResult(fn(*conn));
+            } catch (...) {
+                promise->setException(std::current_exception());
+            }
+            promise->finish();
+        });
+        return future;
+    }
+
+    /// Runs fn(connection) atomically: all its writes persist when it returns and all are rolled
+    /// back when it throws; the exception then reaches the caller.
+    template <typename F>
+    auto transaction(F fn) -> QFuture<std::invoke_result_t<F &, SqlConnection &>>
+    {
+        return run([fn = std::move(fn)](SqlConnection &conn) mutable {
+            SqlTransaction tx(conn);
+            if constexpr (std::is_void_v<std::invoke_result_t<F &, SqlConnection &>>) {
+                fn(conn);
+                tx.commit();
+            } else {
+                auto result = fn(conn);
+                tx.commit();
+                return result;
+            }
+        });
+    }
+
+    /// Opens the database if needed; throws the opening's error.
+    QCoro::Task<void> ensureOpen();
+
+    /// Known once the opening has started.
+    bool isEncrypted() const { return m_encrypted.load(); }
+    QString databasePath() const;
+
+private:
+    void post(DatabaseWorker::Job job);
+    QCoro::Task<void> open();
+    QCoro::Task<QString> retrieveKey();
+
+    AppDatabaseOptions m_options;
+    QThread m_thread;
+    DatabaseWorker *m_worker;
+    std::atomic<bool> m_openingStarted{false};
+    std::atomic<bool> m_encrypted{false};
+    mutable QMutex m_pathMutex;
+    QString m_path;
+    std::optional<QCoro::Task<void>> m_opening;
+};

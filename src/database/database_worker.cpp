@@ -1,0 +1,103 @@
+#include "database/database_worker.h"
+
+#include "database/tables.h"
+#include "services/app_exception.h"
+#include "services/debug_log.h"
+
+#include <QMutexLocker>
+#include <QThread>
+
+DatabaseWorker::DatabaseWorker() = default;
+
+DatabaseWorker::~DatabaseWorker()
+{
+    // Jobs still queued at shutdown are answered with an error rather than left hanging.
+    std::deque<Job> left;
+    {
+        QMutexLocker lock(&m_mutex);
+        left.swap(m_jobs);
+    }
+    const auto closed = std::make_exception_ptr(AppException(QStringLiteral("The database is closed")));
+    for (Job &job : left)
+        job(nullptr, closed);
+}
+
+void DatabaseWorker::enqueue(Job job)
+{
+    QMutexLocker lock(&m_mutex);
+    m_jobs.push_back(std::move(job));
+    if (!m_drainPosted) {
+        m_drainPosted = true;
+        QMetaObject::invokeMethod(this, &DatabaseWorker::drain, Qt::QueuedConnection);
+    }
+}
+
+void DatabaseWorker::openWith(OpenParams params)
+{
+    QMetaObject::invokeMethod(this, [this, params = std::move(params)]() mutable { doOpen(std::move(params)); },
+                              Qt::QueuedConnection);
+}
+
+void DatabaseWorker::failWith(std::exception_ptr error)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, error] {
+            m_state = State::Failed;
+            m_error = error;
+            drain();
+        },
+        Qt::QueuedConnection);
+}
+
+void DatabaseWorker::doOpen(OpenParams params)
+{
+    try {
+        auto conn = std::make_unique<SqlConnection>(params.engine, params.path);
+        // The statement carries the key; its text never reaches a log or an error message.
+        conn->exec(QStringLiteral("PRAGMA key = \"x'") + params.key + QStringLiteral("'\""));
+        params.key.fill(QLatin1Char('0'));
+        DebugLog::write(QStringLiteral("🔐 SQLCipher encryption key set (AES-256)"));
+        // The cipher settings must be in force before the first page is read or written:
+        // otherwise a new file is written with one format and can never be read back with the other.
+        conn->exec(QStringLiteral("PRAGMA cipher_page_size = 4096"));
+        conn->exec(QStringLiteral("PRAGMA kdf_iter = 64000"));
+        conn->exec(QStringLiteral("PRAGMA cipher_hmac_algorithm = HMAC_SHA1"));
+        conn->exec(QStringLiteral("PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1"));
+        try {
+            conn->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+            DebugLog::write(QStringLiteral("✅ Database encryption verified - can read encrypted database"));
+        } catch (const std::exception &e) {
+            DebugLog::write(QStringLiteral("⚠️ Database encryption setup: ") + QString::fromUtf8(e.what()));
+        }
+        DebugLog::write(QStringLiteral("🔐 SQLCipher security settings applied (AES-256, 64K iterations)"));
+        // WAL with synchronous=NORMAL: a commit survives a crash of the program; after a power
+        // loss the last commits may be lost but the file stays consistent.
+        conn->scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+        conn->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+        Tables::migrate(*conn);
+        m_conn = std::move(conn);
+        m_state = State::Open;
+    } catch (...) {
+        m_error = std::current_exception();
+        m_state = State::Failed;
+    }
+    drain();
+}
+
+void DatabaseWorker::drain()
+{
+    for (;;) {
+        Job job;
+        {
+            QMutexLocker lock(&m_mutex);
+            if (m_state == State::Waiting || m_jobs.empty()) {
+                m_drainPosted = false;
+                return;
+            }
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        job(m_conn.get(), m_state == State::Failed ? m_error : std::exception_ptr());
+    }
+}

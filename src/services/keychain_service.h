@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/credential_store.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <memory>
+
+/// Owns the database key in the secure credential store.
+class KeychainService {
+public:
+    explicit KeychainService(std::shared_ptr<CredentialStore> store);
+
+    /// The process-wide instance over the system's credential store.
+    static KeychainService &instance();
+
+    /// The stored key, or a new 32-byte random key (64 lower-case hex digits) stored first.
+    QCoro::Task<QString> getOrGenerateDbKey();
+
+    static inline const QString kKeyEntry = QStringLiteral("db_encryption_key");
+    static inline const QString kGeneratedEntry = QStringLiteral("db_key_generated");
+
+private:
+    std::shared_ptr<CredentialStore> m_store;
+};

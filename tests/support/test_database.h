@@ -1,0 +1,44 @@
+#pragma once
+
+#include "database/app_database.h"
+#include "platform/memory_credential_store.h"
+#include "services/keychain_service.h"
+
+#include <QCoro/QCoroTask>
+#include <QTemporaryDir>
+
+#include <memory>
+
+/// A fresh encrypted database in a temporary vault, keyed through an in-memory credential store.
+/// `await(task)` runs a task to completion on the test's thread.
+class TestDatabase {
+public:
+    explicit TestDatabase(AppDatabaseOptions options = {});
+
+    AppDatabase &db() { return *m_db; }
+    QString root() const { return m_dir.path(); }
+    QString path() const;
+    MemoryCredentialStore &credentials() { return *m_store; }
+    KeychainService &keychain() { return *m_keychain; }
+    /// Closes the connection and opens the same file again through a new AppDatabase.
+    void reopen(AppDatabaseOptions options = {});
+
+    template <typename T>
+    static T await(QCoro::Task<T> &&task)
+    {
+        return QCoro::waitFor(std::move(task));
+    }
+    static void await(QCoro::Task<void> &&task) { QCoro::waitFor(std::move(task)); }
+    template <typename T>
+    static T await(QFuture<T> future)
+    {
+        return QCoro::waitFor(future);
+    }
+
+private:
+    AppDatabaseOptions withDefaults(AppDatabaseOptions options);
+    QTemporaryDir m_dir;
+    std::shared_ptr<MemoryCredentialStore> m_store;
+    std::unique_ptr<KeychainService> m_keychain;
+    std::unique_ptr<AppDatabase> m_db;
+};
