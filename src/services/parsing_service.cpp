@@ -1,0 +1,883 @@
+#include "services/parsing_service.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+// Every scanner below answers the question "where does the rule's pattern match, and with which
+// groups" the way an ECMAScript engine (non-Unicode mode) would, including the order in which a
+// backtracking engine tries alternatives and quantifier counts. Positions are UTF-16 code units;
+// a view's ends count as the ends of the text (a \b or $ at a view's edge behaves as at the text's).
+
+namespace {
+
+// ---- character classes -------------------------------------------------------------------------
+
+constexpr char16_t kNone = 0; // outside the text: neither word, space, digit nor letter
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
+bool isWord(char16_t c) { return isLetter(c) || isDigit(c) || c == u'_'; }
+char16_t asciiLower(char16_t c) { return isUpper(c) ? char16_t(c + 32) : c; }
+
+// WhiteSpace and LineTerminator of ECMAScript: what \s matches.
+bool isSpace(char16_t c)
+{
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0: case 0x1680:
+    case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+// ---- a text view with ECMAScript-style primitives ----------------------------------------------
+
+struct Scan {
+    QStringView t;
+    qsizetype n;
+    explicit Scan(QStringView v) : t(v), n(v.size()) {}
+
+    char16_t at(qsizetype i) const { return i >= 0 && i < n ? t[i].unicode() : kNone; }
+    bool boundary(qsizetype i) const { return isWord(at(i - 1)) != isWord(at(i)); }
+    qsizetype spaceRun(qsizetype i) const
+    {
+        qsizetype j = i;
+        while (j < n && isSpace(t[j].unicode()))
+            ++j;
+        return j - i;
+    }
+    qsizetype letterRun(qsizetype i) const
+    {
+        qsizetype j = i;
+        while (j < n && isLetter(t[j].unicode()))
+            ++j;
+        return j - i;
+    }
+    qsizetype digitRun(qsizetype i, qsizetype max) const
+    {
+        qsizetype j = i;
+        while (j < n && j - i < max && isDigit(t[j].unicode()))
+            ++j;
+        return j - i;
+    }
+    // Case-insensitive (ASCII folding only) match of a lower-case literal at i.
+    bool literalAt(qsizetype i, std::u16string_view lower) const
+    {
+        if (i < 0 || i + qsizetype(lower.size()) > n)
+            return false;
+        for (size_t k = 0; k < lower.size(); ++k)
+            if (asciiLower(t[i + qsizetype(k)].unicode()) != lower[k])
+                return false;
+        return true;
+    }
+    QString mid(qsizetype from, qsizetype to) const { return t.mid(from, to - from).toString(); }
+};
+
+struct Span {
+    qsizetype start = -1;
+    qsizetype end = -1;
+    bool found() const { return start >= 0; }
+};
+
+// ---- helpers on strings ------------------------------------------------------------------------
+
+QString trimmed(QStringView s)
+{
+    qsizetype a = 0;
+    qsizetype b = s.size();
+    while (a < b && isSpace(s[a].unicode()))
+        ++a;
+    while (b > a && isSpace(s[b - 1].unicode()))
+        --b;
+    return s.mid(a, b - a).toString();
+}
+
+int wordCount(QStringView s)
+{
+    int count = 0;
+    bool inWord = false;
+    for (const QChar c : s) {
+        const bool space = isSpace(c.unicode());
+        if (!space && !inWord)
+            ++count;
+        inWord = !space;
+    }
+    return count;
+}
+
+QString collapseSpaces(QStringView s)
+{
+    QString out;
+    out.reserve(s.size());
+    bool inSpace = false;
+    for (const QChar c : s) {
+        if (isSpace(c.unicode())) {
+            if (!inSpace)
+                out += QLatin1Char(' ');
+            inSpace = true;
+        } else {
+            out += c;
+            inSpace = false;
+        }
+    }
+    return out;
+}
+
+// ---- facility words ----------------------------------------------------------------------------
+
+// An alternative such as "Medical\s+Center": lower-case words separated by one or more spaces.
+using Alternative = std::array<std::u16string_view, 2>;
+
+constexpr std::array<Alternative, 4> kFacilityWords{{
+    {u"hospital", {}}, {u"clinic", {}}, {u"medical", u"center"}, {u"health", u"center"}}};
+
+constexpr std::array<Alternative, 11> kProviderWords{{
+    {u"hospital", {}}, {u"clinic", {}}, {u"medical", u"center"}, {u"health", u"center"},
+    {u"medical", u"group"}, {u"associates", {}}, {u"group", {}}, {u"practice", {}},
+    {u"center", {}}, {u"healthcare", {}}, {u"health", {}}}};
+
+qsizetype alternativeEnd(const Scan &s, qsizetype i, const Alternative &alt)
+{
+    if (!s.literalAt(i, alt[0]))
+        return -1;
+    qsizetype j = i + qsizetype(alt[0].size());
+    if (alt[1].empty())
+        return j;
+    const qsizetype ws = s.spaceRun(j);
+    if (ws == 0 || !s.literalAt(j + ws, alt[1]))
+        return -1;
+    return j + ws + qsizetype(alt[1].size());
+}
+
+// "(?:alt1|alt2|...)\b" at i: the end of the first alternative followed by a boundary.
+template <size_t N>
+qsizetype alternativesThenBoundary(const Scan &s, qsizetype i, const std::array<Alternative, N> &alts)
+{
+    for (const Alternative &alt : alts) {
+        const qsizetype end = alternativeEnd(s, i, alt);
+        if (end >= 0 && s.boundary(end))
+            return end;
+    }
+    return -1;
+}
+
+// "\b(Hospital|Clinic|Medical\s+Center|Health\s+Center)\b", case-insensitive: every match in order.
+QList<Span> allFacilityWords(const Scan &s)
+{
+    QList<Span> out;
+    for (qsizetype i = 0; i < s.n;) {
+        if (s.boundary(i)) {
+            const qsizetype end = alternativesThenBoundary(s, i, kFacilityWords);
+            if (end >= 0) {
+                out.append({i, end});
+                i = end;
+                continue;
+            }
+        }
+        ++i;
+    }
+    return out;
+}
+
+// "(?:Hospital|Clinic|Medical\s+Center|Health\s+Center)$", case-insensitive.
+bool endsWithFacilityWord(QStringView v)
+{
+    const Scan s(v);
+    for (const Alternative &alt : kFacilityWords) {
+        const auto last = alt[1].empty() ? alt[0] : alt[1];
+        const qsizetype lastStart = s.n - qsizetype(last.size());
+        if (!s.literalAt(lastStart, last))
+            continue;
+        if (alt[1].empty())
+            return true;
+        qsizetype j = lastStart;
+        while (j > 0 && isSpace(s.at(j - 1)))
+            --j;
+        if (j < lastStart && s.literalAt(j - qsizetype(alt[0].size()), alt[0]))
+            return true;
+    }
+    return false;
+}
+
+// "\b([A-Z][<class>]{min,max}(?:<alternatives>))\b", case-insensitive, with <class> holding
+// letters, whitespace and the given punctuation. Tries the longest run first, as the greedy
+// quantifier does, and returns the whole match (group 1 is the whole match).
+template <size_t N>
+Span nameWithFacilityAt(const Scan &s, qsizetype i, int min, int max, const std::array<Alternative, N> &alts)
+{
+    if (!isLetter(s.at(i)) || !s.boundary(i))
+        return {};
+    const auto inClass = [](char16_t c) {
+        return isLetter(c) || isSpace(c) || c == u'&' || c == u'.' || c == u'\'' || c == u'-';
+    };
+    qsizetype run = 0;
+    while (run < max && inClass(s.at(i + 1 + run)))
+        ++run;
+    for (qsizetype k = run; k >= min; --k) {
+        const qsizetype end = alternativesThenBoundary(s, i + 1 + k, alts);
+        if (end >= 0)
+            return {i, end};
+    }
+    return {};
+}
+
+// ---- provider rules ----------------------------------------------------------------------------
+
+// Rule 1: "(?:BILLED\s+BY|PROVIDER|FACILITY|SERVICE\s+PROVIDER)\s*:?\s*([A-Z][A-Za-z\s&.,\x27-]{2,80})(?:\n|$)",
+// case-insensitive; the first match's group 1.
+std::optional<QString> labelledProviderGroup(const Scan &s)
+{
+    static constexpr std::array<Alternative, 4> labels{{
+        {u"billed", u"by"}, {u"provider", {}}, {u"facility", {}}, {u"service", u"provider"}}};
+    const auto inClass = [](char16_t c) {
+        return isLetter(c) || isSpace(c) || c == u'&' || c == u'.' || c == u',' || c == u'\'' || c == u'-';
+    };
+    for (qsizetype i = 0; i < s.n; ++i) {
+        qsizetype j = -1;
+        for (const Alternative &label : labels) {
+            j = alternativeEnd(s, i, label);
+            if (j >= 0)
+                break;
+        }
+        if (j < 0)
+            continue;
+        j += s.spaceRun(j);
+        if (s.at(j) == u':')
+            j += 1 + s.spaceRun(j + 1);
+        if (!isLetter(s.at(j)))
+            continue;
+        qsizetype run = 0;
+        while (run < 80 && inClass(s.at(j + 1 + run)))
+            ++run;
+        for (qsizetype k = run; k >= 2; --k) {
+            const qsizetype end = j + 1 + k;
+            if (s.at(end) == u'\n' || end == s.n)
+                return s.mid(j, end);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ruleLabelled(const Scan &s)
+{
+    const auto group = labelledProviderGroup(s);
+    if (!group)
+        return std::nullopt;
+    QString name = trimmed(*group);
+    if (name.size() < 3 || name.size() > 80)
+        return std::nullopt;
+    qsizetype end = name.size();
+    while (end > 0 && (name[end - 1] == u'.' || name[end - 1] == u',' || name[end - 1] == u';'))
+        --end;
+    name = trimmed(QStringView(name).left(end));
+    if (name.size() < 3)
+        return std::nullopt;
+    return name;
+}
+
+// "\b(Women[\x27]?s?)\b" and its "Children" twin, case-insensitive.
+Span possessiveWordAt(const Scan &s, qsizetype i, std::u16string_view word)
+{
+    if (!s.boundary(i) || !s.literalAt(i, word))
+        return {};
+    const qsizetype j = i + qsizetype(word.size());
+    std::array<qsizetype, 4> ends{-1, -1, -1, -1};
+    if (s.at(j) == u'\'') {
+        if (asciiLower(s.at(j + 1)) == u's')
+            ends[0] = j + 2;
+        ends[1] = j + 1;
+    }
+    if (asciiLower(s.at(j)) == u's')
+        ends[2] = j + 1;
+    ends[3] = j;
+    for (const qsizetype end : ends)
+        if (end >= 0 && s.boundary(end))
+            return {i, end};
+    return {};
+}
+
+template <typename Matcher>
+Span firstMatch(const Scan &s, Matcher matchAt)
+{
+    for (qsizetype i = 0; i < s.n; ++i) {
+        const Span m = matchAt(s, i);
+        if (m.found())
+            return m;
+    }
+    return {};
+}
+
+// Rule 2: "KK Women's and Children's Hospital" written in any way the OCR left it.
+std::optional<QString> ruleWomenAndChildren(QStringView window)
+{
+    const auto m1At = [](const Scan &s, qsizetype i) -> Span {
+        if (!s.boundary(i) || asciiLower(s.at(i)) != u'k')
+            return {};
+        if (asciiLower(s.at(i + 1)) == u'k' && s.boundary(i + 2))
+            return {i, i + 2};
+        const qsizetype ws = s.spaceRun(i + 1);
+        if (ws > 0 && asciiLower(s.at(i + 1 + ws)) == u'k' && s.boundary(i + 2 + ws))
+            return {i, i + 2 + ws};
+        return {};
+    };
+    const auto m2At = [](const Scan &s, qsizetype i) { return possessiveWordAt(s, i, u"women"); };
+    const auto m3At = [](const Scan &s, qsizetype i) -> Span {
+        if (!s.boundary(i))
+            return {};
+        if (s.literalAt(i, u"and") && s.boundary(i + 3))
+            return {i, i + 3};
+        if (s.at(i) == u'&' && s.boundary(i + 1))
+            return {i, i + 1};
+        return {};
+    };
+    const auto m4At = [](const Scan &s, qsizetype i) { return possessiveWordAt(s, i, u"children"); };
+    const auto m5At = [](const Scan &s, qsizetype i) -> Span {
+        if (!s.boundary(i))
+            return {};
+        const qsizetype end = alternativesThenBoundary(s, i, kFacilityWords);
+        return end >= 0 ? Span{i, end} : Span{};
+    };
+
+    const Scan sw(window);
+    const Span m1 = firstMatch(sw, m1At);
+    if (!m1.found())
+        return std::nullopt;
+    const QString m1Text = sw.mid(m1.start, m1.end);
+
+    // Each later word is looked for in the 200 characters after the previous one.
+    QStringView rest = window.mid(m1.end).left(200);
+    const auto next = [&rest](auto matcher) -> std::optional<QString> {
+        const Scan s(rest);
+        const Span m = firstMatch(s, matcher);
+        if (!m.found())
+            return std::nullopt;
+        const QString text = s.mid(m.start, m.end);
+        rest = rest.mid(m.end).left(200);
+        return text;
+    };
+    if (!next(m2At))
+        return std::nullopt;
+    const auto m3Text = next(m3At);
+    if (!m3Text || !next(m4At))
+        return std::nullopt;
+    const auto m5Text = next(m5At);
+    if (!m5Text)
+        return std::nullopt;
+    const QString name = m1Text + QStringLiteral(" Women's ") + *m3Text + QStringLiteral(" Children's ") + *m5Text;
+    if (name.size() < 10 || name.size() > 80)
+        return std::nullopt;
+    return name;
+}
+
+// Rule 3: "\b([A-Z]{1,3})\s+([A-Z][a-z]+(?:\x27s)?)", case-insensitive: every match in order.
+QList<Span> allInitialsAndName(const Scan &s)
+{
+    QList<Span> out;
+    for (qsizetype i = 0; i < s.n;) {
+        if (s.boundary(i)) {
+            const qsizetype letters = s.letterRun(i);
+            if (letters >= 1 && letters <= 3) {
+                const qsizetype ws = s.spaceRun(i + letters);
+                const qsizetype nameStart = i + letters + ws;
+                const qsizetype name = s.letterRun(nameStart);
+                if (ws > 0 && name >= 2) {
+                    qsizetype end = nameStart + name;
+                    if (s.at(end) == u'\'' && asciiLower(s.at(end + 1)) == u's')
+                        end += 2;
+                    out.append({i, end});
+                    i = end;
+                    continue;
+                }
+            }
+        }
+        ++i;
+    }
+    return out;
+}
+
+// "\b([A-Z][a-z]+(?:\x27s)?|[A-Z]{1,3}|and|&)\b", case-insensitive: every match's text in order.
+QStringList nameTokens(QStringView text)
+{
+    const Scan s(text);
+    QStringList out;
+    for (qsizetype i = 0; i < s.n;) {
+        qsizetype end = -1;
+        if (s.boundary(i)) {
+            const qsizetype letters = s.letterRun(i);
+            const qsizetype afterLetters = i + letters;
+            if (letters >= 2 && s.at(afterLetters) == u'\'' && asciiLower(s.at(afterLetters + 1)) == u's'
+                && s.boundary(afterLetters + 2))
+                end = afterLetters + 2;
+            else if (letters >= 1 && s.boundary(afterLetters))
+                end = afterLetters;
+            else if (s.at(i) == u'&' && s.boundary(i + 1))
+                end = i + 1;
+        }
+        if (end > i) {
+            out.append(s.mid(i, end));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool keepToken(const QString &token)
+{
+    static const QSet<QString> noise{QStringLiteral("RB"), QStringLiteral("oe"), QStringLiteral("IGP"),
+                                     QStringLiteral("Reg"), QStringLiteral("BLK"), QStringLiteral("RTOOS"),
+                                     QStringLiteral("KEL"), QStringLiteral("INDAH")};
+    if (noise.contains(token) || noise.contains(token.toUpper()))
+        return false;
+    const Scan s(token);
+    // ^[A-Z]{1,3}$
+    if (s.n >= 1 && s.n <= 3 && std::all_of(token.begin(), token.end(), [](QChar c) { return isUpper(c.unicode()); }))
+        return true;
+    // ^[A-Z][a-z]+(?:\x27s)?$
+    qsizetype body = s.n;
+    if (s.n >= 2 && s.at(s.n - 2) == u'\'' && s.at(s.n - 1) == u's')
+        body -= 2;
+    if (body >= 2 && isUpper(s.at(0))) {
+        bool lower = true;
+        for (qsizetype k = 1; k < body; ++k)
+            lower = lower && isLower(s.at(k));
+        if (lower)
+            return true;
+    }
+    static const QSet<QString> joiners{QStringLiteral("and"), QStringLiteral("&"), QStringLiteral("of"),
+                                       QStringLiteral("the"), QStringLiteral("for"), QStringLiteral("with")};
+    return joiners.contains(token.toLower());
+}
+
+std::optional<QString> ruleAssembled(QStringView window)
+{
+    const Scan s(window);
+    const QList<Span> initials = allInitialsAndName(s);
+    if (initials.isEmpty())
+        return std::nullopt;
+    const QList<Span> facilities = allFacilityWords(s);
+    for (const Span &p : initials) {
+        for (const Span &q : facilities) {
+            if (!(p.start < q.start && q.start - p.end < 150))
+                continue;
+            // The name runs up to the facility word, which is appended once below.
+            const QString span = trimmed(window.mid(p.start, q.start - p.start));
+            QStringList kept;
+            for (const QString &token : nameTokens(span))
+                if (keepToken(token))
+                    kept.append(token);
+            kept.append(s.mid(q.start, q.end));
+            const QString name = trimmed(collapseSpaces(kept.join(QLatin1Char(' '))));
+            if (wordCount(name) >= 3 && name.size() >= 10 && name.size() <= 80 && endsWithFacilityWord(name))
+                return name;
+        }
+    }
+    return std::nullopt;
+}
+
+// Rule 4: every match of the name-with-facility-word pattern, the first that looks like a name.
+std::optional<QString> ruleNameWithFacility(const Scan &s)
+{
+    for (qsizetype i = 0; i < s.n;) {
+        const Span m = nameWithFacilityAt(s, i, 2, 60, kProviderWords);
+        if (!m.found()) {
+            ++i;
+            continue;
+        }
+        const QString name = trimmed(s.t.mid(m.start, m.end - m.start));
+        const int words = wordCount(name);
+        if (name.size() >= 3 && name.size() <= 80 && words >= 2 && (name.size() > 10 || words >= 3))
+            return name;
+        i = m.end;
+    }
+    return std::nullopt;
+}
+
+// Rule 5: "\b(?:Dr\.?|Doctor)\s+([A-Z][a-z]+(?:\s+[A-Z][a-z]+)*\s*(?:[A-Z][a-z]+)?(?:\s*,\s*(?:MD|DO|DDS|DMD))?)\b",
+// case-insensitive, first match. The group's end follows from how a backtracking engine settles
+// the trailing optional parts once the run of capitalised words has been taken greedily.
+std::optional<Span> doctorGroupAt(const Scan &s, qsizetype g)
+{
+    qsizetype run = s.letterRun(g);
+    if (run < 2)
+        return std::nullopt;
+    qsizetype e = g + run;
+    qsizetype lastWordStart = g;
+    int words = 1;
+    for (;;) {
+        const qsizetype ws = s.spaceRun(e);
+        const qsizetype next = s.letterRun(e + ws);
+        if (ws == 0 || next < 2)
+            break;
+        lastWordStart = e + ws;
+        e = lastWordStart + next;
+        ++words;
+    }
+    const qsizetype ws = s.spaceRun(e);
+    // (?:\s*,\s*(?:MD|DO|DDS|DMD)) followed by \b
+    if (s.at(e + ws) == u',') {
+        const qsizetype j = e + ws + 1 + s.spaceRun(e + ws + 1);
+        for (const std::u16string_view degree : {u"md", u"do", u"dds", u"dmd"}) {
+            const qsizetype end = j + qsizetype(degree.size());
+            if (s.literalAt(j, degree) && s.boundary(end))
+                return Span{g, end};
+        }
+    }
+    if (ws > 0)
+        return Span{g, isWord(s.at(e + ws)) ? e + ws : e};
+    if (!isWord(s.at(e)))
+        return Span{g, e};
+    // The last word runs into a digit or underscore: the match gives that word up and ends at the
+    // whitespace before it, where a boundary holds.
+    if (words >= 2)
+        return Span{g, lastWordStart};
+    return std::nullopt;
+}
+
+std::optional<QString> ruleDoctor(const Scan &s)
+{
+    for (qsizetype i = 0; i < s.n; ++i) {
+        if (!s.boundary(i))
+            continue;
+        qsizetype j = -1;
+        if (s.literalAt(i, u"dr"))
+            j = i + 2 + (s.at(i + 2) == u'.' ? 1 : 0);
+        else if (s.literalAt(i, u"doctor"))
+            j = i + 6;
+        if (j < 0)
+            continue;
+        const qsizetype ws = s.spaceRun(j);
+        if (ws == 0)
+            continue;
+        if (const auto group = doctorGroupAt(s, j + ws)) {
+            const QString name = trimmed(s.t.mid(group->start, group->end - group->start));
+            if (name.size() >= 3 && name.size() <= 60)
+                return name;
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Rule 6: the first facility name within the first five lines.
+std::optional<QString> ruleHeader(const QString &text)
+{
+    QStringList lines;
+    qsizetype from = 0;
+    while (lines.size() < 5) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), from);
+        if (nl < 0) {
+            lines.append(text.mid(from));
+            break;
+        }
+        lines.append(text.mid(from, nl - from));
+        from = nl + 1;
+    }
+    const QString header = lines.join(QLatin1Char(' '));
+    const Scan s(header);
+    const Span m = firstMatch(s, [](const Scan &sc, qsizetype i) { return nameWithFacilityAt(sc, i, 3, 60, kFacilityWords); });
+    if (!m.found())
+        return std::nullopt;
+    const QString name = trimmed(s.t.mid(m.start, m.end - m.start));
+    if (name.size() >= 3 && name.size() <= 80 && wordCount(name) >= 2)
+        return name;
+    return std::nullopt;
+}
+
+// ---- description -------------------------------------------------------------------------------
+
+constexpr std::array<std::u16string_view, 19> kKeywords{
+    u"surgery", u"examination", u"consultation", u"therapy", u"check up", u"checkup", u"injection",
+    u"procedure", u"treatment", u"diagnostic", u"test", u"scan", u"x-ray", u"xray", u"ultrasound",
+    u"mri", u"ct scan", u"lab work", u"laboratory"};
+
+// "\b([A-Za-z\s]{0,30}?" + keyword + "[A-Za-z\s]{0,30}?)\b" at p, both quantifiers lazy.
+Span keywordPhraseAt(const Scan &s, qsizetype p, std::u16string_view keyword)
+{
+    if (!s.boundary(p))
+        return {};
+    const auto inClass = [](char16_t c) { return isLetter(c) || isSpace(c); };
+    const qsizetype len = qsizetype(keyword.size());
+    for (qsizetype i = 0; i <= 30; ++i) {
+        const qsizetype k = p + i;
+        if (s.literalAt(k, keyword)) {
+            for (qsizetype j = 0; j <= 30; ++j) {
+                const qsizetype e = k + len + j;
+                if (s.boundary(e))
+                    return {p, e};
+                if (!inClass(s.at(e)))
+                    break;
+            }
+        }
+        if (!inClass(s.at(k)))
+            break;
+    }
+    return {};
+}
+
+Span firstKeywordPhrase(const Scan &s, std::u16string_view keyword)
+{
+    const QStringView kw(keyword.data(), qsizetype(keyword.size()));
+    // A match starts at most 30 characters before an occurrence of the keyword, so only those
+    // starts need trying, in increasing order.
+    qsizetype nextStart = 0;
+    for (qsizetype k = s.t.indexOf(kw); k >= 0; k = s.t.indexOf(kw, k + 1)) {
+        for (qsizetype p = std::max(nextStart, k - 30); p <= k; ++p) {
+            const Span m = keywordPhraseAt(s, p, keyword);
+            if (m.found())
+                return m;
+        }
+        nextStart = k + 1;
+    }
+    return {};
+}
+
+QString capitaliseFirst(QString s)
+{
+    if (!s.isEmpty())
+        s[0] = s[0].toUpper();
+    return s;
+}
+
+} // namespace
+
+ParsedFields ParsingService::parse(const QString &text) const
+{
+    ParsedFields::Fields f;
+    f.codes = _extractCodes(text);
+    f.amountCents = _extractAmount(text);
+    f.detectedDate = _extractDate(text);
+    f.description = _extractDescription(text);
+    f.provider = _extractProvider(text);
+    f.codeType = f.codes ? _determineCodeType(*f.codes) : std::nullopt;
+    return ParsedFields(std::move(f));
+}
+
+std::optional<QString> ParsingService::_extractCodes(QStringView text) const
+{
+    const Scan s(text);
+    QStringList codes;
+    QSet<QString> seen;
+    // One pass per code shape; `width` characters whose first satisfies `first` and the rest are
+    // digits, with a boundary on both sides.
+    const auto pass = [&](qsizetype width, auto first) {
+        for (qsizetype i = 0; i < s.n;) {
+            if (s.boundary(i) && first(s.at(i)) && s.digitRun(i + 1, width - 1) == width - 1
+                && s.boundary(i + width)) {
+                const QString code = s.mid(i, i + width);
+                if (!seen.contains(code)) {
+                    seen.insert(code);
+                    codes.append(code);
+                }
+                i += width;
+            } else {
+                ++i;
+            }
+        }
+    };
+    pass(5, [](char16_t c) { return c >= u'1' && c <= u'9'; });
+    pass(5, isUpper);
+    pass(3, isDigit);
+    if (codes.isEmpty())
+        return std::nullopt;
+    return codes.join(QStringLiteral(", "));
+}
+
+std::optional<QString> ParsingService::_determineCodeType(const QString &codes) const
+{
+    for (const QString &rawPart : codes.split(QLatin1Char(','))) {
+        const QString part = trimmed(rawPart);
+        const Scan s(part);
+        if (s.n == 5 && isUpper(s.at(0)) && s.digitRun(1, 4) == 4)
+            return QStringLiteral("HCPCS");
+        if (s.n == 5 && s.digitRun(0, 5) == 5)
+            return QStringLiteral("CPT");
+        if (s.n == 3 && s.digitRun(0, 3) == 3)
+            return QStringLiteral("DRG");
+    }
+    return QStringLiteral("OTHER");
+}
+
+std::optional<qint64> ParsingService::_extractAmount(QStringView text) const
+{
+    // The optional "$" and spaces before the number never change which digits group 1 holds, so
+    // the scan looks for the number itself: \d{1,3}(?:,\d{3})*(?:\.\d{2})?
+    const Scan s(text);
+    std::optional<double> best;
+    for (qsizetype i = 0; i < s.n;) {
+        if (!isDigit(s.at(i))) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + s.digitRun(i, 3);
+        while (s.at(j) == u',' && s.digitRun(j + 1, 3) == 3)
+            j += 4;
+        if (s.at(j) == u'.' && s.digitRun(j + 1, 2) == 2)
+            j += 3;
+        QString number = s.mid(i, j);
+        number.remove(QLatin1Char(','));
+        bool ok = false;
+        const double value = number.toDouble(&ok);
+        // Amounts whose cents do not fit a 64-bit integer are not amounts at all.
+        if (ok && std::isfinite(value) && value * 100.0 < 9.2233720368547758e18 && (!best || value > *best))
+            best = value;
+        i = j;
+    }
+    if (!best)
+        return std::nullopt;
+    return qint64(std::llround(*best * 100.0));
+}
+
+std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
+{
+    const Scan s(text);
+    const auto isSep = [](char16_t c) { return c == u'/' || c == u'-'; };
+    // \d{1,2} followed by a separator: the digits' length, or 0.
+    const auto field = [&](qsizetype i, auto sep) -> qsizetype {
+        if (!isDigit(s.at(i)))
+            return 0;
+        if (isDigit(s.at(i + 1)) && sep(s.at(i + 2)))
+            return 2;
+        return sep(s.at(i + 1)) ? 1 : 0;
+    };
+    const auto number = [&](qsizetype from, qsizetype len) { return s.t.mid(from, len).toInt(); };
+    const auto valid = [](int month, int day) { return month >= 1 && month <= 12 && day >= 1 && day <= 31; };
+    const auto makeDate = [](int year, int month, int day) {
+        // QDate has no year 0; it calls 1 BC year -1.
+        const QDate first(year > 0 ? year : year - 1, month, 1);
+        return QDateTime(first.addDays(day - 1), QTime(0, 0), Qt::LocalTime);
+    };
+    struct Found {
+        int month = 0, day = 0, year = 0;
+    };
+
+    // 1: DATE\s*:?\s*(\d{1,2})[/-](\d{1,2})[/-](\d{2,4}), case-insensitive
+    const auto labelled = [&]() -> std::optional<Found> {
+        for (qsizetype i = 0; i < s.n; ++i) {
+            if (!s.literalAt(i, u"date"))
+                continue;
+            qsizetype j = i + 4 + s.spaceRun(i + 4);
+            if (s.at(j) == u':')
+                j += 1 + s.spaceRun(j + 1);
+            const qsizetype m = field(j, isSep);
+            const qsizetype d = m ? field(j + m + 1, isSep) : 0;
+            if (!d)
+                continue;
+            const qsizetype y0 = j + m + 1 + d + 1;
+            const qsizetype y = s.digitRun(y0, 4);
+            if (y < 2)
+                continue;
+            const int year = number(y0, y);
+            return Found{number(j, m), number(j + m + 1, d), year > 99 ? year : 2000 + year};
+        }
+        return std::nullopt;
+    };
+    // 2 and 3: \b(\d{1,2})[/-](\d{1,2})[/-](\d{yearDigits})\b
+    const auto numeric = [&](qsizetype yearDigits) -> std::optional<Found> {
+        for (qsizetype i = 0; i < s.n; ++i) {
+            if (!s.boundary(i))
+                continue;
+            const qsizetype m = field(i, isSep);
+            const qsizetype d = m ? field(i + m + 1, isSep) : 0;
+            if (!d)
+                continue;
+            const qsizetype y0 = i + m + 1 + d + 1;
+            if (s.digitRun(y0, yearDigits) != yearDigits || !s.boundary(y0 + yearDigits))
+                continue;
+            const int year = number(y0, yearDigits);
+            return Found{number(i, m), number(i + m + 1, d), yearDigits == 2 ? 2000 + year : year};
+        }
+        return std::nullopt;
+    };
+    // 4: \b(\d{4})-(\d{1,2})-(\d{1,2})\b
+    const auto iso = [&]() -> std::optional<Found> {
+        const auto dash = [](char16_t c) { return c == u'-'; };
+        for (qsizetype i = 0; i < s.n; ++i) {
+            if (!s.boundary(i) || s.digitRun(i, 4) != 4 || s.at(i + 4) != u'-')
+                continue;
+            const qsizetype m0 = i + 5;
+            const qsizetype m = field(m0, dash);
+            if (!m)
+                continue;
+            const qsizetype d0 = m0 + m + 1;
+            qsizetype d = 0;
+            if (isDigit(s.at(d0)) && isDigit(s.at(d0 + 1)) && s.boundary(d0 + 2))
+                d = 2;
+            else if (isDigit(s.at(d0)) && s.boundary(d0 + 1))
+                d = 1;
+            if (!d)
+                continue;
+            return Found{number(m0, m), number(d0, d), number(i, 4)};
+        }
+        return std::nullopt;
+    };
+
+    // Only each pattern's first match counts; a failed test passes on to the next pattern.
+    for (int pattern = 1; pattern <= 4; ++pattern) {
+        const std::optional<Found> c = pattern == 1 ? labelled()
+                                     : pattern == 2 ? numeric(4)
+                                     : pattern == 3 ? numeric(2)
+                                                    : iso();
+        if (c && valid(c->month, c->day))
+            return makeDate(c->year, c->month, c->day);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ParsingService::_extractDescription(const QString &text) const
+{
+    const QString lower = text.toLower();
+    const Scan s(lower);
+    for (const std::u16string_view keyword : kKeywords) {
+        const Span m = firstKeywordPhrase(s, keyword);
+        if (!m.found())
+            continue;
+        const QString phrase = trimmed(s.t.mid(m.start, m.end - m.start));
+        if (phrase.size() < qsizetype(keyword.size()) || phrase.size() > 50)
+            continue;
+        QStringList pieces = phrase.split(QLatin1Char(' '));
+        for (QString &piece : pieces)
+            piece = capitaliseFirst(piece);
+        return pieces.join(QLatin1Char(' '));
+    }
+    for (const std::u16string_view keyword : kKeywords) {
+        const QStringView kw(keyword.data(), qsizetype(keyword.size()));
+        if (lower.contains(kw))
+            return capitaliseFirst(kw.toString());
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> ParsingService::_extractProvider(const QString &text) const
+{
+    QString t = text;
+    t.replace(QStringLiteral("\u00E2\u20AC\u2122"), QStringLiteral("'"));
+    t.replace(QStringLiteral("\u00E2\u20AC\u02DC"), QStringLiteral("'"));
+    t.replace(QStringLiteral("\u00E2\u20AC\""), QStringLiteral("'"));
+    t.replace(QStringLiteral("\u00E2\u20AC\u2122"), QStringLiteral("'"));
+    for (QChar &c : t)
+        if (c.unicode() >= 0x2018 && c.unicode() <= 0x201B)
+            c = QLatin1Char('\'');
+    const QStringView window = QStringView(t).left(500);
+    const Scan whole(t);
+
+    if (auto name = ruleLabelled(whole))
+        return name;
+    if (auto name = ruleWomenAndChildren(window))
+        return name;
+    if (auto name = ruleAssembled(window))
+        return name;
+    if (auto name = ruleNameWithFacility(whole))
+        return name;
+    if (auto name = ruleDoctor(whole))
+        return name;
+    return ruleHeader(t);
+}
