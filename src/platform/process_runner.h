@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
+
+/// What a finished child process left behind.
+struct ProcessResult {
+    int exitCode = 0;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+/// Starts child processes. Behind an interface so tests can count or stand in for runs.
+class ProcessRunner {
+public:
+    virtual ~ProcessRunner() = default;
+
+    /// Runs `program` directly (no shell) with `arguments`, the program's own environment plus
+    /// `extraEnvironment`, and waits for its end without blocking the event loop.
+    /// A process that crashed reports exit code -1. Throws AppException when the program cannot be
+    /// started (the message contains "not found" when the program does not exist) or does not end
+    /// within `timeout`.
+    virtual QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
+                                           QMap<QString, QString> extraEnvironment = {},
+                                           std::chrono::milliseconds timeout = std::chrono::minutes(10)) = 0;
+
+    /// The process-wide runner over QProcess.
+    static std::shared_ptr<ProcessRunner> system();
+};

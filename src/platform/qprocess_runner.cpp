@@ -1,0 +1,64 @@
+#include "platform/qprocess_runner.h"
+
+#include "services/app_exception.h"
+
+#include <QCoro/QCoroProcess>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+
+namespace {
+// QProcess reports a missing program only as a generic start failure; callers need to tell
+// "not there" apart from "there but unusable" (permissions, bad format).
+bool programExists(const QString &program)
+{
+    if (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\')))
+        return QFileInfo::exists(program);
+    return !QStandardPaths::findExecutable(program).isEmpty();
+}
+} // namespace
+
+std::shared_ptr<ProcessRunner> ProcessRunner::system()
+{
+    static const std::shared_ptr<ProcessRunner> runner = std::make_shared<QProcessRunner>();
+    return runner;
+}
+
+QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList arguments,
+                                               QMap<QString, QString> extraEnvironment,
+                                               std::chrono::milliseconds timeout)
+{
+    QProcess process;
+    if (!extraEnvironment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
+            env.insert(it.key(), it.value());
+        process.setProcessEnvironment(env);
+    }
+    process.setProgram(program);
+    process.setArguments(arguments);
+
+    // Started synchronously: exec happens at once, and awaiting QCoro's start() lets a program
+    // that fails to start run into its full timeout instead of reporting the failure.
+    process.start(QIODevice::ReadOnly);
+    if (!process.waitForStarted(30'000)) {
+        if (!programExists(program))
+            throw AppException(QStringLiteral("Program not found: ") + program);
+        throw AppException(QStringLiteral("Failed to start ") + program + QStringLiteral(": ") + process.errorString());
+    }
+    const bool finished = co_await qCoro(process).waitForFinished(timeout);
+    if (!finished && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(5000);
+        throw AppException(program + QStringLiteral(" did not finish within ")
+                           + QString::number(std::chrono::duration_cast<std::chrono::seconds>(timeout).count())
+                           + QStringLiteral(" s"));
+    }
+
+    ProcessResult result;
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.standardOutput = process.readAllStandardOutput();
+    result.standardError = process.readAllStandardError();
+    co_return result;
+}

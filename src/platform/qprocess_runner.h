@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/process_runner.h"
+
+/// ProcessRunner over QProcess and QCoro.
+class QProcessRunner : public ProcessRunner {
+public:
+    QCoro::Task<ProcessResult> run(QString program, QStringList arguments, QMap<QString, QString> extraEnvironment = {},
+                                   std::chrono::milliseconds timeout = std::chrono::minutes(10)) override;
+};

@@ -1,0 +1,400 @@
+#include "services/ocr_service.h"
+
+#include "services/app_exception.h"
+#include "services/debug_log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageWriter>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <list>
+
+namespace {
+
+const QString kNotFoundMessage = QStringLiteral(
+    "Tesseract not found. Please install Tesseract OCR and add it to PATH, or set a custom path in Settings.");
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString currentDisplayText() { return exceptionDisplayText(std::current_exception()); }
+
+// Deletes the temporary files it was given when it goes out of scope, on success and failure
+// alike; a failed deletion leaves the file behind.
+class TempFileCleanup {
+public:
+    TempFileCleanup() = default;
+    TempFileCleanup(const TempFileCleanup &) = delete;
+    TempFileCleanup &operator=(const TempFileCleanup &) = delete;
+    ~TempFileCleanup()
+    {
+        for (const QString &path : m_paths)
+            if (QFileInfo::exists(path))
+                QFile::remove(path);
+    }
+    void add(const QString &path) { m_paths.append(path); }
+
+private:
+    QStringList m_paths;
+};
+
+// Recognised texts of recent documents, keyed by their bytes: the upload pipeline recognises a
+// picked file and then its byte-identical vault copy.
+class TextCache {
+public:
+    std::optional<QString> find(const QByteArray &key)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_index.constFind(key);
+        if (it == m_index.constEnd())
+            return std::nullopt;
+        m_entries.splice(m_entries.begin(), m_entries, *it);
+        return m_entries.front().second;
+    }
+    void store(const QByteArray &key, const QString &text)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_index.constFind(key);
+        if (it != m_index.constEnd()) {
+            m_entries.erase(*it);
+            m_index.erase(it);
+        }
+        m_entries.emplace_front(key, text);
+        m_index.insert(key, m_entries.begin());
+        while (m_entries.size() > size_t(OcrService::kCacheCapacity)) {
+            m_index.remove(m_entries.back().first);
+            m_entries.pop_back();
+        }
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_entries.clear();
+        m_index.clear();
+    }
+
+private:
+    using Entries = std::list<std::pair<QByteArray, QString>>;
+    QMutex m_mutex;
+    Entries m_entries; // most recently used first
+    QHash<QByteArray, Entries::iterator> m_index;
+};
+
+TextCache &textCache()
+{
+    static TextCache cache;
+    return cache;
+}
+
+QString pdfErrorText(QPdfDocument::Error error)
+{
+    switch (error) {
+    case QPdfDocument::Error::None:
+        return QStringLiteral("no error");
+    case QPdfDocument::Error::DataNotYetAvailable:
+        return QStringLiteral("data not yet available");
+    case QPdfDocument::Error::FileNotFound:
+        return QStringLiteral("file cannot be opened");
+    case QPdfDocument::Error::InvalidFileFormat:
+        return QStringLiteral("invalid file format");
+    case QPdfDocument::Error::IncorrectPassword:
+        return QStringLiteral("password required");
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return QStringLiteral("unsupported security scheme");
+    case QPdfDocument::Error::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown error");
+}
+
+QString msSinceEpoch() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
+
+} // namespace
+
+OcrService::OcrService() : OcrService(PrefsService(), TesseractBundler()) {}
+
+OcrService::OcrService(PrefsService prefs, TesseractBundler bundler, std::shared_ptr<ProcessRunner> runner)
+    : m_prefs(std::move(prefs)), m_bundler(std::move(bundler)), m_runner(std::move(runner))
+{
+}
+
+void OcrService::clearCache() { textCache().clear(); }
+
+QSize OcrService::pageRenderSize(QSizeF pointSize)
+{
+    return QSize(int(pointSize.width() * kPdfRenderDpi / 72.0), int(pointSize.height() * kPdfRenderDpi / 72.0));
+}
+
+QString OcrService::temporaryFolder()
+{
+    // Private to this process and its user, so nobody else can plant a link where we write.
+    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tallywick-ocr-XXXXXX"));
+    if (!dir.isValid())
+        throw AppException(QStringLiteral("Cannot create a temporary folder: ") + dir.errorString());
+    return dir.path();
+}
+
+QCoro::Task<void> OcrService::initialize()
+{
+    if (m_initialized)
+        co_return;
+    if (m_executable.isEmpty()) {
+        const std::optional<QString> configured = m_prefs.getTesseractPath();
+        if (configured && !configured->isEmpty()) {
+            m_executable = *configured;
+        } else {
+            try {
+                co_await m_bundler.extractTesseract();
+                const bool verified = co_await m_bundler.verifyTesseract();
+                if (!verified)
+                    throw AppException(QStringLiteral("Failed to verify bundled Tesseract"));
+                m_executable = m_bundler.getTesseractExePath();
+                DebugLog::write(QStringLiteral("✅ Using bundled Tesseract: ") + m_executable);
+            } catch (...) {
+                DebugLog::write(QStringLiteral("⚠️ Bundled Tesseract failed: ") + currentDisplayText());
+                DebugLog::write(QStringLiteral("⚠️ Falling back to system PATH"));
+                m_executable = QStringLiteral("tesseract");
+            }
+        }
+    }
+    m_initialized = true;
+}
+
+QCoro::Task<QString> OcrService::extractText(QString filePath)
+{
+    co_await initialize();
+
+    const QFileInfo info(filePath);
+    if (!info.exists())
+        throw AppException(QStringLiteral("File does not exist: ") + filePath);
+
+    QByteArray key;
+    {
+        QFile file(filePath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AppException(QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ")
+                               + file.errorString());
+        if (file.size() == 0)
+            throw AppException(QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ")
+                               + QStringLiteral("Exception: File is empty: ") + filePath);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&file))
+            throw AppException(QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ")
+                               + file.errorString());
+        key = hash.result();
+    }
+    const bool isPdf = info.suffix().toLower() == QLatin1String("pdf");
+    // The same bytes read as another kind of document, or by another program, give another text.
+    key += isPdf ? QByteArrayLiteral("|pdf|") : QByteArrayLiteral("|image|");
+    key += m_executable.toUtf8();
+
+    if (const std::optional<QString> remembered = textCache().find(key)) {
+        DebugLog::write(QStringLiteral("🔍 Using remembered OCR text for identical content: ") + filePath);
+        co_return *remembered;
+    }
+
+    bool complete = true;
+    QString text;
+    if (isPdf)
+        text = co_await _extractTextFromPdf(filePath, &complete);
+    else
+        text = co_await _extractTextFromImage(filePath);
+    // A document with a failed page is not remembered, so a later attempt runs again.
+    if (complete)
+        textCache().store(key, text);
+    co_return text;
+}
+
+QCoro::Task<QString> OcrService::_extractTextFromImage(QString filePath)
+{
+    const QString path = QFileInfo(filePath).absoluteFilePath();
+    DebugLog::write(QStringLiteral("🔍 Checking for whitespace in path: ") + path);
+    const bool hasWhitespace = std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.isSpace(); });
+    DebugLog::write(QStringLiteral("🔍 Has whitespace: ") + boolText(hasWhitespace));
+
+    TempFileCleanup cleanup;
+    QString input = path;
+    if (hasWhitespace) {
+        try {
+            const QString suffix = QFileInfo(path).suffix();
+            const QString copy = temporaryFolder() + QStringLiteral("/tallywick_ocr_") + msSinceEpoch()
+                + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+            DebugLog::write(QStringLiteral("📋 Creating temp file copy: ") + copy);
+            if (!QFileInfo::exists(path))
+                throw AppException(QStringLiteral("Source file does not exist: ") + path);
+            QFile::copy(path, copy);
+            if (!QFileInfo::exists(copy))
+                throw AppException(QStringLiteral("Temp file copy failed: ") + copy);
+            cleanup.add(copy);
+            DebugLog::write(QStringLiteral("✅ Created temp file for OCR (no spaces): ") + copy);
+            input = copy;
+        } catch (...) {
+            const QString error = currentDisplayText();
+            DebugLog::write(QStringLiteral("⚠️ Failed to create temp file copy: ") + error);
+            throw AppException(QStringLiteral("Failed to create temporary copy for file with spaces: ") + error);
+        }
+    } else {
+        DebugLog::write(QStringLiteral("✅ File path has no whitespace, using directly"));
+    }
+    co_return co_await _runTesseract(input);
+}
+
+QImage OcrService::renderPdfPage(const QString &pdfPath, int page, QString *error)
+{
+    QPdfDocument doc(nullptr);
+    const QPdfDocument::Error loadError = doc.load(pdfPath);
+    if (loadError != QPdfDocument::Error::None) {
+        if (error)
+            *error = QStringLiteral("Cannot open PDF: ") + pdfErrorText(loadError);
+        return {};
+    }
+    if (page < 1 || page > doc.pageCount())
+        return {};
+    const QSize size = pageRenderSize(doc.pagePointSize(page - 1));
+    if (size.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Page has no size");
+        return {};
+    }
+    const QImage rendered = doc.render(page - 1, size);
+    if (rendered.isNull()) {
+        if (error)
+            *error = QStringLiteral("Rendering failed");
+        return {};
+    }
+    // The rasteriser leaves the paper transparent; recognition needs it white.
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, rendered);
+    painter.end();
+    return image;
+}
+
+std::optional<QString> OcrService::_convertPdfPageToImage(const QString &filePath, int page)
+{
+    try {
+        QString error;
+        const QImage image = renderPdfPage(filePath, page, &error);
+        if (image.isNull()) {
+            if (error.isEmpty())
+                return std::nullopt;
+            throw AppException(error);
+        }
+        const QString target = temporaryFolder() + QStringLiteral("/tallywick_ocr_page") + QString::number(page)
+            + QLatin1Char('_') + msSinceEpoch() + QStringLiteral(".png");
+        QImageWriter writer(target, "png");
+        // Fast compression: the file lives only until Tesseract has read it.
+        writer.setQuality(80);
+        if (!writer.write(image)) {
+            QFile::remove(target);
+            throw AppException(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + writer.errorString());
+        }
+        return target;
+    } catch (...) {
+        DebugLog::write(QStringLiteral("⚠️ Error converting PDF page ") + QString::number(page)
+                        + QStringLiteral(" to image: ") + currentDisplayText());
+        return std::nullopt;
+    }
+}
+
+QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, bool *complete)
+{
+    int pageCount = 0;
+    {
+        QPdfDocument doc(nullptr);
+        const QPdfDocument::Error loadError = doc.load(filePath);
+        if (loadError != QPdfDocument::Error::None)
+            throw AppException(QStringLiteral("Cannot open PDF: ") + filePath + QStringLiteral(": ")
+                               + pdfErrorText(loadError));
+        pageCount = doc.pageCount();
+    }
+    if (pageCount <= 0)
+        throw AppException(QStringLiteral("PDF has no pages"));
+    DebugLog::write(QStringLiteral("📄 Processing PDF with ") + QString::number(pageCount) + QStringLiteral(" page(s)"));
+
+    TempFileCleanup cleanup;
+    QString text;
+    for (int page = 1; page <= pageCount; ++page) {
+        try {
+            // Rendering and encoding run on a worker thread so the interface stays responsive.
+            const std::optional<QString> png = co_await QtConcurrent::run(&OcrService::_convertPdfPageToImage, filePath, page);
+            if (!png) {
+                DebugLog::write(QStringLiteral("⚠️ Failed to convert page ") + QString::number(page)
+                                + QStringLiteral(" to image"));
+                *complete = false;
+                continue;
+            }
+            cleanup.add(*png);
+            const QString pageText = co_await _runTesseract(*png);
+            if (!pageText.isEmpty()) {
+                if (pageCount > 1)
+                    text += QStringLiteral("--- Page ") + QString::number(page) + QStringLiteral(" ---\n");
+                text += pageText + QLatin1Char('\n');
+                if (pageCount > 1 && page < pageCount)
+                    text += QLatin1Char('\n');
+            }
+        } catch (...) {
+            DebugLog::write(QStringLiteral("⚠️ Error processing page ") + QString::number(page) + QStringLiteral(": ")
+                            + currentDisplayText());
+            *complete = false;
+        }
+    }
+    co_return text.trimmed();
+}
+
+QCoro::Task<QString> OcrService::_runTesseract(QString inputPath)
+{
+    co_await initialize();
+    const QString exe = m_executable;
+    const QString input = QFileInfo(inputPath).absoluteFilePath();
+    // Keep the runner alive across the wait.
+    const std::shared_ptr<ProcessRunner> runner = m_runner;
+    try {
+        DebugLog::write(QStringLiteral("🔍 Tesseract input file: ") + input);
+        DebugLog::write(QStringLiteral("🔍 Tesseract executable: ") + exe);
+        DebugLog::write(QStringLiteral("🔍 File path contains whitespace: ")
+                        + boolText(std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSpace(); })));
+        if (!QFileInfo::exists(input))
+            throw AppException(QStringLiteral("File does not exist: ") + input);
+
+        QMap<QString, QString> environment;
+        const QString bundleDir = QDir::cleanPath(m_bundler.getTesseractDirectory());
+        const bool inBundle = QDir::cleanPath(QFileInfo(exe).absolutePath()) == bundleDir;
+        if (exe.contains(QLatin1String("Application Support")) || exe.contains(QLatin1String("tesseract.exe"))
+            || inBundle) {
+            // The bundled program must read the bundled language data, not whatever the system has.
+            const QString tessdata = m_bundler.getTessdataPath();
+            environment.insert(QStringLiteral("TESSDATA_PREFIX"), tessdata);
+            DebugLog::write(QStringLiteral("🔍 Using TESSDATA_PREFIX: ") + tessdata);
+        }
+        // OpenMP threading inside Tesseract is several times slower on small machines than one thread.
+        if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
+            environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+
+        DebugLog::write(QStringLiteral("🔍 Running Tesseract with file: ") + input);
+        const QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+                               QStringLiteral("--psm"), QStringLiteral("3")};
+        const ProcessResult result = co_await runner->run(exe, args, environment);
+        if (result.exitCode != 0)
+            throw AppException(QStringLiteral("Tesseract failed with exit code ") + QString::number(result.exitCode)
+                               + QStringLiteral(": ") + QString::fromLocal8Bit(result.standardError).trimmed());
+        co_return QString::fromLocal8Bit(result.standardOutput).trimmed();
+    } catch (...) {
+        const QString message = exceptionMessage(std::current_exception());
+        if (message.contains(QLatin1String("Cannot find")) || message.contains(QLatin1String("not found")))
+            throw AppException(kNotFoundMessage);
+        throw;
+    }
+}

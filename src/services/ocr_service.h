@@ -1,0 +1,59 @@
+#pragma once
+
+#include "platform/process_runner.h"
+#include "services/prefs_service.h"
+#include "services/tesseract_bundler.h"
+
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+/// Extracts the plain text of a document (an image, or a PDF page by page) by running Tesseract
+/// as a child process. Keep the instance alive until its tasks have finished.
+class OcrService {
+public:
+    /// Over the process-wide preferences, the default bundle and the system process runner.
+    OcrService();
+    OcrService(PrefsService prefs, TesseractBundler bundler,
+               std::shared_ptr<ProcessRunner> runner = ProcessRunner::system());
+
+    /// Chooses the executable: "tesseractPath", else the unpacked bundle, else "tesseract" on
+    /// the search path. Runs once per instance.
+    QCoro::Task<void> initialize();
+    /// The document's text, trimmed. Throws AppException with the failure's message.
+    /// Byte-identical files recognised before in this process return the remembered text.
+    QCoro::Task<QString> extractText(QString filePath);
+
+    /// The chosen executable; empty until initialised.
+    QString executablePath() const { return m_executable; }
+
+    /// Pixels per inch at which PDF pages are rendered for recognition.
+    static constexpr int kPdfRenderDpi = 200;
+    /// How many recognised texts the per-process cache keeps.
+    static constexpr int kCacheCapacity = 64;
+    /// Forgets every remembered text (tests and benchmarks).
+    static void clearCache();
+    /// The pixel size at which a page of the given size in points is rendered.
+    static QSize pageRenderSize(QSizeF pointSize);
+    /// Renders one page (1-based) of a PDF over white at the recognition resolution; null on failure.
+    static QImage renderPdfPage(const QString &pdfPath, int page, QString *error = nullptr);
+    /// The process-private folder that holds the temporary images (owner-only access).
+    static QString temporaryFolder();
+
+private:
+    QCoro::Task<QString> _extractTextFromPdf(QString filePath, bool *complete);
+    /// Writes page N as a PNG into the temporary folder; none on failure. Runs on a worker thread.
+    static std::optional<QString> _convertPdfPageToImage(const QString &filePath, int page);
+    QCoro::Task<QString> _runTesseract(QString inputPath);
+    QCoro::Task<QString> _extractTextFromImage(QString filePath);
+
+    PrefsService m_prefs;
+    TesseractBundler m_bundler;
+    std::shared_ptr<ProcessRunner> m_runner;
+    QString m_executable;
+    bool m_initialized = false;
+};

@@ -1,0 +1,245 @@
+#include "services/tesseract_bundler.h"
+
+#include "services/app_exception.h"
+#include "services/debug_log.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+const QString kEngData = QStringLiteral("eng.traineddata");
+
+// Copies one asset over any existing file. Returns the error text, empty on success.
+QString copyAsset(const QString &source, const QString &target, bool executable)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot open asset ") + source + QStringLiteral(": ") + in.errorString();
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return QStringLiteral("Cannot read asset ") + source + QStringLiteral(": ") + in.errorString();
+
+    // Written under a temporary name and renamed, so a half-written executable never appears.
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
+    if (out.write(bytes) != bytes.size() || !out.commit())
+        return QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
+    QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+        | QFileDevice::ReadOther;
+    if (executable)
+        perms |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    QFile::setPermissions(target, perms);
+    return {};
+}
+
+// One extraction, run on a worker thread. Returns the failure message, empty on success.
+QString extractNow(const QString &assetDir, const QString &targetDir)
+{
+    const QString exeName = TesseractBundler::executableFileName();
+    const QString exePath = targetDir + QLatin1Char('/') + exeName;
+    const QString tessdata = targetDir + QStringLiteral("/tessdata");
+    if (QFileInfo::exists(exePath)) {
+        DebugLog::write(QStringLiteral("✅ Tesseract binaries already extracted"));
+        return {};
+    }
+
+    DebugLog::write(QStringLiteral("📦 Extracting Tesseract binaries..."));
+    QDir().mkpath(tessdata);
+    const QString sourceDir = assetDir + QLatin1Char('/') + TesseractBundler::platformAssetSubdir();
+
+    int succeeded = 0;
+    int failed = 0;
+    for (const QString &name : TesseractBundler::programFiles()) {
+        const QString error = copyAsset(sourceDir + QLatin1Char('/') + name, targetDir + QLatin1Char('/') + name,
+                                        name == exeName);
+        if (error.isEmpty()) {
+            DebugLog::write(QStringLiteral("✅ Extracted: ") + name);
+            ++succeeded;
+        } else {
+            DebugLog::write(QStringLiteral("⚠️ Failed to extract ") + name + QStringLiteral(": ") + error);
+            ++failed;
+        }
+    }
+    for (const QString &name : TesseractBundler::languageFiles()) {
+        const QString error = copyAsset(sourceDir + QStringLiteral("/tessdata/") + name,
+                                        tessdata + QLatin1Char('/') + name, false);
+        if (error.isEmpty()) {
+            DebugLog::write(QStringLiteral("✅ Extracted language: ") + name);
+            ++succeeded;
+        } else {
+            DebugLog::write(QStringLiteral("⚠️ Failed to extract ") + name + QStringLiteral(": ") + error);
+            ++failed;
+        }
+    }
+    DebugLog::write(QStringLiteral("✅ Tesseract extraction complete: ") + QString::number(succeeded)
+                    + QStringLiteral(" succeeded, ") + QString::number(failed) + QStringLiteral(" failed"));
+
+    if (!QFileInfo::exists(exePath))
+        return QStringLiteral("Critical file missing: ") + exeName + QStringLiteral(" was not extracted");
+    if (!QFileInfo::exists(tessdata + QLatin1Char('/') + kEngData))
+        return QStringLiteral("Critical file missing: ") + kEngData + QStringLiteral(" was not extracted");
+    return {};
+}
+
+// Runs in flight, per target folder, so start-up and the OCR service never write the same files
+// at once.
+struct InFlight {
+    QFuture<QString> future;
+    quint64 id = 0;
+};
+QMutex g_inFlightMutex;
+QHash<QString, InFlight> g_inFlight;
+quint64 g_nextRunId = 0;
+
+QFuture<QString> sharedRun(const QString &assetDir, const QString &targetDir)
+{
+    QMutexLocker lock(&g_inFlightMutex);
+    const auto it = g_inFlight.constFind(targetDir);
+    if (it != g_inFlight.constEnd())
+        return it->future;
+    const quint64 id = ++g_nextRunId;
+    // The worker removes its own entry; it cannot get there before the insert below because
+    // it has to take the same lock.
+    QFuture<QString> future = QtConcurrent::run([assetDir, targetDir, id]() {
+        QString result;
+        try {
+            result = extractNow(assetDir, targetDir);
+        } catch (const std::exception &e) {
+            result = QString::fromUtf8(e.what());
+        }
+        QMutexLocker doneLock(&g_inFlightMutex);
+        const auto self = g_inFlight.constFind(targetDir);
+        if (self != g_inFlight.constEnd() && self->id == id)
+            g_inFlight.erase(self);
+        return result;
+    });
+    g_inFlight.insert(targetDir, InFlight{future, id});
+    return future;
+}
+
+} // namespace
+
+TesseractBundler::TesseractBundler(QString assetDir, std::shared_ptr<ProcessRunner> runner)
+    : m_assetDir(std::move(assetDir)), m_runner(std::move(runner))
+{
+    if (m_assetDir.isEmpty())
+        m_assetDir = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(TALLYWICK_ASSET_SUBDIR);
+}
+
+QString TesseractBundler::platformAssetSubdir()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("tesseract/windows");
+#elif defined(Q_OS_MACOS)
+    return QStringLiteral("tesseract/macos");
+#else
+    return QStringLiteral("tesseract/linux");
+#endif
+}
+
+QString TesseractBundler::executableFileName()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("tesseract.exe");
+#else
+    return QStringLiteral("tesseract");
+#endif
+}
+
+QStringList TesseractBundler::programFiles()
+{
+#ifdef Q_OS_WIN
+    static const QStringList files = {
+        QStringLiteral("tesseract.exe"),         QStringLiteral("libtesseract-5.dll"),
+        QStringLiteral("libleptonica-6.dll"),    QStringLiteral("libarchive-13.dll"),
+        QStringLiteral("libb2-1.dll"),           QStringLiteral("libbrotlicommon.dll"),
+        QStringLiteral("libbrotlidec.dll"),      QStringLiteral("libbz2-1.dll"),
+        QStringLiteral("libcairo-2.dll"),        QStringLiteral("libcrypto-3-x64.dll"),
+        QStringLiteral("libdatrie-1.dll"),       QStringLiteral("libdeflate.dll"),
+        QStringLiteral("libexpat-1.dll"),        QStringLiteral("libffi-8.dll"),
+        QStringLiteral("libfontconfig-1.dll"),   QStringLiteral("libfreetype-6.dll"),
+        QStringLiteral("libfribidi-0.dll"),      QStringLiteral("libgcc_s_seh-1.dll"),
+        QStringLiteral("libgif-7.dll"),          QStringLiteral("libgio-2.0-0.dll"),
+        QStringLiteral("libglib-2.0-0.dll"),     QStringLiteral("libgmodule-2.0-0.dll"),
+        QStringLiteral("libgobject-2.0-0.dll"),  QStringLiteral("libgraphite2.dll"),
+        QStringLiteral("libharfbuzz-0.dll"),     QStringLiteral("libiconv-2.dll"),
+        QStringLiteral("libicudt75.dll"),        QStringLiteral("libicuin75.dll"),
+        QStringLiteral("libicuuc75.dll"),        QStringLiteral("libintl-8.dll"),
+        QStringLiteral("libjbig-0.dll"),         QStringLiteral("libjpeg-8.dll"),
+        QStringLiteral("libLerc.dll"),           QStringLiteral("liblz4.dll"),
+        QStringLiteral("liblzma-5.dll"),         QStringLiteral("libopenjp2-7.dll"),
+        QStringLiteral("libpango-1.0-0.dll"),    QStringLiteral("libpangocairo-1.0-0.dll"),
+        QStringLiteral("libpangoft2-1.0-0.dll"), QStringLiteral("libpangowin32-1.0-0.dll"),
+        QStringLiteral("libpcre2-8-0.dll"),      QStringLiteral("libpixman-1-0.dll"),
+        QStringLiteral("libpng16-16.dll"),       QStringLiteral("libsharpyuv-0.dll"),
+        QStringLiteral("libstdc++-6.dll"),       QStringLiteral("libthai-0.dll"),
+        QStringLiteral("libtiff-6.dll"),         QStringLiteral("libwebp-7.dll"),
+        QStringLiteral("libwebpmux-3.dll"),      QStringLiteral("libwinpthread-1.dll"),
+        QStringLiteral("libzstd.dll"),           QStringLiteral("zlib1.dll"),
+    };
+#else
+    // The executable links against the system's libtesseract, which the OS packages bring.
+    static const QStringList files = {QStringLiteral("tesseract")};
+#endif
+    return files;
+}
+
+QStringList TesseractBundler::languageFiles() { return {kEngData}; }
+
+QString TesseractBundler::getTesseractDirectory() const
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/tesseract");
+}
+
+QString TesseractBundler::getTesseractExePath() const
+{
+    return getTesseractDirectory() + QLatin1Char('/') + executableFileName();
+}
+
+QString TesseractBundler::getTessdataPath() const { return getTesseractDirectory() + QStringLiteral("/tessdata"); }
+
+bool TesseractBundler::isTesseractExtracted() const { return QFileInfo::exists(getTesseractExePath()); }
+
+QCoro::Task<void> TesseractBundler::extractTesseract() const
+{
+    // Copies on a worker thread: start-up does not wait for it, and the event loop keeps running.
+    const QString error = co_await sharedRun(m_assetDir, getTesseractDirectory());
+    if (!error.isEmpty())
+        throw AppException(error);
+}
+
+QCoro::Task<bool> TesseractBundler::verifyTesseract() const
+{
+    const QString exe = getTesseractExePath();
+    if (!QFileInfo::exists(exe)) {
+        DebugLog::write(QStringLiteral("❌ Tesseract executable not found: ") + exe);
+        co_return false;
+    }
+    // Keep the runner alive across the wait even if this bundler goes away.
+    const std::shared_ptr<ProcessRunner> runner = m_runner;
+    try {
+        const QStringList args{QStringLiteral("--version")};
+        const ProcessResult result = co_await runner->run(exe, args);
+        if (result.exitCode != 0) {
+            DebugLog::write(QStringLiteral("❌ Tesseract verification failed: ")
+                            + QString::fromLocal8Bit(result.standardError).trimmed());
+            co_return false;
+        }
+        DebugLog::write(QStringLiteral("✅ Tesseract verified: ") + QString::fromLocal8Bit(result.standardOutput).trimmed());
+        co_return true;
+    } catch (...) {
+        DebugLog::write(QStringLiteral("❌ Tesseract verification error: ") + exceptionMessage(std::current_exception()));
+        co_return false;
+    }
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// Documents for OCR tests and benchmarks, generated on the fly: text painted into a PNG, and
+// PDFs written page by page (an empty list of lines makes a blank page).
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QString>
+#include <QStringList>
+
+namespace ocr_documents {
+
+inline QFont documentFont(int pointSize)
+{
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPointSize(pointSize);
+    return font;
+}
+
+/// A white image with the lines in large dark type, saved as PNG.
+inline bool writeTextPng(const QString &path, const QStringList &lines)
+{
+    QImage image(1400, 120 + 90 * int(lines.size()), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(52);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int y = 100;
+    for (const QString &line : lines) {
+        painter.drawText(60, y, line);
+        y += 90;
+    }
+    painter.end();
+    return image.save(path, "PNG");
+}
+
+/// An A4 PDF with one page per entry, each line set in `pointSize` type.
+inline bool writeTextPdf(const QString &path, const QList<QStringList> &pages, int pointSize = 16)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    painter.setFont(documentFont(pointSize));
+    const int lineHeight = int(pointSize * 300 / 72 * 1.6);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        int y = 300;
+        for (const QString &line : pages[i]) {
+            painter.drawText(250, y, line);
+            y += lineHeight;
+        }
+    }
+    return painter.end();
+}
+
+/// The lines of a realistic one-page itemised bill.
+inline QStringList billLines()
+{
+    QStringList lines = {
+        QStringLiteral("RIVERSIDE MEDICAL CENTER"),
+        QStringLiteral("1200 Harbor Avenue, Springfield, IL 62704"),
+        QStringLiteral("Patient: Jordan A. Smith        Account: 88231904"),
+        QStringLiteral("Statement Date: 03/21/2024      Service Date: 03/07/2024"),
+        QString(),
+        QStringLiteral("CPT     Description                          Amount"),
+    };
+    const char *items[][3] = {
+        {"99213", "Office visit, established patient", "$185.00"},
+        {"80053", "Comprehensive metabolic panel", "$96.40"},
+        {"85025", "Complete blood count with differential", "$54.25"},
+        {"36415", "Routine venipuncture", "$22.00"},
+        {"93000", "Electrocardiogram, complete", "$145.75"},
+        {"71046", "Chest x-ray, two views", "$310.00"},
+        {"J1100", "Dexamethasone sodium phosphate 1 mg", "$18.60"},
+        {"96372", "Therapeutic injection, subcutaneous", "$64.00"},
+    };
+    for (const auto &item : items)
+        lines << QString::fromLatin1(item[0]) + QStringLiteral("   ") + QString::fromLatin1(item[1])
+                + QStringLiteral("   ") + QString::fromLatin1(item[2]);
+    lines << QString() << QStringLiteral("Total Charges: $896.00") << QStringLiteral("Insurance Payments: $512.30")
+          << QStringLiteral("Patient Balance Due: $383.70") << QString()
+          << QStringLiteral("Please remit payment by 04/20/2024. Questions? Call (217) 555-0148.");
+    return lines;
+}
+
+} // namespace ocr_documents

@@ -1,0 +1,389 @@
+#include "services/ocr_service.h"
+
+#include "ocr_documents.h"
+#include "platform/memory_key_value_store.h"
+#include "platform/qprocess_runner.h"
+#include "services/app_exception.h"
+#include "services/debug_log.h"
+#include "task_wait.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+namespace {
+
+const QString kAssets = QStringLiteral(TALLYWICK_BUILD_ASSET_DIR);
+const QString kNotFound = QStringLiteral(
+    "Tesseract not found. Please install Tesseract OCR and add it to PATH, or set a custom path in Settings.");
+
+// Real processes; recognition runs are counted ("--version" checks are not). Can fail the next
+// runs or answer without starting anything.
+class CountingRunner : public ProcessRunner {
+public:
+    std::atomic<int> runs{0};
+    int failNext = 0;
+    std::optional<QByteArray> stubOutput;
+
+    QCoro::Task<ProcessResult> run(QString program, QStringList arguments, QMap<QString, QString> env,
+                                   std::chrono::milliseconds timeout) override
+    {
+        if (arguments != QStringList{QStringLiteral("--version")})
+            ++runs;
+        if (failNext > 0) {
+            --failNext;
+            throw AppException(QStringLiteral("simulated start failure"));
+        }
+        if (stubOutput) {
+            ProcessResult r;
+            r.standardOutput = *stubOutput;
+            co_return r;
+        }
+        co_return co_await m_real.run(program, arguments, env, timeout);
+    }
+
+private:
+    QProcessRunner m_real;
+};
+
+void writeScript(const QString &path, const QByteArray &body)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("#!/bin/sh\n" + body + "\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QStringList leftoverTempFiles()
+{
+    return QDir(OcrService::temporaryFolder()).entryList(QDir::Files | QDir::NoDotAndDotDot);
+}
+
+class OcrServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OcrService::clearCache();
+        ASSERT_TRUE(dir.isValid());
+    }
+
+    std::unique_ptr<OcrService> makeService(const QString &tesseractPath = {}, const QString &assets = kAssets)
+    {
+        auto store = std::make_shared<MemoryKeyValueStore>();
+        if (!tesseractPath.isEmpty())
+            store->setValue(PrefsService::kTesseractPath, tesseractPath);
+        return std::make_unique<OcrService>(PrefsService(store), TesseractBundler(assets, runner), runner);
+    }
+    QString path(const QString &rel) const { return dir.path() + QLatin1Char('/') + rel; }
+    QString pngWith(const QString &rel, const QStringList &lines) const
+    {
+        const QString p = path(rel);
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        EXPECT_TRUE(ocr_documents::writeTextPng(p, lines));
+        return p;
+    }
+    static QString failureOf(QCoro::Task<QString> task)
+    {
+        try {
+            waitForTask(std::move(task));
+        } catch (const AppException &e) {
+            return e.message();
+        }
+        return QStringLiteral("<no failure>");
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<CountingRunner> runner = std::make_shared<CountingRunner>();
+};
+
+TEST_F(OcrServiceTest, ImagePathWithWhitespaceIsRecognisedThroughATemporaryCopy)
+{
+    const QString image = pngWith(QStringLiteral("My Scans/bill scan.png"),
+                                  {QStringLiteral("INVOICE 4821"), QStringLiteral("TOTAL DUE $125.40")});
+    auto ocr = makeService();
+    DebugLog::Capture cap;
+    const QString text = waitForTask(ocr->extractText(image));
+    EXPECT_TRUE(text.contains(QStringLiteral("INVOICE 4821"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("$125.40"))) << text.toStdString();
+    EXPECT_EQ(text, text.trimmed());
+
+    EXPECT_TRUE(cap.contains(QStringLiteral("🔍 Has whitespace: true")));
+    const QStringList copies = cap.linesStartingWith(QStringLiteral("📋 Creating temp file copy: "));
+    ASSERT_EQ(copies.size(), 1);
+    const QString copy = copies.first().mid(QStringLiteral("📋 Creating temp file copy: ").size());
+    EXPECT_TRUE(QFileInfo(copy).fileName().startsWith(QStringLiteral("tallywick_ocr_")));
+    EXPECT_TRUE(copy.endsWith(QStringLiteral(".png")));
+    EXPECT_EQ(QFileInfo(copy).absolutePath(), OcrService::temporaryFolder());
+    EXPECT_TRUE(cap.contains(QStringLiteral("🔍 Tesseract input file: ") + copy));
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "the copy is removed after recognition";
+    EXPECT_TRUE(leftoverTempFiles().isEmpty());
+
+    // The private folder is the user's alone.
+    const QFileInfo tmp(OcrService::temporaryFolder());
+    EXPECT_EQ(tmp.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup
+                                   | QFileDevice::WriteGroup),
+              QFileDevice::Permissions());
+}
+
+TEST_F(OcrServiceTest, ImagePathWithoutWhitespaceIsUsedDirectly)
+{
+    const QString image = pngWith(QStringLiteral("scans/plain.png"), {QStringLiteral("STATEMENT 7730")});
+    auto ocr = makeService();
+    DebugLog::Capture cap;
+    EXPECT_TRUE(waitForTask(ocr->extractText(image)).contains(QStringLiteral("STATEMENT 7730")));
+    EXPECT_TRUE(cap.contains(QStringLiteral("✅ File path has no whitespace, using directly")));
+    EXPECT_TRUE(cap.contains(QStringLiteral("🔍 Tesseract input file: ") + image));
+    EXPECT_TRUE(cap.linesStartingWith(QStringLiteral("📋")).isEmpty());
+}
+
+TEST_F(OcrServiceTest, UnreadableInputsFailWithTheirMessages)
+{
+    QFile empty(path(QStringLiteral("empty.png")));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    const QString missing = path(QStringLiteral("missing.pdf"));
+    const QString emptyPath = empty.fileName();
+    auto ocr = makeService();
+    EXPECT_EQ(failureOf(ocr->extractText(missing)), QStringLiteral("File does not exist: ") + missing);
+    EXPECT_EQ(failureOf(ocr->extractText(emptyPath)),
+              QStringLiteral("Cannot read file: ") + emptyPath + QStringLiteral(". Error: Exception: File is empty: ")
+                  + emptyPath);
+
+    QFile notPdf(path(QStringLiteral("garbage.pdf")));
+    ASSERT_TRUE(notPdf.open(QIODevice::WriteOnly));
+    notPdf.write("this is not a PDF");
+    notPdf.close();
+    EXPECT_TRUE(failureOf(ocr->extractText(notPdf.fileName())).startsWith(QStringLiteral("Cannot open PDF: ")));
+}
+
+TEST_F(OcrServiceTest, MultiPagePdfSeparatesPagesAndSkipsTheEmptyOne)
+{
+    const QString pdf = path(QStringLiteral("three pages.pdf"));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(
+        pdf, {{QStringLiteral("FIRST PAGE ALPHA 1111")}, {}, {QStringLiteral("THIRD PAGE GAMMA 3333")}}, 20));
+    auto ocr = makeService();
+    DebugLog::Capture cap;
+    const QString text = waitForTask(ocr->extractText(pdf));
+
+    EXPECT_TRUE(cap.contains(QStringLiteral("📄 Processing PDF with 3 page(s)")));
+    ASSERT_TRUE(text.startsWith(QStringLiteral("--- Page 1 ---\n"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("--- Page 2 ---"))) << text.toStdString();
+    const qsizetype third = text.indexOf(QStringLiteral("\n\n--- Page 3 ---\n"));
+    ASSERT_GT(third, 0) << text.toStdString();
+    const QString first = text.mid(15, third - 15);
+    EXPECT_EQ(first, first.trimmed()) << "page text, then exactly one empty line";
+    EXPECT_TRUE(first.contains(QStringLiteral("FIRST PAGE ALPHA 1111"))) << text.toStdString();
+    EXPECT_TRUE(text.mid(third).contains(QStringLiteral("THIRD PAGE GAMMA 3333"))) << text.toStdString();
+    EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
+
+    EXPECT_EQ(cap.linesStartingWith(QStringLiteral("🔍 Running Tesseract with file: ")).size(), 3);
+    EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(OcrServiceTest, SinglePagePdfHasNoSeparator)
+{
+    const QString pdf = path(QStringLiteral("one.pdf"));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {{QStringLiteral("ONLY PAGE DELTA 4444")}}, 20));
+    auto ocr = makeService();
+    const QString text = waitForTask(ocr->extractText(pdf));
+    EXPECT_TRUE(text.contains(QStringLiteral("ONLY PAGE DELTA 4444"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("--- Page"))) << text.toStdString();
+    EXPECT_TRUE(leftoverTempFiles().isEmpty());
+}
+
+TEST_F(OcrServiceTest, PdfPagesRenderOverWhiteAt200Dpi)
+{
+    EXPECT_EQ(OcrService::pageRenderSize(QSizeF(612, 792)), QSize(1700, 2200));
+    EXPECT_EQ(OcrService::pageRenderSize(QSizeF(595.276, 841.89)), QSize(1653, 2338)); // truncated
+
+    const QString pdf = path(QStringLiteral("page.pdf"));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {{QStringLiteral("X")}}));
+    const QImage image = OcrService::renderPdfPage(pdf, 1);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(1652, 2338)); // QPdfWriter's A4 is 595 x 842 pt
+    EXPECT_EQ(image.pixel(5, 5), qRgb(255, 255, 255)) << "paper must not come out transparent or black";
+    EXPECT_TRUE(OcrService::renderPdfPage(pdf, 0).isNull());
+    EXPECT_TRUE(OcrService::renderPdfPage(pdf, 2).isNull());
+}
+
+TEST_F(OcrServiceTest, MissingExecutableMapsToTesseractNotFound)
+{
+    const QString image = pngWith(QStringLiteral("a.png"), {QStringLiteral("HELLO")});
+    auto ocr = makeService(path(QStringLiteral("no such dir/tesseract")));
+    EXPECT_EQ(failureOf(ocr->extractText(image)), kNotFound);
+
+    // A PDF's pages fail one by one; the document itself yields empty text and is not remembered.
+    const QString pdf = path(QStringLiteral("b.pdf"));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {{QStringLiteral("HELLO")}}));
+    DebugLog::Capture cap;
+    EXPECT_EQ(waitForTask(ocr->extractText(pdf)), QString());
+    EXPECT_TRUE(cap.contains(QStringLiteral("⚠️ Error processing page 1: Exception: ") + kNotFound));
+    const int runs = runner->runs;
+    EXPECT_EQ(waitForTask(ocr->extractText(pdf)), QString());
+    EXPECT_EQ(runner->runs, runs + 1);
+    EXPECT_TRUE(leftoverTempFiles().isEmpty());
+}
+
+TEST_F(OcrServiceTest, OtherProcessFailuresPassUnchanged)
+{
+    const QString image = pngWith(QStringLiteral("c.png"), {QStringLiteral("HELLO")});
+    const QString failing = path(QStringLiteral("bin/failing-tesseract"));
+    writeScript(failing, "echo 'Error in pixReadStream' >&2; exit 3");
+    EXPECT_EQ(failureOf(makeService(failing)->extractText(image)),
+              QStringLiteral("Tesseract failed with exit code 3: Error in pixReadStream"));
+
+    const QString notExecutable = path(QStringLiteral("bin/plain-file"));
+    writeScript(notExecutable, "exit 0");
+    QFile::setPermissions(notExecutable, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString message = failureOf(makeService(notExecutable)->extractText(image));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to start ") + notExecutable)) << message.toStdString();
+}
+
+TEST_F(OcrServiceTest, ChildEnvironmentPointsBundledProgramsAtTheBundledData)
+{
+    const QString image = pngWith(QStringLiteral("env.png"), {QStringLiteral("HELLO")});
+    const QByteArray printEnv = "echo \"prefix=$TESSDATA_PREFIX omp=$OMP_THREAD_LIMIT\"";
+    const QString tessdata = TesseractBundler(kAssets).getTessdataPath();
+    const QString bundleDir = TesseractBundler(kAssets).getTesseractDirectory();
+    struct Case {
+        QString executable;
+        QString prefix;
+    };
+    const Case cases[] = {
+        {path(QStringLiteral("user install/tesseract.exe")), tessdata},
+        {path(QStringLiteral("Library/Application Support/ocr/tesseract")), tessdata},
+        {bundleDir + QStringLiteral("/tesseract-wrapper"), tessdata},
+        {path(QStringLiteral("opt/bin/tesseract")), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.executable.toStdString());
+        writeScript(c.executable, printEnv);
+        DebugLog::Capture cap;
+        EXPECT_EQ(waitForTask(makeService(c.executable)->extractText(image)),
+                  QStringLiteral("prefix=") + c.prefix + QStringLiteral(" omp=1"));
+        EXPECT_EQ(cap.contains(QStringLiteral("🔍 Using TESSDATA_PREFIX: ") + tessdata), !c.prefix.isEmpty());
+    }
+
+    // The user's own thread limit wins.
+    qputenv("OMP_THREAD_LIMIT", "2");
+    const QString exe = path(QStringLiteral("opt/bin/tesseract"));
+    OcrService::clearCache();
+    const QString text = waitForTask(makeService(exe)->extractText(image));
+    qunsetenv("OMP_THREAD_LIMIT");
+    EXPECT_EQ(text, QStringLiteral("prefix= omp=2"));
+}
+
+TEST_F(OcrServiceTest, ExecutableChoice)
+{
+    {
+        auto ocr = makeService(QStringLiteral("/custom/tesseract"));
+        DebugLog::Capture cap;
+        waitForTask(ocr->initialize());
+        EXPECT_EQ(ocr->executablePath(), QStringLiteral("/custom/tesseract"));
+        EXPECT_TRUE(cap.lines().isEmpty()) << "a configured path is taken unchecked";
+    }
+    {
+        auto ocr = makeService();
+        DebugLog::Capture cap;
+        waitForTask(ocr->initialize());
+        const QString bundled = TesseractBundler(kAssets).getTesseractExePath();
+        EXPECT_EQ(ocr->executablePath(), bundled);
+        EXPECT_TRUE(cap.contains(QStringLiteral("✅ Using bundled Tesseract: ") + bundled));
+        const int runs = runner->runs;
+        waitForTask(ocr->initialize());
+        EXPECT_EQ(runner->runs, runs) << "initialises once";
+    }
+    {
+        // Nothing shipped: falls back to the search path, where the system's Tesseract still works.
+        QDir(TesseractBundler(kAssets).getTesseractDirectory()).removeRecursively();
+        QTemporaryDir noAssets;
+        auto ocr = makeService({}, noAssets.path());
+        DebugLog::Capture cap;
+        waitForTask(ocr->initialize());
+        EXPECT_EQ(ocr->executablePath(), QStringLiteral("tesseract"));
+        EXPECT_TRUE(cap.contains(
+            QStringLiteral("⚠️ Bundled Tesseract failed: Exception: Critical file missing: tesseract was not extracted")));
+        EXPECT_TRUE(cap.contains(QStringLiteral("⚠️ Falling back to system PATH")));
+        const QString image = pngWith(QStringLiteral("path.png"), {QStringLiteral("FALLBACK 9090")});
+        EXPECT_TRUE(waitForTask(ocr->extractText(image)).contains(QStringLiteral("FALLBACK 9090")));
+    }
+    {
+        // An unpacked program that does not run.
+        const TesseractBundler bundler(kAssets);
+        writeScript(bundler.getTesseractExePath(), "exit 1");
+        auto ocr = makeService();
+        DebugLog::Capture cap;
+        waitForTask(ocr->initialize());
+        EXPECT_EQ(ocr->executablePath(), QStringLiteral("tesseract"));
+        EXPECT_TRUE(cap.contains(QStringLiteral("⚠️ Bundled Tesseract failed: Exception: Failed to verify bundled Tesseract")));
+        QDir(bundler.getTesseractDirectory()).removeRecursively();
+    }
+}
+
+TEST_F(OcrServiceTest, IdenticalBytesAreRecognisedOnce)
+{
+    const QString picked = pngWith(QStringLiteral("picked.png"), {QStringLiteral("CACHED 5150")});
+    const QString vaultCopy = path(QStringLiteral("vault/2024-03-07/picked.png"));
+    QDir().mkpath(QFileInfo(vaultCopy).absolutePath());
+    ASSERT_TRUE(QFile::copy(picked, vaultCopy));
+
+    auto ocr = makeService();
+    waitForTask(ocr->initialize());
+    runner->runs = 0;
+    const QString first = waitForTask(ocr->extractText(picked));
+    EXPECT_TRUE(first.contains(QStringLiteral("CACHED 5150")));
+    EXPECT_EQ(runner->runs, 1);
+
+    DebugLog::Capture cap;
+    EXPECT_EQ(waitForTask(makeService()->extractText(vaultCopy)), first) << "shared across instances";
+    EXPECT_EQ(runner->runs, 1) << "no process for identical bytes";
+    EXPECT_TRUE(cap.linesStartingWith(QStringLiteral("🔍 Tesseract")).isEmpty());
+
+    // Other bytes are recognised anew.
+    const QString other = pngWith(QStringLiteral("other.png"), {QStringLiteral("CACHED 5151")});
+    EXPECT_TRUE(waitForTask(ocr->extractText(other)).contains(QStringLiteral("CACHED 5151")));
+    EXPECT_EQ(runner->runs, 2);
+}
+
+TEST_F(OcrServiceTest, FailuresAreNotRemembered)
+{
+    const QString image = pngWith(QStringLiteral("retry.png"), {QStringLiteral("RETRY 6006")});
+    auto ocr = makeService();
+    waitForTask(ocr->initialize());
+    runner->runs = 0;
+    runner->failNext = 1;
+    EXPECT_EQ(failureOf(ocr->extractText(image)), QStringLiteral("simulated start failure"));
+    EXPECT_TRUE(waitForTask(ocr->extractText(image)).contains(QStringLiteral("RETRY 6006")));
+    EXPECT_EQ(runner->runs, 2);
+}
+
+TEST_F(OcrServiceTest, CacheKeepsOnlyTheMostRecentDocuments)
+{
+    runner->stubOutput = QByteArray("stub text\n");
+    auto ocr = makeService(QStringLiteral("/stub/tesseract"));
+    QStringList files;
+    for (int i = 0; i <= OcrService::kCacheCapacity; ++i) {
+        const QString f = path(QStringLiteral("doc%1.png").arg(i));
+        QFile out(f);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray::number(i));
+        out.close();
+        files << f;
+        EXPECT_EQ(waitForTask(ocr->extractText(f)), QStringLiteral("stub text"));
+    }
+    EXPECT_EQ(runner->runs, OcrService::kCacheCapacity + 1);
+    waitForTask(ocr->extractText(files.last()));
+    EXPECT_EQ(runner->runs, OcrService::kCacheCapacity + 1) << "recent entry kept";
+    waitForTask(ocr->extractText(files.first()));
+    EXPECT_EQ(runner->runs, OcrService::kCacheCapacity + 2) << "oldest entry evicted";
+}
+
+} // namespace
