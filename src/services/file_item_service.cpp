@@ -1,0 +1,390 @@
+#include "services/file_item_service.h"
+
+#include "database/app_database.h"
+#include "database/daos/bills_dao.h"
+#include "database/daos/flags_dao.h"
+#include "database/sql_connection.h"
+#include "services/app_exception.h"
+#include "services/debug_log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+
+/// A bill id given as text: an optional sign and decimal digits, nothing else.
+std::optional<qint64> parseWholeNumber(QStringView text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    if (!ok || text.isEmpty() || text.trimmed().size() != text.size())
+        return std::nullopt;
+    return value;
+}
+
+/// "2024-03-07" -> that local date. Out-of-range months and days roll over into the next ones
+/// (2024-13-01 is 2025-01-01) so that any three whole numbers give a real date.
+std::optional<QDate> parseVisitDate(const QString &text)
+{
+    int parts[3];
+    int count = 0;
+    for (const QStringView piece : QStringView(text).tokenize(u'-')) {
+        if (count == 3)
+            break; // later pieces are not read
+        const auto n = parseWholeNumber(piece);
+        if (!n || *n < std::numeric_limits<int>::min() || *n > std::numeric_limits<int>::max())
+            return std::nullopt;
+        parts[count++] = int(*n);
+    }
+    if (count < 3)
+        return std::nullopt;
+    const int year = parts[0] > 0 ? parts[0] : parts[0] - 1; // QDate has no year 0
+    const QDate date = QDate(year, 1, 1).addMonths(parts[1] - 1).addDays(qint64(parts[2]) - 1);
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+std::optional<ParsedFields> decodeParsed(const std::optional<QString> &json)
+{
+    if (!json)
+        return std::nullopt;
+    try {
+        return ParsedFields::fromJsonText(*json);
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<QStringList> decodeBatchFileIds(const std::optional<QString> &json)
+{
+    if (!json)
+        return std::nullopt;
+    const QByteArray utf8 = json->toUtf8();
+    const Json value = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, /*allow_exceptions=*/false);
+    if (!value.is_array())
+        return std::nullopt;
+    QStringList ids;
+    ids.reserve(qsizetype(value.size()));
+    for (const Json &e : value)
+        ids.append(e.is_string() ? QString::fromStdString(e.get_ref<const std::string &>())
+                                 : QString::fromStdString(e.dump(-1, ' ', false, Json::error_handler_t::replace)));
+    return ids;
+}
+
+QString displayText(const std::exception_ptr &error) { return exceptionDisplayText(error); }
+
+} // namespace
+
+FileItemService &FileItemService::instance()
+{
+    static FileItemService service(static_cast<AppDatabase *>(nullptr));
+    return service;
+}
+
+FileItemService::FileItemService(AppDatabase &db) : FileItemService(&db) {}
+
+FileItemService::FileItemService(AppDatabase *db) : m_db(db) {}
+
+FileItemService::~FileItemService() = default;
+
+void FileItemService::_ensureInitialized()
+{
+    if (m_initialized)
+        return;
+    if (!m_db)
+        m_db = &AppDatabase::instance();
+    m_billsDao = std::make_unique<BillsDao>(*m_db);
+    m_flagsDao = std::make_unique<FlagsDao>(*m_db);
+    m_initialized = true;
+}
+
+QString FileItemService::visitKey(const QDate &d)
+{
+    if (!d.isValid())
+        return {};
+    const int year = d.year() > 0 ? d.year() : d.year() + 1;
+    return QString::number(year) + QLatin1Char('-') + QStringLiteral("%1").arg(d.month(), 2, 10, QLatin1Char('0'))
+        + QLatin1Char('-') + QStringLiteral("%1").arg(d.day(), 2, 10, QLatin1Char('0'));
+}
+
+BillsLocalCompanion FileItemService::billFromItem(const FileItem &item)
+{
+    BillsLocalCompanion row;
+    row.visitDateFull = visitKey(item.serviceDate());
+    const std::optional<ParsedFields> &p = item.parsed();
+    row.provider = p ? p->provider() : std::nullopt;
+    row.amountCents = p ? p->amountCents() : std::nullopt;
+    row.codeType = p ? p->codeType() : std::nullopt;
+    row.codes = p ? p->codes() : std::nullopt;
+    row.description = p ? p->description() : std::nullopt;
+    row.sourcePath = item.path();
+    row.rawText = item.rawText();
+    row.parsedFieldsJson = p ? std::optional<QString>(p->toJsonText()) : std::nullopt;
+    row.batchId = item.batchId();
+    std::optional<QString> idsJson;
+    if (item.batchFileIds() && !item.batchFileIds()->isEmpty()) {
+        Json ids = Json::array();
+        for (const QString &id : *item.batchFileIds())
+            ids.push_back(id.toStdString());
+        idsJson = QString::fromStdString(ids.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    row.batchFileIdsJson = idsJson;
+    row.importedAt = item.uploadDate();
+    row.views = qint64(item.views());
+    return row;
+}
+
+FileItem FileItemService::itemFromBill(const BillsLocalData &bill)
+{
+    FileItem::Fields f;
+    f.id = QString::number(bill.id);
+    f.path = bill.sourcePath;
+    const bool batchForm = bill.sourcePath.startsWith(QLatin1String("batch://"))
+        || (bill.batchFileIdsJson && !bill.batchFileIdsJson->isEmpty());
+    if (batchForm) {
+        f.name = bill.sourcePath.mid(bill.sourcePath.lastIndexOf(QLatin1Char('/')) + 1);
+        f.type = QStringLiteral("batch");
+    } else {
+        // Documents may have been stored with either platform's separator.
+        const qsizetype cut = std::max(bill.sourcePath.lastIndexOf(QLatin1Char('/')),
+                                       bill.sourcePath.lastIndexOf(QLatin1Char('\\')));
+        f.name = bill.sourcePath.mid(cut + 1);
+        f.type = FileItem::kindForFileName(f.name);
+    }
+    const std::optional<QDate> serviceDate = parseVisitDate(bill.visitDateFull);
+    f.serviceDate = serviceDate ? *serviceDate : bill.importedAt.date();
+    f.uploadDate = bill.importedAt;
+    f.views = int(bill.views);
+    f.rawText = bill.rawText;
+    f.parsed = decodeParsed(bill.parsedFieldsJson);
+    f.batchId = bill.batchId;
+    f.batchFileIds = decodeBatchFileIds(bill.batchFileIdsJson);
+    return FileItem(std::move(f));
+}
+
+QString FileItemService::_upsertVisit(SqlConnection &conn, const FileItem &item)
+{
+    const QString key = visitKey(item.serviceDate());
+    const std::optional<QString> label = item.parsed() ? item.parsed()->description() : std::nullopt;
+    const bool exists = !std::holds_alternative<std::monostate>(
+        conn.scalar(QStringLiteral("SELECT 1 FROM \"visits_local\" WHERE \"date_full\" = ?"), {key}));
+    if (!exists) {
+        VisitsLocalCompanion visit;
+        visit.dateFull = key;
+        visit.visitLabel = label;
+        Tables::insertVisit(conn, visit);
+        DebugLog::write(QStringLiteral("✅ Visit record created: ") + key);
+    } else {
+        VisitsLocalCompanion visit;
+        visit.visitLabel = label;
+        visit.updatedAt = QDateTime::currentDateTime();
+        Tables::updateVisit(conn, key, visit);
+        DebugLog::write(QStringLiteral("✅ Visit record updated: ") + key);
+    }
+    return key;
+}
+
+QCoro::Task<FileItem> FileItemService::addItem(FileItem item)
+{
+    _ensureInitialized();
+    try {
+        // The future is made outside the co_await: g++ 12 destroys temporaries of a co_await
+        // expression twice.
+        QFuture<qint64> saved = m_db->transaction([item, row = billFromItem(item)](SqlConnection &c) {
+            try {
+                const QString key = _upsertVisit(c, item);
+                const qint64 newId = Tables::insertBill(c, row);
+                DebugLog::write(QStringLiteral("✅ Bill saved to database with ID: ") + QString::number(newId)
+                                + QStringLiteral(", linked to visit ") + key);
+                return newId;
+            } catch (...) {
+                DebugLog::write(QStringLiteral("❌ Transaction rollback in addItem(): ")
+                                + displayText(std::current_exception()));
+                DebugLog::write(QStringLiteral("Stack trace: FileItemService::addItem <- AppDatabase::transaction"));
+                throw;
+            }
+        });
+        const qint64 id = co_await saved;
+        FileItem::Changes changes;
+        changes.id = QString::number(id);
+        co_return item.copyWith(changes);
+    } catch (...) {
+        DebugLog::write(QStringLiteral("❌ Error saving bill to database: ") + displayText(std::current_exception()));
+        DebugLog::write(QStringLiteral("Stack trace: FileItemService::addItem"));
+        throw;
+    }
+}
+
+QCoro::Task<void> FileItemService::updateItem(FileItem item)
+{
+    _ensureInitialized();
+    const std::optional<qint64> id = parseWholeNumber(item.id());
+    if (!id)
+        co_return;
+    // The columns BillsDao::updateBill writes; batch columns and the upload time stay as stored.
+    const BillsLocalCompanion full = billFromItem(item);
+    BillsLocalCompanion row;
+    row.visitDateFull = full.visitDateFull;
+    row.provider = full.provider;
+    row.amountCents = full.amountCents;
+    row.codeType = full.codeType;
+    row.codes = full.codes;
+    row.description = full.description;
+    row.sourcePath = full.sourcePath;
+    row.rawText = full.rawText;
+    row.parsedFieldsJson = full.parsedFieldsJson;
+    row.views = full.views;
+    QFuture<void> updated = m_db->transaction([item, row = std::move(row), billId = *id](SqlConnection &c) {
+        if (std::holds_alternative<std::monostate>(
+                c.scalar(QStringLiteral("SELECT 1 FROM \"bills_local\" WHERE \"id\" = ?"), {billId})))
+            return;
+        try {
+            const QString key = _upsertVisit(c, item);
+            Tables::updateBill(c, billId, row);
+            DebugLog::write(QStringLiteral("✅ Bill updated with ID: ") + QString::number(billId)
+                            + QStringLiteral(", linked to visit ") + key);
+        } catch (...) {
+            DebugLog::write(QStringLiteral("❌ Transaction rollback in updateItem(): ")
+                            + displayText(std::current_exception()));
+            DebugLog::write(QStringLiteral("Stack trace: FileItemService::updateItem <- AppDatabase::transaction"));
+            throw;
+        }
+    });
+    co_await updated;
+}
+
+QCoro::Task<std::optional<FileItem>> FileItemService::getItemById(QString id)
+{
+    _ensureInitialized();
+    const std::optional<qint64> billId = parseWholeNumber(id);
+    if (!billId)
+        co_return std::nullopt;
+    QFuture<std::optional<FileItem>> found = m_db->run([billId = *billId](SqlConnection &c) -> std::optional<FileItem> {
+        const auto rows = Tables::selectBills(c, QStringLiteral("\"id\" = ?"), {billId});
+        if (rows.empty())
+            return std::nullopt;
+        return itemFromBill(rows.front());
+    });
+    co_return co_await found;
+}
+
+QCoro::Task<QList<FileItem>> FileItemService::searchItems(QString query)
+{
+    _ensureInitialized();
+    // Reading, matching and turning rows into items all happen in one trip to the worker.
+    QFuture<QList<FileItem>> found = m_db->run([query](SqlConnection &c) {
+        const std::vector<BillsLocalData> bills = BillsDao::filterBills(Tables::selectBills(c), query);
+        QList<FileItem> items;
+        items.reserve(qsizetype(bills.size()));
+        for (const BillsLocalData &bill : bills)
+            items.append(itemFromBill(bill));
+        return items;
+    });
+    co_return co_await found;
+}
+
+QList<FileItem> FileItemService::sortItems(const QList<FileItem> &items, const QString &sortKey)
+{
+    enum class By { Views, Upload, Service };
+    By by = By::Upload;
+    bool descending = true;
+    if (sortKey == QLatin1String("views_desc")) {
+        by = By::Views;
+    } else if (sortKey == QLatin1String("upload_date_asc") || sortKey == QLatin1String("date_asc")) {
+        descending = false;
+    } else if (sortKey == QLatin1String("service_date_desc")) {
+        by = By::Service;
+    } else if (sortKey == QLatin1String("service_date_asc")) {
+        by = By::Service;
+        descending = false;
+    }
+
+    // One key per item, computed once: converting a local date-time to an instant is the costly
+    // part of a comparison.
+    struct Keyed {
+        qint64 key;
+        qsizetype index;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const FileItem &item = items.at(i);
+        qint64 key = std::numeric_limits<qint64>::min();
+        switch (by) {
+        case By::Views:
+            key = item.views();
+            break;
+        case By::Upload:
+            if (item.uploadDate().isValid())
+                key = item.uploadDate().toMSecsSinceEpoch();
+            break;
+        case By::Service:
+            if (item.serviceDate().isValid())
+                key = item.serviceDate().toJulianDay();
+            break;
+        }
+        keyed.push_back({key, i});
+    }
+    std::sort(keyed.begin(), keyed.end(), [descending](const Keyed &a, const Keyed &b) {
+        if (a.key != b.key)
+            return descending ? a.key > b.key : a.key < b.key;
+        return a.index < b.index;
+    });
+    QList<FileItem> sorted;
+    sorted.reserve(items.size());
+    for (const Keyed &k : keyed)
+        sorted.append(items.at(k.index));
+    return sorted;
+}
+
+QCoro::Task<void> FileItemService::incrementViews(QString id)
+{
+    _ensureInitialized();
+    const std::optional<qint64> billId = parseWholeNumber(id);
+    if (!billId)
+        co_return;
+    co_await m_billsDao->incrementViews(*billId);
+}
+
+QCoro::Task<bool> FileItemService::removeItem(QString id)
+{
+    _ensureInitialized();
+    const std::optional<qint64> billId = parseWholeNumber(id);
+    if (!billId)
+        co_return false;
+    const std::optional<BillsLocalData> bill = co_await m_billsDao->getBillById(*billId);
+    if (!bill)
+        co_return false;
+
+    const QString &path = bill->sourcePath;
+    if (path.startsWith(QLatin1String("batch://"))) {
+        // Members' files go with their own items.
+        DebugLog::write(QStringLiteral("ℹ️ Skipping file deletion for virtual batch path: ") + path);
+    } else {
+        QFile file(path);
+        if (file.exists()) {
+            if (file.remove())
+                DebugLog::write(QStringLiteral("✅ Deleted file: ") + path);
+            else
+                DebugLog::write(QStringLiteral("⚠️ Error deleting file: ") + file.errorString() + QStringLiteral(", path = '")
+                                + path + QLatin1Char('\''));
+        }
+    }
+
+    const qint64 flags = co_await m_flagsDao->deleteFlagsForBill(*billId);
+    if (flags > 0)
+        DebugLog::write(QStringLiteral("✅ Deleted ") + QString::number(flags)
+                        + QStringLiteral(" associated flag(s) for bill ID: ") + QString::number(*billId));
+    co_await m_billsDao->deleteBill(*billId);
+    DebugLog::write(QStringLiteral("✅ Deleted bill from database with ID: ") + QString::number(*billId));
+    co_return true;
+}

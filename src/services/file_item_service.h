@@ -1,0 +1,67 @@
+#pragma once
+
+#include "database/tables.h"
+#include "models/file_item.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class AppDatabase;
+class BillsDao;
+class FlagsDao;
+class SqlConnection;
+
+/// The dashboard's view of the store: bill rows as FileItems and back, with the visit table kept
+/// in step. Writes touching a bill and its visit run in one transaction.
+class FileItemService {
+public:
+    /// The process-wide service over AppDatabase::instance(), obtained at the first operation.
+    static FileItemService &instance();
+    /// A service over the given database (tests and tools).
+    explicit FileItemService(AppDatabase &db);
+    ~FileItemService();
+    FileItemService(const FileItemService &) = delete;
+    FileItemService &operator=(const FileItemService &) = delete;
+
+    /// Upserts the visit and inserts the bill atomically; returns the item with its new bill id.
+    /// Store failures are logged and rethrown.
+    QCoro::Task<FileItem> addItem(FileItem item);
+    /// Upserts the visit of the item's service date and rewrites the bill atomically. Does nothing
+    /// when the id is not a number or names no bill. Store failures are logged and rethrown.
+    QCoro::Task<void> updateItem(FileItem item);
+    QCoro::Task<std::optional<FileItem>> getItemById(QString id);
+    /// The items of the bills matching the query (BillsDao::searchBills), in store order.
+    QCoro::Task<QList<FileItem>> searchItems(QString query);
+    QCoro::Task<void> incrementViews(QString id);
+    /// Deletes the stored file, then the bill's flags, then the bill. False when the id is not a
+    /// number or names no bill.
+    QCoro::Task<bool> removeItem(QString id);
+
+    /// A sorted copy of the items: "views_desc", "upload_date_desc"/"date_desc",
+    /// "upload_date_asc"/"date_asc", "service_date_desc", "service_date_asc"; any other key
+    /// sorts like "upload_date_desc".
+    static QList<FileItem> sortItems(const QList<FileItem> &items, const QString &sortKey);
+
+    /// YYYY-MM-DD of the service date: the visit a bill belongs to.
+    static QString visitKey(const QDate &serviceDate);
+    /// The insert row for an item (the id is left to the store).
+    static BillsLocalCompanion billFromItem(const FileItem &item);
+    /// The item a stored bill stands for. Malformed stored JSON leaves the affected field empty;
+    /// a malformed service date falls back to the upload time's day.
+    static FileItem itemFromBill(const BillsLocalData &bill);
+
+private:
+    explicit FileItemService(AppDatabase *db);
+    void _ensureInitialized();
+    /// Creates or relabels the visit of the item's service date; returns its key.
+    static QString _upsertVisit(SqlConnection &conn, const FileItem &item);
+
+    AppDatabase *m_db = nullptr;
+    std::unique_ptr<BillsDao> m_billsDao;
+    std::unique_ptr<FlagsDao> m_flagsDao;
+    bool m_initialized = false;
+};
