@@ -1,0 +1,90 @@
+#include "design_system/app_fonts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QWidget>
+
+#include <cmath>
+
+namespace {
+QString s_fontDir;
+
+QFont::Weight qtWeight(int cssWeight)
+{
+    // QFont::Weight uses the same 100-900 scale in Qt 6.
+    return static_cast<QFont::Weight>(cssWeight);
+}
+
+QStringList candidateDirs()
+{
+    QStringList dirs;
+    const QString env = qEnvironmentVariable("TALLYWICK_FONT_DIR");
+    if (!env.isEmpty())
+        dirs << env;
+    dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts");
+#ifdef TALLYWICK_BUILD_FONT_DIR
+    dirs << QStringLiteral(TALLYWICK_BUILD_FONT_DIR);
+#endif
+    return dirs;
+}
+} // namespace
+
+QStringList AppFonts::loadBundledFonts()
+{
+    static const QStringList families = [] {
+        for (const QString &dir : candidateDirs()) {
+            const QFileInfoList files = QDir(dir).entryInfoList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name);
+            if (files.isEmpty())
+                continue;
+            for (const QFileInfo &file : files)
+                QFontDatabase::addApplicationFont(file.absoluteFilePath());
+            s_fontDir = dir;
+            break;
+        }
+        // The icon font also comes from the system package when the build did not stage it.
+        if (!QFontDatabase::families().contains(QStringLiteral("Material Icons"))) {
+            QFontDatabase::addApplicationFont(
+                QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"));
+        }
+        QStringList available;
+        for (const QString &family : {QString::fromLatin1(AppTypography::textFamily),
+                                      QString::fromLatin1(AppTypography::displayFamily),
+                                      QStringLiteral("Material Icons"), emojiFamily}) {
+            if (QFontDatabase::families().contains(family))
+                available << family;
+        }
+        return available;
+    }();
+    return families;
+}
+
+QString AppFonts::fontDirectory()
+{
+    loadBundledFonts();
+    return s_fontDir;
+}
+
+QFont AppFonts::font(const TextStyleToken &style)
+{
+    return font(style, style.size, style.weight);
+}
+
+QFont AppFonts::font(const TextStyleToken &style, double size, int weight)
+{
+    QFont f;
+    f.setFamilies({QString::fromLatin1(style.family), emojiFamily});
+    f.setPixelSize(static_cast<int>(std::lround(size)));
+    f.setWeight(qtWeight(weight));
+    if (style.letterSpacing)
+        f.setLetterSpacing(QFont::AbsoluteSpacing, *style.letterSpacing);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+void AppFonts::apply(QWidget *widget, const TextStyleToken &style, const char *tone)
+{
+    widget->setFont(font(style));
+    widget->setProperty("tone", QString::fromLatin1(tone));
+}

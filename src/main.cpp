@@ -1,0 +1,103 @@
+// Tallywick: the desktop program. Runs the start-up sequence, then opens the window.
+#include "database/app_database.h"
+#include "design_system/app_fonts.h"
+#include "design_system/app_theme.h"
+#include "services/app_exception.h"
+#include "services/debug_log.h"
+#include "services/notification_service.h"
+#include "services/tesseract_bundler.h"
+#include "services/theme_service.h"
+#include "ui/main_app.h"
+
+#include <QApplication>
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QLocale>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+QCoro::Task<void> openDatabase()
+{
+    co_await AppDatabase::instance().run([](SqlConnection &conn) { return conn.scalar(QStringLiteral("SELECT 1")); });
+}
+
+QCoro::Task<void> extractTesseractInBackground()
+{
+    try {
+        const TesseractBundler bundler;
+        co_await bundler.extractTesseract();
+        DebugLog::write(QStringLiteral("✅ Tesseract extraction completed in background"));
+    } catch (...) {
+        DebugLog::write(QStringLiteral("⚠️ Tesseract extraction failed: ") + exceptionDisplayText(std::current_exception()));
+    }
+}
+
+/// With TALLYWICK_EXIT_AFTER_FIRST_PAINT set, prints the wall-clock time of the dashboard's first
+/// painted frame (microseconds since 1970) and quits; the start-up benchmark reads it.
+class FirstPaintProbe : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!m_done && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("dashboardScreen")) {
+            m_done = true;
+            QTimer::singleShot(0, this, [] {
+                const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+                std::printf("first_paint_epoch_us=%lld\n", static_cast<long long>(us));
+                std::fflush(stdout);
+                QCoreApplication::exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool m_done = false;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // 1. The toolkit first, so that preferences, secure storage and files can be used.
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Tallywick"));
+    QApplication::setApplicationName(QStringLiteral("Tallywick"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Tallywick"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppFonts::loadBundledFonts();
+
+    // 2. Stored notifications.
+    NotificationService::instance().initialize();
+    // 3. Stored theme choice, so a dark theme is in force on the very first frame.
+    ThemeService::instance().initialize();
+    AppTheme::apply(ThemeService::instance().isDarkMode());
+
+    // 4. Open the database once; a failure is logged and start-up goes on.
+    try {
+        QCoro::waitFor(openDatabase());
+        DebugLog::write(QStringLiteral("✅ Database initialized successfully"));
+    } catch (...) {
+        DebugLog::write(QStringLiteral("⚠️ Database initialization error: ") + exceptionDisplayText(std::current_exception()));
+    }
+
+    // 5. Unpack the shipped Tesseract files in the background; nothing waits for it.
+    extractTesseractInBackground();
+
+    // 6. The window.
+    FirstPaintProbe probe;
+    if (!qEnvironmentVariableIsEmpty("TALLYWICK_EXIT_AFTER_FIRST_PAINT"))
+        app.installEventFilter(&probe);
+    MainApp window;
+    window.resize(1280, 820);
+    window.show();
+    return app.exec();
+}
