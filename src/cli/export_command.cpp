@@ -1,0 +1,37 @@
+#include "cli/cli_command.h"
+#include "services/app_exception.h"
+#include "services/summary_generator.h"
+
+namespace {
+QCoro::Task<int> runExport(CliContext &ctx)
+{
+    QString date;
+    if (ctx.args.size() == 2 && ctx.args[0] == QLatin1String("--date")) {
+        date = ctx.args[1];
+    } else if (!ctx.args.isEmpty()) {
+        ctx.err << "usage: tallywick-cli export [--date YYYY-MM-DD]\n";
+        co_return 2;
+    }
+    SummaryGenerator generator;
+    // Reported here rather than thrown: QCoro::waitFor never returns when a task throws after
+    // it has suspended.
+    try {
+        QString path;
+        if (!date.isEmpty()) {
+            path = co_await generator.generatePdfForDate(date);
+        } else {
+            path = co_await generator.generateAllDatesMergedPdf([&ctx](int current, int total) {
+                ctx.out << "Processing date " << current << " of " << total << "...\n";
+                ctx.out.flush();
+            });
+        }
+        ctx.out << path << "\n";
+        co_return 0;
+    } catch (...) {
+        ctx.out.flush();
+        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
+        co_return 1;
+    }
+}
+const CliCommand::Registration reg{"export", "export [--date YYYY-MM-DD]  write a date's summary, or all dates'", runExport};
+} // namespace

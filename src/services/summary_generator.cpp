@@ -1,0 +1,961 @@
+#include "services/summary_generator.h"
+
+#include "database/daos/bills_dao.h"
+#include "database/daos/eobs_dao.h"
+#include "database/daos/flags_dao.h"
+#include "services/app_exception.h"
+#include "services/debug_log.h"
+
+#include <QCoro/QCoroTimer>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSet>
+#include <QTextLayout>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+#include <tuple>
+
+struct SummaryGenerator::Block {
+    qreal height = 0;
+    std::function<void(QPainter &, QPointF)> paint; // empty for plain space
+};
+
+struct SummaryGenerator::Cell {
+    QString text;
+    QFont font;
+    Qt::Alignment align;
+    QColor color;
+    bool breakAtUnderscores = false;
+};
+
+namespace {
+
+// Page geometry in points: A4 portrait, 54-point margins.
+constexpr qreal kPageWidth = 595.28;
+constexpr qreal kPageHeight = 841.89;
+constexpr qreal kMargin = 54;
+constexpr int kFlagsPerPage = 10;
+constexpr int kResolution = 1200; // device units per inch; fine enough that metrics are unhinted
+
+const QColor kBodyText(0x1A, 0x1A, 0x1A);
+const QColor kGrey(0x77, 0x77, 0x77);
+const QColor kRule(0xDD, 0xDD, 0xDD);
+const QColor kHeaderFill(0xE2, 0xDF, 0xFF);
+const QColor kAltRow(0xF9, 0xF9, 0xFB);
+
+QStringList fontFamilies()
+{
+    // Helvetica metrics: Liberation Sans where it is installed (or loadable), Arial on Windows.
+    static const QStringList families = [] {
+        const QString liberation = QStringLiteral("Liberation Sans");
+        if (!QFontDatabase::families().contains(liberation)) {
+            const QString dir = QStringLiteral("/usr/share/fonts/truetype/liberation2/");
+            for (const char *file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
+                                     "LiberationSans-Italic.ttf", "LiberationSans-BoldItalic.ttf"})
+                QFontDatabase::addApplicationFont(dir + QLatin1String(file));
+        }
+        return QStringList{liberation, QStringLiteral("Arial"), QStringLiteral("Helvetica")};
+    }();
+    return families;
+}
+
+QFont reportFont(int pointSize, bool bold = false, bool italic = false)
+{
+    QFont f;
+    f.setFamilies(fontFamilies());
+    f.setPointSize(pointSize);
+    f.setBold(bold);
+    f.setItalic(italic);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+/// Text laid out to a width once, drawn later; only the first `visible` lines are shown.
+struct LaidText {
+    std::shared_ptr<QTextLayout> layout;
+    int visible = 0;
+    qreal height = 0;
+    qreal naturalWidth = 0;
+
+    void draw(QPainter &p, QPointF at, const QColor &color) const
+    {
+        p.setPen(color);
+        for (int i = 0; i < visible; ++i)
+            layout->lineAt(i).draw(&p, at);
+    }
+};
+
+LaidText layText(QString text, const QFont &font, QPaintDevice *device, qreal width, Qt::Alignment align,
+                 int maxLines = 0)
+{
+    // OCR text carries line breaks and tabs; QTextLayout only breaks at the Unicode separator.
+    text.remove(QLatin1Char('\r'));
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    LaidText out;
+    out.layout = std::make_shared<QTextLayout>(text, font, device);
+    QTextOption option(align);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    out.layout->setTextOption(option);
+    out.layout->beginLayout();
+    qreal y = 0;
+    for (;;) {
+        QTextLine line = out.layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max<qreal>(width, 1));
+        line.setPosition(QPointF(0, y));
+        if (maxLines == 0 || out.visible < maxLines) {
+            y += line.height();
+            ++out.visible;
+            out.naturalWidth = std::max(out.naturalWidth, line.naturalTextWidth());
+        }
+    }
+    out.layout->endLayout();
+    out.height = y;
+    return out;
+}
+
+/// Flag type names are single long words; when one is wider than its cell it breaks after an
+/// underscore ("UNBUNDLING_" / "SUSPECT") instead of in the middle of a word.
+QString breakAtUnderscores(const QString &text, const QFont &font, QPaintDevice *device, qreal width)
+{
+    const QFontMetricsF fm(font, device);
+    if (fm.horizontalAdvance(text) <= width || !text.contains(QLatin1Char('_')))
+        return text;
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i] == QLatin1Char('_')) {
+            pieces << text.mid(start, i + 1 - start);
+            start = i + 1;
+        }
+    if (start < text.size())
+        pieces << text.mid(start);
+    QString out;
+    QString line;
+    for (const QString &piece : pieces) {
+        if (!line.isEmpty() && fm.horizontalAdvance(line + piece) > width) {
+            out += line + QChar::LineSeparator;
+            line.clear();
+        }
+        line += piece;
+    }
+    return out + line;
+}
+
+/// The page being written: a temporary file that replaces the target only when complete.
+class PdfOutput {
+public:
+    explicit PdfOutput(const QString &path) : m_path(path), m_file(path)
+    {
+        if (!m_file.open(QIODevice::WriteOnly))
+            throw AppException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
+                               + m_file.errorString());
+        m_writer = std::make_unique<QPdfWriter>(&m_file);
+        m_writer->setResolution(kResolution);
+        m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
+                                            QPageLayout::Point));
+        m_writer->setCreator(QStringLiteral("Tallywick"));
+        m_writer->setTitle(QStringLiteral("Tallywick - Audit Summary"));
+        if (!m_painter.begin(m_writer.get()))
+            throw AppException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path));
+        m_painter.setRenderHint(QPainter::Antialiasing);
+    }
+
+    QPaintDevice *device() { return m_writer.get(); }
+    QPainter &painter() { return m_painter; }
+
+    void newPage()
+    {
+        if (m_pages++ > 0)
+            m_writer->newPage();
+    }
+
+    void finish()
+    {
+        m_painter.end();
+        if (!m_file.commit())
+            throw AppException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(m_path) + QStringLiteral(": ")
+                               + m_file.errorString());
+    }
+
+private:
+    QString m_path;
+    QSaveFile m_file;
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPainter m_painter;
+    int m_pages = 0;
+};
+
+QString textOr(const std::optional<QString> &v, const QString &fallback = QStringLiteral("N/A"))
+{
+    return v ? *v : fallback;
+}
+
+std::optional<QString> jsonText(const nlohmann::json &line, const char *key)
+{
+    const auto it = line.find(key);
+    if (it == line.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_string())
+        throw std::runtime_error(std::string("\"") + key + "\" is not a text: " + it->dump());
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<qint64> jsonCents(const nlohmann::json &line, const char *key)
+{
+    const auto it = line.find(key);
+    if (it == line.end() || it->is_null())
+        return std::nullopt;
+    if (!it->is_number_integer())
+        throw std::runtime_error(std::string("\"") + key + "\" is not an integer: " + it->dump());
+    return it->get<qint64>();
+}
+
+std::vector<FlagsLocalData> sortedFlags(std::vector<FlagsLocalData> flags)
+{
+    std::stable_sort(flags.begin(), flags.end(), [](const FlagsLocalData &a, const FlagsLocalData &b) {
+        if (a.flagType != b.flagType)
+            return a.flagType < b.flagType;
+        return a.billId < b.billId;
+    });
+    return flags;
+}
+
+// Gives the event loop a turn between pages so the caller's progress display can repaint.
+QCoro::Task<void> yieldToEventLoop()
+{
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+}
+
+} // namespace
+
+SummaryGenerator::SummaryGenerator(AppDatabase &database, LocalVaultService vault)
+    : m_db(database), m_vault(std::move(vault))
+{
+}
+
+// ---- text rules --------------------------------------------------------------------------------
+
+QString SummaryGenerator::_formatAmount(std::optional<qint64> cents)
+{
+    if (!cents)
+        return QStringLiteral("N/A");
+    const bool negative = *cents < 0;
+    const quint64 abs = negative ? 0 - quint64(*cents) : quint64(*cents);
+    return QStringLiteral("$") + (negative ? QStringLiteral("-") : QString()) + QString::number(abs / 100)
+        + QLatin1Char('.') + QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString SummaryGenerator::_formatDateForDisplay(const QDate &date)
+{
+    static const char *const months[] = {"January", "February", "March",     "April",   "May",      "June",
+                                         "July",    "August",   "September", "October", "November", "December"};
+    return QStringLiteral("%1 %2, %3")
+        .arg(QLatin1String(months[date.month() - 1]))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(date.year(), 4, 10, QLatin1Char('0'));
+}
+
+QString SummaryGenerator::_extractFlagReason(const std::optional<QString> &detailsJson)
+{
+    if (!detailsJson || detailsJson->isEmpty())
+        return QStringLiteral("No details available");
+    const nlohmann::json details = nlohmann::json::parse(detailsJson->toStdString(), nullptr, false);
+    if (details.is_object()) {
+        for (const char *key : {"why", "reason"}) {
+            const auto it = details.find(key);
+            if (it != details.end() && it->is_string())
+                return QString::fromStdString(it->get<std::string>());
+        }
+    }
+    return QStringLiteral("See details");
+}
+
+QColor SummaryGenerator::_getFlagColor(const QString &flagType)
+{
+    if (flagType == QLatin1String("MISSING_EOB"))
+        return QColor(0xFF, 0xA0, 0x00);
+    if (flagType == QLatin1String("AMOUNT_MISMATCH") || flagType == QLatin1String("EOB_MISMATCH")
+        || flagType == QLatin1String("DOUBLE_CHARGE"))
+        return QColor(0xE5, 0x39, 0x35);
+    if (flagType == QLatin1String("DUPLICATE_SUSPECT") || flagType == QLatin1String("DUPLICATE"))
+        return QColor(0x42, 0xA5, 0xF5);
+    if (flagType == QLatin1String("UNBUNDLING_SUSPECT"))
+        return QColor(0x7B, 0x61, 0xFF);
+    return kBodyText;
+}
+
+QColor SummaryGenerator::_getFlagColorLight(const QString &flagType)
+{
+    if (flagType == QLatin1String("MISSING_EOB"))
+        return QColor(0xFF, 0xF3, 0xE0);
+    if (flagType == QLatin1String("AMOUNT_MISMATCH") || flagType == QLatin1String("EOB_MISMATCH")
+        || flagType == QLatin1String("DOUBLE_CHARGE"))
+        return QColor(0xFF, 0xEB, 0xEE);
+    if (flagType == QLatin1String("DUPLICATE_SUSPECT") || flagType == QLatin1String("DUPLICATE"))
+        return QColor(0xE3, 0xF2, 0xFD);
+    if (flagType == QLatin1String("UNBUNDLING_SUSPECT"))
+        return QColor(0xF3, 0xF0, 0xFF);
+    return kAltRow;
+}
+
+QDate SummaryGenerator::parseDateText(const QString &date)
+{
+    const QStringList parts = date.split(QLatin1Char('-'));
+    int values[3] = {0, 0, 0};
+    bool ok = parts.size() == 3;
+    for (int i = 0; ok && i < 3; ++i)
+        values[i] = parts[i].toInt(&ok);
+    // Month and day outside their range roll over, as calendar arithmetic does.
+    const QDate result = ok ? QDate(values[0], 1, 1).addMonths(values[1] - 1).addDays(values[2] - 1) : QDate();
+    if (!result.isValid())
+        throw AppException(QStringLiteral("Invalid date format: ") + date);
+    return result;
+}
+
+std::vector<SummaryGenerator::EobLine> SummaryGenerator::readEobLines(const std::vector<EobsLocalData> &eobs)
+{
+    std::vector<EobLine> lines;
+    for (const EobsLocalData &eob : eobs) {
+        if (!eob.structuredLinesJson)
+            continue;
+        try {
+            const nlohmann::json data = nlohmann::json::parse(eob.structuredLinesJson->toStdString());
+            if (!data.is_array())
+                throw std::runtime_error("structured data is not a list of lines");
+            for (const nlohmann::json &item : data) {
+                if (!item.is_object())
+                    throw std::runtime_error("line is not an object: " + item.dump());
+                EobLine line;
+                line.payer = jsonText(item, "payer");
+                line.date = jsonText(item, "date");
+                line.allowed = jsonCents(item, "allowed");
+                line.paid = jsonCents(item, "paid");
+                line.patientResponsibility = jsonCents(item, "patient_responsibility");
+                lines.push_back(std::move(line));
+            }
+        } catch (const std::exception &e) {
+            DebugLog::write(QStringLiteral("⚠️ Failed to parse EOB structured data: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(), [](const EobLine &a, const EobLine &b) {
+        const QString da = a.date.value_or(QString()), db = b.date.value_or(QString());
+        if (da != db)
+            return da < db;
+        return a.payer.value_or(QString()) < b.payer.value_or(QString());
+    });
+    return lines;
+}
+
+// ---- generation --------------------------------------------------------------------------------
+
+QCoro::Task<QString> SummaryGenerator::generatePdfForDate(QString date)
+{
+    BillsDao billsDao(m_db);
+    EobsDao eobsDao(m_db);
+    FlagsDao flagsDao(m_db);
+    const std::vector<BillsLocalData> bills = co_await billsDao.getBillsForVisit(date);
+    const std::vector<EobsLocalData> eobs = co_await eobsDao.getEobsForVisit(date);
+    const std::vector<FlagsLocalData> allFlags = co_await flagsDao.getAllFlags();
+    QSet<qint64> billIds;
+    for (const auto &b : bills)
+        billIds.insert(b.id);
+    std::vector<FlagsLocalData> flags;
+    for (const auto &f : allFlags)
+        if (billIds.contains(f.billId))
+            flags.push_back(f);
+
+    parseDateText(date); // a bad date fails before anything is written
+    const QString path = QDir(m_vault.getSummariesDir()).filePath(date + QStringLiteral("__Summary.pdf"));
+    PdfOutput out(path);
+    m_device = out.device();
+    m_unitsPerPoint = qreal(kResolution) / 72.0;
+    out.newPage();
+    _buildPageForDate(out.painter(), date, bills, eobs, flags, PageNumber{1, 1});
+    out.finish();
+    m_device = nullptr;
+    co_return path;
+}
+
+QCoro::Task<QString> SummaryGenerator::generateAllDatesMergedPdf(ProgressFn onProgress)
+{
+    struct Snapshot {
+        std::vector<QString> visits;
+        std::vector<BillsLocalData> bills;
+        std::vector<EobsLocalData> eobs;
+        std::vector<FlagsLocalData> flags;
+    };
+    // One round trip, and only the columns the pages show (OCR text can be large).
+    Snapshot data = co_await m_db.run([](SqlConnection &c) {
+        Snapshot s;
+        {
+            SqlQuery q = c.query(QStringLiteral("SELECT \"date_full\" FROM \"visits_local\" ORDER BY \"date_full\" DESC"));
+            while (q.next())
+                s.visits.push_back(q.text(0));
+        }
+        {
+            SqlQuery q = c.query(QStringLiteral("SELECT \"id\", \"visit_date_full\", \"provider\", \"amount_cents\", "
+                                                "\"codes\", \"description\" FROM \"bills_local\""));
+            while (q.next()) {
+                BillsLocalData b;
+                b.id = q.int64(0);
+                b.visitDateFull = q.text(1);
+                b.provider = q.optText(2);
+                b.amountCents = q.optInt64(3);
+                b.codes = q.optText(4);
+                b.description = q.optText(5);
+                s.bills.push_back(std::move(b));
+            }
+        }
+        {
+            SqlQuery q = c.query(
+                QStringLiteral("SELECT \"id\", \"visit_date_full\", \"structured_lines_json\" FROM \"eobs_local\""));
+            while (q.next()) {
+                EobsLocalData e;
+                e.id = q.int64(0);
+                e.visitDateFull = q.text(1);
+                e.structuredLinesJson = q.optText(2);
+                s.eobs.push_back(std::move(e));
+            }
+        }
+        s.flags = Tables::selectFlags(c);
+        return s;
+    });
+
+    const int visitCount = int(data.visits.size());
+    DebugLog::write(QStringLiteral("📊 Found %1 visit dates in database").arg(visitCount));
+    if (data.visits.empty())
+        throw AppException(QStringLiteral("No visit dates found to generate summary"));
+    DebugLog::write(QStringLiteral("📊 Found %1 bills and %2 EOBs").arg(data.bills.size()).arg(data.eobs.size()));
+
+    // Each bill and EOB moves into its date's bucket, so nothing is held twice.
+    struct DateData {
+        std::vector<BillsLocalData> bills;
+        std::vector<EobsLocalData> eobs;
+    };
+    ProviderLookup providers;
+    providers.reserve(qsizetype(data.bills.size()));
+    QHash<qint64, std::vector<qsizetype>> flagsByBill;
+    for (qsizetype i = 0; i < qsizetype(data.flags.size()); ++i)
+        flagsByBill[data.flags[size_t(i)].billId].push_back(i);
+    QHash<QString, DateData> byDate;
+    for (auto &b : data.bills) {
+        providers.insert(b.id, b.provider);
+        byDate[b.visitDateFull].bills.push_back(std::move(b));
+    }
+    for (auto &e : data.eobs)
+        byDate[e.visitDateFull].eobs.push_back(std::move(e));
+    data.bills = {};
+    data.eobs = {};
+
+    QStringList dates = byDate.keys();
+    std::sort(dates.begin(), dates.end());
+    DebugLog::write(QStringLiteral("📊 Dates with bills/EOBs: [") + dates.join(QStringLiteral(", "))
+                    + QLatin1Char(']'));
+
+    int plannedDatePages = 0;
+    for (const QString &v : data.visits)
+        plannedDatePages += byDate.contains(v) ? 1 : 0;
+    const int flagCount = int(data.flags.size());
+    const int flagsPageCount = (flagCount + kFlagsPerPage - 1) / kFlagsPerPage;
+    const int pageCount = plannedDatePages + flagsPageCount;
+
+    std::optional<PdfOutput> out;
+    QString path;
+    if (plannedDatePages > 0) {
+        path = QDir(m_vault.getExportsDir()).filePath(QStringLiteral("AllDates__Summary.pdf"));
+        out.emplace(path);
+        m_device = out->device();
+        m_unitsPerPoint = qreal(kResolution) / 72.0;
+    }
+
+    int made = 0;
+    int skipped = 0;
+    for (const QString &date : data.visits) {
+        const auto it = byDate.find(date);
+        if (it == byDate.end()) {
+            ++skipped;
+            DebugLog::write(QStringLiteral("⚠️ Skipping visit ") + date
+                            + QStringLiteral(" - no bills or EOBs found (orphaned visit record)"));
+            continue;
+        }
+        const DateData day = std::move(it.value());
+        byDate.erase(it);
+        std::vector<qsizetype> flagIndexes;
+        for (const auto &b : day.bills) {
+            const auto f = flagsByBill.constFind(b.id);
+            if (f != flagsByBill.cend())
+                flagIndexes.insert(flagIndexes.end(), f->begin(), f->end());
+        }
+        std::sort(flagIndexes.begin(), flagIndexes.end()); // the table's own order
+        std::vector<FlagsLocalData> flags;
+        flags.reserve(flagIndexes.size());
+        for (qsizetype i : flagIndexes)
+            flags.push_back(data.flags[size_t(i)]);
+
+        DebugLog::write(QStringLiteral("✅ Generating page for %1 - %2 bills, %3 EOBs")
+                            .arg(date)
+                            .arg(day.bills.size())
+                            .arg(day.eobs.size()));
+        out->newPage();
+        _buildPageForDate(out->painter(), date, day.bills, day.eobs, flags, PageNumber{made + 1, pageCount});
+        ++made;
+        if (onProgress)
+            onProgress(made, visitCount);
+        co_await yieldToEventLoop();
+    }
+    DebugLog::write(QStringLiteral("📊 Summary: Generated %1 pages, skipped %2 orphaned visits").arg(made).arg(skipped));
+    if (made == 0)
+        throw AppException(QStringLiteral("No visit dates with bills or EOBs found to generate summary"));
+
+    DebugLog::write(QStringLiteral("📊 Total flags for comprehensive summary: %1").arg(flagCount));
+    if (flagCount > 0) {
+        DebugLog::write(QStringLiteral("📄 Will create %1 page(s) for flags (%2 flags, %3 per page)")
+                            .arg(flagsPageCount)
+                            .arg(flagCount)
+                            .arg(kFlagsPerPage));
+        for (int k = 1; k <= flagsPageCount; ++k) {
+            const auto first = data.flags.begin() + (k - 1) * kFlagsPerPage;
+            const auto last = data.flags.begin() + std::min(k * kFlagsPerPage, flagCount);
+            const std::vector<FlagsLocalData> piece(first, last);
+            DebugLog::write(
+                QStringLiteral("📄 Creating flags page %1/%2 with %3 flags").arg(k).arg(flagsPageCount).arg(piece.size()));
+            out->newPage();
+            _buildAllFlagsSummaryPage(out->painter(), piece, providers, flagCount, k, flagsPageCount,
+                                      PageNumber{made + k, pageCount});
+            co_await yieldToEventLoop();
+        }
+        DebugLog::write(
+            QStringLiteral("✅ Added comprehensive flags summary page(s) with %1 total flags").arg(flagCount));
+    } else {
+        DebugLog::write(QStringLiteral("⚠️ No flags found - skipping comprehensive flags summary page"));
+    }
+
+    out->finish();
+    m_device = nullptr;
+    co_return path;
+}
+
+// ---- pages -------------------------------------------------------------------------------------
+
+void SummaryGenerator::_buildPageForDate(QPainter &painter, const QString &date,
+                                         const std::vector<BillsLocalData> &bills,
+                                         const std::vector<EobsLocalData> &eobs,
+                                         const std::vector<FlagsLocalData> &flags, PageNumber page)
+{
+    const QString dateDisplay = _formatDateForDisplay(parseDateText(date));
+    const qreal width = pt(kPageWidth - 2 * kMargin);
+    const std::vector<EobLine> lines = readEobLines(eobs);
+    ProviderLookup providers;
+    for (const auto &b : bills)
+        providers.insert(b.id, b.provider);
+
+    const auto middle = [&](qreal w) {
+        std::vector<Block> blocks;
+        if (!bills.empty()) {
+            blocks.push_back(_buildBillsTable(bills, w));
+            blocks.push_back(Block{pt(24), {}});
+        }
+        if (!eobs.empty()) {
+            blocks.push_back(_buildEobsTable(lines, w));
+            blocks.push_back(Block{pt(24), {}});
+        }
+        if (!flags.empty()) {
+            blocks.push_back(_buildFlagsTable(flags, providers, w, true));
+            blocks.push_back(Block{pt(24), {}});
+        }
+        blocks.push_back(_buildTotalsSection(bills, flags, w));
+        return blocks;
+    };
+    paintPage(painter, _buildHeader(dateDisplay, width), pt(24), middle, _buildFooter(page, width));
+}
+
+void SummaryGenerator::_buildAllFlagsSummaryPage(QPainter &painter, const std::vector<FlagsLocalData> &flags,
+                                                 const ProviderLookup &allBills, int totalFlagCount, int pageIndex,
+                                                 int flagsPageCount, PageNumber page)
+{
+    const qreal width = pt(kPageWidth - 2 * kMargin);
+    const std::vector<FlagsLocalData> sorted = sortedFlags(flags);
+    const auto middle = [&](qreal w) {
+        std::vector<Block> blocks;
+        blocks.push_back(textBlock(QStringLiteral("Complete Flags Summary"), 16, true, false, kBodyText, w));
+        blocks.push_back(Block{pt(8), {}});
+        blocks.push_back(textBlock(
+            QStringLiteral("All detected issues across all dates (%1 total flags)").arg(totalFlagCount), 10, false,
+            false, kGrey, w));
+        if (flagsPageCount > 1) {
+            blocks.push_back(Block{pt(4), {}});
+            blocks.push_back(textBlock(QStringLiteral("Page %1 of %2").arg(pageIndex).arg(flagsPageCount), 10, false,
+                                       true, kGrey, w));
+        }
+        blocks.push_back(Block{pt(12), {}});
+        blocks.push_back(_buildFlagsTable(sorted, allBills, w, false));
+        return blocks;
+    };
+    paintPage(painter, _buildHeaderForAllFlags(width), pt(16), middle, _buildFooter(page, width));
+}
+
+void SummaryGenerator::paintPage(QPainter &painter, const Block &header, qreal gapAfterHeader,
+                                 const std::function<std::vector<Block>(qreal)> &middle, const Block &footer) const
+{
+    const qreal left = pt(kMargin);
+    const qreal top = pt(kMargin);
+    const qreal width = pt(kPageWidth - 2 * kMargin);
+    const qreal bottom = pt(kPageHeight - kMargin);
+
+    header.paint(painter, QPointF(left, top));
+    footer.paint(painter, QPointF(left, bottom - footer.height));
+
+    const qreal middleTop = top + header.height + gapAfterHeader;
+    const qreal available = bottom - footer.height - middleTop;
+    const auto total = [](const std::vector<Block> &blocks) {
+        qreal h = 0;
+        for (const auto &b : blocks)
+            h += b.height;
+        return h;
+    };
+
+    // Too tall for one page: scale the tables down as a whole rather than drop rows; they are
+    // laid out again at the wider width the scale allows, so they still span the page.
+    std::vector<Block> blocks = middle(width);
+    qreal scale = 1.0;
+    const qreal natural = total(blocks);
+    if (natural > available) {
+        qreal lo = available / natural;
+        std::vector<Block> fitting = middle(width / lo);
+        while (total(fitting) * lo > available) { // wrapping is not strictly monotonic
+            lo *= 0.95;
+            fitting = middle(width / lo);
+        }
+        qreal hi = 1.0;
+        for (int i = 0; i < 6; ++i) {
+            const qreal mid = (lo + hi) / 2;
+            std::vector<Block> candidate = middle(width / mid);
+            if (total(candidate) * mid <= available) {
+                lo = mid;
+                fitting = std::move(candidate);
+            } else {
+                hi = mid;
+            }
+        }
+        scale = lo;
+        blocks = std::move(fitting);
+    }
+
+    painter.save();
+    painter.translate(left, middleTop);
+    painter.scale(scale, scale);
+    qreal y = 0;
+    for (const auto &b : blocks) {
+        if (b.paint)
+            b.paint(painter, QPointF(0, y));
+        y += b.height;
+    }
+    painter.restore();
+}
+
+// ---- page parts --------------------------------------------------------------------------------
+
+SummaryGenerator::Block SummaryGenerator::textBlock(const QString &text, int pointSize, bool bold, bool italic,
+                                                    const QColor &color, qreal width, Qt::Alignment align,
+                                                    int maxLines) const
+{
+    const LaidText laid = layText(text, reportFont(pointSize, bold, italic), m_device, width, align, maxLines);
+    return Block{laid.height, [laid, color](QPainter &p, QPointF at) { laid.draw(p, at, color); }};
+}
+
+SummaryGenerator::Block SummaryGenerator::headerBand(const QString &secondLine, qreal width) const
+{
+    const qreal pad = pt(24);
+    const qreal inner = width - 2 * pad;
+    const QFont titleFont = reportFont(18, true);
+    const QFont subtitleFont = reportFont(14);
+    const QString title = QStringLiteral("Tallywick - Audit Summary");
+    // The left column takes what its texts need (up to 60%); the generated date gets the rest.
+    const qreal leftNeed = std::max(QFontMetricsF(titleFont, m_device).horizontalAdvance(title),
+                                    QFontMetricsF(subtitleFont, m_device).horizontalAdvance(secondLine));
+    const qreal leftWidth = std::min(leftNeed + pt(2), inner * 0.6);
+    const qreal rightWidth = inner - leftWidth - pt(12);
+
+    const LaidText t1 = layText(title, titleFont, m_device, leftWidth, Qt::AlignLeft);
+    const LaidText t2 = layText(secondLine, subtitleFont, m_device, leftWidth, Qt::AlignLeft);
+    const LaidText right = layText(QStringLiteral("Date Generated: ") + _formatDateForDisplay(QDate::currentDate()),
+                                   reportFont(12), m_device, rightWidth, Qt::AlignRight, 2);
+    const qreal leftHeight = t1.height + pt(8) + t2.height;
+    const qreal innerHeight = std::max(leftHeight, right.height);
+    const qreal height = innerHeight + 2 * pad;
+    const qreal gap8 = pt(8);
+    return Block{height, [=](QPainter &p, QPointF at) {
+                     const QRectF band(at, QSizeF(width, height));
+                     QLinearGradient gradient(band.topLeft(), band.topRight());
+                     gradient.setColorAt(0, QColor(0x7B, 0x61, 0xFF));
+                     gradient.setColorAt(1, QColor(0x9C, 0x88, 0xFF));
+                     p.fillRect(band, gradient);
+                     const qreal leftTop = at.y() + pad + (innerHeight - leftHeight) / 2;
+                     t1.draw(p, QPointF(at.x() + pad, leftTop), Qt::white);
+                     t2.draw(p, QPointF(at.x() + pad, leftTop + t1.height + gap8), Qt::white);
+                     right.draw(p, QPointF(at.x() + width - pad - rightWidth, at.y() + pad + (innerHeight - right.height) / 2),
+                                Qt::white);
+                 }};
+}
+
+SummaryGenerator::Block SummaryGenerator::_buildHeader(const QString &dateDisplay, qreal width) const
+{
+    return headerBand(QStringLiteral("Summary for ") + dateDisplay, width);
+}
+
+SummaryGenerator::Block SummaryGenerator::_buildHeaderForAllFlags(qreal width) const
+{
+    return headerBand(QStringLiteral("All Detected Issues (Complete List)"), width);
+}
+
+SummaryGenerator::Cell SummaryGenerator::_buildTableCell(const QString &text, bool isHeader, bool isBold,
+                                                         Qt::Alignment align, const QColor &textColor) const
+{
+    return Cell{text, reportFont(isHeader ? 12 : 10, isHeader || isBold), align, textColor};
+}
+
+SummaryGenerator::Block SummaryGenerator::table(const QString &title, const std::vector<qreal> &flex,
+                                                std::vector<Cell> headerRow, std::vector<std::vector<Cell>> rows,
+                                                const std::vector<QColor> &rowFills, qreal width) const
+{
+    qreal flexSum = 0;
+    for (qreal f : flex)
+        flexSum += f;
+    std::vector<qreal> colWidth;
+    for (qreal f : flex)
+        colWidth.push_back(width * f / flexSum);
+    const qreal pad = pt(8);
+
+    Block titleBlock;
+    if (!title.isEmpty()) {
+        titleBlock = textBlock(title, 16, true, false, kBodyText, width);
+        titleBlock.height += pt(12);
+    }
+
+    rows.insert(rows.begin(), std::move(headerRow));
+    struct Row {
+        std::vector<LaidText> cells;
+        std::vector<QColor> colors;
+        qreal height = 0;
+        QColor fill;
+    };
+    auto laidRows = std::make_shared<std::vector<Row>>();
+    laidRows->reserve(rows.size());
+    qreal tableHeight = 0;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        Row row;
+        row.fill = r == 0 ? kHeaderFill : rowFills[r - 1];
+        qreal tallest = 0;
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            const Cell &cell = rows[r][c];
+            const qreal textWidth = colWidth[c] - 2 * pad;
+            const QString text = cell.breakAtUnderscores
+                ? breakAtUnderscores(cell.text, cell.font, m_device, textWidth)
+                : cell.text;
+            row.cells.push_back(layText(text, cell.font, m_device, textWidth, cell.align));
+            row.colors.push_back(cell.color);
+            tallest = std::max(tallest, row.cells.back().height);
+        }
+        row.height = tallest + 2 * pad;
+        tableHeight += row.height;
+        laidRows->push_back(std::move(row));
+    }
+
+    const qreal titleHeight = titleBlock.height;
+    const qreal line = pt(1);
+    return Block{titleHeight + tableHeight, [=](QPainter &p, QPointF at) {
+                     if (titleBlock.paint)
+                         titleBlock.paint(p, at);
+                     const qreal x0 = at.x();
+                     const qreal y0 = at.y() + titleHeight;
+                     qreal y = y0;
+                     for (const Row &row : *laidRows) {
+                         p.fillRect(QRectF(x0, y, width, row.height), row.fill);
+                         qreal x = x0;
+                         for (size_t c = 0; c < row.cells.size(); ++c) {
+                             row.cells[c].draw(p, QPointF(x + pad, y + pad), row.colors[c]);
+                             x += colWidth[c];
+                         }
+                         y += row.height;
+                     }
+                     // 1-point black lines around and between all cells.
+                     p.setPen(QPen(Qt::black, line));
+                     p.setBrush(Qt::NoBrush);
+                     p.drawRect(QRectF(x0, y0, width, tableHeight));
+                     qreal ly = y0;
+                     for (size_t r = 0; r + 1 < laidRows->size(); ++r) {
+                         ly += (*laidRows)[r].height;
+                         p.drawLine(QPointF(x0, ly), QPointF(x0 + width, ly));
+                     }
+                     qreal lx = x0;
+                     for (size_t c = 0; c + 1 < colWidth.size(); ++c) {
+                         lx += colWidth[c];
+                         p.drawLine(QPointF(lx, y0), QPointF(lx, y0 + tableHeight));
+                     }
+                 }};
+}
+
+SummaryGenerator::Block SummaryGenerator::_buildBillsTable(const std::vector<BillsLocalData> &bills, qreal width) const
+{
+    std::vector<const BillsLocalData *> ordered;
+    for (const auto &b : bills)
+        ordered.push_back(&b);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const BillsLocalData *a, const BillsLocalData *b) {
+        const QString pa = a->provider.value_or(QString()), pb = b->provider.value_or(QString());
+        if (pa != pb)
+            return pa < pb;
+        return a->amountCents.value_or(0) > b->amountCents.value_or(0);
+    });
+
+    const auto left = Qt::AlignLeft;
+    const auto right = Qt::AlignRight;
+    std::vector<Cell> header{_buildTableCell(QStringLiteral("Provider"), true, true, left, kBodyText),
+                             _buildTableCell(QStringLiteral("Code(s)"), true, true, left, kBodyText),
+                             _buildTableCell(QStringLiteral("Description"), true, true, left, kBodyText),
+                             _buildTableCell(QStringLiteral("Amount"), true, true, right, kBodyText)};
+    std::vector<std::vector<Cell>> rows;
+    std::vector<QColor> fills;
+    for (const BillsLocalData *b : ordered) {
+        rows.push_back({_buildTableCell(textOr(b->provider), false, false, left, kBodyText),
+                        _buildTableCell(textOr(b->codes), false, false, left, kBodyText),
+                        _buildTableCell(textOr(b->description), false, false, left, kBodyText),
+                        _buildTableCell(_formatAmount(b->amountCents), false, false, right, kBodyText)});
+        fills.push_back(fills.size() % 2 == 0 ? QColor(Qt::white) : kAltRow);
+    }
+    return table(QStringLiteral("Bills"), {2, 1.5, 3, 1}, std::move(header), std::move(rows), fills, width);
+}
+
+SummaryGenerator::Block SummaryGenerator::_buildEobsTable(const std::vector<EobLine> &lines, qreal width) const
+{
+    const auto left = Qt::AlignLeft;
+    const auto right = Qt::AlignRight;
+    std::vector<Cell> header{_buildTableCell(QStringLiteral("Payer"), true, true, left, kBodyText),
+                             _buildTableCell(QStringLiteral("Date"), true, true, left, kBodyText),
+                             _buildTableCell(QStringLiteral("Allowed"), true, true, right, kBodyText),
+                             _buildTableCell(QStringLiteral("Paid"), true, true, right, kBodyText),
+                             _buildTableCell(QStringLiteral("Patient Responsibility"), true, true, right, kBodyText)};
+    std::vector<std::vector<Cell>> rows;
+    std::vector<QColor> fills;
+    for (const EobLine &l : lines) {
+        rows.push_back({_buildTableCell(textOr(l.payer), false, false, left, kBodyText),
+                        _buildTableCell(textOr(l.date), false, false, left, kBodyText),
+                        _buildTableCell(_formatAmount(l.allowed), false, false, right, kBodyText),
+                        _buildTableCell(_formatAmount(l.paid), false, false, right, kBodyText),
+                        _buildTableCell(_formatAmount(l.patientResponsibility), false, false, right, kBodyText)});
+        fills.push_back(fills.size() % 2 == 0 ? QColor(Qt::white) : kAltRow);
+    }
+    return table(QStringLiteral("Explanation of Benefits (EOB)"), {1.5, 1, 1, 1, 1.5}, std::move(header),
+                 std::move(rows), fills, width);
+}
+
+SummaryGenerator::Block SummaryGenerator::_buildFlagsTable(const std::vector<FlagsLocalData> &flags,
+                                                           const ProviderLookup &bills, qreal width,
+                                                           bool withTitle) const
+{
+    const auto left = Qt::AlignLeft;
+    std::vector<Cell> header{_buildTableCell(QStringLiteral("Flag Type"), true, true, left, kBodyText),
+                             _buildTableCell(QStringLiteral("Bill ID"), true, true, left, kBodyText),
+                             _buildTableCell(QStringLiteral("Provider"), true, true, left, kBodyText),
+                             _buildTableCell(QStringLiteral("Reason"), true, true, left, kBodyText)};
+    std::vector<std::vector<Cell>> rows;
+    std::vector<QColor> fills;
+    for (const FlagsLocalData &f : sortedFlags(flags)) {
+        Cell type = _buildTableCell(f.flagType, false, true, left, _getFlagColor(f.flagType));
+        type.breakAtUnderscores = true;
+        rows.push_back({std::move(type),
+                        _buildTableCell(QString::number(f.billId), false, false, left, kBodyText),
+                        _buildTableCell(textOr(bills.value(f.billId)), false, false, left, kBodyText),
+                        _buildTableCell(_extractFlagReason(f.detailsJson), false, false, left, kBodyText)});
+        fills.push_back(_getFlagColorLight(f.flagType));
+    }
+    return table(withTitle ? QStringLiteral("Detected Issues (Flags)") : QString(), {2, 0.8, 2, 3}, std::move(header),
+                 std::move(rows), fills, width);
+}
+
+SummaryGenerator::Block SummaryGenerator::_buildTotalsSection(const std::vector<BillsLocalData> &bills,
+                                                              const std::vector<FlagsLocalData> &flags,
+                                                              qreal width) const
+{
+    qint64 sum = 0;
+    for (const auto &b : bills)
+        sum += b.amountCents.value_or(0);
+    const QColor flagsColor = flags.empty() ? QColor(0x4C, 0xAF, 0x50) : QColor(0xE5, 0x39, 0x35);
+    const std::vector<std::tuple<QString, QString, QColor>> entries{
+        {QStringLiteral("Total Bills:"), QString::number(bills.size()), kBodyText},
+        {QStringLiteral("Total Flags:"), QString::number(flags.size()), flagsColor},
+        {QStringLiteral("Total Billed Amount:"), _formatAmount(sum), kBodyText},
+    };
+
+    const qreal pad = pt(16);
+    const qreal inner = width - 2 * pad;
+    const QFont font = reportFont(14, true);
+    struct Row {
+        LaidText label, value;
+        QColor valueColor;
+        qreal height;
+    };
+    std::vector<Row> rows;
+    qreal height = pad + pt(1) + pt(16);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const auto &[label, value, color] = entries[i];
+        Row row{layText(label, font, m_device, inner * 0.6, Qt::AlignLeft),
+                layText(value, font, m_device, inner * 0.4, Qt::AlignRight), color, 0};
+        row.height = std::max(row.label.height, row.value.height);
+        height += row.height + (i > 0 ? pt(8) : 0);
+        rows.push_back(std::move(row));
+    }
+    height += pad;
+    const qreal line = pt(1);
+    const qreal radius = pt(8);
+    const qreal gap = pt(16);
+    const qreal rowGap = pt(8);
+    return Block{height, [=](QPainter &p, QPointF at) {
+                     const QRectF box(at, QSizeF(width, height));
+                     p.setPen(QPen(Qt::black, line));
+                     p.setBrush(QColor(0xF5, 0xF3, 0xFF));
+                     p.drawRoundedRect(box.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius, radius);
+                     p.setBrush(Qt::NoBrush);
+                     const qreal x = at.x() + pad;
+                     qreal y = at.y() + pad;
+                     p.fillRect(QRectF(x, y, inner, line), kRule);
+                     y += line + gap;
+                     for (size_t i = 0; i < rows.size(); ++i) {
+                         if (i > 0)
+                             y += rowGap;
+                         rows[i].label.draw(p, QPointF(x, y), kBodyText);
+                         rows[i].value.draw(p, QPointF(x + inner * 0.6, y), rows[i].valueColor);
+                         y += rows[i].height;
+                     }
+                 }};
+}
+
+SummaryGenerator::Block SummaryGenerator::_buildFooter(PageNumber page, qreal width) const
+{
+    const QFont font = reportFont(9);
+    const LaidText left = layText(QStringLiteral("Generated locally by Tallywick"), font, m_device, width * 0.6,
+                                  Qt::AlignLeft);
+    const LaidText right = layText(QStringLiteral("Page %1 of %2").arg(page.number).arg(page.count), font, m_device,
+                                   width * 0.4, Qt::AlignRight);
+    const qreal line = pt(1);
+    const qreal pad = pt(12);
+    const qreal height = line + pad + std::max(left.height, right.height) + pad;
+    return Block{height, [=](QPainter &p, QPointF at) {
+                     p.fillRect(QRectF(at.x(), at.y(), width, line), kRule);
+                     left.draw(p, QPointF(at.x(), at.y() + line + pad), kGrey);
+                     right.draw(p, QPointF(at.x() + width * 0.6, at.y() + line + pad), kGrey);
+                 }};
+}
