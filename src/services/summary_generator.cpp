@@ -577,10 +577,10 @@ void SummaryGenerator::_buildPageForDate(QPainter &painter, const QString &date,
             blocks.push_back(_buildFlagsTable(flags, providers, w, true));
             blocks.push_back(Block{pt(24), {}});
         }
-        blocks.push_back(_buildTotalsSection(bills, flags, w));
         return blocks;
     };
-    paintPage(painter, _buildHeader(dateDisplay, width), pt(24), middle, _buildFooter(page, width));
+    paintPage(painter, _buildHeader(dateDisplay, width), pt(24), middle, _buildTotalsSection(bills, flags, width),
+              _buildFooter(page, width));
 }
 
 void SummaryGenerator::_buildAllFlagsSummaryPage(QPainter &painter, const std::vector<FlagsLocalData> &flags,
@@ -605,11 +605,12 @@ void SummaryGenerator::_buildAllFlagsSummaryPage(QPainter &painter, const std::v
         blocks.push_back(_buildFlagsTable(sorted, allBills, w, false));
         return blocks;
     };
-    paintPage(painter, _buildHeaderForAllFlags(width), pt(16), middle, _buildFooter(page, width));
+    paintPage(painter, _buildHeaderForAllFlags(width), pt(16), middle, Block{}, _buildFooter(page, width));
 }
 
 void SummaryGenerator::paintPage(QPainter &painter, const Block &header, qreal gapAfterHeader,
-                                 const std::function<std::vector<Block>(qreal)> &middle, const Block &footer) const
+                                 const std::function<std::vector<Block>(qreal)> &middle, const Block &tail,
+                                 const Block &footer) const
 {
     const qreal left = pt(kMargin);
     const qreal top = pt(kMargin);
@@ -620,7 +621,7 @@ void SummaryGenerator::paintPage(QPainter &painter, const Block &header, qreal g
     footer.paint(painter, QPointF(left, bottom - footer.height));
 
     const qreal middleTop = top + header.height + gapAfterHeader;
-    const qreal available = bottom - footer.height - middleTop;
+    const qreal available = std::max<qreal>(bottom - footer.height - tail.height - middleTop, pt(1));
     const auto total = [](const std::vector<Block> &blocks) {
         qreal h = 0;
         for (const auto &b : blocks)
@@ -628,8 +629,9 @@ void SummaryGenerator::paintPage(QPainter &painter, const Block &header, qreal g
         return h;
     };
 
-    // Too tall for one page: scale the tables down as a whole rather than drop rows; they are
-    // laid out again at the wider width the scale allows, so they still span the page.
+    // Too tall for one page: scale the tables down as a whole rather than drop rows (the text
+    // stays searchable and zoomable); they are laid out again at the wider width the scale
+    // allows, so they still span the page. The totals below them keep their size.
     std::vector<Block> blocks = middle(width);
     qreal scale = 1.0;
     const qreal natural = total(blocks);
@@ -665,6 +667,8 @@ void SummaryGenerator::paintPage(QPainter &painter, const Block &header, qreal g
         y += b.height;
     }
     painter.restore();
+    if (tail.paint)
+        tail.paint(painter, QPointF(left, middleTop + y * scale));
 }
 
 // ---- page parts --------------------------------------------------------------------------------

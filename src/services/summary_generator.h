@@ -92,9 +92,11 @@ private:
                 std::vector<std::vector<Cell>> rows, const std::vector<QColor> &rowFills, qreal width) const;
     Block textBlock(const QString &text, int pointSize, bool bold, bool italic, const QColor &color,
                     qreal width, Qt::Alignment align = Qt::AlignLeft, int maxLines = 0) const;
-    /// Draws header, the middle blocks (shrunk to fit when needed) and the footer on the current page.
+    /// Draws on the current page the header, the middle blocks laid out for a width (shrunk to
+    /// fit when needed), the tail right below them at full size, and the footer at the bottom.
     void paintPage(QPainter &painter, const Block &header, qreal gapAfterHeader,
-                   const std::function<std::vector<Block>(qreal)> &middle, const Block &footer) const;
+                   const std::function<std::vector<Block>(qreal)> &middle, const Block &tail,
+                   const Block &footer) const;
 
     qreal pt(qreal points) const { return points * m_unitsPerPoint; }
 

@@ -37,6 +37,16 @@ QStringList pdfPages(const QString &pdf)
     return pages;
 }
 
+/// Copies a written PDF to $TALLYWICK_TEST_KEEP_DIR, when set, for looking at the pages by eye.
+void keep(const QString &pdf, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("TALLYWICK_TEST_KEEP_DIR");
+    if (dir.isEmpty())
+        return;
+    QFile::remove(QDir(dir).filePath(name));
+    QFile::copy(pdf, QDir(dir).filePath(name));
+}
+
 int pdfPageCount(const QString &pdf)
 {
     const QString info = runTool(QStringLiteral("pdfinfo"), {pdf});
@@ -258,7 +268,9 @@ TEST_F(SummaryGeneratorTest, DatePageWithEobLinesAndFlags)
     flag(b1, QStringLiteral("MISSING_EOB"), QStringLiteral("garbage"));
     flag(other, QStringLiteral("DOUBLE_CHARGE"), reason(QStringLiteral("not this date")));
 
-    const QStringList pages = pdfPages(forDate(d));
+    const QString path = forDate(d);
+    keep(path, QStringLiteral("date_page.pdf"));
+    const QStringList pages = pdfPages(path);
     ASSERT_EQ(pages.size(), 1);
     const QString page = squeezed(pages[0]);
     expectInOrder(page, {QStringLiteral("Bills"), QStringLiteral("Clinic | 99213"),
@@ -353,6 +365,7 @@ TEST_F(SummaryGeneratorTest, TooManyRowsShrinkOntoOnePageAndKeepEveryRow)
             flag(id, QStringLiteral("MISSING_EOB"), reason(QStringLiteral("Reason %1").arg(i)));
     }
     const QString path = forDate(d);
+    keep(path, QStringLiteral("shrunk_page.pdf"));
     EXPECT_EQ(pdfPageCount(path), 1);
     const QString page = pdfPages(path).value(0);
     for (int i = 0; i < 80; ++i)
@@ -460,7 +473,9 @@ TEST_F(SummaryGeneratorTest, FlagsPagesSortWithinEachPieceAndListEveryFlag)
     flag(noVisit, QStringLiteral("AAA_CUSTOM"), reason(QStringLiteral("gone")));
     flag(987654, QStringLiteral("DUPLICATE"), reason(QStringLiteral("orphan flag")));
 
-    const QStringList pages = pdfPages(allDates());
+    const QString path = allDates();
+    keep(path, QStringLiteral("flags_pages.pdf"));
+    const QStringList pages = pdfPages(path);
     ASSERT_EQ(pages.size(), 3);
     expectInOrder(squeezed(pages[1]), {QStringLiteral("Page 1 of 2"),
                                        QStringLiteral("DOUBLE_CHARGE | %1 | N/A | dc").arg(noProvider),
