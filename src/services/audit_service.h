@@ -1,0 +1,112 @@
+#pragma once
+
+#include "database/app_database.h"
+#include "database/daos/bills_dao.h"
+#include "database/daos/eobs_dao.h"
+#include "database/daos/flags_dao.h"
+#include "database/tables.h"
+#include "services/local_vault_service.h"
+#include "services/notification_service.h"
+#include "services/rules_loader.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+/// Re-examines every stored bill and EOB and replaces the flags with a fresh set: bill-to-EOB
+/// matching, duplicates, double charges and unbundling rules. Make one per run.
+class AuditService {
+public:
+    /// progress (0..1), stage label, whole log so far.
+    using ProgressFn = std::function<void(double progress, const QString &stage, const QString &log)>;
+    using WaitFn = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
+
+    explicit AuditService(AppDatabase &database = AppDatabase::instance(),
+                          NotificationService &notifications = NotificationService::instance(),
+                          LocalVaultService vault = LocalVaultService());
+
+    /// Runs the whole audit. On failure the error is logged, reported and re-raised.
+    QCoro::Task<void> runAudit(ProgressFn onProgress);
+
+    /// The run log, lines joined with "\n".
+    QString logText() const { return m_log.join(QLatin1Char('\n')); }
+    const QStringList &logLines() const { return m_log; }
+
+    /// Replaces the timer awaited between retries of a flag insert (tests record the waits).
+    void setRetryWait(WaitFn wait) { m_wait = std::move(wait); }
+
+    // Helpers shared with the EOB comparison of the flag card.
+
+    /// "Y-M-D" as three decimal integers; out-of-range months and days roll over. Null otherwise.
+    static std::optional<QDate> _parseDate(const QString &text);
+    /// Whole days elapsed between the local midnights of the two dates, truncated toward zero.
+    static qint64 dayDifference(const QDate &from, const QDate &to);
+    /// Ten per cent of the amount rounded half away from zero, at least 2500 cents.
+    static qint64 amountTolerance(qint64 amountCents);
+    static QString _normalizeProvider(const QString &text);
+    static std::optional<qint64> _extractAmountFromEob(const EobsLocalData &eob);
+    static std::optional<QString> _extractProviderFromEob(const EobsLocalData &eob);
+    static QString _normalizeDescription(const QString &text);
+    /// Dollars as a JSON real number (cents / 100).
+    static nlohmann::ordered_json dollars(qint64 cents);
+    /// Seconds with one decimal, halves rounded away from zero.
+    static QString secondsText(double seconds);
+
+private:
+    friend struct AuditServiceTestAccess;
+
+    struct PendingFlag {
+        qint64 billId;
+        nlohmann::ordered_json details;
+        QString flagType;
+        double score;
+    };
+
+    QCoro::Task<void> _runStage(QString label, const ProgressFn &onProgress, std::function<QCoro::Task<void>()> stage,
+                                double progress);
+    void _appendLog(const QString &message);
+    QCoro::Task<void> _createFlag(qint64 billId, nlohmann::ordered_json details, QString flagType, double score);
+    /// Writes the flags in order, several per transaction; each flag gets the same retries as
+    /// _createFlag, and the flags before a failing one stay written.
+    QCoro::Task<void> _createFlags(std::vector<PendingFlag> flags);
+    QCoro::Task<void> _saveAuditRun(QDateTime completedAt, QString logText, QDateTime startedAt, qint64 totalFlags,
+                                    double durationSeconds);
+    void _pushAuditNotifications(const std::vector<FlagsLocalData> &flags);
+
+    QCoro::Task<void> _matchBillsToEobs();
+    QCoro::Task<void> _detectDuplicates();
+    QCoro::Task<void> _detectDoubleCharges();
+    QCoro::Task<void> _applyRules();
+
+    // The pure parts of the stages: the flags each writes, in order, and its counts.
+    struct MatchOutcome {
+        std::vector<PendingFlag> flags;
+        int matched = 0;
+        int missing = 0;
+        int mismatched = 0;
+    };
+    static MatchOutcome matchFlags(const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs);
+    enum class ClusterKind { duplicates, doubleCharges };
+    /// Flags of one cluster detector; `pairTotal` receives the sum of cluster sizes.
+    static std::vector<PendingFlag> clusterFlags(const std::vector<BillsLocalData> &bills, ClusterKind kind,
+                                                 qint64 &sizeTotal);
+    static std::vector<PendingFlag> ruleFlags(const std::vector<BillsLocalData> &bills, const std::vector<Rule> &rules);
+
+    AppDatabase &m_db;
+    NotificationService &m_notifications;
+    BillsDao m_billsDao;
+    EobsDao m_eobsDao;
+    FlagsDao m_flagsDao;
+    RulesLoader m_rulesLoader;
+    QStringList m_log;
+    WaitFn m_wait;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "database/app_database.h"
+#include "database/daos/bills_dao.h"
+#include "database/daos/eobs_dao.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+/// The bill-to-EOB status shown on flag cards: only the first EOB within three days of the bill
+/// is compared, whatever its provider.
+class EobMatchService {
+public:
+    explicit EobMatchService(AppDatabase &database = AppDatabase::instance());
+
+    /// "No Bill Found", "Invalid Bill Date", "No EOB Found", "No EOB Amount", "Doesn't Match" or
+    /// "Match". Errors of the store are not caught.
+    QCoro::Task<QString> compareEob(qint64 billId);
+
+private:
+    EobsDao m_eobsDao;
+    BillsDao m_billsDao;
+};
