@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
+#include <vector>
 
 // Every scanner below answers the question "where does the rule's pattern match, and with which
 // groups" the way an ECMAScript engine (non-Unicode mode) would, including the order in which a
@@ -206,27 +208,75 @@ bool endsWithFacilityWord(QStringView v)
     return false;
 }
 
-// "\b([A-Z][<class>]{min,max}(?:<alternatives>))\b", case-insensitive, with <class> holding
-// letters, whitespace and the given punctuation. Tries the longest run first, as the greedy
-// quantifier does, and returns the whole match (group 1 is the whole match).
+// "\b([A-Z][<class>]{min,max}(?:<alternatives>))\b", case-insensitive, where <class> holds letters,
+// whitespace and & . ' -. The greedy quantifier makes the match end at the last facility word that
+// starts within reach of the class run. Starts are tried in increasing order, so the matcher keeps
+// a frontier: for each position up to it, where the latest facility word start at or before it
+// is (in a ring covering more than one start's reach), and the end of the current class run. Each
+// position is examined once, whatever the text.
 template <size_t N>
-Span nameWithFacilityAt(const Scan &s, qsizetype i, int min, int max, const std::array<Alternative, N> &alts)
-{
-    if (!isLetter(s.at(i)) || !s.boundary(i))
-        return {};
-    const auto inClass = [](char16_t c) {
-        return isLetter(c) || isSpace(c) || c == u'&' || c == u'.' || c == u'\'' || c == u'-';
-    };
-    qsizetype run = 0;
-    while (run < max && inClass(s.at(i + 1 + run)))
-        ++run;
-    for (qsizetype k = run; k >= min; --k) {
-        const qsizetype end = alternativesThenBoundary(s, i + 1 + k, alts);
-        if (end >= 0)
-            return {i, end};
+class FacilityNameMatcher {
+public:
+    FacilityNameMatcher(const Scan &s, const std::array<Alternative, N> &alts) : m_s(s), m_alts(alts)
+    {
+        for (const Alternative &alt : alts)
+            m_firsts += alt[0][0];
     }
-    return {};
-}
+
+    // Starts must be given in increasing order.
+    Span matchAt(qsizetype i, qsizetype min, qsizetype max)
+    {
+        if (!isLetter(m_s.at(i)) || !m_s.boundary(i))
+            return {};
+        const qsizetype from = i + 1;
+        if (from < m_runFrom || from > m_runEnd) {
+            m_runFrom = from;
+            m_runEnd = from;
+            while (m_runEnd < m_s.n && inClass(m_s.t[m_runEnd].unicode()))
+                ++m_runEnd;
+        }
+        const qsizetype run = std::min(m_runEnd - from, max);
+        const qsizetype lo = from + min;
+        const qsizetype hi = from + run;
+        if (hi < lo)
+            return {};
+        advanceTo(hi);
+        const qsizetype word = m_lastWord[slot(hi)];
+        if (word < lo)
+            return {};
+        return {i, m_wordEnd[slot(word)]};
+    }
+
+private:
+    static constexpr qsizetype kRing = 128; // more than one start's reach (1 + 60 + 1)
+    static size_t slot(qsizetype q) { return size_t(q % kRing); }
+
+    static bool inClass(char16_t c)
+    {
+        return isLetter(c) || isSpace(c) || c == u'&' || c == u'.' || c == u'\'' || c == u'-';
+    }
+
+    void advanceTo(qsizetype q)
+    {
+        while (m_frontier < q) {
+            const qsizetype p = ++m_frontier;
+            const bool candidate = m_firsts.find(asciiLower(m_s.at(p))) != std::u16string::npos;
+            const qsizetype end = candidate ? alternativesThenBoundary(m_s, p, m_alts) : -1;
+            const qsizetype previous = p > 0 ? m_lastWord[slot(p - 1)] : -1;
+            m_wordEnd[slot(p)] = end;
+            m_lastWord[slot(p)] = end >= 0 ? p : previous;
+        }
+    }
+
+    const Scan &m_s;
+    const std::array<Alternative, N> &m_alts;
+    std::u16string m_firsts;
+    qsizetype m_frontier = -1;
+    std::array<qsizetype, kRing> m_wordEnd{};
+    std::array<qsizetype, kRing> m_lastWord{};
+    qsizetype m_runFrom = -1;
+    qsizetype m_runEnd = -1;
+};
 
 // ---- provider rules ----------------------------------------------------------------------------
 
@@ -240,6 +290,9 @@ std::optional<QString> labelledProviderGroup(const Scan &s)
         return isLetter(c) || isSpace(c) || c == u'&' || c == u'.' || c == u',' || c == u'\'' || c == u'-';
     };
     for (qsizetype i = 0; i < s.n; ++i) {
+        const char16_t c = asciiLower(s.at(i));
+        if (c != u'b' && c != u'p' && c != u'f' && c != u's')
+            continue;
         qsizetype j = -1;
         for (const Alternative &label : labels) {
             j = alternativeEnd(s, i, label);
@@ -486,8 +539,9 @@ std::optional<QString> ruleAssembled(QStringView window)
 // Rule 4: every match of the name-with-facility-word pattern, the first that looks like a name.
 std::optional<QString> ruleNameWithFacility(const Scan &s)
 {
+    FacilityNameMatcher matcher(s, kProviderWords);
     for (qsizetype i = 0; i < s.n;) {
-        const Span m = nameWithFacilityAt(s, i, 2, 60, kProviderWords);
+        const Span m = matcher.matchAt(i, 2, 60);
         if (!m.found()) {
             ++i;
             continue;
@@ -583,7 +637,8 @@ std::optional<QString> ruleHeader(const QString &text)
     }
     const QString header = lines.join(QLatin1Char(' '));
     const Scan s(header);
-    const Span m = firstMatch(s, [](const Scan &sc, qsizetype i) { return nameWithFacilityAt(sc, i, 3, 60, kFacilityWords); });
+    FacilityNameMatcher matcher(s, kFacilityWords);
+    const Span m = firstMatch(s, [&matcher](const Scan &, qsizetype i) { return matcher.matchAt(i, 3, 60); });
     if (!m.found())
         return std::nullopt;
     const QString name = trimmed(s.t.mid(m.start, m.end - m.start));
@@ -710,8 +765,10 @@ std::optional<qint64> ParsingService::_extractAmount(QStringView text) const
 {
     // The optional "$" and spaces before the number never change which digits group 1 holds, so
     // the scan looks for the number itself: \d{1,3}(?:,\d{3})*(?:\.\d{2})?
+    // Its value is computed exactly in cents; an amount whose cents do not fit a 64-bit integer is
+    // passed over like a number that does not read.
     const Scan s(text);
-    std::optional<double> best;
+    std::optional<qint64> best;
     for (qsizetype i = 0; i < s.n;) {
         if (!isDigit(s.at(i))) {
             ++i;
@@ -720,20 +777,25 @@ std::optional<qint64> ParsingService::_extractAmount(QStringView text) const
         qsizetype j = i + s.digitRun(i, 3);
         while (s.at(j) == u',' && s.digitRun(j + 1, 3) == 3)
             j += 4;
-        if (s.at(j) == u'.' && s.digitRun(j + 1, 2) == 2)
+        qsizetype fraction = 0;
+        if (s.at(j) == u'.' && s.digitRun(j + 1, 2) == 2) {
+            fraction = (s.at(j + 1) - u'0') * 10 + (s.at(j + 2) - u'0');
             j += 3;
-        QString number = s.mid(i, j);
-        number.remove(QLatin1Char(','));
-        bool ok = false;
-        const double value = number.toDouble(&ok);
-        // Amounts whose cents do not fit a 64-bit integer are not amounts at all.
-        if (ok && std::isfinite(value) && value * 100.0 < 9.2233720368547758e18 && (!best || value > *best))
-            best = value;
+        }
+        qint64 cents = 0;
+        bool fits = true;
+        for (qsizetype k = i; k < j && s.at(k) != u'.'; ++k) {
+            if (s.at(k) != u',')
+                fits = fits && !__builtin_mul_overflow(cents, qint64(10), &cents)
+                       && !__builtin_add_overflow(cents, qint64(s.at(k) - u'0'), &cents);
+        }
+        fits = fits && !__builtin_mul_overflow(cents, qint64(100), &cents)
+               && !__builtin_add_overflow(cents, qint64(fraction), &cents);
+        if (fits && (!best || cents > *best))
+            best = cents;
         i = j;
     }
-    if (!best)
-        return std::nullopt;
-    return qint64(std::llround(*best * 100.0));
+    return best;
 }
 
 std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
