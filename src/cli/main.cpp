@@ -4,6 +4,7 @@
 #include "services/app_exception.h"
 #include "services/debug_log.h"
 #include "services/local_vault_service.h"
+#include "services/sync_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -72,7 +73,7 @@ int main(int argc, char **argv)
     try {
         if (!LocalVaultService::sessionRootDir().isEmpty())
             LocalVaultService().getRootDir();
-        code = QCoro::waitFor(it->second.handler(ctx));
+        code = syncWait(it->second.handler(ctx));
     } catch (...) {
         out.flush();
         err << exceptionDisplayText(std::current_exception()) << "\n";

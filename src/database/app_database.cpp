@@ -74,7 +74,9 @@ void AppDatabase::post(DatabaseWorker::Job job)
 
 QCoro::Task<void> AppDatabase::ensureOpen()
 {
-    co_await run([](SqlConnection &) {});
+    // Made outside the co_await expression: g++ 12 destroys temporaries inside one twice.
+    auto job = run([](SqlConnection &) {});
+    co_await job;
 }
 
 QCoro::Task<QString> AppDatabase::retrieveKey()
@@ -84,7 +86,11 @@ QCoro::Task<QString> AppDatabase::retrieveKey()
     for (int n = 1; n <= attempts; ++n) {
         if (n >= 2) {
             DebugLog::write(QStringLiteral("🔄 Retrying keychain access (attempt %1/%2)...").arg(n).arg(attempts));
-            co_await QCoro::sleepFor(m_options.retryWait);
+            QTimer wait;
+            wait.setTimerType(Qt::PreciseTimer); // a coarse timer may fire up to 5 % early
+            wait.setSingleShot(true);
+            wait.start(m_options.retryWait);
+            co_await qCoro(wait).waitForTimeout();
         }
         try {
             QString key = co_await m_options.keychain->getOrGenerateDbKey();

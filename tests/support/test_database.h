@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "platform/memory_credential_store.h"
 #include "services/keychain_service.h"
+#include "services/sync_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -26,16 +27,21 @@ public:
     template <typename T>
     static T await(QCoro::Task<T> &&task)
     {
-        return QCoro::waitFor(std::move(task));
+        return syncWait(std::move(task));
     }
-    static void await(QCoro::Task<void> &&task) { QCoro::waitFor(std::move(task)); }
+    static void await(QCoro::Task<void> &&task) { syncWait(std::move(task)); }
     template <typename T>
     static T await(QFuture<T> future)
     {
-        return QCoro::waitFor(future);
+        return syncWait(awaitFuture(std::move(future)));
     }
 
 private:
+    template <typename T>
+    static QCoro::Task<T> awaitFuture(QFuture<T> future)
+    {
+        co_return co_await future;
+    }
     AppDatabaseOptions withDefaults(AppDatabaseOptions options);
     QTemporaryDir m_dir;
     std::shared_ptr<MemoryCredentialStore> m_store;

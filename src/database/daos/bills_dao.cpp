@@ -2,23 +2,26 @@
 
 QCoro::Task<std::vector<BillsLocalData>> BillsDao::getAllBills()
 {
-    co_return co_await m_db.run([](SqlConnection &c) { return Tables::selectBills(c); });
+    auto job = m_db.run([](SqlConnection &c) { return Tables::selectBills(c); });
+    co_return co_await job;
 }
 
 QCoro::Task<std::optional<BillsLocalData>> BillsDao::getBillById(qint64 id)
 {
-    co_return co_await m_db.run([id](SqlConnection &c) -> std::optional<BillsLocalData> {
+    auto job = m_db.run([id](SqlConnection &c) -> std::optional<BillsLocalData> {
         auto rows = Tables::selectBills(c, QStringLiteral("\"id\" = ?"), {id});
         if (rows.empty())
             return std::nullopt;
         return rows.front();
     });
+    co_return co_await job;
 }
 
 QCoro::Task<std::vector<BillsLocalData>> BillsDao::getBillsForVisit(QString dateFull)
 {
-    co_return co_await m_db.run(
+    auto job = m_db.run(
         [dateFull](SqlConnection &c) { return Tables::selectBills(c, QStringLiteral("\"visit_date_full\" = ?"), {dateFull}); });
+    co_return co_await job;
 }
 
 namespace {
@@ -93,13 +96,15 @@ std::vector<BillsLocalData> BillsDao::filterBills(std::vector<BillsLocalData> bi
 QCoro::Task<std::vector<BillsLocalData>> BillsDao::searchBills(QString query)
 {
     // Filtered on the worker so the user-interface thread only receives the hits.
-    co_return co_await m_db.run(
+    auto job = m_db.run(
         [query](SqlConnection &c) { return filterBills(Tables::selectBills(c), query); });
+    co_return co_await job;
 }
 
 QCoro::Task<qint64> BillsDao::insertBill(BillsLocalCompanion row)
 {
-    co_return co_await m_db.run([row = std::move(row)](SqlConnection &c) { return Tables::insertBill(c, row); });
+    auto job = m_db.run([row = std::move(row)](SqlConnection &c) { return Tables::insertBill(c, row); });
+    co_return co_await job;
 }
 
 QCoro::Task<qint64> BillsDao::updateBill(BillsLocalData r)
@@ -116,19 +121,22 @@ QCoro::Task<qint64> BillsDao::updateBill(BillsLocalData r)
     row.parsedFieldsJson = r.parsedFieldsJson;
     row.views = r.views;
     const qint64 id = r.id;
-    co_return co_await m_db.run([id, row = std::move(row)](SqlConnection &c) { return Tables::updateBill(c, id, row); });
+    auto job = m_db.run([id, row = std::move(row)](SqlConnection &c) { return Tables::updateBill(c, id, row); });
+    co_return co_await job;
 }
 
 QCoro::Task<qint64> BillsDao::deleteBill(qint64 id)
 {
-    co_return co_await m_db.run(
+    auto job = m_db.run(
         [id](SqlConnection &c) { return c.execute(QStringLiteral("DELETE FROM \"bills_local\" WHERE \"id\" = ?"), {id}); });
+    co_return co_await job;
 }
 
 QCoro::Task<void> BillsDao::incrementViews(qint64 id)
 {
     // One statement, so two overlapping calls each count exactly once.
-    co_await m_db.run([id](SqlConnection &c) {
+    auto job = m_db.run([id](SqlConnection &c) {
         c.execute(QStringLiteral("UPDATE \"bills_local\" SET \"views\" = \"views\" + 1 WHERE \"id\" = ?"), {id});
     });
+    co_await job;
 }

@@ -2,11 +2,13 @@
 
 QCoro::Task<std::vector<EobsLocalData>> EobsDao::getAllEobs()
 {
-    co_return co_await m_db.run([](SqlConnection &c) { return Tables::selectEobs(c); });
+    auto job = m_db.run([](SqlConnection &c) { return Tables::selectEobs(c); });
+    co_return co_await job;
 }
 
 QCoro::Task<std::vector<EobsLocalData>> EobsDao::getEobsForVisit(QString dateFull)
 {
-    co_return co_await m_db.run(
+    auto job = m_db.run(
         [dateFull](SqlConnection &c) { return Tables::selectEobs(c, QStringLiteral("\"visit_date_full\" = ?"), {dateFull}); });
+    co_return co_await job;
 }

@@ -2,28 +2,33 @@
 
 QCoro::Task<qint64> FlagsDao::insertFlag(FlagsLocalCompanion row)
 {
-    co_return co_await m_db.run([row = std::move(row)](SqlConnection &c) { return Tables::insertFlag(c, row); });
+    auto job = m_db.run([row = std::move(row)](SqlConnection &c) { return Tables::insertFlag(c, row); });
+    co_return co_await job;
 }
 
 QCoro::Task<std::vector<FlagsLocalData>> FlagsDao::getAllFlags()
 {
-    co_return co_await m_db.run([](SqlConnection &c) { return Tables::selectFlags(c); });
+    auto job = m_db.run([](SqlConnection &c) { return Tables::selectFlags(c); });
+    co_return co_await job;
 }
 
 QCoro::Task<qint64> FlagsDao::deleteFlag(qint64 id)
 {
-    co_return co_await m_db.run(
+    auto job = m_db.run(
         [id](SqlConnection &c) { return c.execute(QStringLiteral("DELETE FROM \"flags_local\" WHERE \"id\" = ?"), {id}); });
+    co_return co_await job;
 }
 
 QCoro::Task<qint64> FlagsDao::deleteFlagsForBill(qint64 billId)
 {
-    co_return co_await m_db.run([billId](SqlConnection &c) {
+    auto job = m_db.run([billId](SqlConnection &c) {
         return c.execute(QStringLiteral("DELETE FROM \"flags_local\" WHERE \"bill_id\" = ?"), {billId});
     });
+    co_return co_await job;
 }
 
 QCoro::Task<qint64> FlagsDao::clearAllFlags()
 {
-    co_return co_await m_db.run([](SqlConnection &c) { return c.execute(QStringLiteral("DELETE FROM \"flags_local\"")); });
+    auto job = m_db.run([](SqlConnection &c) { return c.execute(QStringLiteral("DELETE FROM \"flags_local\"")); });
+    co_return co_await job;
 }
