@@ -273,8 +273,9 @@ QImage OcrService::renderPdfPage(const QString &pdfPath, int page, QString *erro
             *error = QStringLiteral("Rendering failed");
         return {};
     }
-    // The rasteriser leaves the paper transparent; recognition needs it white.
-    QImage image(size, QImage::Format_RGB32);
+    // The rasteriser leaves the paper transparent; recognition needs it white. Grey levels carry
+    // all Tesseract uses and encode several times faster than colour.
+    QImage image(size, QImage::Format_Grayscale8);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.drawImage(0, 0, rendered);

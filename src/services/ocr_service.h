@@ -39,7 +39,7 @@ public:
     static void clearCache();
     /// The pixel size at which a page of the given size in points is rendered.
     static QSize pageRenderSize(QSizeF pointSize);
-    /// Renders one page (1-based) of a PDF over white at the recognition resolution; null on failure.
+    /// Renders one page (1-based) of a PDF in grey over white at the recognition resolution; null on failure.
     static QImage renderPdfPage(const QString &pdfPath, int page, QString *error = nullptr);
     /// The process-private folder that holds the temporary images (owner-only access).
     static QString temporaryFolder();
