@@ -152,6 +152,7 @@ void DashboardScreen::_handleRouteSelected(const QString &route)
     if (m_section) {
         m_contentLayout->removeWidget(m_section);
         m_section->hide();
+        m_section->setParent(nullptr);
         m_section->deleteLater();
     }
     m_section = _buildContentForRoute(route);

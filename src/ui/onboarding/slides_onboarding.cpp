@@ -233,7 +233,13 @@ QWidget *SlidesOnboarding::_buildSlide(const OnboardingSlide &slide, QWidget *pa
     description->setFont(AppFonts::font(AppTypography::body, compact ? 14 : 16, 400));
     description->setProperty("tone", QStringLiteral("body"));
     description->setProperty("plainText", slide.description);
-    column->addWidget(description, 0, Qt::AlignHCenter);
+    description->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // Centred by stretches, not by alignment: an aligned label loses its height-for-width.
+    auto *descriptionRow = new QHBoxLayout;
+    descriptionRow->addStretch(1);
+    descriptionRow->addWidget(description, 100);
+    descriptionRow->addStretch(1);
+    column->addLayout(descriptionRow);
     column->addSpacing(compact ? 14 : 28);
     column->addWidget(new GlyphLabel(slide.secondaryIcon, compact ? 32 : 48, content), 0, Qt::AlignHCenter);
     column->addStretch(1);

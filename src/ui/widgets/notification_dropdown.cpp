@@ -235,6 +235,7 @@ NotificationDropdown::NotificationDropdown(AppContext &context, QWidget *parent)
     m_bodyLayout->setContentsMargins(0, 4, 0, 4);
     m_bodyLayout->setSpacing(0);
     scroll->setWidget(m_body);
+    m_scroll = scroll;
     column->addWidget(scroll, 1);
 
     auto *line2 = new QFrame(this);
@@ -270,6 +271,13 @@ void NotificationDropdown::paintEvent(QPaintEvent *)
                   1));
     p.setBrush(AppTheme::colour(m_isDark ? AppPalette::surfaceBlack : AppPalette::white));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+QSize NotificationDropdown::sizeHint() const
+{
+    const QSize chrome = QFrame::sizeHint();
+    const int h = chrome.height() - m_scroll->sizeHint().height() + m_body->sizeHint().height() + 2;
+    return {kWidth, h};
 }
 
 QString NotificationDropdown::unreadPillText() const
@@ -308,6 +316,7 @@ void NotificationDropdown::_rebuild()
     while (QLayoutItem *item = m_bodyLayout->takeAt(0)) {
         if (QWidget *w = item->widget()) {
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
@@ -335,7 +344,6 @@ void NotificationDropdown::_rebuild()
     m_bodyLayout->addStretch(1);
     if (parentWidget()) {
         // Shrink-wrap to the content, up to the panel's maximum.
-        adjustSize();
         resize(width(), qMin(sizeHint().height(), maximumHeight()));
     }
 }

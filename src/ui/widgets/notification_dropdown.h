@@ -64,6 +64,8 @@ public:
     QString unreadPillText() const;
     QList<_NotificationItemWithHover *> rows() const;
     void toggleSection(const QString &title);
+    /// As tall as its content, so the panel only scrolls beyond its maximum height.
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -78,6 +80,7 @@ private:
     bool m_isDark;
     QLabel *m_unreadPill = nullptr;
     QWidget *m_body = nullptr;
+    QWidget *m_scroll = nullptr;
     QVBoxLayout *m_bodyLayout = nullptr;
     QWidget *m_silentSwitch = nullptr;
     bool m_rebuildPending = false;

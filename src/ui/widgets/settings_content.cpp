@@ -108,7 +108,10 @@ void SettingsScreenContent::_build()
     if (m_loading)
         return;
     if (m_page) {
+        // Out of the tree at once (a button of the old page may still be on the stack).
         m_stack->removeWidget(m_page);
+        m_page->hide();
+        m_page->setParent(nullptr);
         m_page->deleteLater();
     }
     // Near-black text in the light theme, the surface's text colour in the dark one.

@@ -1,0 +1,111 @@
+// The settings page: root folder choice and reset with their messages, and replaying the slides.
+#include "ui_fixture.h"
+
+#include "services/local_vault_service.h"
+#include "services/onboarding_service.h"
+#include "ui/onboarding/slides_onboarding.h"
+#include "ui/widgets/app_notice.h"
+#include "ui/widgets/settings_content.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+
+namespace {
+
+struct SettingsWindow {
+    explicit SettingsWindow(UiServices &s) : services(s)
+    {
+        page = new SettingsScreenContent(s.context, false, &window);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addWidget(page);
+        showWindow(window, {1000, 760});
+    }
+    QString shownPath() const { return page->findChild<QLabel *>(QStringLiteral("rootFolderPath"))->text(); }
+    QString notice() const
+    {
+        auto *n = window.findChild<AppNotice *>(QStringLiteral("appNotice"));
+        return n ? n->text() : QString();
+    }
+    void click(const char *name)
+    {
+        QTest::mouseClick(page->findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
+    }
+    UiServices &services;
+    QWidget window;
+    SettingsScreenContent *page;
+};
+
+TEST(SettingsContentTest, ShowsTheDefaultRootThenAChosenExistingFolder)
+{
+    UiServices s;
+    QTemporaryDir chosen;
+    s.context.setFolderPicker([&](QWidget *) { return chosen.path(); });
+    SettingsWindow w(s);
+    EXPECT_EQ(w.shownPath(), LocalVaultService::defaultRootDir());
+    w.click("changeRootFolderButton");
+    EXPECT_EQ(s.prefs().getRootDirOverride(), std::optional<QString>(chosen.path()));
+    EXPECT_EQ(w.shownPath(), chosen.path());
+    EXPECT_EQ(w.notice(), QStringLiteral("Root folder updated. Restart the app for changes to take effect."));
+}
+
+TEST(SettingsContentTest, MissingCancelledOrEmptyFolderChangesNothing)
+{
+    QTemporaryDir gone;
+    const QString vanished = gone.path() + QStringLiteral("/removed-while-open");
+    for (const QString &answer : {vanished, QString()}) {
+        UiServices s;
+        s.context.setFolderPicker([&](QWidget *) { return answer; });
+        SettingsWindow w(s);
+        const QString before = w.shownPath();
+        w.click("changeRootFolderButton");
+        EXPECT_EQ(s.prefs().getRootDirOverride(), std::nullopt) << answer.toStdString();
+        EXPECT_EQ(w.shownPath(), before);
+        EXPECT_EQ(w.notice(), QString());
+    }
+}
+
+TEST(SettingsContentTest, ResetRemovesTheOverrideAndSaysSoEvenWithoutOne)
+{
+    for (bool hadOverride : {true, false}) {
+        UiServices s;
+        QTemporaryDir chosen;
+        if (hadOverride)
+            s.prefs().setRootDirOverride(chosen.path());
+        SettingsWindow w(s);
+        EXPECT_EQ(w.shownPath(), hadOverride ? chosen.path() : LocalVaultService::defaultRootDir());
+        w.click("resetRootFolderButton");
+        EXPECT_EQ(s.prefs().getRootDirOverride(), std::nullopt);
+        EXPECT_EQ(w.shownPath(), LocalVaultService::defaultRootDir());
+        EXPECT_EQ(w.notice(), QStringLiteral("Root folder reset to default."));
+    }
+}
+
+TEST(SettingsContentTest, ReplayingTheSlidesReturnsToTheSettings)
+{
+    UiServices s;
+    OnboardingService(s.prefs()).setFirstRunCompleted();
+    OnboardingService(s.prefs()).setWalkthroughCompleted();
+    SettingsWindow w(s);
+    auto *row = w.page->findChild<QWidget *>(QStringLiteral("replaySlidesRow"));
+    ASSERT_TRUE(row);
+    QTest::mouseClick(row, Qt::LeftButton);
+    // The flag is absent while the slides are open, so quitting now brings them back.
+    EXPECT_FALSE(OnboardingService(s.prefs()).isFirstRunCompleted());
+    EXPECT_TRUE(OnboardingService(s.prefs()).isWalkthroughCompleted());
+    QPointer<SlidesOnboardingWrapper> replay = w.page->replayPage();
+    ASSERT_TRUE(replay);
+    EXPECT_TRUE(replay->isVisible());
+    EXPECT_EQ(replay->geometry(), w.window.rect());
+    SlidesOnboarding *slides = replay->slides();
+    while (slides->currentIndex() < SlidesOnboarding::slides().size() - 1)
+        QTest::mouseClick(slides->nextButton(), Qt::LeftButton);
+    QTest::mouseClick(slides->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replay.isNull(); }, 1000));
+    EXPECT_TRUE(OnboardingService(s.prefs()).isFirstRunCompleted());
+    EXPECT_TRUE(w.page->isVisible());
+}
+
+} // namespace
