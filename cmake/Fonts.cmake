@@ -4,6 +4,8 @@
 #  - the Material Icons font from Debian's fonts-material-design-icons-iconfont.
 # Missing sources only cost the look: the program then falls back to system fonts.
 
+include(GNUInstallDirs)
+
 set(TALLYWICK_FONT_STAGE ${CMAKE_BINARY_DIR}/assets/fonts)
 set(_fontsource ${CMAKE_SOURCE_DIR}/third_party/fonts/node_modules/@fontsource)
 set(_font_outputs)
