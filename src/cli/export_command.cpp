@@ -16,15 +16,14 @@ QCoro::Task<int> runExport(CliContext &ctx)
     // Reported here rather than thrown: QCoro::waitFor never returns when a task throws after
     // it has suspended.
     try {
-        QString path;
-        if (!date.isEmpty()) {
-            path = co_await generator.generatePdfForDate(date);
-        } else {
-            path = co_await generator.generateAllDatesMergedPdf([&ctx](int current, int total) {
-                ctx.out << "Processing date " << current << " of " << total << "...\n";
-                ctx.out.flush();
-            });
-        }
+        // The task is made before it is awaited: g++ 12 destroys a by-value argument written
+        // inside a co_await expression twice.
+        auto task = date.isEmpty() ? generator.generateAllDatesMergedPdf([&ctx](int current, int total) {
+            ctx.out << "Processing date " << current << " of " << total << "...\n";
+            ctx.out.flush();
+        })
+                                   : generator.generatePdfForDate(date);
+        const QString path = co_await std::move(task);
         ctx.out << path << "\n";
         co_return 0;
     } catch (...) {

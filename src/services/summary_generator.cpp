@@ -367,8 +367,12 @@ QCoro::Task<QString> SummaryGenerator::generatePdfForDate(QString date)
     BillsDao billsDao(m_db);
     EobsDao eobsDao(m_db);
     FlagsDao flagsDao(m_db);
-    const std::vector<BillsLocalData> bills = co_await billsDao.getBillsForVisit(date);
-    const std::vector<EobsLocalData> eobs = co_await eobsDao.getEobsForVisit(date);
+    // Each task is made before it is awaited: g++ 12 destroys a by-value argument written inside
+    // a co_await expression twice.
+    auto billsTask = billsDao.getBillsForVisit(date);
+    const std::vector<BillsLocalData> bills = co_await std::move(billsTask);
+    auto eobsTask = eobsDao.getEobsForVisit(date);
+    const std::vector<EobsLocalData> eobs = co_await std::move(eobsTask);
     const std::vector<FlagsLocalData> allFlags = co_await flagsDao.getAllFlags();
     QSet<qint64> billIds;
     for (const auto &b : bills)
