@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QHash>
 
 #include <nlohmann/json.hpp>
 
@@ -82,6 +83,68 @@ std::optional<QStringList> decodeBatchFileIds(const std::optional<QString> &json
 
 QString displayText(const std::exception_ptr &error) { return exceptionDisplayText(error); }
 
+std::optional<QString> lowered(const std::optional<QString> &text)
+{
+    return text ? std::optional<QString>(text->toLower()) : std::nullopt;
+}
+
+/// The fields BillsDao::matches reads, lower-cased once. Lower-casing is idempotent, so matching
+/// this row gives the same answer as matching the stored one, without lower-casing the OCR text
+/// on every search.
+BillsLocalData searchableForm(const BillsLocalData &bill)
+{
+    BillsLocalData s;
+    s.sourcePath = bill.sourcePath.toLower();
+    s.provider = lowered(bill.provider);
+    s.description = lowered(bill.description);
+    s.codes = lowered(bill.codes);
+    s.amountCents = bill.amountCents;
+    s.rawText = lowered(bill.rawText);
+    return s;
+}
+
+/// Milliseconds since 1970 of an upload time. Converting a local time asks the C library, which
+/// looks at the system's zone file on every call; within one local day without an offset change
+/// the offset is taken once per day instead.
+class InstantKeys {
+public:
+    qint64 key(const QDateTime &dt)
+    {
+        if (!dt.isValid())
+            return std::numeric_limits<qint64>::min();
+        if (dt.timeSpec() != Qt::LocalTime)
+            return dt.toMSecsSinceEpoch();
+        const QDate day = dt.date();
+        auto it = m_dayOffsets.constFind(day.toJulianDay());
+        if (it == m_dayOffsets.constEnd())
+            it = m_dayOffsets.insert(day.toJulianDay(), steadyOffset(day));
+        if (!*it)
+            return dt.toMSecsSinceEpoch();
+        return wallClock(day, dt.time()) - **it;
+    }
+
+private:
+    static qint64 wallClock(const QDate &day, const QTime &time)
+    {
+        return day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay();
+    }
+    /// The local offset of a day (ms), or none when it differs between the day's first and last
+    /// moment (a zone change that day) or a moment of the day does not exist.
+    static std::optional<qint64> steadyOffset(const QDate &day)
+    {
+        const QTime first(0, 0), last(23, 59, 59, 999);
+        const QDateTime a(day, first, Qt::LocalTime), b(day, last, Qt::LocalTime);
+        if (!a.isValid() || !b.isValid() || a.time() != first || b.time() != last)
+            return std::nullopt;
+        const qint64 offsetA = wallClock(day, first) - a.toMSecsSinceEpoch();
+        const qint64 offsetB = wallClock(day, last) - b.toMSecsSinceEpoch();
+        if (offsetA != offsetB)
+            return std::nullopt;
+        return offsetA;
+    }
+    QHash<qint64, std::optional<qint64>> m_dayOffsets;
+};
+
 } // namespace
 
 FileItemService &FileItemService::instance()
@@ -92,7 +155,7 @@ FileItemService &FileItemService::instance()
 
 FileItemService::FileItemService(AppDatabase &db) : FileItemService(&db) {}
 
-FileItemService::FileItemService(AppDatabase *db) : m_db(db) {}
+FileItemService::FileItemService(AppDatabase *db) : m_db(db), m_listCache(std::make_shared<ListCache>()) {}
 
 FileItemService::~FileItemService() = default;
 
@@ -281,15 +344,56 @@ QCoro::Task<QList<FileItem>> FileItemService::searchItems(QString query)
 {
     _ensureInitialized();
     // Reading, matching and turning rows into items all happen in one trip to the worker.
-    QFuture<QList<FileItem>> found = m_db->run([query](SqlConnection &c) {
-        const std::vector<BillsLocalData> bills = BillsDao::filterBills(Tables::selectBills(c), query);
-        QList<FileItem> items;
-        items.reserve(qsizetype(bills.size()));
-        for (const BillsLocalData &bill : bills)
-            items.append(itemFromBill(bill));
-        return items;
+    QFuture<QList<FileItem>> found = m_db->run([cache = m_listCache, query](SqlConnection &c) {
+        QMutexLocker lock(&cache->mutex);
+        _refreshListCache(c, *cache);
+        if (query.isEmpty())
+            return cache->items;
+        const QString lowerQuery = query.toLower();
+        QList<FileItem> hits;
+        for (size_t i = 0; i < cache->searchable.size(); ++i)
+            if (BillsDao::matches(cache->searchable[i], lowerQuery))
+                hits.append(cache->items.at(qsizetype(i)));
+        return hits;
     });
     co_return co_await found;
+}
+
+void FileItemService::_refreshListCache(SqlConnection &c, ListCache &cache)
+{
+    // Unchanged counters mean no row of the database changed since the last read: total_changes()
+    // counts this connection's writes, data_version moves with commits of other connections.
+    const SqlValue dataVersion = c.scalar(QStringLiteral("PRAGMA data_version"));
+    const SqlValue totalChanges = c.scalar(QStringLiteral("SELECT total_changes()"));
+    if (cache.connection == &c && cache.dataVersion == dataVersion && cache.totalChanges == totalChanges)
+        return;
+
+    std::vector<BillsLocalData> bills = Tables::selectBills(c);
+    // Rows that are the same as last time keep their item, so each stored JSON is decoded once.
+    QHash<qint64, qsizetype> previous;
+    previous.reserve(qsizetype(cache.bills.size()));
+    for (size_t i = 0; i < cache.bills.size(); ++i)
+        previous.insert(cache.bills[i].id, qsizetype(i));
+    QList<FileItem> items;
+    items.reserve(qsizetype(bills.size()));
+    std::vector<BillsLocalData> searchable;
+    searchable.reserve(bills.size());
+    for (const BillsLocalData &bill : bills) {
+        const auto it = previous.constFind(bill.id);
+        if (it != previous.constEnd() && cache.bills[size_t(*it)] == bill) {
+            items.append(cache.items.at(*it));
+            searchable.push_back(cache.searchable[size_t(*it)]);
+        } else {
+            items.append(itemFromBill(bill));
+            searchable.push_back(searchableForm(bill));
+        }
+    }
+    cache.bills = std::move(bills);
+    cache.items = std::move(items);
+    cache.searchable = std::move(searchable);
+    cache.connection = &c;
+    cache.dataVersion = dataVersion;
+    cache.totalChanges = totalChanges;
 }
 
 QList<FileItem> FileItemService::sortItems(const QList<FileItem> &items, const QString &sortKey)
@@ -308,7 +412,7 @@ QList<FileItem> FileItemService::sortItems(const QList<FileItem> &items, const Q
         descending = false;
     }
 
-    // One key per item, computed once: converting a local date-time to an instant is the costly
+    // One key per item, computed once: turning a local date-time into an instant is the costly
     // part of a comparison.
     struct Keyed {
         qint64 key;
@@ -316,6 +420,7 @@ QList<FileItem> FileItemService::sortItems(const QList<FileItem> &items, const Q
     };
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(items.size()));
+    InstantKeys instants;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const FileItem &item = items.at(i);
         qint64 key = std::numeric_limits<qint64>::min();
@@ -324,8 +429,7 @@ QList<FileItem> FileItemService::sortItems(const QList<FileItem> &items, const Q
             key = item.views();
             break;
         case By::Upload:
-            if (item.uploadDate().isValid())
-                key = item.uploadDate().toMSecsSinceEpoch();
+            key = instants.key(item.uploadDate());
             break;
         case By::Service:
             if (item.serviceDate().isValid())

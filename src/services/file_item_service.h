@@ -1,14 +1,17 @@
 #pragma once
 
+#include "database/sql_value.h"
 #include "database/tables.h"
 #include "models/file_item.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
+#include <QMutex>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppDatabase;
 class BillsDao;
@@ -34,7 +37,9 @@ public:
     /// when the id is not a number or names no bill. Store failures are logged and rethrown.
     QCoro::Task<void> updateItem(FileItem item);
     QCoro::Task<std::optional<FileItem>> getItemById(QString id);
-    /// The items of the bills matching the query (BillsDao::searchBills), in store order.
+    /// The items of the bills matching the query (BillsDao::searchBills), in store order. The
+    /// rows and their items are kept between calls and read again only after the database
+    /// changed, so repeated searches cost no decryption and no JSON decoding.
     QCoro::Task<QList<FileItem>> searchItems(QString query);
     QCoro::Task<void> incrementViews(QString id);
     /// Deletes the stored file, then the bill's flags, then the bill. False when the id is not a
@@ -55,7 +60,19 @@ public:
     static FileItem itemFromBill(const BillsLocalData &bill);
 
 private:
+    /// Every bill as last read, with its item at the same index. Used on the database worker.
+    struct ListCache {
+        QMutex mutex;
+        const SqlConnection *connection = nullptr;
+        SqlValue dataVersion;
+        SqlValue totalChanges;
+        std::vector<BillsLocalData> bills;
+        QList<FileItem> items;
+        std::vector<BillsLocalData> searchable; // lower-cased searched fields, same index
+    };
+
     explicit FileItemService(AppDatabase *db);
+    static void _refreshListCache(SqlConnection &conn, ListCache &cache);
     void _ensureInitialized();
     /// Creates or relabels the visit of the item's service date; returns its key.
     static QString _upsertVisit(SqlConnection &conn, const FileItem &item);
@@ -63,5 +80,6 @@ private:
     AppDatabase *m_db = nullptr;
     std::unique_ptr<BillsDao> m_billsDao;
     std::unique_ptr<FlagsDao> m_flagsDao;
+    std::shared_ptr<ListCache> m_listCache;
     bool m_initialized = false;
 };

@@ -11,7 +11,10 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <ctime>
+
 #include <exception>
+#include <functional>
 #include <ostream>
 
 // Readable failure messages for Qt strings.
@@ -428,6 +431,51 @@ TEST_F(FileItemServiceTest, SearchReturnsMatchingItemsInStoreOrder)
     }
 }
 
+TEST_F(FileItemServiceTest, SearchSeesEveryWriteMadeBetweenSearches)
+{
+    const FileItem a = add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Visit"))));
+    add(document(QStringLiteral("/v/b.pdf"), QDate(2024, 3, 16), std::nullopt));
+    // A second connection to the same file, as another process would have.
+    AppDatabase other(AppDatabaseOptions{{}, {}, [root = m_t.root()] { return root; }, &m_t.keychain()});
+
+    struct Step {
+        const char *what;
+        std::function<void()> write;
+        QString expected; // "name:views" of each item, in store order
+    };
+    const Step steps[] = {
+        {"nothing changed", [] {}, QStringLiteral("a.pdf:0 b.pdf:0")},
+        {"views counted", [&] { await(service().incrementViews(a.id())); }, QStringLiteral("a.pdf:1 b.pdf:0")},
+        {"row rewritten outside the service",
+         [&] {
+             TestDatabase::await(db().run([id = a.id().toLongLong()](SqlConnection &c) {
+                 BillsLocalCompanion row;
+                 row.sourcePath = QStringLiteral("/v/renamed.png");
+                 Tables::updateBill(c, id, row);
+             }));
+         },
+         QStringLiteral("renamed.png:1 b.pdf:0")},
+        {"row added by another connection",
+         [&] {
+             BillsLocalCompanion row;
+             row.visitDateFull = QStringLiteral("2024-03-17");
+             row.sourcePath = QStringLiteral("/v/c.pdf");
+             TestDatabase::await(other.run([row](SqlConnection &c) { return Tables::insertBill(c, row); }));
+         },
+         QStringLiteral("renamed.png:1 b.pdf:0 c.pdf:0")},
+        {"row removed", [&] { EXPECT_TRUE(await(service().removeItem(a.id()))); }, QStringLiteral("b.pdf:0 c.pdf:0")},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.write();
+        QStringList seen;
+        for (const FileItem &item : await(service().searchItems(QString())))
+            seen.append(item.name() + QLatin1Char(':') + QString::number(item.views()));
+        EXPECT_EQ(seen.join(QLatin1Char(' ')), s.expected);
+        EXPECT_EQ(await(service().searchItems(QStringLiteral(".pdf"))).size(), s.expected.count(QStringLiteral(".pdf")));
+    }
+}
+
 TEST(FileItemServiceSortTest, EveryKeyOrdersAsNamed)
 {
     auto item = [](const char *id, int views, QDateTime upload, QDate service) {
@@ -476,6 +524,46 @@ TEST(FileItemServiceSortTest, EveryKeyOrdersAsNamed)
     // The views key puts 5 before 2 (no text comparison of numbers).
     const QList<FileItem> two{item("x", 2, t0, {}), item("y", 10, t0, {})};
     EXPECT_EQ(FileItemService::sortItems(two, QStringLiteral("views_desc")).at(0).id(), QStringLiteral("y"));
+}
+
+TEST(FileItemServiceSortTest, UploadOrderFollowsInstantsAcrossZoneChanges)
+{
+    // Local times around both of a year's clock changes, where the same wall-clock hour occurs
+    // twice or not at all.
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    QList<FileItem> items;
+    int n = 0;
+    for (const QDateTime &utcStart : {QDateTime(QDate(2024, 3, 30), QTime(22, 0), Qt::UTC),
+                                      QDateTime(QDate(2024, 10, 26), QTime(22, 0), Qt::UTC),
+                                      QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC)}) {
+        for (int step = 0; step < 30; ++step) {
+            FileItem::Fields f;
+            f.id = QString::number(n++);
+            // Spread over the list so that the input order is not already sorted.
+            f.uploadDate = QDateTime::fromMSecsSinceEpoch(utcStart.toMSecsSinceEpoch() + qint64((step * 7) % 30) * 600000,
+                                                          Qt::LocalTime);
+            items.append(FileItem(f));
+        }
+    }
+    for (const QString &key : {QStringLiteral("upload_date_asc"), QStringLiteral("upload_date_desc")}) {
+        SCOPED_TRACE(key.toStdString());
+        const QList<FileItem> sorted = FileItemService::sortItems(items, key);
+        ASSERT_EQ(sorted.size(), items.size());
+        for (qsizetype i = 1; i < sorted.size(); ++i) {
+            const qint64 prev = sorted[i - 1].uploadDate().toMSecsSinceEpoch();
+            const qint64 cur = sorted[i].uploadDate().toMSecsSinceEpoch();
+            EXPECT_TRUE(key.endsWith(QLatin1String("asc")) ? prev <= cur : prev >= cur)
+                << sorted[i - 1].uploadDate().toString(Qt::ISODateWithMs).toStdString() << " / "
+                << sorted[i].uploadDate().toString(Qt::ISODateWithMs).toStdString();
+        }
+    }
+    if (savedTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", savedTz);
+    tzset();
 }
 
 // ---- views and removal -------------------------------------------------------------------------
