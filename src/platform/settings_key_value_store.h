@@ -5,12 +5,12 @@
 #include <QMutex>
 #include <QSettings>
 
-/// KeyValueStore over QSettings (the user's native preferences location).
+/// KeyValueStore over QSettings, in the user's configuration folder (Tallywick/Tallywick.json).
 class SettingsKeyValueStore : public KeyValueStore {
 public:
     SettingsKeyValueStore();
-    /// A store kept in an INI file at the given path (used by tests and tools).
-    explicit SettingsKeyValueStore(const QString &iniPath);
+    /// A store kept in the file at the given path (used by tests and tools).
+    explicit SettingsKeyValueStore(const QString &path);
 
     std::optional<QString> value(const QString &key) const override;
     bool setValue(const QString &key, const QString &value) override;
