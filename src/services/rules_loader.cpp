@@ -30,6 +30,17 @@ QString decodeUtf8Strict(const QByteArray &bytes)
     return text;
 }
 
+QStringView trimmedView(QStringView s)
+{
+    qsizetype begin = 0;
+    qsizetype end = s.size();
+    while (begin < end && AuditText::isTrimSpace(s[begin]))
+        ++begin;
+    while (end > begin && AuditText::isTrimSpace(s[end - 1]))
+        --end;
+    return s.mid(begin, end - begin);
+}
+
 QString ruleNumberId(std::size_t taken) { return QStringLiteral("RULE-") + QString::number(taken + 1); }
 
 // A JSON value in its text form; null and absent give no value.
@@ -95,6 +106,8 @@ RulesLoader::LoadResult RulesLoader::loadRulesWithErrorsSync() const
                     result.errors.append((csv ? QStringLiteral("Skipped empty/invalid CSV: ")
                                               : QStringLiteral("Skipped empty/invalid JSON: "))
                                          + name);
+                } else if (result.rules.empty()) {
+                    result.rules = std::move(rules);
                 } else {
                     result.rules.insert(result.rules.end(), std::make_move_iterator(rules.begin()),
                                         std::make_move_iterator(rules.end()));
@@ -128,17 +141,26 @@ std::vector<Rule> RulesLoader::_loadCsvRules(const QString &path)
 std::vector<Rule> RulesLoader::parseCsvRules(const QString &text, const QString &sourceFile)
 {
     std::vector<Rule> rules;
+    rules.reserve(static_cast<std::size_t>(text.count(QLatin1Char('\n'))) + 1);
     bool first = true;
-    for (const QStringView rawLine : QStringView(text).split(QLatin1Char('\n'))) {
-        const QString line = AuditText::trimmed(rawLine.toString());
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = trimmedView(QStringView(text).mid(start, end - start));
+        start = end + 1;
         if (line.isEmpty())
             continue;
         if (first) {
             first = false;
-            if (line.toLower().contains(QLatin1String("code")))
+            if (line.toString().toLower().contains(QLatin1String("code")))
                 continue;
         }
-        const QStringList fields = _parseCsvLine(line);
+        // Most lines hold no quotes; those split at the commas directly.
+        const QStringList fields = line.contains(QLatin1Char('"'))
+            ? _parseCsvLine(line.toString())
+            : line.toString().split(QLatin1Char(','));
         if (fields.size() < 2)
             continue;
         Rule rule;
