@@ -20,9 +20,16 @@
 
 namespace {
 
-QCoro::Task<void> openDatabase()
+/// Runs "SELECT 1" and hands back the failure's text (empty on success): QCoro::waitFor does not
+/// return when the awaited task throws, so the error must not leave the coroutine.
+QCoro::Task<QString> openDatabase()
 {
-    co_await AppDatabase::instance().run([](SqlConnection &conn) { return conn.scalar(QStringLiteral("SELECT 1")); });
+    try {
+        co_await AppDatabase::instance().run([](SqlConnection &conn) { return conn.scalar(QStringLiteral("SELECT 1")); });
+        co_return QString();
+    } catch (...) {
+        co_return exceptionDisplayText(std::current_exception());
+    }
 }
 
 QCoro::Task<void> extractTesseractInBackground()
@@ -82,12 +89,11 @@ int main(int argc, char **argv)
     AppTheme::apply(ThemeService::instance().isDarkMode());
 
     // 4. Open the database once; a failure is logged and start-up goes on.
-    try {
-        QCoro::waitFor(openDatabase());
+    const QString dbError = QCoro::waitFor(openDatabase());
+    if (dbError.isEmpty())
         DebugLog::write(QStringLiteral("✅ Database initialized successfully"));
-    } catch (...) {
-        DebugLog::write(QStringLiteral("⚠️ Database initialization error: ") + exceptionDisplayText(std::current_exception()));
-    }
+    else
+        DebugLog::write(QStringLiteral("⚠️ Database initialization error: ") + dbError);
 
     // 5. Unpack the shipped Tesseract files in the background; nothing waits for it.
     extractTesseractInBackground();
