@@ -1,0 +1,115 @@
+// tallywick-cli list [--search Q] [--sort KEY] [--days YYYY-MM-DD,...]
+// Prints the dashboard's document list as one JSON array: batch members hidden (their batch
+// stands for them), filtered by upload day, in the chosen order.
+#include "cli/cli_command.h"
+#include "services/app_exception.h"
+#include "services/file_item_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QSet>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json text(const QString &s) { return Json(s.toStdString()); }
+
+Json optText(const std::optional<QString> &s) { return s ? text(*s) : Json(nullptr); }
+
+Json itemJson(const FileItem &item)
+{
+    Json j = Json::object();
+    j["id"] = text(item.id());
+    j["name"] = text(item.name());
+    j["type"] = text(item.type());
+    j["path"] = text(item.path());
+    j["serviceDate"] = item.serviceDate().isValid()
+        ? text(ParsedFields::formatDateTime(QDateTime(item.serviceDate(), QTime(0, 0), Qt::LocalTime)))
+        : Json(nullptr);
+    j["uploadDate"] = item.uploadDate().isValid() ? text(ParsedFields::formatDateTime(item.uploadDate().toLocalTime()))
+                                                  : Json(nullptr);
+    j["views"] = item.views();
+    j["batchId"] = optText(item.batchId());
+    if (item.batchFileIds()) {
+        Json ids = Json::array();
+        for (const QString &id : *item.batchFileIds())
+            ids.push_back(text(id));
+        j["batchFileIds"] = ids;
+    } else {
+        j["batchFileIds"] = nullptr;
+    }
+    j["parsed"] = item.parsed() ? item.parsed()->toJson() : Json(nullptr);
+    return j;
+}
+
+struct ListOptions {
+    QString search;
+    QString sortKey = QStringLiteral("upload_date_desc");
+    QSet<QDate> days;
+};
+
+/// Throws AppException for a malformed command line.
+ListOptions parseOptions(QStringList args)
+{
+    ListOptions o;
+    while (!args.isEmpty()) {
+        const QString opt = args.takeFirst();
+        if (opt != QLatin1String("--search") && opt != QLatin1String("--sort") && opt != QLatin1String("--days"))
+            throw AppException(QStringLiteral("Unknown option: ") + opt);
+        if (args.isEmpty())
+            throw AppException(QStringLiteral("Missing value for ") + opt);
+        const QString value = args.takeFirst();
+        if (opt == QLatin1String("--search")) {
+            o.search = value;
+        } else if (opt == QLatin1String("--sort")) {
+            o.sortKey = value;
+        } else {
+            for (const QString &day : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QDate date = QDate::fromString(day.trimmed(), QStringLiteral("yyyy-MM-dd"));
+                if (!date.isValid())
+                    throw AppException(QStringLiteral("Invalid date: ") + day);
+                o.days.insert(date);
+            }
+        }
+    }
+    return o;
+}
+
+QCoro::Task<int> runList(CliContext &ctx)
+{
+    ListOptions options;
+    try {
+        options = parseOptions(ctx.args);
+    } catch (const AppException &e) {
+        ctx.err << e.displayText() << "\n";
+        co_return 2;
+    }
+    // Failures are reported here: an exception leaving a suspended task would never end the run.
+    try {
+        // Made before it is awaited: g++ 12 destroys a by-value argument inside co_await twice.
+        auto search = FileItemService::instance().searchItems(options.search);
+        const QList<FileItem> found = co_await std::move(search);
+        QList<FileItem> shown;
+        for (const FileItem &item : found) {
+            if (!item.isBatch() && item.batchId())
+                continue; // reached through its batch
+            if (!options.days.isEmpty() && !options.days.contains(item.uploadDate().toLocalTime().date()))
+                continue;
+            shown.append(item);
+        }
+        Json out = Json::array();
+        for (const FileItem &item : FileItemService::sortItems(shown, options.sortKey))
+            out.push_back(itemJson(item));
+        ctx.out << QString::fromStdString(out.dump(-1, ' ', false, Json::error_handler_t::replace)) << "\n";
+        co_return 0;
+    } catch (...) {
+        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
+        co_return 1;
+    }
+}
+
+const CliCommand::Registration reg{"list", "list [--search Q] [--sort KEY] [--days YYYY-MM-DD,...]  print the documents as the dashboard lists them",
+                                   runList};
+
+} // namespace

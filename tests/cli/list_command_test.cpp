@@ -1,0 +1,198 @@
+// Runs the real tallywick-cli binary against a vault filled through the file item service. The
+// tool keys its database through the system's credential store, so these tests need a desktop
+// session (scripts/test provides a private keyring).
+#include "database/app_database.h"
+#include "services/file_item_service.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+template <typename T>
+QCoro::Task<bool> captureInto(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error)
+{
+    try {
+        *result = co_await std::move(task);
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return true;
+}
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    std::exception_ptr error;
+    QCoro::waitFor(captureInto(std::move(task), &result, &error));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*result);
+}
+
+QDateTime local(int y, int m, int d, int h) { return QDateTime(QDate(y, m, d), QTime(h, 0), Qt::LocalTime); }
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class ListCommandTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            return;
+        s_vault = std::make_unique<QTemporaryDir>();
+        const QString root = s_vault->path();
+        // Keyed through the same credential store the tool uses.
+        AppDatabase db(AppDatabaseOptions{{}, {}, [root] { return root; }, nullptr});
+        FileItemService service(db);
+        const QString batchId = QStringLiteral("0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
+
+        auto add = [&](const QString &path, QDate serviceDate, QDateTime uploaded, int views,
+                       std::optional<ParsedFields> parsed, std::optional<QString> batch,
+                       std::optional<QStringList> members = std::nullopt) {
+            FileItem::Fields f;
+            f.id = QStringLiteral("new");
+            f.name = path.section(QLatin1Char('/'), -1);
+            f.type = members ? QStringLiteral("batch") : FileItem::kindForFileName(f.name);
+            f.path = path;
+            f.serviceDate = serviceDate;
+            f.uploadDate = uploaded;
+            f.views = views;
+            f.parsed = std::move(parsed);
+            f.batchId = std::move(batch);
+            f.batchFileIds = std::move(members);
+            return await(service.addItem(FileItem(f))).id();
+        };
+        ParsedFields::Fields p;
+        p.provider = QStringLiteral("Acme Clinic");
+        p.amountCents = 1250;
+        p.detectedDate = local(2024, 3, 15, 0);
+        p.description = QStringLiteral("Office visit");
+        s_a = add(root + QStringLiteral("/_BillingDocs/2024-03-15/a.pdf"), QDate(2024, 3, 15), local(2024, 3, 10, 10), 2,
+                  ParsedFields(p), std::nullopt);
+        s_b = add(root + QStringLiteral("/_BillingDocs/2024-03-01/Lab results.png"), QDate(2024, 3, 1),
+                  local(2024, 3, 12, 9), 5, std::nullopt, std::nullopt);
+        const QString c = add(root + QStringLiteral("/_BillingDocs/2024-03-20/member_one.pdf"), QDate(2024, 3, 20),
+                              local(2024, 3, 11, 8), 9, std::nullopt, batchId);
+        const QString d = add(root + QStringLiteral("/_BillingDocs/2024-03-20/member_two.pdf"), QDate(2024, 3, 20),
+                              local(2024, 3, 11, 8), 9, std::nullopt, batchId);
+        s_batch = add(QStringLiteral("batch://") + batchId, QDate(2024, 3, 20), local(2024, 3, 11, 8), 0, std::nullopt,
+                      batchId, QStringList{c, d});
+        s_members = QStringList{c, d};
+    }
+    static void TearDownTestSuite() { s_vault.reset(); }
+
+    void SetUp() override
+    {
+        if (!s_vault)
+            GTEST_SKIP() << "needs a credential store (DBUS_SESSION_BUS_ADDRESS); run through scripts/test";
+    }
+
+    static CliRun run(QStringList args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(TALLYWICK_CLI_PATH), QStringList{QStringLiteral("--vault"), s_vault->path(), QStringLiteral("list")} + args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    static QStringList ids(const CliRun &r)
+    {
+        QStringList out;
+        for (const Json &item : Json::parse(r.out.toStdString()))
+            out.append(QString::fromStdString(item["id"].get<std::string>()));
+        return out;
+    }
+
+    static inline std::unique_ptr<QTemporaryDir> s_vault;
+    static inline QString s_a, s_b, s_batch;
+    static inline QStringList s_members;
+};
+
+TEST_F(ListCommandTest, ListsWhatTheDashboardShows)
+{
+    struct Case {
+        QStringList args;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{}, {s_b, s_batch, s_a}},
+        {{QStringLiteral("--sort"), QStringLiteral("upload_date_asc")}, {s_a, s_batch, s_b}},
+        {{QStringLiteral("--sort"), QStringLiteral("service_date_desc")}, {s_batch, s_a, s_b}},
+        {{QStringLiteral("--sort"), QStringLiteral("views_desc")}, {s_b, s_a, s_batch}},
+        {{QStringLiteral("--sort"), QStringLiteral("no_such_key")}, {s_b, s_batch, s_a}},
+        {{QStringLiteral("--search"), QStringLiteral("ACME")}, {s_a}},
+        // Members match but are reached through their batch only.
+        {{QStringLiteral("--search"), QStringLiteral("member_")}, {}},
+        {{QStringLiteral("--search"), QStringLiteral("batch://")}, {s_batch}},
+        // Chosen days, not the span between them.
+        {{QStringLiteral("--days"), QStringLiteral("2024-03-10,2024-03-12")}, {s_b, s_a}},
+        {{QStringLiteral("--days"), QStringLiteral("2024-03-11"), QStringLiteral("--sort"), QStringLiteral("date_asc")},
+         {s_batch}},
+        {{QStringLiteral("--days"), QStringLiteral("2024-03-15")}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = run(c.args);
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(ids(r), c.expected);
+    }
+}
+
+TEST_F(ListCommandTest, PrintsEachItemWithItsStoredFields)
+{
+    const CliRun r = run({QStringLiteral("--sort"), QStringLiteral("upload_date_asc")});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QLatin1Char('\n')));
+    EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
+    const Json items = Json::parse(r.out.toStdString());
+    ASSERT_EQ(items.size(), 3u);
+
+    Json a = Json::parse(R"({"id":"","name":"a.pdf","type":"pdf","path":"","serviceDate":"2024-03-15T00:00:00.000",
+        "uploadDate":"2024-03-10T10:00:00.000","views":2,"batchId":null,"batchFileIds":null,
+        "parsed":{"provider":"Acme Clinic","codeType":null,"codes":null,"amountCents":1250,
+                  "detectedDate":"2024-03-15T00:00:00.000","description":"Office visit","visitName":null}})");
+    a["id"] = s_a.toStdString();
+    a["path"] = (s_vault->path() + QStringLiteral("/_BillingDocs/2024-03-15/a.pdf")).toStdString();
+    EXPECT_EQ(items[0].dump(), a.dump());
+
+    const Json &batch = items[1];
+    EXPECT_EQ(batch["name"], "0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
+    EXPECT_EQ(batch["type"], "batch");
+    EXPECT_EQ(batch["batchId"], "0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
+    EXPECT_EQ(batch["batchFileIds"], Json({s_members[0].toStdString(), s_members[1].toStdString()}));
+    EXPECT_TRUE(batch["parsed"].is_null());
+}
+
+TEST_F(ListCommandTest, RejectsMalformedOptions)
+{
+    struct Case {
+        QStringList args;
+        QString error;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--days"), QStringLiteral("2024-03-10,2024-13-01")},
+         QStringLiteral("Exception: Invalid date: 2024-13-01\n")},
+        {{QStringLiteral("--days"), QStringLiteral("03/10/2024")}, QStringLiteral("Exception: Invalid date: 03/10/2024\n")},
+        {{QStringLiteral("--sort")}, QStringLiteral("Exception: Missing value for --sort\n")},
+        {{QStringLiteral("--limit"), QStringLiteral("3")}, QStringLiteral("Exception: Unknown option: --limit\n")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.out.isEmpty());
+        EXPECT_TRUE(r.err.endsWith(c.error)) << r.err.toStdString();
+    }
+}
+
+} // namespace
