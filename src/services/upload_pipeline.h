@@ -1,0 +1,112 @@
+#pragma once
+
+#include "models/file_item.h"
+#include "models/upload_batch.h"
+#include "services/local_vault_service.h"
+#include "services/parsing_service.h"
+#include "services/upload_pipeline_view.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class FileItemService;
+class NotificationService;
+class OcrService;
+
+/// Takes documents from the user to the store: one file through the single-file flow (ending with
+/// the confirm dialog), several through the batch flow. Holds the dashboard's upload state and
+/// shows everything through an UploadPipelineView. Made with create(): every running flow keeps
+/// the pipeline alive until it ends, also after the screen went away.
+class UploadPipeline : public std::enable_shared_from_this<UploadPipeline> {
+public:
+    /// Extensions offered by the file picker.
+    static const QStringList kPickerExtensions;
+
+    static std::shared_ptr<UploadPipeline> create(FileItemService &fileItems, NotificationService &notifications,
+                                                  LocalVaultService vault, std::shared_ptr<OcrService> ocr,
+                                                  ParsingService parsing = {});
+    UploadPipeline(const UploadPipeline &) = delete;
+    UploadPipeline &operator=(const UploadPipeline &) = delete;
+
+    /// The screen the pipeline reports to; nullptr once the screen is gone (the pipeline then
+    /// counts as not shown and finishes its work silently).
+    void setView(UploadPipelineView *view) { m_view = view; }
+    UploadPipelineView *view() const { return m_view; }
+
+    // State read by the screen.
+    /// Batches shown in the upload summary panel, newest last; updated in place.
+    const QList<std::shared_ptr<UploadBatch>> &uploadBatches() const { return m_uploadBatches; }
+    /// Batch ids the user cancelled.
+    const QHash<QString, bool> &cancelledBatchIds() const { return m_cancelledBatchIds; }
+    bool isProcessingDrop() const { return m_isProcessingDrop; }
+    /// The last loaded list, batch members left out.
+    const QList<FileItem> &allItems() const { return m_allItems; }
+
+    // Entry points.
+    /// Resolves the vault root (creating the default folders), then initialises OCR.
+    QCoro::Task<void> _initializeServices();
+    /// The upload cards: picker, then the files that exist in the order picked.
+    QCoro::Task<void> _handleUploadFile();
+    /// The window-wide drop target. Ignored while a dropped upload is processed.
+    QCoro::Task<void> _handleFileDrop(QStringList files);
+    /// One file: the single-file flow; two or more: a new batch. Returns the number of files
+    /// stored (the command-line tool's exit code depends on it).
+    QCoro::Task<int> _processBatch(QStringList files);
+    /// The single-file flow. Returns the stored item, or none when nothing was stored.
+    QCoro::Task<std::optional<FileItem>> _processFile(QString file);
+    QCoro::Task<std::optional<FileItem>> _processSingleFile(QString file) { return _processFile(std::move(file)); }
+    /// The upload summary panel's cancel: stops the batch before its next file.
+    void _cancelBatch(UploadBatch &batch);
+    /// Removes every ended batch from the panel and forgets the cancellations.
+    void _clearAllBatches();
+    /// Reloads allItems with the screen's search text.
+    QCoro::Task<void> _loadItems();
+
+    /// Batch documents and documents of no batch: the members are reached through their batch.
+    static QList<FileItem> withoutBatchMembers(const QList<FileItem> &items);
+
+private:
+    UploadPipeline(FileItemService &fileItems, NotificationService &notifications, LocalVaultService vault,
+                   std::shared_ptr<OcrService> ocr, ParsingService parsing);
+
+    QCoro::Task<void> _runOcrAndParse(FileItem item, QString file);
+    QCoro::Task<int> _processBatchFiles(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<std::optional<FileItem>> _processFileInBatch(QString file, QString batchId);
+
+    struct FirstPass {
+        QDate serviceDate;
+        std::optional<ParsedFields> parsed;
+    };
+    /// Recognises and parses the picked file; the detected date or today. Throws on OCR failure.
+    QCoro::Task<FirstPass> _recognise(QString file);
+    /// copyIntoBillingDocs on a worker thread, so that a large copy does not hold up the screen.
+    QCoro::Task<QString> _copyIntoVault(QDate date, QString file);
+
+    bool _isShown() const { return m_view && m_view->isShown(); }
+    void _rebuild();
+    void _notice(UploadNotice notice);
+    void _error(const QString &text, int durationMs = UploadNotice::kDefaultDurationMs);
+    bool _isCancelled(const QString &batchId) const;
+
+    FileItemService &m_fileItems;
+    NotificationService &m_notifications;
+    LocalVaultService m_vault;
+    std::shared_ptr<OcrService> m_ocr;
+    ParsingService m_parsing;
+    UploadPipelineView *m_view = nullptr;
+
+    QList<std::shared_ptr<UploadBatch>> m_uploadBatches;
+    QHash<QString, bool> m_cancelledBatchIds;
+    bool m_isProcessingDrop = false;
+    QList<FileItem> m_allItems;
+    // Cancellations of batches still running. Clearing the panel forgets cancelledBatchIds, but
+    // a cancelled batch must still stop before its next file.
+    QSet<QString> m_stopRequested;
+};
