@@ -21,9 +21,14 @@ namespace {
 constexpr int kDates = 1000;
 constexpr int kBillsPerDate = 10;
 
+QCoro::Task<qint64> awaitFuture(QFuture<qint64> future)
+{
+    co_return co_await future;
+}
+
 void fill(AppDatabase &db)
 {
-    QCoro::waitFor(db.transaction([](SqlConnection &c) {
+    QFuture<qint64> filled = db.transaction([](SqlConnection &c) {
         const QString ocr = QStringLiteral("STATEMENT OF SERVICES line of OCR text 12.34 ").repeated(40);
         const QDate first(2020, 1, 1);
         qint64 flagNo = 0;
@@ -54,7 +59,7 @@ void fill(AppDatabase &db)
                                                     "UNBUNDLING_SUSPECT"};
                 FlagsLocalCompanion f;
                 f.billId = id;
-                f.flagType = QLatin1String(types[flagNo++ % 5]);
+                f.flagType = QString(QLatin1String(types[flagNo++ % 5]));
                 f.score = 0.9;
                 f.detailsJson = QStringLiteral("{\"reason\":\"No EOB found within 3 days of service date for this "
                                                "provider\",\"billAmount\":%1.0}")
@@ -62,7 +67,9 @@ void fill(AppDatabase &db)
                 Tables::insertFlag(c, f);
             }
         }
-    }));
+        return flagNo;
+    });
+    QCoro::waitFor(awaitFuture(filled));
 }
 
 long maxRssMb()

@@ -647,7 +647,7 @@ void SummaryGenerator::paintPage(QPainter &painter, const Block &header, qreal g
             fitting = middle(width / lo);
         }
         qreal hi = 1.0;
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < 3; ++i) { // within 1/8 of the best scale; each step is a full layout
             const qreal mid = (lo + hi) / 2;
             std::vector<Block> candidate = middle(width / mid);
             if (total(candidate) * mid <= available) {
