@@ -1,0 +1,288 @@
+// tallywick-cli import [--yes] FILE...
+// Uploads documents as the window does: one file through the single-file flow with its confirm
+// step on the terminal, two or more as a batch with a progress bar. Ctrl-C cancels a batch
+// before its next file. Exit code 0 when every file was stored.
+#include "cli/cli_command.h"
+#include "services/app_exception.h"
+#include "services/confirm_extraction_rules.h"
+#include "services/file_item_service.h"
+#include "services/notification_service.h"
+#include "services/ocr_service.h"
+#include "services/upload_pipeline.h"
+
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// ---- Ctrl-C: the handler only writes a byte; the event loop does the cancelling. ----------------
+
+int g_signalPipe[2] = {-1, -1};
+
+extern "C" void onInterrupt(int)
+{
+    const char byte = 1;
+    const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+    (void)written;
+    // A second Ctrl-C ends the program at once.
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    ::sigaction(SIGINT, &dfl, nullptr);
+}
+
+class InterruptCancelsBatches {
+public:
+    InterruptCancelsBatches(UploadPipeline &pipeline, QTextStream &err)
+    {
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [&pipeline, &err] {
+            char buffer[16];
+            while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+            }
+            err << "\nCancelling: the current file is finished first (Ctrl-C again to quit at once).\n";
+            err.flush();
+            for (const auto &batch : pipeline.uploadBatches()) {
+                if (!batch->isComplete())
+                    pipeline._cancelBatch(*batch);
+            }
+        });
+        struct sigaction action = {};
+        action.sa_handler = onInterrupt;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, &m_previous);
+        m_installed = true;
+    }
+    ~InterruptCancelsBatches()
+    {
+        if (m_installed)
+            ::sigaction(SIGINT, &m_previous, nullptr);
+        m_notifier.reset();
+        for (int &fd : g_signalPipe) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
+    InterruptCancelsBatches(const InterruptCancelsBatches &) = delete;
+    InterruptCancelsBatches &operator=(const InterruptCancelsBatches &) = delete;
+
+private:
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    struct sigaction m_previous = {};
+    bool m_installed = false;
+};
+
+// ---- the terminal as the pipeline's screen ------------------------------------------------------
+
+class TerminalView : public UploadPipelineView {
+public:
+    TerminalView(CliContext &ctx, bool askUser)
+        : m_ctx(ctx), m_askUser(askUser), m_statusOnTerminal(::isatty(STDERR_FILENO) == 1)
+    {
+    }
+    void setPipeline(const UploadPipeline *pipeline) { m_pipeline = pipeline; }
+
+    bool isShown() const override { return true; }
+    QCoro::Task<QStringList> pickFiles(QStringList) override { co_return QStringList(); }
+
+    int showProgressDialog(const QString &text) override
+    {
+        if (m_statusOnTerminal) {
+            m_ctx.err << text << "\n";
+            m_ctx.err.flush();
+        }
+        return ++m_dialogs;
+    }
+    void closeProgressDialog(int) override {}
+
+    QCoro::Task<std::optional<ParsedFields>> showConfirmDialog(QString ocrText, ParsedFields initialFields) override
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!m_askUser)
+            co_return ConfirmExtractionRules::acceptAsIs(initialFields, now);
+        co_return ask(ocrText, initialFields, now);
+    }
+
+    void showNotice(const UploadNotice &notice) override
+    {
+        QTextStream &stream = notice.kind == UploadNotice::Kind::Error ? m_ctx.err : m_ctx.out;
+        stream << notice.text << "\n";
+        stream.flush();
+    }
+
+    void applyDateFilter() override {}
+    void clearDisplayedItems() override {}
+    void rebuild() override { drawProgress(); }
+
+private:
+    static constexpr int kPreviewLines = 12;
+    static constexpr int kBarWidth = 30;
+
+    // The current batch as a bar with the file being processed; the last state ends its line.
+    void drawProgress()
+    {
+        if (!m_statusOnTerminal || !m_pipeline || m_pipeline->uploadBatches().isEmpty())
+            return;
+        const UploadBatch &batch = *m_pipeline->uploadBatches().last();
+        if (m_finishedBatch == batch.id())
+            return;
+        const int total = int(batch.files().size());
+        const int done = batch.processedCount();
+        const int filled = int(batch.progress() * kBarWidth + 0.5);
+        QString line = QStringLiteral("\r\033[K[") + QString(filled, QLatin1Char('#'))
+            + QString(kBarWidth - filled, QLatin1Char('-')) + QStringLiteral("] ") + QString::number(done)
+            + QLatin1Char('/') + QString::number(total);
+        if (batch.isComplete()) {
+            if (batch.hasError())
+                line += QStringLiteral("  ") + batch.errorMessage().value_or(QString());
+            m_finishedBatch = batch.id();
+            m_ctx.err << line << "\n";
+        } else {
+            if (done < total)
+                line += QStringLiteral("  ") + QFileInfo(batch.files()[done]).fileName();
+            m_ctx.err << line;
+        }
+        m_ctx.err.flush();
+    }
+
+    // Reads one answer; none at the end of input.
+    std::optional<QString> readLine()
+    {
+        const QString line = m_in.readLine();
+        if (line.isNull())
+            return std::nullopt;
+        return line;
+    }
+    static bool isCancel(const QString &answer) { return answer.trimmed().compare(QLatin1String("c"), Qt::CaseInsensitive) == 0; }
+
+    // One field: Enter keeps the shown value, anything else replaces it (spaces alone clear it).
+    std::optional<QString> askField(const QString &label, const QString &current)
+    {
+        m_ctx.out << label << " [" << current << "]: ";
+        m_ctx.out.flush();
+        const std::optional<QString> answer = readLine();
+        if (!answer || isCancel(*answer))
+            return std::nullopt;
+        return answer->isEmpty() ? current : *answer;
+    }
+
+    std::optional<ParsedFields> ask(const QString &ocrText, const ParsedFields &initial, const QDateTime &now)
+    {
+        QTextStream &out = m_ctx.out;
+        out << "\nI found this text in your PDF or Image\n";
+        if (ocrText.isEmpty()) {
+            out << "  No text extracted\n";
+        } else {
+            const QStringList lines = ocrText.split(QLatin1Char('\n'));
+            for (int i = 0; i < std::min<int>(kPreviewLines, int(lines.size())); ++i)
+                out << "  " << lines[i] << "\n";
+            if (lines.size() > kPreviewLines)
+                out << "  ... (" << (lines.size() - kPreviewLines) << " more lines)\n";
+        }
+        out << "\nCan you help me identify the key info? Enter keeps the value in brackets, a space clears it, "
+               "c cancels.\n";
+
+        QDateTime selected = ConfirmExtractionRules::initialDate(initial, now);
+        const QDate first = ConfirmExtractionRules::firstSelectableDate();
+        const QDate last = ConfirmExtractionRules::lastSelectableDate(now);
+        for (;;) {
+            const std::optional<QString> answer = askField(QStringLiteral("Date (MM/DD/YYYY)"),
+                                                           ConfirmExtractionRules::formatDate(selected.date()));
+            if (!answer)
+                return std::nullopt;
+            if (*answer == ConfirmExtractionRules::formatDate(selected.date()))
+                break;
+            const std::optional<QDate> date = ConfirmExtractionRules::parseDate(*answer);
+            if (date && *date >= first && *date <= last) {
+                selected = QDateTime(*date, QTime(0, 0));
+                break;
+            }
+            out << "Please enter a date between " << ConfirmExtractionRules::formatDate(first) << " and "
+                << ConfirmExtractionRules::formatDate(last) << " as MM/DD/YYYY.\n";
+        }
+        const std::optional<QString> amount =
+            askField(QStringLiteral("Amount ($)"), ConfirmExtractionRules::amountText(initial.amountCents()));
+        if (!amount)
+            return std::nullopt;
+        const std::optional<QString> provider =
+            askField(QStringLiteral("Provider / Facility"), initial.provider().value_or(QString()));
+        if (!provider)
+            return std::nullopt;
+        const std::optional<QString> description =
+            askField(QStringLiteral("What was it for"), initial.description().value_or(QString()));
+        if (!description)
+            return std::nullopt;
+        return ConfirmExtractionRules::answer(initial, selected, ConfirmExtractionRules::filterAmountText(*amount),
+                                              *provider, *description);
+    }
+
+    CliContext &m_ctx;
+    bool m_askUser;
+    bool m_statusOnTerminal;
+    const UploadPipeline *m_pipeline = nullptr;
+    QTextStream m_in{stdin, QIODevice::ReadOnly};
+    int m_dialogs = 0;
+    QString m_finishedBatch;
+};
+
+QCoro::Task<int> runImport(CliContext &ctx)
+{
+    bool yes = false;
+    QStringList files;
+    for (const QString &arg : ctx.args) {
+        if (arg == QLatin1String("--yes"))
+            yes = true;
+        else
+            files << arg;
+    }
+    if (files.isEmpty()) {
+        ctx.err << "usage: tallywick-cli import [--yes] FILE...\n";
+        co_return 2;
+    }
+    // Relative paths name the same files wherever the vault is.
+    for (QString &file : files)
+        file = QFileInfo(file).absoluteFilePath();
+
+    try {
+        // The stored list is loaded first, or the first push would save over it.
+        NotificationService::instance().initialize();
+        const bool askUser = !yes && ::isatty(STDIN_FILENO) == 1;
+        TerminalView view(ctx, askUser);
+        auto pipeline = UploadPipeline::create(FileItemService::instance(), NotificationService::instance(),
+                                               LocalVaultService(), std::make_shared<OcrService>());
+        view.setPipeline(pipeline.get());
+        pipeline->setView(&view);
+
+        std::unique_ptr<InterruptCancelsBatches> interrupt;
+        if (files.size() > 1)
+            interrupt = std::make_unique<InterruptCancelsBatches>(*pipeline, ctx.err);
+        auto upload = pipeline->_processBatch(files);
+        const int stored = co_await upload;
+        interrupt.reset();
+        pipeline->setView(nullptr);
+
+        if (files.size() > 1) {
+            const UploadBatch &batch = *pipeline->uploadBatches().last();
+            ctx.out << "Stored " << stored << " of " << files.size() << " files.\n";
+            if (batch.hasError())
+                ctx.err << batch.errorMessage().value_or(QString()) << "\n";
+        }
+        co_return stored == files.size() ? 0 : 1;
+    } catch (...) {
+        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
+        co_return 1;
+    }
+}
+
+const CliCommand::Registration reg{"import", "import [--yes] FILE...  upload documents: OCR, fields, store", runImport};
+
+} // namespace

@@ -1,0 +1,76 @@
+#include "services/confirm_extraction_rules.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+
+QString ConfirmExtractionRules::formatDate(const QDate &date)
+{
+    return QString::asprintf("%02d/%02d/%d", date.month(), date.day(), date.year());
+}
+
+std::optional<QDate> ConfirmExtractionRules::parseDate(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d{1,2})/(\\d{1,2})/(\\d{4})\\s*$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const QDate date(m.captured(3).toInt(), m.captured(1).toInt(), m.captured(2).toInt());
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QDateTime ConfirmExtractionRules::initialDate(const ParsedFields &initial, const QDateTime &now)
+{
+    return initial.detectedDate() ? *initial.detectedDate() : now;
+}
+
+QString ConfirmExtractionRules::amountText(const std::optional<qint64> &amountCents)
+{
+    if (!amountCents)
+        return {};
+    const qint64 cents = *amountCents;
+    const qint64 magnitude = cents < 0 ? -cents : cents;
+    return QString::asprintf("%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>(magnitude / 100),
+                             static_cast<long long>(magnitude % 100));
+}
+
+QString ConfirmExtractionRules::filterAmountText(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d+\\.?\\d{0,2}"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    return m.hasMatch() ? m.captured(0) : QString();
+}
+
+ParsedFields ConfirmExtractionRules::answer(const ParsedFields &initial, const QDateTime &selectedDate,
+                                            const QString &amountText, const QString &providerText,
+                                            const QString &descriptionText)
+{
+    ParsedFields::Fields f;
+    const QString amount = amountText.trimmed();
+    if (!amount.isEmpty()) {
+        bool ok = false;
+        const double value = amount.toDouble(&ok);
+        const double cents = value * 100.0;
+        // Out of range of whole cents counts as unreadable.
+        if (ok && std::isfinite(cents) && std::fabs(cents) < 9.0e18)
+            f.amountCents = static_cast<qint64>(std::llround(cents));
+    }
+    const QString provider = providerText.trimmed();
+    if (!provider.isEmpty())
+        f.provider = provider;
+    const QString description = descriptionText.trimmed();
+    if (!description.isEmpty())
+        f.description = description;
+    f.detectedDate = selectedDate;
+    f.codeType = initial.codeType();
+    f.codes = initial.codes();
+    return ParsedFields(f);
+}
+
+ParsedFields ConfirmExtractionRules::acceptAsIs(const ParsedFields &initial, const QDateTime &now)
+{
+    return answer(initial, initialDate(initial, now), amountText(initial.amountCents()),
+                  initial.provider().value_or(QString()), initial.description().value_or(QString()));
+}

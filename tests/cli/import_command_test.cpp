@@ -1,0 +1,144 @@
+// Runs the real tallywick-cli binary. The tool keys its database through the system's credential
+// store, so these tests need a desktop session (scripts/test provides a private keyring).
+#include "../services/ocr_documents.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct CliRun {
+    int exitCode = -1;
+    QString out, err;
+};
+
+class ImportCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+            GTEST_SKIP() << "needs a credential store (DBUS_SESSION_BUS_ADDRESS); run through scripts/test";
+        ASSERT_TRUE(vault.isValid() && docs.isValid());
+    }
+
+    QStringList cliArgs(const QStringList &args) const
+    {
+        return QStringList{QStringLiteral("--vault"), vault.path()} + args;
+    }
+    CliRun run(const QStringList &args)
+    {
+        QProcess p;
+        p.setStandardInputFile(QProcess::nullDevice()); // not a terminal: fields accepted as found
+        p.start(QStringLiteral(TALLYWICK_CLI_PATH), cliArgs(args));
+        EXPECT_TRUE(p.waitForFinished(180000));
+        return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+    Json list()
+    {
+        const CliRun r = run({QStringLiteral("list"), QStringLiteral("--sort"), QStringLiteral("upload_date_asc")});
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return Json::parse(r.out.toStdString());
+    }
+    QString png(const QString &name, const QStringList &lines)
+    {
+        const QString path = docs.filePath(name);
+        EXPECT_TRUE(ocr_documents::writeTextPng(path, lines));
+        return path;
+    }
+    QString other(const QString &name)
+    {
+        const QString path = docs.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("plain words\n");
+        return path;
+    }
+
+    QTemporaryDir vault;
+    QTemporaryDir docs;
+};
+
+TEST_F(ImportCommandTest, OneFileIsConfirmedAsFoundAndListed)
+{
+    const QString scan = png(QStringLiteral("scan.png"), {QStringLiteral("PROVIDER: Harbor View Clinic"),
+                                                         QStringLiteral("DATE: 03/15/2024"), QStringLiteral("Amount Due $1,850.00")});
+    const CliRun r = run({QStringLiteral("import"), scan});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Bill saved successfully\n"))) << r.out.toStdString();
+
+    const Json items = list();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0]["name"], "scan.png");
+    EXPECT_EQ(items[0]["serviceDate"], "2024-03-15T00:00:00.000");
+    EXPECT_EQ(items[0]["parsed"]["provider"], "Harbor View Clinic");
+    EXPECT_EQ(items[0]["parsed"]["amountCents"], 185000); // the largest number in the text
+    EXPECT_TRUE(QFile::exists(vault.path() + QStringLiteral("/_BillingDocs/2024-03-15/scan.png")));
+
+    // A missing file is an error notice on stderr and a failed run.
+    const QString missing = docs.filePath(QStringLiteral("missing.pdf"));
+    const CliRun failed = run({QStringLiteral("import"), QStringLiteral("--yes"), missing});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_TRUE(failed.err.endsWith(QStringLiteral("Error processing file: Exception: Source file does not exist: ") + missing
+                                    + QLatin1Char('\n')))
+        << failed.err.toStdString();
+    EXPECT_EQ(list().size(), 1u);
+}
+
+TEST_F(ImportCommandTest, SeveralFilesBecomeABatchAndAMissingOneFailsTheRun)
+{
+    const QStringList files = {other(QStringLiteral("a.docx")), other(QStringLiteral("b.txt")),
+                               docs.filePath(QStringLiteral("gone.pdf"))};
+    const CliRun r = run(QStringList{QStringLiteral("import")} + files);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Stored 2 of 3 files.\n"))) << r.out.toStdString();
+
+    const Json items = list();
+    ASSERT_EQ(items.size(), 1u) << items.dump();
+    EXPECT_EQ(items[0]["type"], "batch");
+    EXPECT_EQ(items[0]["batchFileIds"].size(), 2u);
+
+    const CliRun ok = run({QStringLiteral("import"), other(QStringLiteral("c.txt")), other(QStringLiteral("d.txt"))});
+    EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(list().size(), 2u);
+}
+
+TEST_F(ImportCommandTest, InterruptCancelsTheBatchBeforeItsNextFile)
+{
+    QStringList files;
+    for (int i = 1; i <= 4; ++i)
+        files << png(QStringLiteral("page%1.png").arg(i), {QStringLiteral("INVOICE %1").arg(i * 1111), QStringLiteral("DATE: 01/0%1/2024").arg(i)});
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral(TALLYWICK_CLI_PATH), cliArgs(QStringList{QStringLiteral("-v"), QStringLiteral("import")} + files));
+    ASSERT_TRUE(p.waitForStarted());
+    // Interrupt once the first document is stored.
+    QByteArray err;
+    while (!err.contains("✅ Bill saved to database") && p.state() == QProcess::Running) {
+        p.waitForReadyRead(1000);
+        err += p.readAllStandardError();
+    }
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(180000));
+    err += p.readAllStandardError();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("\nUpload cancelled by user\n"))) << err.toStdString();
+    EXPECT_TRUE(out.startsWith(QStringLiteral("Stored "))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Stored 4"))) << out.toStdString();
+    // No batch document: the stored members stay hidden.
+    EXPECT_EQ(list().size(), 0u);
+}
+
+} // namespace
