@@ -103,6 +103,24 @@ BillsLocalData searchableForm(const BillsLocalData &bill)
     return s;
 }
 
+bool containsIn(const std::optional<QString> &lowered, const QString &lowerQuery)
+{
+    return lowered && lowered->contains(lowerQuery);
+}
+
+/// BillsDao::matches on a row from searchableForm, without lower-casing its texts again.
+bool matchesLowered(const BillsLocalData &s, const QString &lowerQuery)
+{
+    if (s.sourcePath.contains(lowerQuery) || containsIn(s.provider, lowerQuery) || containsIn(s.description, lowerQuery)
+        || containsIn(s.codes, lowerQuery) || containsIn(s.rawText, lowerQuery))
+        return true;
+    if (!s.amountCents)
+        return false;
+    BillsLocalData amountOnly; // the amount forms are the DAO's own
+    amountOnly.amountCents = s.amountCents;
+    return BillsDao::matches(amountOnly, lowerQuery);
+}
+
 /// Milliseconds since 1970 of an upload time. Converting a local time asks the C library, which
 /// looks at the system's zone file on every call; within one local day without an offset change
 /// the offset is taken once per day instead.
@@ -352,7 +370,7 @@ QCoro::Task<QList<FileItem>> FileItemService::searchItems(QString query)
         const QString lowerQuery = query.toLower();
         QList<FileItem> hits;
         for (size_t i = 0; i < cache->searchable.size(); ++i)
-            if (BillsDao::matches(cache->searchable[i], lowerQuery))
+            if (matchesLowered(cache->searchable[i], lowerQuery))
                 hits.append(cache->items.at(qsizetype(i)));
         return hits;
     });
