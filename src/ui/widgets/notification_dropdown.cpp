@@ -342,10 +342,14 @@ void NotificationDropdown::_rebuild()
             m_bodyLayout->addWidget(_buildCollapsibleSection(group, now));
     }
     m_bodyLayout->addStretch(1);
-    if (parentWidget()) {
-        // Shrink-wrap to the content, up to the panel's maximum.
-        resize(width(), qMin(sizeHint().height(), maximumHeight()));
-    }
+    // Shrink-wrap to the content, up to the panel's maximum. Rows added while the panel is open
+    // are shown by a queued call of the layout, so the size is taken again once they are.
+    auto shrinkWrap = [this] {
+        if (parentWidget())
+            resize(width(), qMin(sizeHint().height(), maximumHeight()));
+    };
+    shrinkWrap();
+    QTimer::singleShot(0, this, shrinkWrap);
 }
 
 QWidget *NotificationDropdown::_buildCollapsibleSection(const Group &group, const QDateTime &now)
