@@ -67,6 +67,25 @@ void BM_InsertBillOneAtATime(benchmark::State &state)
 }
 BENCHMARK(BM_InsertBillOneAtATime)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The engine's share of the above: the same 10,000 autocommit inserts issued on the worker
+// without a round trip per statement.
+void BM_InsertBillEngineOnly(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Store s;
+        s.open();
+        syncWait(s.db->ensureOpen());
+        state.ResumeTiming();
+        syncWait(awaitFuture(s.db->run([](SqlConnection &c) {
+            for (int i = 0; i < 10000; ++i)
+                Tables::insertBill(c, makeBill(i));
+            return 0;
+        })));
+    }
+}
+BENCHMARK(BM_InsertBillEngineOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // searchBills over 10,000 bills with 2 KB of raw text each (a query that matches only in the
 // raw text of a few bills, so every field of every bill is examined).
 void BM_SearchBills(benchmark::State &state)

@@ -75,9 +75,9 @@ void DatabaseWorker::doOpen(OpenParams params)
         // loss the last commits may be lost but the file stays consistent.
         conn->scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
         conn->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
-        // Keep up to 32 MB of decrypted pages: a full read of the bills (search, the document
+        // Keep up to 64 MB of decrypted pages: a full read of the bills (search, the document
         // list) then decrypts each page once instead of on every read.
-        conn->exec(QStringLiteral("PRAGMA cache_size = -32768"));
+        conn->exec(QStringLiteral("PRAGMA cache_size = -65536"));
         Tables::migrate(*conn);
         m_conn = std::move(conn);
         m_state = State::Open;

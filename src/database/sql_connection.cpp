@@ -190,6 +190,13 @@ QString SqlQuery::text(int col) const
     return p ? QString::fromUtf8(p, n) : QString();
 }
 
+QByteArrayView SqlQuery::utf8(int col) const
+{
+    const auto *p = reinterpret_cast<const char *>(m_conn->m_api.column_text(m_stmt, col));
+    const int n = m_conn->m_api.column_bytes(m_stmt, col);
+    return p ? QByteArrayView(p, n) : QByteArrayView();
+}
+
 std::optional<QString> SqlQuery::optText(int col) const
 {
     return isNull(col) ? std::nullopt : std::optional<QString>(text(col));

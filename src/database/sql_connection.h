@@ -4,6 +4,7 @@
 #include "database/sqlite_engine.h"
 
 #include <QDateTime>
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 
@@ -29,6 +30,8 @@ public:
     double real(int col) const;
     std::optional<double> optReal(int col) const;
     QString text(int col) const;
+    /// The column's UTF-8 bytes without a copy; valid until the next call of next().
+    QByteArrayView utf8(int col) const;
     std::optional<QString> optText(int col) const;
     /// Whole seconds since 1970, as local time.
     QDateTime dateTime(int col) const;

@@ -275,6 +275,8 @@ qint64 updateBill(SqlConnection &conn, qint64 id, const BillsLocalCompanion &row
     return updateCells(conn, "bills_local", "id", id, billCells(row));
 }
 
+QString selectBillsSql() { return QStringLiteral("SELECT %1 FROM \"bills_local\"").arg(kBillColumns); }
+
 VisitsLocalData readVisit(const SqlQuery &q)
 {
     return VisitsLocalData{q.text(0), q.optText(1), q.dateTime(2), q.dateTime(3)};

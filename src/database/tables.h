@@ -152,6 +152,9 @@ qint64 updateVisit(SqlConnection &conn, const QString &dateFull, const VisitsLoc
 /// Updates the present columns of the bill with the given id; returns rows changed.
 qint64 updateBill(SqlConnection &conn, qint64 id, const BillsLocalCompanion &row);
 
+/// "SELECT <bill columns in record order> FROM bills_local"; readBill reads its rows.
+QString selectBillsSql();
+
 VisitsLocalData readVisit(const SqlQuery &q);
 BillsLocalData readBill(const SqlQuery &q);
 EobsLocalData readEob(const SqlQuery &q);

@@ -1,5 +1,8 @@
 #include "database/daos/bills_dao.h"
 
+#include <algorithm>
+#include <functional>
+
 QCoro::Task<std::vector<BillsLocalData>> BillsDao::getAllBills()
 {
     auto job = m_db.run([](SqlConnection &c) { return Tables::selectBills(c); });
@@ -93,11 +96,82 @@ std::vector<BillsLocalData> BillsDao::filterBills(std::vector<BillsLocalData> bi
     return kept;
 }
 
+namespace {
+// Case-insensitive search for an ASCII needle (already lower-case) in UTF-8 bytes, without
+// decoding them. A hit is a hit for the lower-cased text too; a miss is final only when the
+// bytes are all ASCII, since a few non-ASCII letters lower-case to ASCII (U+212A KELVIN SIGN).
+class TextMatcher {
+public:
+    explicit TextMatcher(const QString &lowerQuery)
+        : m_query(lowerQuery), m_ascii(std::all_of(lowerQuery.cbegin(), lowerQuery.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+    {
+        if (m_ascii) {
+            m_needle = lowerQuery.toLatin1();
+            m_searcher.emplace(m_needle.cbegin(), m_needle.cend(), Hash{}, Equal{});
+        }
+    }
+
+    bool contains(QByteArrayView utf8) const
+    {
+        if (m_ascii) {
+            if (std::search(utf8.begin(), utf8.end(), *m_searcher) != utf8.end())
+                return true;
+            if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                return false;
+        }
+        return QString::fromUtf8(utf8).toLower().contains(m_query);
+    }
+
+private:
+    static char lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+    struct Hash {
+        size_t operator()(char c) const { return std::hash<char>()(lower(c)); }
+    };
+    struct Equal {
+        bool operator()(char a, char b) const { return lower(a) == lower(b); }
+    };
+    QString m_query;
+    bool m_ascii;
+    QByteArray m_needle;
+    std::optional<std::boyer_moore_horspool_searcher<QByteArray::const_iterator, Hash, Equal>> m_searcher;
+};
+
+bool rowMatches(const SqlQuery &q, const TextMatcher &text, const QString &lowerQuery)
+{
+    // Column order of Tables::selectBillsSql: 2 provider, 3 amount_cents, 5 codes,
+    // 6 description, 7 source_path, 8 raw_text; the tests run in the searched order.
+    if (text.contains(q.utf8(7)))
+        return true;
+    for (int col : {2, 6, 5})
+        if (!q.isNull(col) && text.contains(q.utf8(col)))
+            return true;
+    if (!q.isNull(3)) {
+        BillsLocalData amountOnly;
+        amountOnly.sourcePath = QString();
+        amountOnly.amountCents = q.int64(3);
+        if (BillsDao::matches(amountOnly, lowerQuery))
+            return true;
+    }
+    return !q.isNull(8) && text.contains(q.utf8(8));
+}
+} // namespace
+
 QCoro::Task<std::vector<BillsLocalData>> BillsDao::searchBills(QString query)
 {
-    // Filtered on the worker so the user-interface thread only receives the hits.
-    auto job = m_db.run(
-        [query](SqlConnection &c) { return filterBills(Tables::selectBills(c), query); });
+    // Filtered on the worker straight from the engine's bytes: only the hits are decoded and
+    // handed to the caller.
+    auto job = m_db.run([query](SqlConnection &c) {
+        if (query.isEmpty())
+            return Tables::selectBills(c);
+        const QString lowerQuery = query.toLower();
+        const TextMatcher text(lowerQuery);
+        std::vector<BillsLocalData> kept;
+        SqlQuery q = c.query(Tables::selectBillsSql());
+        while (q.next())
+            if (rowMatches(q, text, lowerQuery))
+                kept.push_back(Tables::readBill(q));
+        return kept;
+    });
     co_return co_await job;
 }
 

@@ -46,15 +46,18 @@ TEST_F(DaosTest, SearchBillsMatchesEveryFieldAndAmountForm)
     withText.rawText = QStringLiteral("Statement\nPatient: Jane Roe");
     TestDatabase::await(bills.insertBill(withText));
     TestDatabase::await(bills.insertBill(bill(QStringLiteral("/v/with space.pdf"))));
+    BillsLocalCompanion withUnicode = bill(QStringLiteral("/v/unicode.pdf"));
+    withUnicode.rawText = QString::fromUtf8("Caf\u00e9\u00a0\u212Aelvin"); // KELVIN SIGN lower-cases to "k"
+    TestDatabase::await(bills.insertBill(withUnicode));
 
     const QString big = QStringLiteral("/v/big.pdf"), small = QStringLiteral("/v/small.pdf"), text = QStringLiteral("/v/text.pdf"),
-                  spaced = QStringLiteral("/v/with space.pdf");
+                  spaced = QStringLiteral("/v/with space.pdf"), unicode = QStringLiteral("/v/unicode.pdf");
     struct Case {
         const char *query;
         QStringList expected;
     };
     const std::vector<Case> cases = {
-        {"", {big, small, text, spaced}},
+        {"", {big, small, text, spaced, unicode}},
         {" ", {big, text, spaced}},            // a provider, a description and a path with a space
         {"ACME", {big}},                       // case-insensitive provider
         {"12,345.67", {big}},                  // thousands separator
@@ -69,6 +72,9 @@ TEST_F(DaosTest, SearchBillsMatchesEveryFieldAndAmountForm)
         {"80050", {text}},
         {"jane", {text}},
         {"SMALL.PDF", {small}},
+        {"CAF\u00c9", {unicode}},             // non-ASCII query
+        {"kelvin", {unicode}},                 // only the lower-cased text contains it
+        {"caf\u00e9\u00a0", {unicode}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(searchPaths(QString::fromUtf8(c.query)), c.expected) << "query: '" << c.query << "'";
