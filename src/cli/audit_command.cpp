@@ -1,9 +1,12 @@
 #include "cli/cli_command.h"
 #include "services/audit_service.h"
+#include "services/notification_service.h"
 
 namespace {
 QCoro::Task<int> runAuditCommand(CliContext &ctx)
 {
+    // The run's notifications join the stored list; without loading it first they would replace it.
+    NotificationService::instance().initialize();
     AuditService service;
     QTextStream &out = ctx.out;
     const auto onProgress = [&out](double progress, const QString &stage, const QString &) {
