@@ -54,8 +54,8 @@ def main(argv):
         return 2
     out_dir = argv[1]
     os.makedirs(out_dir, exist_ok=True)
-    for spec in argv[2:]:
-        family, weight, source = spec.split(":", 2)
+    for entry in argv[2:]:
+        family, weight, source = entry.split(":", 2)
         convert(out_dir, family, int(weight), source)
     return 0
 
