@@ -13,6 +13,8 @@
 
 #include <ctime>
 
+#include "services/sync_wait.h"
+
 #include <exception>
 #include <functional>
 #include <ostream>
@@ -22,42 +24,10 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 
 namespace {
 
-// QCoro::waitFor does not return when a task throws after suspending; carry the error out.
-template <typename T>
-QCoro::Task<bool> captureInto(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error)
-{
-    try {
-        *result = co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    co_return true;
-}
-QCoro::Task<bool> captureVoid(QCoro::Task<void> task, std::exception_ptr *error)
-{
-    try {
-        co_await std::move(task);
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    co_return true;
-}
 template <typename T>
 T await(QCoro::Task<T> task)
 {
-    std::optional<T> result;
-    std::exception_ptr error;
-    QCoro::waitFor(captureInto(std::move(task), &result, &error));
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-void await(QCoro::Task<void> task)
-{
-    std::exception_ptr error;
-    QCoro::waitFor(captureVoid(std::move(task), &error));
-    if (error)
-        std::rethrow_exception(error);
+    return syncWait(std::move(task));
 }
 
 QString errorText(const std::function<void()> &fn)
