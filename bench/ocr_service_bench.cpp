@@ -4,7 +4,7 @@
 #include "services/ocr_service.h"
 #include "services/tesseract_bundler.h"
 #include "platform/memory_key_value_store.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 
 #include <benchmark/benchmark.h>
 

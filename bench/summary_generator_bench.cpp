@@ -3,7 +3,7 @@
 #include "database/app_database.h"
 #include "platform/memory_credential_store.h"
 #include "platform/memory_key_value_store.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 #include "services/keychain_service.h"
 #include "services/summary_generator.h"
 

@@ -5,7 +5,7 @@
 #include "platform/memory_credential_store.h"
 #include "platform/memory_key_value_store.h"
 #include "services/confirm_extraction_rules.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 #include "services/file_item_service.h"
 #include "services/keychain_service.h"
 #include "services/notification_service.h"

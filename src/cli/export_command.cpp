@@ -1,5 +1,5 @@
 #include "cli/cli_command.h"
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 #include "services/summary_generator.h"
 
 namespace {

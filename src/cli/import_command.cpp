@@ -3,7 +3,7 @@
 // step on the terminal, two or more as a batch with a progress bar. Ctrl-C cancels a batch
 // before its next file. Exit code 0 when every file was stored.
 #include "cli/cli_command.h"
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 #include "services/confirm_extraction_rules.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"

@@ -2,7 +2,7 @@
 // Prints the dashboard's document list as one JSON array: batch members hidden (their batch
 // stands for them), filtered by upload day, in the chosen order.
 #include "cli/cli_command.h"
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 #include "services/file_item_service.h"
 
 #include <nlohmann/json.hpp>

@@ -1,8 +1,8 @@
 // tallywick-cli: the program's command-line face.
 //   tallywick-cli [-v] [--vault DIR] <command> [args...]
 #include "cli/cli_command.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "services/local_vault_service.h"
 #include "services/sync_wait.h"
 

@@ -2,8 +2,8 @@
 
 #include "database/sqlite_engine.h"
 #include "platform/sqlite_engine_paths.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "services/keychain_service.h"
 #include "services/local_vault_service.h"
 

@@ -1,8 +1,8 @@
 #include "database/database_worker.h"
 
 #include "database/tables.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 
 #include <QMutexLocker>
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 /// An engine error; the message is the engine's text (never the statement, which may hold the key).
 class SqlException : public AppException {

@@ -1,8 +1,8 @@
 #include "database/sqlite_engine.h"
 
 #include "platform/shared_library.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 
 #include <QFileInfo>
 

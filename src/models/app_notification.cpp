@@ -1,6 +1,6 @@
 #include "models/app_notification.h"
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 #include <array>
 

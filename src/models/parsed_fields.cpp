@@ -1,6 +1,6 @@
 #include "models/parsed_fields.h"
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 #include <QRegularExpression>
 #include <limits>

@@ -1,6 +1,6 @@
 #include "platform/keychain_credential_store.h"
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>

@@ -1,6 +1,6 @@
 #include "platform/qprocess_runner.h"
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 #include <QCoro/QCoroProcess>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "services/audit_service.h"
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 #include "services/audit_text.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>

@@ -4,8 +4,8 @@
 #include "database/daos/bills_dao.h"
 #include "database/daos/flags_dao.h"
 #include "database/sql_connection.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>

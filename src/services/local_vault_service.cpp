@@ -1,6 +1,6 @@
 #include "services/local_vault_service.h"
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 #include <QDir>
 #include <QFile>

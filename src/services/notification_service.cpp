@@ -1,7 +1,7 @@
 #include "services/notification_service.h"
 
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 
 #include <QUuid>
 

@@ -1,8 +1,8 @@
 #include "services/rules_loader.h"
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 #include "services/audit_text.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 
 #include <QDirIterator>
 #include <QFile>

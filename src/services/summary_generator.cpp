@@ -3,8 +3,8 @@
 #include "database/daos/bills_dao.h"
 #include "database/daos/eobs_dao.h"
 #include "database/daos/flags_dao.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>

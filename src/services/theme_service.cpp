@@ -1,6 +1,6 @@
 #include "services/theme_service.h"
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 ThemeService &ThemeService::instance()
 {

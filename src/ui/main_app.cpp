@@ -1,8 +1,8 @@
 #include "ui/main_app.h"
 
 #include "design_system/app_theme.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "services/onboarding_service.h"
 #include "services/theme_service.h"
 #include "ui/app_context.h"

@@ -1,7 +1,7 @@
 #include "database/daos/bills_dao.h"
 #include "database/sql_exception.h"
 #include "database/sqlite_engine.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>

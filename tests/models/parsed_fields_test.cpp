@@ -1,5 +1,5 @@
 #include "models/parsed_fields.h"
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "audit_test_support.h"
 
 #include "services/audit_text.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 
 #include <QRegularExpression>
 

@@ -1,8 +1,8 @@
 #include "services/file_item_service.h"
 
 #include "database/daos/flags_dao.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>

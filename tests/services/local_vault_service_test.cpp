@@ -1,4 +1,4 @@
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 #include "services/local_vault_service.h"
 #include "platform/memory_key_value_store.h"
 

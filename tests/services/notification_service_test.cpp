@@ -1,7 +1,7 @@
 #include "services/notification_service.h"
 
 #include "platform/memory_key_value_store.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "ocr_documents.h"
 #include "platform/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "task_wait.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 #include "services/rules_loader.h"
 #include "support/test_database.h"
 

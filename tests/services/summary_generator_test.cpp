@@ -1,8 +1,8 @@
 #include "services/summary_generator.h"
 
 #include "platform/memory_key_value_store.h"
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "support/test_database.h"
 #include "task_wait.h"
 

@@ -1,7 +1,7 @@
 #include "services/tesseract_bundler.h"
 
-#include "services/app_exception.h"
-#include "services/debug_log.h"
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "task_wait.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "platform/memory_key_value_store.h"
 #include "platform/settings_key_value_store.h"
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "ocr_documents.h"
 #include "platform/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"

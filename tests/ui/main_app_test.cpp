@@ -2,7 +2,7 @@
 #include "ui_fixture.h"
 
 #include "design_system/app_theme.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 #include "services/onboarding_service.h"
 #include "ui/dashboard_screen.h"
 #include "ui/main_app.h"

@@ -1,7 +1,7 @@
 // The sidebar's collapse and expand, the footer text's lag, and navigation; the top bar's search.
 #include "ui_fixture.h"
 
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 #include "services/walkthrough_steps.h"
 #include "ui/dashboard_screen.h"
 #include "ui/widgets/sidebar.h"

@@ -1,6 +1,6 @@
 #include "platform/shared_library.h"
 
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 #include <QLibrary>
 

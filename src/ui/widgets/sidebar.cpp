@@ -3,7 +3,7 @@
 #include "design_system/app_curves_tokens.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_theme.h"
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 #include "services/walkthrough_steps.h"
 
 #include <QCoreApplication>

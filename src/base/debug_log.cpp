@@ -1,4 +1,4 @@
-#include "services/debug_log.h"
+#include "base/debug_log.h"
 
 #include <QMutex>
 #include <QMutexLocker>

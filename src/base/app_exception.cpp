@@ -1,4 +1,4 @@
-#include "services/app_exception.h"
+#include "base/app_exception.h"
 
 QString exceptionMessage(const std::exception_ptr &error)
 {
