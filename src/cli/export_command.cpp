@@ -2,12 +2,28 @@
 #include "base/app_exception.h"
 #include "services/summary_generator.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 namespace {
+// Only a day of the calendar in the stored form names a visit: 2024-6-2 or 2024-13-45 would
+// write a summary of nothing under a name that looks like a date.
+bool isCalendarDay(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9]{4}-[0-9]{2}-[0-9]{2}$"));
+    return form.match(text).hasMatch() && QDate::fromString(text, QStringLiteral("yyyy-MM-dd")).isValid();
+}
+
 QCoro::Task<int> runExport(CliContext &ctx)
 {
     QString date;
     if (ctx.args.size() == 2 && ctx.args[0] == QLatin1String("--date")) {
         date = ctx.args[1];
+        if (!isCalendarDay(date)) {
+            ctx.err << "Not a date in the form YYYY-MM-DD: " << date << "\n";
+            ctx.err << "usage: tallywick-cli export [--date YYYY-MM-DD]\n";
+            co_return 2;
+        }
     } else if (!ctx.args.isEmpty()) {
         ctx.err << "usage: tallywick-cli export [--date YYYY-MM-DD]\n";
         co_return 2;

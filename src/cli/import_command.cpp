@@ -1,7 +1,8 @@
 // tallywick-cli import [--yes] FILE...
 // Uploads documents as the window does: one file through the single-file flow with its confirm
-// step on the terminal, two or more as a batch with a progress bar. Ctrl-C cancels a batch
-// before its next file. Exit code 0 when every file was stored.
+// step on the terminal, two or more as a batch with a progress bar. Ctrl-C stops the upload
+// between pages of a long PDF, or a batch before its next file. Exit code 0 when every file was
+// stored and read.
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
 #include "services/confirm_extraction_rules.h"
@@ -16,6 +17,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -39,17 +41,18 @@ extern "C" void onInterrupt(int)
 
 class InterruptCancelsBatches {
 public:
-    InterruptCancelsBatches(UploadPipeline &pipeline, QTextStream &err)
+    InterruptCancelsBatches(UploadPipeline &pipeline, QTextStream &err, std::function<void()> cancelSingle)
     {
         if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return;
         m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [&pipeline, &err] {
+        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [&pipeline, &err, cancelSingle] {
             char buffer[16];
             while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
             }
-            err << "\nCancelling: the current file is finished first (Ctrl-C again to quit at once).\n";
+            err << "\nCancelling after the current page (Ctrl-C again to quit at once).\n";
             err.flush();
+            cancelSingle();
             for (const auto &batch : pipeline.uploadBatches()) {
                 if (!batch->isComplete())
                     pipeline._cancelBatch(*batch);
@@ -96,13 +99,33 @@ public:
 
     int showProgressDialog(const QString &text) override
     {
+        endStatusLine();
         if (m_statusOnTerminal) {
             m_ctx.err << text << "\n";
             m_ctx.err.flush();
         }
         return ++m_dialogs;
     }
-    void closeProgressDialog(int) override {}
+    void closeProgressDialog(int) override { endStatusLine(); }
+    // Pages of a long document rewrite one line under the dialog's text.
+    void updateProgressDialog(int, const QString &text) override
+    {
+        if (!m_statusOnTerminal)
+            return;
+        m_ctx.err << "\r\033[K" << text;
+        m_ctx.err.flush();
+        m_statusLineOpen = true;
+    }
+    bool isProgressDialogCancelled(int) const override { return m_cancelled; }
+    void showBatchPageProgress(const UploadBatch &batch, int page, int pageCount) override
+    {
+        m_pageText = pageCount > 1 ? QStringLiteral("  page ") + QString::number(page) + QStringLiteral(" of ")
+                + QString::number(pageCount)
+                                   : QString();
+        if (!batch.isComplete())
+            drawProgress();
+    }
+    void cancel() { m_cancelled = true; }
 
     QCoro::Task<std::optional<ParsedFields>> showConfirmDialog(QString ocrText, ParsedFields initialFields) override
     {
@@ -114,16 +137,30 @@ public:
 
     void showNotice(const UploadNotice &notice) override
     {
-        QTextStream &stream = notice.kind == UploadNotice::Kind::Error ? m_ctx.err : m_ctx.out;
+        endStatusLine();
+        QTextStream &stream = notice.kind == UploadNotice::Kind::Info ? m_ctx.out : m_ctx.err;
         stream << notice.text << "\n";
         stream.flush();
     }
 
     void applyDateFilter() override {}
     void clearDisplayedItems() override {}
-    void rebuild() override { drawProgress(); }
+    void rebuild() override
+    {
+        m_pageText.clear();
+        drawProgress();
+    }
 
 private:
+    void endStatusLine()
+    {
+        if (!m_statusLineOpen)
+            return;
+        m_ctx.err << "\n";
+        m_ctx.err.flush();
+        m_statusLineOpen = false;
+    }
+
     static constexpr int kPreviewLines = 12;
     static constexpr int kBarWidth = 30;
 
@@ -148,7 +185,7 @@ private:
             m_ctx.err << line << "\n";
         } else {
             if (done < total)
-                line += QStringLiteral("  ") + QFileInfo(batch.files()[done]).fileName();
+                line += QStringLiteral("  ") + QFileInfo(batch.files()[done]).fileName() + m_pageText;
             m_ctx.err << line;
         }
         m_ctx.err.flush();
@@ -232,6 +269,9 @@ private:
     QTextStream m_in{stdin, QIODevice::ReadOnly};
     int m_dialogs = 0;
     QString m_finishedBatch;
+    QString m_pageText;
+    bool m_cancelled = false;
+    bool m_statusLineOpen = false;
 };
 
 QCoro::Task<int> runImport(CliContext &ctx)
@@ -262,9 +302,7 @@ QCoro::Task<int> runImport(CliContext &ctx)
         view.setPipeline(pipeline.get());
         pipeline->setView(&view);
 
-        std::unique_ptr<InterruptCancelsBatches> interrupt;
-        if (files.size() > 1)
-            interrupt = std::make_unique<InterruptCancelsBatches>(*pipeline, ctx.err);
+        auto interrupt = std::make_unique<InterruptCancelsBatches>(*pipeline, ctx.err, [&view] { view.cancel(); });
         auto upload = pipeline->_processBatch(files);
         const int stored = co_await upload;
         interrupt.reset();
@@ -276,7 +314,8 @@ QCoro::Task<int> runImport(CliContext &ctx)
             if (batch.hasError())
                 ctx.err << batch.errorMessage().value_or(QString()) << "\n";
         }
-        co_return stored == files.size() ? 0 : 1;
+        // A file stored without its text was not read: the user has to know.
+        co_return stored == files.size() && pipeline->readFailures().isEmpty() ? 0 : 1;
     } catch (...) {
         ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
         co_return 1;

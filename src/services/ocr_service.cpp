@@ -171,7 +171,7 @@ QCoro::Task<void> OcrService::initialize()
     m_initialized = true;
 }
 
-QCoro::Task<QString> OcrService::extractText(QString filePath)
+QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progress)
 {
     co_await initialize();
 
@@ -207,7 +207,7 @@ QCoro::Task<QString> OcrService::extractText(QString filePath)
     bool complete = true;
     QString text;
     if (isPdf)
-        text = co_await _extractTextFromPdf(filePath, &complete);
+        text = co_await _extractTextFromPdf(filePath, std::move(progress), &complete);
     else
         text = co_await _extractTextFromImage(filePath);
     // A document with a failed page is not remembered, so a later attempt runs again.
@@ -283,44 +283,35 @@ QImage OcrService::renderPdfPage(const QString &pdfPath, int page, QString *erro
     return image;
 }
 
-std::optional<QString> OcrService::_convertPdfPageToImage(const QString &filePath, int page)
+QCoro::Task<std::optional<QString>> OcrService::_convertPdfPageToImage(PdfRenderClient &pdf, int page)
 {
     try {
-        QString error;
-        const QImage image = renderPdfPage(filePath, page, &error);
-        if (image.isNull()) {
-            if (error.isEmpty())
-                return std::nullopt;
-            throw AppException(error);
-        }
+        auto rendering = pdf.renderPagePng(page, kPdfRenderDpi, PdfRenderClient::Mode::Grey);
+        const QByteArray png = co_await rendering;
         const QString target = temporaryFolder() + QStringLiteral("/tallywick_ocr_page") + QString::number(page)
             + QLatin1Char('_') + msSinceEpoch() + QStringLiteral(".png");
-        QImageWriter writer(target, "png");
-        // Fast compression: the file lives only until Tesseract has read it.
-        writer.setQuality(80);
-        if (!writer.write(image)) {
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(png) != png.size() || !file.flush()) {
+            const QString why = file.errorString();
+            file.close();
             QFile::remove(target);
-            throw AppException(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + writer.errorString());
+            throw AppException(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + why);
         }
-        return target;
+        co_return target;
     } catch (...) {
         DebugLog::write(QStringLiteral("⚠️ Error converting PDF page ") + QString::number(page)
                         + QStringLiteral(" to image: ") + currentDisplayText());
-        return std::nullopt;
     }
+    co_return std::nullopt;
 }
 
-QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, bool *complete)
+QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgress progress, bool *complete)
 {
-    int pageCount = 0;
-    {
-        QPdfDocument doc(nullptr);
-        const QPdfDocument::Error loadError = doc.load(filePath);
-        if (loadError != QPdfDocument::Error::None)
-            throw AppException(QStringLiteral("Cannot open PDF: ") + filePath + QStringLiteral(": ")
-                               + pdfErrorText(loadError));
-        pageCount = doc.pageCount();
-    }
+    // The PDF engine runs in a worker process that is killed when it takes too long, so a
+    // hostile document cannot hold up this process.
+    PdfRenderClient pdf(filePath, m_renderLimits);
+    auto counting = pdf.pageCount();
+    const int pageCount = co_await counting;
     if (pageCount <= 0)
         throw AppException(QStringLiteral("PDF has no pages"));
     DebugLog::write(QStringLiteral("📄 Processing PDF with ") + QString::number(pageCount) + QStringLiteral(" page(s)"));
@@ -328,9 +319,13 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, bool *com
     TempFileCleanup cleanup;
     QString text;
     for (int page = 1; page <= pageCount; ++page) {
+        if (progress.isCancelled && progress.isCancelled())
+            throw OcrCancelled();
+        if (progress.onPage)
+            progress.onPage(page, pageCount);
         try {
-            // Rendering and encoding run on a worker thread so the interface stays responsive.
-            const std::optional<QString> png = co_await QtConcurrent::run(&OcrService::_convertPdfPageToImage, filePath, page);
+            auto converting = _convertPdfPageToImage(pdf, page);
+            const std::optional<QString> png = co_await converting;
             if (!png) {
                 DebugLog::write(QStringLiteral("⚠️ Failed to convert page ") + QString::number(page)
                                 + QStringLiteral(" to image"));

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/process_runner.h"
+#include "services/ocr_progress.h"
+#include "services/pdf_render_client.h"
 #include "services/prefs_service.h"
 #include "services/tesseract_bundler.h"
 
@@ -26,7 +28,12 @@ public:
     QCoro::Task<void> initialize();
     /// The document's text, trimmed. Throws AppException with the failure's message.
     /// Byte-identical files recognised before in this process return the remembered text.
-    QCoro::Task<QString> extractText(QString filePath);
+    /// PDF pages are rendered by the render worker process; `progress` hears of each page and
+    /// may stop the document between pages (OcrCancelled).
+    QCoro::Task<QString> extractText(QString filePath, OcrProgress progress = {});
+
+    /// Time and memory limits of the PDF render worker.
+    void setRenderLimits(PdfRenderClient::Limits limits) { m_renderLimits = limits; }
 
     /// The chosen executable; empty until initialised.
     QString executablePath() const { return m_executable; }
@@ -40,14 +47,15 @@ public:
     /// The pixel size at which a page of the given size in points is rendered.
     static QSize pageRenderSize(QSizeF pointSize);
     /// Renders one page (1-based) of a PDF in grey over white at the recognition resolution; null on failure.
+    /// In this process: only for documents this program wrote itself; recognition uses the worker.
     static QImage renderPdfPage(const QString &pdfPath, int page, QString *error = nullptr);
     /// The process-private folder that holds the temporary images (owner-only access).
     static QString temporaryFolder();
 
 private:
-    QCoro::Task<QString> _extractTextFromPdf(QString filePath, bool *complete);
-    /// Writes page N as a PNG into the temporary folder; none on failure. Runs on a worker thread.
-    static std::optional<QString> _convertPdfPageToImage(const QString &filePath, int page);
+    QCoro::Task<QString> _extractTextFromPdf(QString filePath, OcrProgress progress, bool *complete);
+    /// Writes page N as a PNG into the temporary folder; none on failure.
+    static QCoro::Task<std::optional<QString>> _convertPdfPageToImage(PdfRenderClient &pdf, int page);
     QCoro::Task<QString> _runTesseract(QString inputPath);
     QCoro::Task<QString> _extractTextFromImage(QString filePath);
 
@@ -56,4 +64,5 @@ private:
     std::shared_ptr<ProcessRunner> m_runner;
     QString m_executable;
     bool m_initialized = false;
+    PdfRenderClient::Limits m_renderLimits;
 };

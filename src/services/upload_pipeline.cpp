@@ -5,6 +5,7 @@
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
+#include "services/read_failure_text.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -27,6 +28,14 @@ bool isRecognised(const QString &kind) { return kind == QLatin1String("pdf") || 
 QString kindOfFile(const QString &file) { return FileItem::kindForFileName(QFileInfo(file).fileName()); }
 
 QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+
+// A picked path that is not a file: a folder is named as one.
+[[noreturn]] void throwNotAFile(const QString &file)
+{
+    if (QFileInfo(file).isDir())
+        throw AppException(file + QStringLiteral(" is a folder"));
+    throw AppException(QStringLiteral("Source file does not exist: ") + file);
+}
 
 } // namespace
 
@@ -85,6 +94,57 @@ void UploadPipeline::_error(const QString &text, int durationMs)
 bool UploadPipeline::_isCancelled(const QString &batchId) const
 {
     return m_cancelledBatchIds.value(batchId, false) || m_stopRequested.contains(batchId);
+}
+
+QString UploadPipeline::pageProgressText(const QString &text, int page, int pageCount)
+{
+    if (pageCount <= 1)
+        return text;
+    return text + QStringLiteral(" page ") + QString::number(page) + QStringLiteral(" of ") + QString::number(pageCount);
+}
+
+OcrProgress UploadPipeline::_dialogProgress(int dialog, QString text)
+{
+    // The view may go while a long document is read: every call looks at the current one.
+    std::weak_ptr<UploadPipeline> weak = weak_from_this();
+    OcrProgress progress;
+    progress.onPage = [weak, dialog, text](int page, int pageCount) {
+        const auto self = weak.lock();
+        if (self && self->_isShown())
+            self->m_view->updateProgressDialog(dialog, pageProgressText(text, page, pageCount));
+    };
+    progress.isCancelled = [weak, dialog] {
+        const auto self = weak.lock();
+        return self && self->m_view && self->m_view->isProgressDialogCancelled(dialog);
+    };
+    return progress;
+}
+
+OcrProgress UploadPipeline::_batchProgress(const QString &batchId)
+{
+    std::weak_ptr<UploadPipeline> weak = weak_from_this();
+    OcrProgress progress;
+    progress.onPage = [weak, batchId](int page, int pageCount) {
+        const auto self = weak.lock();
+        if (!self || !self->_isShown())
+            return;
+        for (const auto &batch : self->m_uploadBatches) {
+            if (batch->id() == batchId)
+                self->m_view->showBatchPageProgress(*batch, page, pageCount);
+        }
+    };
+    progress.isCancelled = [weak, batchId] {
+        const auto self = weak.lock();
+        return self && self->_isCancelled(batchId);
+    };
+    return progress;
+}
+
+QString UploadPipeline::_readFailed(const QString &pickedFile, const QString &readFile, const QString &error)
+{
+    const QString why = ReadFailureText::describe(pickedFile, readFile, error);
+    m_readFailures.append(why);
+    return why;
 }
 
 QCoro::Task<void> UploadPipeline::_initializeServices()
@@ -173,9 +233,9 @@ QCoro::Task<int> UploadPipeline::_processBatch(QStringList files)
     co_return co_await run;
 }
 
-QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::_recognise(QString file)
+QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::_recognise(QString file, OcrProgress progress)
 {
-    auto extract = m_ocr->extractText(file);
+    auto extract = m_ocr->extractText(file, std::move(progress));
     const QString text = co_await extract;
     const ParsedFields parsed = m_parsing.parse(text);
     FirstPass pass{QDate::currentDate(), parsed};
@@ -218,10 +278,11 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
 
     std::optional<FileItem> stored;
     bool failed = false;
+    bool cancelled = false;
     QString error;
     try {
         if (!QFileInfo(file).isFile())
-            throw AppException(QStringLiteral("Source file does not exist: ") + file);
+            throwNotAFile(file);
         const QString kind = kindOfFile(file);
         QDate serviceDate = QDate::currentDate();
         std::optional<ParsedFields> parsed;
@@ -230,7 +291,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             bool ocrFailed = false;
             QString ocrError;
             try {
-                auto recognise = _recognise(file);
+                auto recognise = _recognise(file, _dialogProgress(dialog, QStringLiteral("Processing file...")));
                 const FirstPass pass = co_await recognise;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
@@ -239,6 +300,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
                                 + (detected ? detected->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
                                             : QStringLiteral("none, using current date")));
             } catch (...) {
+                if (OcrCancelled::is(std::current_exception()))
+                    throw;
                 ocrFailed = true;
                 ocrError = currentErrorText();
             }
@@ -276,14 +339,21 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
         closeDialog();
 
         if (isRecognised(kind)) {
-            auto second = _runOcrAndParse(*stored, copy);
+            auto second = _runOcrAndParse(*stored, copy, file);
             co_await second;
         } else {
             _notice(UploadNotice::info(QStringLiteral("File uploaded. OCR not supported for this file type.")));
         }
     } catch (...) {
-        failed = true;
+        cancelled = OcrCancelled::is(std::current_exception());
+        failed = !cancelled;
         error = currentErrorText();
+    }
+    if (cancelled) {
+        // Stopped between pages of the first reading: nothing was stored.
+        closeDialog();
+        DebugLog::write(QStringLiteral("⚠️ Upload cancelled: ") + file);
+        _notice(UploadNotice::info(QStringLiteral("Upload cancelled")));
     }
     if (failed) {
         closeDialog();
@@ -292,7 +362,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
     co_return stored;
 }
 
-QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
+QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, QString pickedFile)
 {
     int dialog = 0;
     bool dialogOpen = false;
@@ -322,21 +392,35 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
 
         QString text;
         bool ocrFailed = false;
+        bool ocrCancelled = false;
         QString ocrError;
+        QString ocrMessage;
         try {
-            auto extract = m_ocr->extractText(file);
+            auto extract = m_ocr->extractText(file, _dialogProgress(dialog, QStringLiteral("Running OCR...")));
             text = co_await extract;
             DebugLog::write(QStringLiteral("✅ OCR completed successfully. Text length: ") + QString::number(text.size()));
         } catch (...) {
-            ocrFailed = true;
+            ocrCancelled = OcrCancelled::is(std::current_exception());
+            ocrFailed = !ocrCancelled;
             ocrError = currentErrorText();
+            ocrMessage = exceptionMessage(std::current_exception());
+        }
+        if (ocrCancelled) {
+            // The bill keeps what the first reading stored.
+            DebugLog::write(QStringLiteral("⚠️ OCR cancelled: ") + file);
+            closeDialog();
+            _notice(UploadNotice::info(QStringLiteral("OCR cancelled: the file was stored without its text.")));
+            co_return;
         }
         if (ocrFailed) {
             DebugLog::write(QStringLiteral("❌ OCR error: ") + ocrError);
             closeDialog();
-            _notice(UploadNotice::warning(QStringLiteral("OCR failed: ") + ocrError
-                                              + QStringLiteral("\n\nMake sure Tesseract is installed and in PATH, or "
-                                                               "set a custom path in Settings."),
+            // The cause in plain words, naming the user's file; the Tesseract advice only when
+            // Tesseract is what is missing.
+            const QString why = _readFailed(pickedFile, file, ocrMessage);
+            _notice(UploadNotice::warning(ReadFailureText::isTesseractMissing(ocrMessage)
+                                              ? QStringLiteral("OCR failed: ") + ocrError + ReadFailureText::kTesseractAdvice
+                                              : QStringLiteral("OCR failed: Exception: ") + why,
                                           5000));
             co_return;
         }
@@ -387,9 +471,12 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
     const int total = int(files.size());
     QList<FileItem> storedItems;
     int processed = 0;
+    const qsizetype failuresBefore = m_readFailures.size();
+    bool cutShort = false;
 
     for (const QString &file : files) {
-        if (_isCancelled(batchId)) {
+        // A cancellation that stopped a file between its pages stops the batch even after the last file.
+        if (_isCancelled(batchId) || cutShort) {
             batch->markError(QStringLiteral("Upload cancelled by user"));
             _rebuild();
             m_stopRequested.remove(batchId);
@@ -400,7 +487,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
                 batch->updateProgress(processed, total);
                 m_view->rebuild();
             }
-            auto one = _processFileInBatch(file, batchId);
+            auto one = _processFileInBatch(file, batchId, &cutShort);
             const std::optional<FileItem> stored = co_await one;
             if (stored)
                 storedItems.append(*stored);
@@ -412,6 +499,22 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
         } catch (...) {
             DebugLog::write(QStringLiteral("Error processing file ") + file + QStringLiteral(": ") + currentErrorText());
         }
+    }
+
+    if (cutShort) {
+        batch->markError(QStringLiteral("Upload cancelled by user"));
+        _rebuild();
+        m_stopRequested.remove(batchId);
+        co_return int(storedItems.size());
+    }
+
+    // Files stored without their text are named, so that nobody takes them for read.
+    if (m_readFailures.size() > failuresBefore) {
+        const QStringList failures = m_readFailures.mid(failuresBefore);
+        _notice(UploadNotice::warning(QStringLiteral("Could not read ") + QString::number(failures.size())
+                                          + QStringLiteral(" of ") + QString::number(total) + QStringLiteral(" files:\n")
+                                          + failures.join(QLatin1Char('\n')),
+                                      6000));
     }
 
     if (storedItems.size() >= 2) {
@@ -458,7 +561,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
     co_return int(storedItems.size());
 }
 
-QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString file, QString batchId)
+QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString file, QString batchId, bool *cutShort)
 {
     std::optional<FileItem> stored;
     QString copy;
@@ -467,7 +570,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
     QString error;
     try {
         if (!QFileInfo(file).isFile())
-            throw AppException(QStringLiteral("Source file does not exist: ") + file);
+            throwNotAFile(file);
         kind = kindOfFile(file);
         QDate serviceDate = QDate::currentDate();
         std::optional<ParsedFields> parsed;
@@ -476,11 +579,13 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             bool ocrFailed = false;
             QString ocrError;
             try {
-                auto recognise = _recognise(file);
+                auto recognise = _recognise(file, _batchProgress(batchId));
                 const FirstPass pass = co_await recognise;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
             } catch (...) {
+                if (OcrCancelled::is(std::current_exception()))
+                    throw;
                 ocrFailed = true;
                 ocrError = currentErrorText();
             }
@@ -512,11 +617,14 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
         auto adding = m_fileItems.addItem(item);
         stored = co_await adding;
     } catch (...) {
+        *cutShort = OcrCancelled::is(std::current_exception());
         failed = true;
         error = currentErrorText();
     }
     if (failed) {
         DebugLog::write(QStringLiteral("Error processing file in batch: ") + error);
+        if (QFileInfo(file).isDir())
+            _readFailed(file, file, error);
         co_return std::nullopt;
     }
     if (!isRecognised(kind))
@@ -524,7 +632,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
 
     std::optional<FileItem> updated;
     try {
-        auto extract = m_ocr->extractText(copy);
+        auto extract = m_ocr->extractText(copy, _batchProgress(batchId));
         const QString text = co_await extract;
         const ParsedFields parsed = m_parsing.parse(text);
         const QDate serviceDate = parsed.detectedDate() ? parsed.detectedDate()->date() : stored->serviceDate();
@@ -537,7 +645,12 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
         co_await updating;
         updated = std::move(next);
     } catch (...) {
-        DebugLog::write(QStringLiteral("⚠️ OCR failed for ") + stored->name() + QStringLiteral(": ") + currentErrorText());
+        if (OcrCancelled::is(std::current_exception())) {
+            *cutShort = true;
+        } else {
+            DebugLog::write(QStringLiteral("⚠️ OCR failed for ") + stored->name() + QStringLiteral(": ") + currentErrorText());
+            _readFailed(file, copy, exceptionMessage(std::current_exception()));
+        }
     }
     co_return updated ? updated : stored;
 }

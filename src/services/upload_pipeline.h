@@ -3,6 +3,7 @@
 #include "models/file_item.h"
 #include "models/upload_batch.h"
 #include "services/local_vault_service.h"
+#include "services/ocr_progress.h"
 #include "services/parsing_service.h"
 #include "services/upload_pipeline_view.h"
 
@@ -72,20 +73,33 @@ public:
     /// Batch documents and documents of no batch: the members are reached through their batch.
     static QList<FileItem> withoutBatchMembers(const QList<FileItem> &items);
 
+    /// Why the text of a file could not be read, one entry per such file of this pipeline's
+    /// uploads (the file was stored all the same). The command-line tool fails on them.
+    const QStringList &readFailures() const { return m_readFailures; }
+    /// The progress dialog's text for page `page` of `pageCount`; the text alone for one page.
+    static QString pageProgressText(const QString &text, int page, int pageCount);
+
 private:
     UploadPipeline(FileItemService &fileItems, NotificationService &notifications, LocalVaultService vault,
                    std::shared_ptr<OcrService> ocr, ParsingService parsing);
 
-    QCoro::Task<void> _runOcrAndParse(FileItem item, QString file);
+    QCoro::Task<void> _runOcrAndParse(FileItem item, QString file, QString pickedFile);
     QCoro::Task<int> _processBatchFiles(std::shared_ptr<UploadBatch> batch);
-    QCoro::Task<std::optional<FileItem>> _processFileInBatch(QString file, QString batchId);
+    /// `cutShort` tells that a cancellation stopped the file's recognition between pages.
+    QCoro::Task<std::optional<FileItem>> _processFileInBatch(QString file, QString batchId, bool *cutShort);
 
     struct FirstPass {
         QDate serviceDate;
         std::optional<ParsedFields> parsed;
     };
     /// Recognises and parses the picked file; the detected date or today. Throws on OCR failure.
-    QCoro::Task<FirstPass> _recognise(QString file);
+    QCoro::Task<FirstPass> _recognise(QString file, OcrProgress progress);
+    /// Page progress into the progress dialog `dialog` (whose text is `text`) and its cancel.
+    OcrProgress _dialogProgress(int dialog, QString text);
+    /// Page progress into the batch's row and the batch's cancel.
+    OcrProgress _batchProgress(const QString &batchId);
+    /// Notes a file whose text could not be read; the explanation the user sees.
+    QString _readFailed(const QString &pickedFile, const QString &readFile, const QString &error);
     /// copyIntoBillingDocs on a worker thread, so that a large copy does not hold up the screen.
     QCoro::Task<QString> _copyIntoVault(QDate date, QString file);
 
@@ -109,4 +123,5 @@ private:
     // Cancellations of batches still running. Clearing the panel forgets cancelledBatchIds, but
     // a cancelled batch must still stop before its next file.
     QSet<QString> m_stopRequested;
+    QStringList m_readFailures;
 };

@@ -95,6 +95,20 @@ TEST_F(ImportCommandTest, OneFileIsConfirmedAsFoundAndListed)
     EXPECT_EQ(list().size(), 1u);
 }
 
+TEST_F(ImportCommandTest, FileThatCannotBeReadIsStoredButFailsTheRun)
+{
+    const QString empty = docs.filePath(QStringLiteral("empty.pdf"));
+    QFile f(empty);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const CliRun r = run({QStringLiteral("import"), QStringLiteral("--yes"), empty});
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("OCR failed: Exception: ") + empty + QStringLiteral(" is empty\n")))
+        << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("Tesseract"))) << r.err.toStdString();
+    EXPECT_EQ(list().size(), 1u) << "kept, as a document without text";
+}
+
 TEST_F(ImportCommandTest, SeveralFilesBecomeABatchAndAMissingOneFailsTheRun)
 {
     const QStringList files = {other(QStringLiteral("a.docx")), other(QStringLiteral("b.txt")),

@@ -1,6 +1,7 @@
 #include "services/ocr_service.h"
 
 #include "ocr_documents.h"
+#include "support/hostile_documents.h"
 #include "platform/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
 #include "base/app_exception.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -387,3 +389,57 @@ TEST_F(OcrServiceTest, CacheKeepsOnlyTheMostRecentDocuments)
 }
 
 } // namespace
+
+TEST_F(OcrServiceTest, HostilePdfsAreRefusedOrReadWithinLimits)
+{
+    auto ocr = makeService();
+    PdfRenderClient::Limits limits;
+    limits.openTimeout = std::chrono::seconds(5);
+    ocr->setRenderLimits(limits);
+
+    // A page tree the PDF engine would walk for ever.
+    const QString loop = path(QStringLiteral("loop.pdf"));
+    ASSERT_TRUE(hostile_documents::write(loop, hostile_documents::loopingPageTreePdf()));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(failureOf(ocr->extractText(loop)),
+              QStringLiteral("Cannot open PDF: ") + loop + QStringLiteral(": opening the file took longer than 5 s"));
+    EXPECT_LT(timer.elapsed(), 20'000);
+
+    // A 7000 pt page is read at a lower resolution instead of taking gigabytes.
+    const QString huge = path(QStringLiteral("huge.pdf"));
+    ASSERT_TRUE(hostile_documents::write(huge, hostile_documents::largePagePdf(7000)));
+    DebugLog::Capture cap;
+    EXPECT_TRUE(waitForTask(ocr->extractText(huge)).contains(QStringLiteral("TOTAL DUE")));
+    EXPECT_TRUE(cap.linesStartingWith(QStringLiteral("⚠️")).isEmpty()) << cap.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(leftoverTempFiles().isEmpty());
+}
+
+TEST_F(OcrServiceTest, PdfPagesAreReportedAndCancelStopsBetweenThem)
+{
+    const QString pdf = path(QStringLiteral("long.pdf"));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(
+        pdf, {{QStringLiteral("PAGE ONE")}, {QStringLiteral("PAGE TWO")}, {QStringLiteral("PAGE THREE")}}, 20));
+    auto ocr = makeService();
+    waitForTask(ocr->initialize());
+    runner->runs = 0;
+
+    QList<std::pair<int, int>> seen;
+    OcrProgress progress;
+    progress.onPage = [&](int page, int count) { seen.append({page, count}); };
+    progress.isCancelled = [&] { return seen.size() >= 2; };
+    try {
+        waitForTask(ocr->extractText(pdf, progress));
+        ADD_FAILURE() << "not cancelled";
+    } catch (const OcrCancelled &) {
+    }
+    EXPECT_EQ(seen, (QList<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    EXPECT_EQ(runner->runs, 2) << "the page being read finishes, the next is not started";
+    EXPECT_TRUE(leftoverTempFiles().isEmpty());
+
+    // Not cancelled: every page is reported, and the text is remembered as usual.
+    seen.clear();
+    progress.isCancelled = [] { return false; };
+    EXPECT_TRUE(waitForTask(ocr->extractText(pdf, progress)).contains(QStringLiteral("PAGE THREE")));
+    EXPECT_EQ(seen.size(), 3);
+}

@@ -1,7 +1,10 @@
+#include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/rule_file_reader.h"
 #include "services/rules_loader.h"
 #include "support/test_database.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,7 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <nlohmann/json.hpp>
+
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace {
 
@@ -178,4 +185,63 @@ TEST_F(RulesLoaderTest, CommandLinePrintsRulesErrorsAndSkippedCount)
               R"({"rules":[{"id":"R-1","code1":"A100","code2":"B200","description":"Panel, with comma","sourceFile":"pairs.csv"},)"
               R"({"id":"RULE-2","code1":"C300","code2":"D400","description":null,"sourceFile":"pairs.csv"}],)"
               R"("errors":["Skipped empty/invalid JSON: empty.json"],"skippedFiles":1})");
+}
+
+TEST_F(RulesLoaderTest, HostileFilesAreSkippedWithTheirReason)
+{
+    write(QStringLiteral("good.csv"), "A100,B200\n");
+    // Nested far deeper than any rule file needs: once as the whole document, once inside a rule.
+    write(QStringLiteral("deep.json"), QByteArray(100'000, '[') + QByteArray(100'000, ']'));
+    write(QStringLiteral("deep-value.json"),
+          "[{\"code1\":\"A\",\"code2\":\"B\"},{\"code1\":" + QByteArray(65, '[') + QByteArray(65, ']') + ",\"code2\":\"B\"}]");
+    // Read without end, or blocking the reader for ever, if they were opened.
+    const QString fifo = m_dir.filePath(QStringLiteral("pipe.csv"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), m_dir.filePath(QStringLiteral("zero.json"))));
+    // Larger than the limit (sparse: takes no disk space).
+    QFile big(m_dir.filePath(QStringLiteral("big.csv")));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(RuleFileReader::kMaxFileBytes + 1));
+    big.close();
+
+    DebugLog::Capture debug;
+    const auto result = load();
+    ASSERT_EQ(result.rules.size(), 1u);
+    EXPECT_EQ(result.rules[0], rule("RULE-1", "A100", "B200", std::nullopt, "good.csv"));
+    EXPECT_EQ(result.skippedFiles, 5);
+    QStringList errors = result.errors;
+    errors.sort();
+    EXPECT_EQ(errors, (QStringList{QStringLiteral("Error parsing big.csv: Exception: File is larger than 256 MB"),
+                                   QStringLiteral("Error parsing pipe.csv: Exception: Not a regular file"),
+                                   QStringLiteral("Error parsing zero.json: Exception: Not a regular file"),
+                                   QStringLiteral("Skipped empty/invalid JSON: deep-value.json"),
+                                   QStringLiteral("Skipped empty/invalid JSON: deep.json")}));
+    EXPECT_TRUE(debug.contains(QStringLiteral("⚠️ Error parsing JSON file ") + m_dir.filePath(QStringLiteral("deep.json"))
+                               + QStringLiteral(": Exception: Nested deeper than 64 levels")));
+    EXPECT_TRUE(debug.contains(QStringLiteral("⚠️ Error parsing rule file ") + fifo
+                               + QStringLiteral(": Exception: Not a regular file")));
+}
+
+TEST(RuleFileReader, CsvIsReadRowByRowWithTheSameResultAsWholeText)
+{
+    QByteArray csv = "code1,code2,description,id\n";
+    for (int i = 0; i < 2000; ++i)
+        csv += "A" + QByteArray::number(i) + ",B" + QByteArray::number(i) + ",\"x, y\"\r\n\n";
+    QBuffer buffer(&csv);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    std::vector<Rule> streamed;
+    RuleFileReader::readCsv(buffer, QStringLiteral("r.csv"), streamed);
+    EXPECT_EQ(streamed, RulesLoader::parseCsvRules(QString::fromUtf8(csv), QStringLiteral("r.csv")));
+    ASSERT_EQ(streamed.size(), 2000u);
+    EXPECT_EQ(streamed[1999].id, QStringLiteral("RULE-2000"));
+    EXPECT_EQ(streamed[1999].description, QStringLiteral("x, y"));
+
+    // Invalid UTF-8 stops the file; what came before stays.
+    QByteArray broken = "A1,B1\nA2,B2,caf\xE9\nA3,B3\n";
+    QBuffer brokenBuffer(&broken);
+    ASSERT_TRUE(brokenBuffer.open(QIODevice::ReadOnly));
+    std::vector<Rule> partial;
+    EXPECT_THROW(RuleFileReader::readCsv(brokenBuffer, QStringLiteral("b.csv"), partial), AppException);
+    ASSERT_EQ(partial.size(), 1u);
+    EXPECT_EQ(partial[0].code1, QStringLiteral("A1"));
 }

@@ -3,6 +3,7 @@
 #include "database/sql_connection.h"
 #include "database/tables.h"
 #include "ocr_documents.h"
+#include "support/hostile_documents.h"
 #include "platform/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
 #include "base/debug_log.h"
@@ -64,6 +65,8 @@ public:
         return std::optional<ParsedFields>();
     };
     std::function<void()> onRebuild;
+    std::function<bool(int)> dialogCancelled = [](int) { return false; };
+    std::function<void(int, int)> onBatchPage;
 
     bool isShown() const override { return shown; }
     QString searchText() const override { return search; }
@@ -104,6 +107,17 @@ public:
         ++rebuilds;
         if (onRebuild)
             onRebuild();
+    }
+    void updateProgressDialog(int handle, const QString &text) override
+    {
+        events << QStringLiteral("update:") + m_open[handle] + QStringLiteral(" -> ") + text;
+    }
+    bool isProgressDialogCancelled(int handle) const override { return dialogCancelled(handle); }
+    void showBatchPageProgress(const UploadBatch &, int page, int pageCount) override
+    {
+        events << QStringLiteral("batch page:%1/%2").arg(page).arg(pageCount);
+        if (onBatchPage)
+            onBatchPage(page, pageCount);
     }
     bool dialogsOpen() const { return !m_open.empty(); }
 
@@ -583,3 +597,106 @@ TEST_F(UploadPipelineTest, SecondDropWhileADropIsProcessedIsIgnored)
 }
 
 } // namespace
+
+// ---- broken input and long documents -------------------------------------------------------------
+
+TEST_F(UploadPipelineTest, UnreadableFilesAreStoredButNamedWithTheirCause)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        const char *cause; // after the picked file's path
+    } cases[] = {
+        {"empty.pdf", QByteArray(), " is empty"},
+        {"empty.png", QByteArray(), " is empty"},
+        {"picture.pdf", hostile_documents::pngBytes(), " is not a PDF"},
+        {"notes.png", QByteArray("just some notes\n"), " is not a picture"},
+    };
+    int expectedBills = 0;
+    for (const auto &c : cases) {
+        view.notices.clear();
+        const QString file = writeFile(QString::fromUtf8(c.name), c.bytes);
+        EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({file})), 1) << c.name;
+        ++expectedBills;
+        EXPECT_EQ(bills().size(), size_t(expectedBills)) << "stored all the same: " << c.name;
+        ASSERT_EQ(view.notices.size(), 1) << c.name;
+        EXPECT_EQ(view.notices[0],
+                  UploadNotice::warning(QStringLiteral("OCR failed: Exception: ") + file + QString::fromUtf8(c.cause), 5000))
+            << c.name;
+        EXPECT_EQ(pipeline->readFailures().last(), file + QString::fromUtf8(c.cause));
+    }
+
+    // A damaged PDF is named by the user's path, not by its vault copy.
+    view.notices.clear();
+    const QString cut = writeFile(QStringLiteral("cut.pdf"), hostile_documents::truncatedPdf());
+    TestDatabase::await(pipeline->_processBatch({cut}));
+    ASSERT_EQ(view.notices.size(), 1);
+    EXPECT_EQ(view.notices[0].text, QStringLiteral("OCR failed: Exception: Cannot open PDF: ") + cut
+                                        + QStringLiteral(": it is not a PDF or it is damaged"));
+    EXPECT_FALSE(view.notices[0].text.contains(vaultRoot()));
+    EXPECT_EQ(pipeline->readFailures().size(), 5);
+
+    // A folder is not stored and is called a folder.
+    view.notices.clear();
+    const QString folder = picked(QStringLiteral("Scans.pdf"));
+    QDir().mkpath(folder);
+    EXPECT_EQ(TestDatabase::await(pipeline->_processFile(folder)), std::nullopt);
+    EXPECT_EQ(view.notices.last(), UploadNotice::error(QStringLiteral("Error processing file: Exception: ") + folder
+                                                       + QStringLiteral(" is a folder")));
+
+    // In a batch, the unread files are listed at the end.
+    view.notices.clear();
+    const QString good = writePng(QStringLiteral("good.png"), {QStringLiteral("DATE: 02/20/2024")});
+    const QString empty = writeFile(QStringLiteral("blank.pdf"), QByteArray());
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({good, empty, folder})), 2);
+    ASSERT_EQ(view.notices.size(), 1);
+    EXPECT_EQ(view.notices[0], UploadNotice::warning(QStringLiteral("Could not read 2 of 3 files:\n") + empty
+                                                         + QStringLiteral(" is empty\n") + folder
+                                                         + QStringLiteral(" is a folder"),
+                                                     6000));
+}
+
+TEST_F(UploadPipelineTest, LongPdfShowsItsPagesAndCancelStopsBetweenThem)
+{
+    const QString pdf = picked(QStringLiteral("long.pdf"));
+    QDir().mkpath(QFileInfo(pdf).absolutePath());
+    ASSERT_TRUE(ocr_documents::writeTextPdf(
+        pdf, {{QStringLiteral("DATE: 04/02/2024")}, {QStringLiteral("PAGE TWO")}, {QStringLiteral("PAGE THREE")}}, 20));
+
+    // The progress dialog counts the pages.
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf})), 1);
+    QStringList updates = view.events.filter(QStringLiteral("update:"));
+    EXPECT_EQ(updates, (QStringList{
+                           QStringLiteral("update:Processing file... -> Processing file... page 1 of 3"),
+                           QStringLiteral("update:Processing file... -> Processing file... page 2 of 3"),
+                           QStringLiteral("update:Processing file... -> Processing file... page 3 of 3"),
+                       }));
+
+    // Cancel in the dialog: the next page is not started and nothing is stored.
+    OcrService::clearCache();
+    view.events.clear();
+    view.notices.clear();
+    const int runsBefore = runner->runs;
+    view.dialogCancelled = [&](int) { return !view.events.filter(QStringLiteral("update:")).isEmpty(); };
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf})), 0);
+    EXPECT_EQ(runner->runs, runsBefore + 1);
+    EXPECT_EQ(bills().size(), 1u);
+    EXPECT_EQ(view.notices, (QList<UploadNotice>{UploadNotice::info(QStringLiteral("Upload cancelled"))}));
+    EXPECT_FALSE(view.dialogsOpen());
+
+    // Cancel in a batch stops inside the long file; the batch ends as cancelled.
+    OcrService::clearCache();
+    view.dialogCancelled = [](int) { return false; };
+    view.events.clear();
+    const QString png = writePng(QStringLiteral("next.png"), {QStringLiteral("NEXT")});
+    view.onBatchPage = [&](int page, int) {
+        if (page == 2)
+            pipeline->_cancelBatch(*pipeline->uploadBatches().last());
+    };
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf, png})), 0);
+    EXPECT_EQ(view.events.filter(QStringLiteral("batch page:")),
+              (QStringList{QStringLiteral("batch page:1/3"), QStringLiteral("batch page:2/3")}));
+    const UploadBatch &batch = *pipeline->uploadBatches().last();
+    EXPECT_EQ(batch.errorMessage(), QStringLiteral("Upload cancelled by user"));
+    EXPECT_EQ(bills().size(), 1u) << "neither file of the cancelled batch was stored";
+}

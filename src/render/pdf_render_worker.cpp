@@ -1,0 +1,183 @@
+#include "render/pdf_render_worker.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+
+#include <cmath>
+
+namespace {
+
+QString pdfErrorText(QPdfDocument::Error error)
+{
+    switch (error) {
+    case QPdfDocument::Error::None:
+        return QStringLiteral("no error");
+    case QPdfDocument::Error::DataNotYetAvailable:
+        return QStringLiteral("the file is incomplete");
+    case QPdfDocument::Error::FileNotFound:
+        return QStringLiteral("the file cannot be opened");
+    case QPdfDocument::Error::InvalidFileFormat:
+        return QStringLiteral("it is not a PDF or it is damaged");
+    case QPdfDocument::Error::IncorrectPassword:
+        return QStringLiteral("it is protected by a password");
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return QStringLiteral("its encryption is not supported");
+    case QPdfDocument::Error::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown error");
+}
+
+// One line of at most `limit` bytes without its line break; none at the end of input.
+std::optional<QByteArray> readLine(std::FILE *in, int limit = 4096)
+{
+    QByteArray line;
+    for (;;) {
+        const int c = std::fgetc(in);
+        if (c == EOF)
+            return line.isEmpty() ? std::nullopt : std::optional<QByteArray>(line);
+        if (c == '\n')
+            return line;
+        if (line.size() < limit)
+            line.append(char(c));
+    }
+}
+
+void writeLine(std::FILE *out, const QByteArray &line)
+{
+    // Answers are single lines: a message must not break the protocol.
+    QByteArray text = line;
+    text.replace('\n', ' ').replace('\r', ' ');
+    std::fwrite(text.constData(), 1, size_t(text.size()), out);
+    std::fputc('\n', out);
+    std::fflush(out);
+}
+
+void writeError(std::FILE *out, const QString &message) { writeLine(out, "error " + message.toUtf8()); }
+
+} // namespace
+
+PdfRenderWorker::PdfRenderWorker() : m_document(nullptr) {}
+
+QString PdfRenderWorker::open(const QString &path)
+{
+    const QPdfDocument::Error error = m_document.load(path);
+    if (error != QPdfDocument::Error::None)
+        return pdfErrorText(error);
+    return {};
+}
+
+std::optional<QSizeF> PdfRenderWorker::pageSize(int page) const
+{
+    if (page < 1 || page > m_document.pageCount())
+        return std::nullopt;
+    return m_document.pagePointSize(page - 1);
+}
+
+QSize PdfRenderWorker::renderSize(QSizeF points, int dpi)
+{
+    if (!(points.width() > 0) || !(points.height() > 0) || dpi <= 0)
+        return {};
+    double scale = dpi / 72.0;
+    double width = points.width() * scale;
+    double height = points.height() * scale;
+    const double pixels = width * height;
+    if (pixels > double(kMaxPagePixels)) {
+        const double shrink = std::sqrt(double(kMaxPagePixels) / pixels);
+        width *= shrink;
+        height *= shrink;
+    }
+    const double side = std::max(width, height);
+    if (side > kMaxPageSide) {
+        width *= kMaxPageSide / side;
+        height *= kMaxPageSide / side;
+    }
+    return QSize(std::max(1, int(width)), std::max(1, int(height)));
+}
+
+QByteArray PdfRenderWorker::renderPng(int page, int dpi, bool colour, QSize *renderedSize, QString *error)
+{
+    const std::optional<QSizeF> points = pageSize(page);
+    if (!points) {
+        *error = QStringLiteral("there is no page ") + QString::number(page);
+        return {};
+    }
+    const QSize size = renderSize(*points, dpi);
+    if (size.isEmpty()) {
+        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" has no size");
+        return {};
+    }
+    const QImage rendered = m_document.render(page - 1, size);
+    if (rendered.isNull()) {
+        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
+        return {};
+    }
+    // The rasteriser leaves the paper transparent; it is white. Grey levels carry all that text
+    // recognition uses and encode several times faster than colour.
+    QImage image(size, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
+    if (image.isNull()) {
+        *error = QStringLiteral("not enough memory for page ") + QString::number(page);
+        return {};
+    }
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, rendered);
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    // Fast compression: the image lives only until it has been read.
+    writer.setQuality(80);
+    if (!writer.write(image)) {
+        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be encoded: ")
+            + writer.errorString();
+        return {};
+    }
+    *renderedSize = size;
+    return png;
+}
+
+int PdfRenderWorker::serve(std::FILE *in, std::FILE *out)
+{
+    while (const std::optional<QByteArray> line = readLine(in)) {
+        const QList<QByteArray> words = line->simplified().split(' ');
+        const QByteArray &verb = words.first();
+        if (verb == "quit")
+            return 0;
+        bool ok = words.size() >= 2;
+        const int page = ok ? words[1].toInt(&ok) : 0;
+        if (verb == "size" && ok) {
+            const std::optional<QSizeF> size = pageSize(page);
+            if (!size) {
+                writeError(out, QStringLiteral("there is no page ") + QString::number(page));
+                continue;
+            }
+            writeLine(out, "size " + QByteArray::number(size->width()) + ' ' + QByteArray::number(size->height()));
+        } else if (verb == "render" && ok && words.size() == 4) {
+            const int dpi = words[2].toInt(&ok);
+            const QByteArray &mode = words[3];
+            if (!ok || dpi <= 0 || dpi > 2400 || (mode != "grey" && mode != "colour")) {
+                writeError(out, QStringLiteral("bad request"));
+                continue;
+            }
+            QSize size;
+            QString error;
+            const QByteArray png = renderPng(page, dpi, mode == "colour", &size, &error);
+            if (png.isEmpty()) {
+                writeError(out, error);
+                continue;
+            }
+            writeLine(out, "png " + QByteArray::number(png.size()) + ' ' + QByteArray::number(size.width()) + ' '
+                               + QByteArray::number(size.height()));
+            std::fwrite(png.constData(), 1, size_t(png.size()), out);
+            std::fflush(out);
+        } else {
+            writeError(out, QStringLiteral("bad request"));
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPdfDocument>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdio>
+#include <optional>
+
+/// The PDF engine behind a line protocol, run in a process of its own so that a document which
+/// makes the engine spin or eat memory can be abandoned by killing the process.
+///
+/// Started as `tallywick-render [--memory-mb N] [--cpu-seconds N] FILE`, it answers
+///   "pages N" once the file is open, or "error MESSAGE" (and ends),
+/// then reads one request per line:
+///   "size P"                      -> "size W H"            (page P, 1-based, in points)
+///   "render P DPI grey|colour"    -> "png BYTES W H" + BYTES of PNG data
+///   "quit" or end of input        -> ends
+/// A request that fails answers "error MESSAGE" and the worker stays ready.
+class PdfRenderWorker {
+public:
+    /// Pixels one rendered page may have at most; larger pages are rendered at a lower resolution.
+    static constexpr qint64 kMaxPagePixels = 40'000'000;
+    /// Longest side of a rendered page in pixels (the image and OCR libraries stop there).
+    static constexpr int kMaxPageSide = 32'000;
+
+    PdfRenderWorker();
+
+    /// Opens the document; an empty text on success, else why it failed.
+    QString open(const QString &path);
+    int pageCount() const { return m_document.pageCount(); }
+    /// The page's size in points; none for a page that does not exist.
+    std::optional<QSizeF> pageSize(int page) const;
+    /// The page as PNG at `dpi` (less for a page over the pixel limits). Throws nothing: the
+    /// error text comes back through `error`.
+    QByteArray renderPng(int page, int dpi, bool colour, QSize *renderedSize, QString *error);
+
+    /// The pixel size of a page of `points` at `dpi`, scaled down to the limits above; empty for
+    /// a page without area.
+    static QSize renderSize(QSizeF points, int dpi);
+
+    /// Answers requests from `in` on `out` until "quit" or the end of `in`. Returns the exit code.
+    int serve(std::FILE *in, std::FILE *out);
+
+private:
+    QPdfDocument m_document;
+};

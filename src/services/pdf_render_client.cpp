@@ -1,0 +1,250 @@
+#include "services/pdf_render_client.h"
+
+#include "base/app_exception.h"
+#include "base/debug_log.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QCoro/QCoroIODevice>
+#include <QCoro/QCoroProcess>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <algorithm>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+QString seconds(milliseconds ms) { return QString::number((ms.count() + 999) / 1000); }
+
+// Marks the client busy for one request: the protocol has no room for two at once.
+class BusyGuard {
+public:
+    explicit BusyGuard(bool &busy) : m_busy(busy)
+    {
+        if (m_busy)
+            throw AppException(QStringLiteral("The PDF reader is busy with another request"));
+        m_busy = true;
+    }
+    ~BusyGuard() { m_busy = false; }
+    BusyGuard(const BusyGuard &) = delete;
+    BusyGuard &operator=(const BusyGuard &) = delete;
+
+private:
+    bool &m_busy;
+};
+
+// The worker's answer carries a failure: its message after "error ".
+void throwIfError(const QByteArray &answer)
+{
+    if (answer.startsWith("error "))
+        throw AppException(QString::fromUtf8(answer.mid(6)));
+    if (answer == "error")
+        throw AppException(QStringLiteral("unknown error"));
+}
+
+} // namespace
+
+PdfRenderClient::PdfRenderClient(QString pdfPath, Limits limits, QString helperPath)
+    : m_path(std::move(pdfPath)), m_limits(limits), m_helper(std::move(helperPath))
+{
+}
+
+PdfRenderClient::~PdfRenderClient() { close(); }
+
+QString PdfRenderClient::defaultHelperPath()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString name = QStringLiteral("tallywick-render");
+    for (const QString &candidate : {dir, dir + QStringLiteral("/..")}) {
+        const QString found = QStandardPaths::findExecutable(name, {candidate});
+        if (!found.isEmpty())
+            return QDir::cleanPath(found);
+    }
+    return QDir::cleanPath(dir + QLatin1Char('/') + name);
+}
+
+void PdfRenderClient::close()
+{
+    if (!m_process)
+        return;
+    // Nothing the worker still does is wanted: end it at once.
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->kill();
+        m_process->waitForFinished(2000);
+    }
+    m_process.reset();
+    m_buffer.clear();
+}
+
+void PdfRenderClient::_abandon(const QString &why)
+{
+    close();
+    throw AppException(why);
+}
+
+QCoro::Task<void> PdfRenderClient::_waitForData(Clock::time_point deadline, const QString &what)
+{
+    for (;;) {
+        if (m_process->bytesAvailable() > 0) {
+            m_buffer += m_process->readAllStandardOutput();
+            co_return;
+        }
+        if (m_process->state() == QProcess::NotRunning) {
+            const bool crashed = m_process->exitStatus() == QProcess::CrashExit;
+            _abandon(crashed ? QStringLiteral("the PDF reader stopped while ") + what
+                                   + QStringLiteral(" (the document may need more memory than allowed)")
+                             : QStringLiteral("the PDF reader ended while ") + what);
+        }
+        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
+        if (left <= milliseconds(0))
+            _abandon(what + QStringLiteral(" took longer than ") + seconds(m_activeLimit) + QStringLiteral(" s"));
+        // Short waits, so that a worker that died is noticed even without a last word.
+        co_await qCoro(m_process.get()).waitForReadyRead(std::min(left, milliseconds(250)));
+    }
+}
+
+QCoro::Task<QByteArray> PdfRenderClient::_readLine(Clock::time_point deadline, const QString &what)
+{
+    for (;;) {
+        const qsizetype end = m_buffer.indexOf('\n');
+        if (end >= 0) {
+            QByteArray line = m_buffer.left(end);
+            m_buffer.remove(0, end + 1);
+            co_return line;
+        }
+        if (m_buffer.size() > 64 * 1024)
+            _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+        co_await _waitForData(deadline, what);
+    }
+}
+
+QCoro::Task<QByteArray> PdfRenderClient::_readBytes(qint64 count, Clock::time_point deadline, const QString &what)
+{
+    while (m_buffer.size() < count)
+        co_await _waitForData(deadline, what);
+    QByteArray bytes = m_buffer.left(count);
+    m_buffer.remove(0, count);
+    co_return bytes;
+}
+
+QCoro::Task<void> PdfRenderClient::_start()
+{
+    if (m_process && m_process->state() != QProcess::NotRunning)
+        co_return;
+    close();
+    if (!QFileInfo(m_helper).isExecutable())
+        throw AppException(QStringLiteral("the PDF reader is missing: ") + m_helper);
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(m_helper);
+    m_process->setArguments({QStringLiteral("--memory-mb"), QString::number(m_limits.memoryMb),
+                             QStringLiteral("--cpu-seconds"),
+                             QString::number(std::max<qint64>(60, 4 * m_limits.pageTimeout.count() / 1000)),
+                             QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath())});
+    m_process->setStandardErrorFile(QProcess::nullDevice());
+    // Started synchronously: the exec happens at once, and a program that cannot start says so.
+    m_process->start(QIODevice::ReadWrite);
+    if (!m_process->waitForStarted(10'000))
+        _abandon(QStringLiteral("the PDF reader did not start: ") + m_process->errorString());
+
+    m_activeLimit = m_limits.openTimeout;
+    const Clock::time_point deadline = Clock::now() + m_limits.openTimeout;
+    const QByteArray answer = co_await _readLine(deadline, QStringLiteral("opening the file"));
+    if (answer.startsWith("error")) {
+        close();
+        throwIfError(answer);
+    }
+    bool ok = answer.startsWith("pages ");
+    const int count = ok ? answer.mid(6).toInt(&ok) : 0;
+    if (!ok || count < 0)
+        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+    m_pageCount = count;
+}
+
+QCoro::Task<int> PdfRenderClient::pageCount()
+{
+    if (m_pageCount >= 0)
+        co_return m_pageCount;
+    BusyGuard busy(m_busy);
+    try {
+        co_await _start();
+    } catch (const AppException &error) {
+        DebugLog::write(QStringLiteral("⚠️ Cannot open PDF ") + m_path + QStringLiteral(": ") + error.message());
+        throw AppException(QStringLiteral("Cannot open PDF: ") + m_path + QStringLiteral(": ") + error.message());
+    }
+    co_return m_pageCount;
+}
+
+QCoro::Task<QByteArray> PdfRenderClient::_request(QByteArray line, milliseconds timeout, QString what)
+{
+    if (m_pageCount < 0) {
+        auto opening = pageCount();
+        co_await opening;
+    }
+    BusyGuard busy(m_busy);
+    try {
+        co_await _start();
+    } catch (const AppException &error) {
+        throw AppException(QStringLiteral("Cannot open PDF: ") + m_path + QStringLiteral(": ") + error.message());
+    }
+    m_process->write(line + '\n');
+    m_activeLimit = timeout;
+    const QByteArray answer = co_await _readLine(Clock::now() + timeout, what);
+    throwIfError(answer);
+    co_return answer;
+}
+
+QCoro::Task<QSizeF> PdfRenderClient::pageSize(int page)
+{
+    auto request = _request("size " + QByteArray::number(page), m_limits.pageTimeout,
+                            QStringLiteral("measuring page ") + QString::number(page));
+    const QByteArray answer = co_await request;
+    const QList<QByteArray> words = answer.split(' ');
+    bool okW = false;
+    bool okH = false;
+    const QSizeF size = words.size() == 3 && words[0] == "size"
+        ? QSizeF(words[1].toDouble(&okW), words[2].toDouble(&okH))
+        : QSizeF();
+    if (!okW || !okH)
+        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+    co_return size;
+}
+
+QCoro::Task<QByteArray> PdfRenderClient::renderPagePng(int page, int dpi, Mode mode)
+{
+    const QString what = QStringLiteral("rendering page ") + QString::number(page);
+    const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
+    auto request = _request("render " + QByteArray::number(page) + ' ' + QByteArray::number(dpi) + ' '
+                                + (mode == Mode::Grey ? QByteArrayLiteral("grey") : QByteArrayLiteral("colour")),
+                            m_limits.pageTimeout, what);
+    const QByteArray answer = co_await request;
+    const QList<QByteArray> words = answer.split(' ');
+    bool ok = words.size() == 4 && words[0] == "png";
+    const qint64 length = ok ? words[1].toLongLong(&ok) : 0;
+    if (!ok || length <= 0 || length > qint64(1) << 30)
+        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+    BusyGuard busy(m_busy);
+    m_activeLimit = m_limits.pageTimeout;
+    auto reading = _readBytes(length, deadline, what);
+    co_return co_await reading;
+}
+
+QCoro::Task<QImage> PdfRenderClient::renderPage(int page, int dpi, Mode mode)
+{
+    auto rendering = renderPagePng(page, dpi, mode);
+    QByteArray png = co_await rendering;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "png");
+    // A page at the worker's pixel cap in colour is above Qt's default decoding limit.
+    reader.setAllocationLimit(256);
+    QImage image = reader.read();
+    if (image.isNull())
+        throw AppException(QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be decoded"));
+    co_return image;
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoro/QCoroTask>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QProcess;
+
+/// Time and memory a PDF render worker may use.
+struct PdfRenderLimits {
+    /// Opening the file and counting its pages.
+    std::chrono::milliseconds openTimeout{10'000};
+    /// Rendering and encoding one page.
+    std::chrono::milliseconds pageTimeout{30'000};
+    /// Address space of the worker.
+    int memoryMb = 2048;
+};
+
+/// Opens one PDF in the render worker process (tallywick-render) and asks it for pages. The PDF
+/// engine never runs in this process: a document that makes it spin or grow is abandoned by
+/// killing the worker when a time limit passes, and the worker runs under a memory cap.
+/// One request at a time; keep the client alive until its tasks have finished. The worker ends
+/// with the client.
+class PdfRenderClient {
+public:
+    using Limits = PdfRenderLimits;
+    enum class Mode { Grey, Colour };
+
+    explicit PdfRenderClient(QString pdfPath, Limits limits = {}, QString helperPath = defaultHelperPath());
+    ~PdfRenderClient();
+    PdfRenderClient(const PdfRenderClient &) = delete;
+    PdfRenderClient &operator=(const PdfRenderClient &) = delete;
+
+    /// Starts the worker when needed and answers the number of pages. Throws AppException
+    /// "Cannot open PDF: " + the file + ": " + why.
+    QCoro::Task<int> pageCount();
+    /// The size of page `page` (1-based) in points. Throws AppException.
+    QCoro::Task<QSizeF> pageSize(int page);
+    /// Page `page` (1-based) as PNG at `dpi`, or at less for a page above the worker's pixel cap
+    /// (about 40 megapixels). Throws AppException with the reason.
+    QCoro::Task<QByteArray> renderPagePng(int page, int dpi, Mode mode);
+    /// The same, decoded.
+    QCoro::Task<QImage> renderPage(int page, int dpi, Mode mode = Mode::Colour);
+
+    /// Ends the worker; a later request starts it again.
+    void close();
+
+    /// The worker program: next to this program, or one folder up (the test programs' place).
+    static QString defaultHelperPath();
+
+private:
+    QCoro::Task<void> _start();
+    QCoro::Task<QByteArray> _readLine(std::chrono::steady_clock::time_point deadline, const QString &what);
+    QCoro::Task<QByteArray> _readBytes(qint64 count, std::chrono::steady_clock::time_point deadline, const QString &what);
+    QCoro::Task<void> _waitForData(std::chrono::steady_clock::time_point deadline, const QString &what);
+    QCoro::Task<QByteArray> _request(QByteArray line, std::chrono::milliseconds timeout, QString what);
+    [[noreturn]] void _abandon(const QString &why);
+
+    QString m_path;
+    Limits m_limits;
+    QString m_helper;
+    std::unique_ptr<QProcess> m_process;
+    QByteArray m_buffer;
+    // The limit the current wait runs under, for the message when it passes.
+    std::chrono::milliseconds m_activeLimit{0};
+    int m_pageCount = -1;
+    bool m_busy = false;
+};
