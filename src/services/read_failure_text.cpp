@@ -62,10 +62,11 @@ bool ReadFailureText::isTesseractMissing(const QString &error)
 
 QString ReadFailureText::describe(const QString &userFile, const QString &readFile, const QString &error)
 {
-    if (isTesseractMissing(error))
-        return error;
+    // The file's own fault first: a file Tesseract cannot decode can make it print "not found".
     if (std::optional<QString> problem = problemOf(userFile))
         return *problem;
+    if (isTesseractMissing(error))
+        return error;
     // Messages about the vault copy name the file the user knows.
     QString text = error;
     if (!readFile.isEmpty() && readFile != userFile)

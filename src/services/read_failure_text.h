@@ -14,7 +14,8 @@ public:
     static std::optional<QString> problemOf(const QString &file);
 
     /// The explanation of a failed read of `readFile` (the user's file or its vault copy) with
-    /// the failure's message `error`, naming `userFile`.
+    /// the failure's message `error`, naming `userFile`: the file's own fault when it has one,
+    /// else the failure with the vault copy's path replaced by the user's.
     static QString describe(const QString &userFile, const QString &readFile, const QString &error);
 
     /// Whether the failure says that the OCR program is missing.

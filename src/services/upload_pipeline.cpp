@@ -418,9 +418,9 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
             // The cause in plain words, naming the user's file; the Tesseract advice only when
             // Tesseract is what is missing.
             const QString why = _readFailed(pickedFile, file, ocrMessage);
-            _notice(UploadNotice::warning(ReadFailureText::isTesseractMissing(ocrMessage)
-                                              ? QStringLiteral("OCR failed: ") + ocrError + ReadFailureText::kTesseractAdvice
-                                              : QStringLiteral("OCR failed: Exception: ") + why,
+            _notice(UploadNotice::warning(QStringLiteral("OCR failed: Exception: ") + why
+                                              + (ReadFailureText::isTesseractMissing(why) ? ReadFailureText::kTesseractAdvice
+                                                                                          : QString()),
                                           5000));
             co_return;
         }
