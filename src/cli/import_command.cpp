@@ -50,7 +50,7 @@ public:
             char buffer[16];
             while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
             }
-            err << "\nCancelling after the current page (Ctrl-C again to quit at once).\n";
+            err << "\nCancelling: the current page or file is finished first (Ctrl-C again to quit at once).\n";
             err.flush();
             cancelSingle();
             for (const auto &batch : pipeline.uploadBatches()) {
