@@ -4,6 +4,8 @@
 // before its next file. Exit code 0 when every file was stored.
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
+#include "platform/console.h"
+#include "platform/console_interrupt.h"
 #include "services/confirm_extraction_rules.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
@@ -11,43 +13,19 @@
 #include "services/upload_pipeline.h"
 
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-// ---- Ctrl-C: the handler only writes a byte; the event loop does the cancelling. ----------------
-
-int g_signalPipe[2] = {-1, -1};
-
-extern "C" void onInterrupt(int)
-{
-    const char byte = 1;
-    const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-    (void)written;
-    // A second Ctrl-C ends the program at once.
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGINT, &dfl, nullptr);
-}
+// ---- Ctrl-C cancels the running batches before their next file ---------------------------------
 
 class InterruptCancelsBatches {
 public:
     InterruptCancelsBatches(UploadPipeline &pipeline, QTextStream &err)
     {
-        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [&pipeline, &err] {
-            char buffer[16];
-            while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-            }
+        QObject::connect(&m_interrupt, &ConsoleInterrupt::interrupted, &m_interrupt, [&pipeline, &err] {
             err << "\nCancelling: the current file is finished first (Ctrl-C again to quit at once).\n";
             err.flush();
             for (const auto &batch : pipeline.uploadBatches()) {
@@ -55,30 +33,10 @@ public:
                     pipeline._cancelBatch(*batch);
             }
         });
-        struct sigaction action = {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &m_previous);
-        m_installed = true;
     }
-    ~InterruptCancelsBatches()
-    {
-        if (m_installed)
-            ::sigaction(SIGINT, &m_previous, nullptr);
-        m_notifier.reset();
-        for (int &fd : g_signalPipe) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
-        }
-    }
-    InterruptCancelsBatches(const InterruptCancelsBatches &) = delete;
-    InterruptCancelsBatches &operator=(const InterruptCancelsBatches &) = delete;
 
 private:
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previous = {};
-    bool m_installed = false;
+    ConsoleInterrupt m_interrupt;
 };
 
 // ---- the terminal as the pipeline's screen ------------------------------------------------------
@@ -86,7 +44,7 @@ private:
 class TerminalView : public UploadPipelineView {
 public:
     TerminalView(CliContext &ctx, bool askUser)
-        : m_ctx(ctx), m_askUser(askUser), m_statusOnTerminal(::isatty(STDERR_FILENO) == 1)
+        : m_ctx(ctx), m_askUser(askUser), m_statusOnTerminal(Console::errorIsTerminal())
     {
     }
     void setPipeline(const UploadPipeline *pipeline) { m_pipeline = pipeline; }
@@ -253,9 +211,7 @@ QCoro::Task<int> runImport(CliContext &ctx)
         file = QFileInfo(file).absoluteFilePath();
 
     try {
-        // The stored list is loaded first, or the first push would save over it.
-        NotificationService::instance().initialize();
-        const bool askUser = !yes && ::isatty(STDIN_FILENO) == 1;
+        const bool askUser = !yes && Console::inputIsInteractive();
         TerminalView view(ctx, askUser);
         auto pipeline = UploadPipeline::create(FileItemService::instance(), NotificationService::instance(),
                                                LocalVaultService(), std::make_shared<OcrService>());

@@ -6,7 +6,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QMutex>
 #include <QString>
 
 #include <memory>
@@ -15,6 +14,7 @@
 
 class AppDatabase;
 class BillsDao;
+class FileItemListCache;
 class FlagsDao;
 class SqlConnection;
 
@@ -60,26 +60,14 @@ public:
     static FileItem itemFromBill(const BillsLocalData &bill);
 
 private:
-    /// Every bill as last read, with its item at the same index. Used on the database worker.
-    struct ListCache {
-        QMutex mutex;
-        const SqlConnection *connection = nullptr;
-        SqlValue dataVersion;
-        SqlValue totalChanges;
-        std::vector<BillsLocalData> bills;
-        QList<FileItem> items;
-        std::vector<BillsLocalData> searchable; // lower-cased searched fields, same index
-    };
-
     explicit FileItemService(AppDatabase *db);
-    static void _refreshListCache(SqlConnection &conn, ListCache &cache);
-    void _ensureInitialized();
+    void bindDatabase();
     /// Creates or relabels the visit of the item's service date; returns its key.
-    static QString _upsertVisit(SqlConnection &conn, const FileItem &item);
+    static QString upsertVisit(SqlConnection &conn, const FileItem &item);
 
     AppDatabase *m_db = nullptr;
     std::unique_ptr<BillsDao> m_billsDao;
     std::unique_ptr<FlagsDao> m_flagsDao;
-    std::shared_ptr<ListCache> m_listCache;
+    std::shared_ptr<FileItemListCache> m_listCache;
     bool m_initialized = false;
 };

@@ -45,6 +45,25 @@ UploadPipeline::UploadPipeline(FileItemService &fileItems, NotificationService &
 {
 }
 
+UploadPipeline::~UploadPipeline() { setView(nullptr); }
+
+void UploadPipeline::setView(UploadPipelineView *view)
+{
+    if (m_view == view)
+        return;
+    if (m_view)
+        m_view->m_pipeline.reset();
+    m_view = view;
+    if (m_view)
+        m_view->m_pipeline = weak_from_this();
+}
+
+UploadPipelineView::~UploadPipelineView()
+{
+    if (const std::shared_ptr<UploadPipeline> pipeline = m_pipeline.lock())
+        pipeline->setView(nullptr);
+}
+
 std::shared_ptr<UploadPipeline> UploadPipeline::create(FileItemService &fileItems, NotificationService &notifications,
                                                        LocalVaultService vault, std::shared_ptr<OcrService> ocr,
                                                        ParsingService parsing)
@@ -64,25 +83,25 @@ QList<FileItem> UploadPipeline::withoutBatchMembers(const QList<FileItem> &items
     return kept;
 }
 
-void UploadPipeline::_rebuild()
+void UploadPipeline::rebuildView()
 {
-    if (_isShown())
+    if (isViewShown())
         m_view->rebuild();
 }
 
-void UploadPipeline::_notice(UploadNotice notice)
+void UploadPipeline::showNotice(UploadNotice notice)
 {
     // A notice after a wait is only shown while the screen is.
-    if (_isShown())
+    if (isViewShown())
         m_view->showNotice(notice);
 }
 
-void UploadPipeline::_error(const QString &text, int durationMs)
+void UploadPipeline::showError(const QString &text, int durationMs)
 {
-    _notice(UploadNotice::error(text, durationMs));
+    showNotice(UploadNotice::error(text, durationMs));
 }
 
-bool UploadPipeline::_isCancelled(const QString &batchId) const
+bool UploadPipeline::isCancelled(const QString &batchId) const
 {
     return m_cancelledBatchIds.value(batchId, false) || m_stopRequested.contains(batchId);
 }
@@ -106,7 +125,7 @@ QCoro::Task<void> UploadPipeline::_handleUploadFile()
     bool failed = false;
     QString error;
     try {
-        if (!_isShown())
+        if (!isViewShown())
             co_return;
         auto pick = m_view->pickFiles(kPickerExtensions);
         const QStringList picked = co_await pick;
@@ -124,7 +143,7 @@ QCoro::Task<void> UploadPipeline::_handleUploadFile()
         error = currentErrorText();
     }
     if (failed)
-        _error(QStringLiteral("Error uploading files: ") + error);
+        showError(QStringLiteral("Error uploading files: ") + error);
 }
 
 QCoro::Task<void> UploadPipeline::_handleFileDrop(QStringList files)
@@ -151,8 +170,8 @@ QCoro::Task<void> UploadPipeline::_handleFileDrop(QStringList files)
         error = currentErrorText();
     }
     if (failed)
-        _error(QStringLiteral("Error processing files: ") + error);
-    if (_isShown())
+        showError(QStringLiteral("Error processing files: ") + error);
+    if (isViewShown())
         m_isProcessingDrop = false;
 }
 
@@ -168,12 +187,12 @@ QCoro::Task<int> UploadPipeline::_processBatch(QStringList files)
     }
     auto batch = std::make_shared<UploadBatch>(files);
     m_uploadBatches.append(batch);
-    _rebuild();
+    rebuildView();
     auto run = _processBatchFiles(batch);
     co_return co_await run;
 }
 
-QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::_recognise(QString file)
+QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::recognise(QString file)
 {
     auto extract = m_ocr->extractText(file);
     const QString text = co_await extract;
@@ -184,7 +203,7 @@ QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::_recognise(QString file)
     co_return pass;
 }
 
-QCoro::Task<QString> UploadPipeline::_copyIntoVault(QDate date, QString file)
+QCoro::Task<QString> UploadPipeline::copyIntoVault(QDate date, QString file)
 {
     // Exceptions do not cross QtConcurrent as themselves, so the worker hands back its failure.
     using Result = std::pair<QString, std::exception_ptr>;
@@ -205,7 +224,7 @@ QCoro::Task<QString> UploadPipeline::_copyIntoVault(QDate date, QString file)
 QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
 {
     auto self = shared_from_this();
-    if (!_isShown())
+    if (!isViewShown())
         co_return std::nullopt;
 
     int dialog = m_view->showProgressDialog(QStringLiteral("Processing file..."));
@@ -230,8 +249,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             bool ocrFailed = false;
             QString ocrError;
             try {
-                auto recognise = _recognise(file);
-                const FirstPass pass = co_await recognise;
+                auto firstPass = recognise(file);
+                const FirstPass pass = co_await firstPass;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
                 const std::optional<QDateTime> &detected = pass.parsed->detectedDate();
@@ -249,7 +268,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             }
         }
 
-        auto copying = _copyIntoVault(serviceDate, file);
+        auto copying = copyIntoVault(serviceDate, file);
         const QString copy = co_await copying;
         if (!QFileInfo::exists(copy))
             throw AppException(QStringLiteral("Failed to copy file. Copied file does not exist: ") + copy);
@@ -279,7 +298,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             auto second = _runOcrAndParse(*stored, copy);
             co_await second;
         } else {
-            _notice(UploadNotice::info(QStringLiteral("File uploaded. OCR not supported for this file type.")));
+            showNotice(UploadNotice::info(QStringLiteral("File uploaded. OCR not supported for this file type.")));
         }
     } catch (...) {
         failed = true;
@@ -287,7 +306,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
     }
     if (failed) {
         closeDialog();
-        _error(QStringLiteral("Error processing file: ") + error);
+        showError(QStringLiteral("Error processing file: ") + error);
     }
     co_return stored;
 }
@@ -307,14 +326,14 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
     try {
         const QFileInfo info(file);
         if (!info.exists()) {
-            _error(QStringLiteral("File not found: ") + file + QStringLiteral("\n\nThe file may have been moved or deleted."),
+            showError(QStringLiteral("File not found: ") + file + QStringLiteral("\n\nThe file may have been moved or deleted."),
                    5000);
             co_return;
         }
         DebugLog::write(QStringLiteral("📄 Running OCR on file: ") + file);
         DebugLog::write(QStringLiteral("📄 File exists: ") + boolText(info.exists()));
         DebugLog::write(QStringLiteral("📄 File size: ") + QString::number(info.size()) + QStringLiteral(" bytes"));
-        if (!_isShown())
+        if (!isViewShown())
             co_return;
 
         dialog = m_view->showProgressDialog(QStringLiteral("Running OCR..."));
@@ -334,7 +353,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
         if (ocrFailed) {
             DebugLog::write(QStringLiteral("❌ OCR error: ") + ocrError);
             closeDialog();
-            _notice(UploadNotice::warning(QStringLiteral("OCR failed: ") + ocrError
+            showNotice(UploadNotice::warning(QStringLiteral("OCR failed: ") + ocrError
                                               + QStringLiteral("\n\nMake sure Tesseract is installed and in PATH, or "
                                                                "set a custom path in Settings."),
                                           5000));
@@ -343,7 +362,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
 
         const ParsedFields parsed = m_parsing.parse(text);
         closeDialog();
-        if (!_isShown())
+        if (!isViewShown())
             co_return;
 
         auto confirm = m_view->showConfirmDialog(text, parsed);
@@ -368,7 +387,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
         auto loading = _loadItems();
         co_await loading;
         m_notifications.pushUploadAndParsingComplete(1);
-        _notice(UploadNotice::info(QStringLiteral("Bill saved successfully")));
+        showNotice(UploadNotice::info(QStringLiteral("Bill saved successfully")));
     } catch (...) {
         failed = true;
         error = currentErrorText();
@@ -376,7 +395,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
     if (failed) {
         // Only our own dialog: the confirm dialog has closed by the time anything here can fail.
         closeDialog();
-        _error(QStringLiteral("Error during OCR: ") + error);
+        showError(QStringLiteral("Error during OCR: ") + error);
     }
 }
 
@@ -389,14 +408,14 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
     int processed = 0;
 
     for (const QString &file : files) {
-        if (_isCancelled(batchId)) {
+        if (isCancelled(batchId)) {
             batch->markError(QStringLiteral("Upload cancelled by user"));
-            _rebuild();
+            rebuildView();
             m_stopRequested.remove(batchId);
             co_return int(storedItems.size());
         }
         try {
-            if (_isShown()) {
+            if (isViewShown()) {
                 batch->updateProgress(processed, total);
                 m_view->rebuild();
             }
@@ -405,7 +424,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
             if (stored)
                 storedItems.append(*stored);
             ++processed;
-            if (_isShown()) {
+            if (isViewShown()) {
                 batch->updateProgress(processed, total);
                 m_view->rebuild();
             }
@@ -446,7 +465,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
         }
     }
 
-    if (_isShown()) {
+    if (isViewShown()) {
         batch->markComplete();
         m_view->rebuild();
     }
@@ -476,8 +495,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             bool ocrFailed = false;
             QString ocrError;
             try {
-                auto recognise = _recognise(file);
-                const FirstPass pass = co_await recognise;
+                auto firstPass = recognise(file);
+                const FirstPass pass = co_await firstPass;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
             } catch (...) {
@@ -491,7 +510,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             }
         }
 
-        auto copying = _copyIntoVault(serviceDate, file);
+        auto copying = copyIntoVault(serviceDate, file);
         copy = co_await copying;
         if (!QFileInfo::exists(copy))
             throw AppException(QStringLiteral("Failed to copy file: ") + copy);
@@ -549,14 +568,14 @@ void UploadPipeline::_cancelBatch(UploadBatch &batch)
         m_stopRequested.insert(batch.id());
         batch.markError(QStringLiteral("Upload cancelled"));
     }
-    _rebuild();
+    rebuildView();
 }
 
 void UploadPipeline::_clearAllBatches()
 {
     m_uploadBatches.removeIf([](const std::shared_ptr<UploadBatch> &batch) { return batch->isComplete(); });
     m_cancelledBatchIds.clear();
-    _rebuild();
+    rebuildView();
 }
 
 QCoro::Task<void> UploadPipeline::_loadItems()
@@ -568,7 +587,7 @@ QCoro::Task<void> UploadPipeline::_loadItems()
         const QString query = m_view ? m_view->searchText() : QString();
         auto search = m_fileItems.searchItems(query);
         const QList<FileItem> items = co_await search;
-        if (!_isShown())
+        if (!isViewShown())
             co_return;
         m_allItems = withoutBatchMembers(items);
         m_view->applyDateFilter();
@@ -579,7 +598,7 @@ QCoro::Task<void> UploadPipeline::_loadItems()
     }
     if (failed) {
         DebugLog::write(QStringLiteral("Error loading items: ") + error);
-        if (_isShown()) {
+        if (isViewShown()) {
             m_allItems.clear();
             m_view->clearDisplayedItems();
             m_view->rebuild();

@@ -34,10 +34,11 @@ public:
                                                   ParsingService parsing = {});
     UploadPipeline(const UploadPipeline &) = delete;
     UploadPipeline &operator=(const UploadPipeline &) = delete;
+    ~UploadPipeline();
 
-    /// The screen the pipeline reports to; nullptr once the screen is gone (the pipeline then
-    /// counts as not shown and finishes its work silently).
-    void setView(UploadPipelineView *view) { m_view = view; }
+    /// The screen the pipeline reports to (nullptr: none; the pipeline then counts as not shown
+    /// and finishes its work silently). A view detaches itself when destroyed.
+    void setView(UploadPipelineView *view);
     UploadPipelineView *view() const { return m_view; }
 
     // State read by the screen.
@@ -85,15 +86,15 @@ private:
         std::optional<ParsedFields> parsed;
     };
     /// Recognises and parses the picked file; the detected date or today. Throws on OCR failure.
-    QCoro::Task<FirstPass> _recognise(QString file);
+    QCoro::Task<FirstPass> recognise(QString file);
     /// copyIntoBillingDocs on a worker thread, so that a large copy does not hold up the screen.
-    QCoro::Task<QString> _copyIntoVault(QDate date, QString file);
+    QCoro::Task<QString> copyIntoVault(QDate date, QString file);
 
-    bool _isShown() const { return m_view && m_view->isShown(); }
-    void _rebuild();
-    void _notice(UploadNotice notice);
-    void _error(const QString &text, int durationMs = UploadNotice::kDefaultDurationMs);
-    bool _isCancelled(const QString &batchId) const;
+    bool isViewShown() const { return m_view && m_view->isShown(); }
+    void rebuildView();
+    void showNotice(UploadNotice notice);
+    void showError(const QString &text, int durationMs = UploadNotice::kDefaultDurationMs);
+    bool isCancelled(const QString &batchId) const;
 
     FileItemService &m_fileItems;
     NotificationService &m_notifications;

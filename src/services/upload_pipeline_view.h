@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class UploadPipeline;
 
 /// A short message at the bottom of the window.
 struct UploadNotice {
@@ -41,9 +44,14 @@ struct UploadNotice {
 
 /// What the upload pipeline shows the user. The dashboard implements it with widgets, the
 /// command-line tool on the terminal. Every call comes from the thread that runs the pipeline.
+/// A view that goes away detaches itself from its pipeline, which then finishes its work silently.
 class UploadPipelineView {
 public:
-    virtual ~UploadPipelineView() = default;
+    UploadPipelineView() = default;
+    // A copy is set on no pipeline.
+    UploadPipelineView(const UploadPipelineView &) {}
+    UploadPipelineView &operator=(const UploadPipelineView &) { return *this; }
+    virtual ~UploadPipelineView();
 
     /// Whether the screen is still shown; after a wait the pipeline shows, reloads and rebuilds
     /// nothing when it is not.
@@ -72,4 +80,8 @@ public:
     virtual void clearDisplayedItems() = 0;
     /// State the screen shows changed (batches, items): redraw.
     virtual void rebuild() = 0;
+
+private:
+    friend class UploadPipeline;
+    std::weak_ptr<UploadPipeline> m_pipeline; // the pipeline this view is set on
 };

@@ -3,7 +3,7 @@
 #include "database/sql_connection.h"
 #include "database/tables.h"
 #include "ocr_documents.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
 #include "base/debug_log.h"
 #include "services/file_item_service.h"
