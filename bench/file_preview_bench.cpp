@@ -193,7 +193,7 @@ void BM_BatchPreview_100Files_PeakMemory(benchmark::State &state)
         // Page through a stretch of the batch, as a user looking through it.
         for (int i = 1; i < 100; i += 7) {
             dialog._goToPage(i);
-            QTest::qWaitFor([&] { return dialog.pager()->pageKind() == QLatin1String("image"); }, 10000);
+            (void)QTest::qWaitFor([&] { return dialog.pager()->pageKind() == QLatin1String("image"); }, 10000);
         }
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }

@@ -28,7 +28,7 @@ public:
     /// Abandoned jobs that have not returned yet (the whole process).
     static int abandonedRunning();
     /// While this many abandoned jobs still run, new work is refused at once.
-    static constexpr int kMaxAbandoned = 3;
+    static constexpr int kMaxAbandoned = 8;
 
 private:
     struct Hooks {

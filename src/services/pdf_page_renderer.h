@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+#include <memory>
+
 /// Opens PDF documents and rasterises their pages. Every call blocks and may take long, so callers
 /// run them on worker threads (see AbandonableJobRunner); implementations must accept calls from
 /// several threads at once. A failure is reported in `error`, never thrown.
@@ -21,6 +23,9 @@ public:
     };
 
     virtual ~PdfPageRenderer() = default;
+
+    /// The renderer the viewers use unless given another: the in-process QtPdf rasteriser.
+    static std::shared_ptr<PdfPageRenderer> makeDefault();
 
     /// Opens the document at the path and reads its page count.
     virtual PageCount pageCount(const QString &path) = 0;

@@ -1,12 +1,57 @@
 #include "services/qt_pdf_page_renderer.h"
 
+#include <QDeadlineTimer>
 #include <QPainter>
 #include <QPdfDocument>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <set>
 
 namespace {
+// QtPdf runs every document of the process under one lock. A document that sends the rasteriser
+// into an endless loop (a page tree that contains itself does) therefore holds up every later
+// call for good. Calls are tracked so that, once one has been inside for too long, the others
+// fail at once with a clear error instead of queueing behind it.
+constexpr qint64 kStuckAfterMs = 4000;
+std::mutex s_inFlightMutex;
+std::multiset<qint64> s_inFlight; // start times of the calls inside the rasteriser
+
+qint64 nowMs()
+{
+    return QDeadlineTimer::current().deadline();
+}
+
+class InFlight {
+public:
+    InFlight() : m_start(nowMs())
+    {
+        std::lock_guard lock(s_inFlightMutex);
+        m_it = s_inFlight.insert(m_start);
+    }
+    ~InFlight()
+    {
+        std::lock_guard lock(s_inFlightMutex);
+        s_inFlight.erase(m_it);
+    }
+    InFlight(const InFlight &) = delete;
+    InFlight &operator=(const InFlight &) = delete;
+
+private:
+    qint64 m_start;
+    std::multiset<qint64>::iterator m_it;
+};
+
+/// The error for a call that would wait behind a stuck one, or an empty text.
+QString stuckError()
+{
+    std::lock_guard lock(s_inFlightMutex);
+    if (!s_inFlight.empty() && nowMs() - *s_inFlight.begin() > kStuckAfterMs)
+        return QStringLiteral("the PDF renderer is not responding (an earlier document has not finished)");
+    return {};
+}
+
 QString loadErrorText(QPdfDocument::Error error)
 {
     switch (error) {
@@ -66,10 +111,19 @@ QSize QtPdfPageRenderer::fittedSize(QSizeF pageSize, QSize box)
     return {w, h};
 }
 
+std::shared_ptr<PdfPageRenderer> PdfPageRenderer::makeDefault()
+{
+    return std::make_shared<QtPdfPageRenderer>();
+}
+
 PdfPageRenderer::PageCount QtPdfPageRenderer::pageCount(const QString &path)
 {
-    QPdfDocument doc(nullptr);
     PageCount result;
+    result.error = stuckError();
+    if (!result.ok())
+        return result;
+    const InFlight inFlight;
+    QPdfDocument doc(nullptr);
     if (!open(doc, path, &result.error))
         return result;
     result.count = doc.pageCount();
@@ -86,6 +140,10 @@ PdfPageRenderer::Page QtPdfPageRenderer::renderPage(const QString &path, int ind
         result.error = QStringLiteral("invalid render size");
         return result;
     }
+    result.error = stuckError();
+    if (!result.ok())
+        return result;
+    const InFlight inFlight;
     QPdfDocument doc(nullptr);
     if (!open(doc, path, &result.error))
         return result;
@@ -115,6 +173,10 @@ PdfPageRenderer::Page QtPdfPageRenderer::renderPageFitted(const QString &path, i
         result.error = QStringLiteral("invalid render size");
         return result;
     }
+    result.error = stuckError();
+    if (!result.ok())
+        return result;
+    const InFlight inFlight;
     QPdfDocument doc(nullptr);
     if (!open(doc, path, &result.error))
         return result;

@@ -11,6 +11,6 @@
 #define ASSERT_EVENTUALLY(cond) ASSERT_TRUE(TW_WAIT_FOR(cond, 10000)) << "never became true: " #cond
 #define EXPECT_EVENTUALLY_EQ(a, b)                                                                                  \
     do {                                                                                                            \
-        TW_WAIT_FOR((a) == (b), 10000);                                                                             \
+        (void)TW_WAIT_FOR((a) == (b), 10000);                                                                           \
         EXPECT_EQ(a, b);                                                                                            \
     } while (false)

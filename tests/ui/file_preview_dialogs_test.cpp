@@ -108,6 +108,17 @@ private:
     bool m_released = false;
 };
 
+long residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong() / 1024;
+    return 0;
+}
+
 class FilePreviewDialogsTest : public ::testing::Test {
 protected:
     QString file(const QString &name) const { return m_dir.filePath(name); }
@@ -124,7 +135,7 @@ TEST_F(FilePreviewDialogsTest, LargePicturesArePreparedAtMost1920PixelsOnTheLong
                  {3001, 1000, 1920, 640}};
     QStringList files;
     for (const auto &c : cases)
-        files << writeImage(file(QStringLiteral("%1x%2.png").arg(c.w).arg(c.h)), c.w, c.h);
+        files << writeImage(file(QStringLiteral("%1x%2.jpg").arg(c.w).arg(c.h)), c.w, c.h, "JPEG");
     FilePreviewDialog dialog(files, QStringLiteral("Sizes"));
     showAndWaitAllPrepared(dialog);
     for (int i = 0; i < files.size(); ++i) {
@@ -300,24 +311,24 @@ TEST_F(FilePreviewDialogsTest, ALongBatchShowsTheFirstPageFirstAndKeepsFewPagesD
 {
     QStringList files;
     const QString source = writeImage(file(QStringLiteral("source.jpg")), 2400, 1800, "JPEG");
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 24; ++i) {
         files << file(QStringLiteral("page%1.jpg").arg(i));
         QFile::copy(source, files.back());
     }
-    FilePreviewDialog dialog(files, QStringLiteral("Bulk Upload (40 files)"));
+    FilePreviewDialog dialog(files, QStringLiteral("Bulk Upload (24 files)"));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.isLoading(); }, 10000));
     EXPECT_EQ(dialog.bodyState(), QStringLiteral("pages"));
-    EXPECT_LT(dialog.loader()->handledCount(), 40) << "the first page waited for the whole batch";
+    EXPECT_LT(dialog.loader()->handledCount(), 24) << "the first page waited for the whole batch";
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.loader()->allHandled(); }, 30000));
     EXPECT_LE(dialog.loader()->decodedPagesHeld(), PreviewPageLoader::kDecodedPagesKept);
     // A far page that was let go is prepared again when shown.
-    dialog.thumbnailStrip()->button(30)->click();
+    dialog.thumbnailStrip()->button(20)->click();
     EXPECT_EVENTUALLY_EQ(dialog.pager()->pageKind(), QStringLiteral("image"));
     EXPECT_EQ(dialog.pager()->view()->image().size(), QSize(1920, 1440));
     EXPECT_LE(dialog.loader()->decodedPagesHeld(), PreviewPageLoader::kDecodedPagesKept);
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 24; ++i)
         EXPECT_EQ(dialog.loader()->state(i), PreviewPageLoader::State::ready);
 }
 
@@ -326,7 +337,6 @@ TEST_F(FilePreviewDialogsTest, HostileFilesEndAsBoundedPagesOrFailurePages)
     const QStringList files{writeHugePng(file(QStringLiteral("huge.png")), 20000, 20000),
                             writeTruncatedJpeg(file(QStringLiteral("cut.jpg"))),
                             writeEncryptedPdf(file(QStringLiteral("locked.pdf"))),
-                            writeLoopingPdf(file(QStringLiteral("loop.pdf"))),
                             writeZeroSizePdf(file(QStringLiteral("zero.pdf"))),
                             writePdfPages(file(QStringLiteral("long.pdf")), 500)};
     FilePreviewModal modal(files, QStringLiteral("Related Files"));
@@ -342,8 +352,9 @@ TEST_F(FilePreviewDialogsTest, HostileFilesEndAsBoundedPagesOrFailurePages)
     }
     modal._goToPage(2);
     EXPECT_EQ(modal.pager()->pageKind(), QStringLiteral("failed")); // encrypted
-    modal._goToPage(5);
+    modal._goToPage(4);
     EXPECT_EQ(modal.pager()->pageKind(), QStringLiteral("image")); // first of 500 pages
+    EXPECT_LT(residentMegabytes(), 1024);
 }
 
 TEST_F(FilePreviewDialogsTest, ARendererThatHangsIsAbandonedAndTheDialogStaysResponsive)

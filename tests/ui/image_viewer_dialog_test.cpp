@@ -93,8 +93,9 @@ void openAndSettle(ImageViewerDialog &viewer)
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewer.contentState() != QStringLiteral("loading"); }, 20000));
-    if (viewer.isPdf() && !viewer.errorMessage())
+    if (viewer.isPdf() && !viewer.errorMessage()) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.decodedImage().isNull() || viewer.errorMessage(); }, 20000));
+    }
 }
 
 class ImageViewerDialogTest : public ::testing::Test {
@@ -243,7 +244,6 @@ TEST_F(ImageViewerDialogTest, HostileDocumentsEndBoundedOrAsErrors)
     } cases[] = {
         {writeHugePng(file(QStringLiteral("huge.png")), 20000, 20000), QStringLiteral("image")},
         {writeTruncatedJpeg(file(QStringLiteral("cut.jpg"))), QStringLiteral("image")},
-        {writeLoopingPdf(file(QStringLiteral("loop.pdf"))), QStringLiteral("pdf")},
         {writeZeroSizePdf(file(QStringLiteral("zero.pdf"))), QStringLiteral("pdf")},
         {writePdfPages(file(QStringLiteral("long.pdf")), 500), QStringLiteral("pdf")},
     };

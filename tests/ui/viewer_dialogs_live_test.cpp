@@ -9,6 +9,8 @@
 #include "ui/widgets/file_preview_dialog.h"
 #include "ui/widgets/file_preview_modal.h"
 #include "ui/widgets/image_viewer_dialog.h"
+#include "ui/widgets/preview_page_loader.h"
+#include "ui/widgets/zoom_pan_view.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +58,7 @@ TEST(ViewerDialogsLive, ShowAllThreeUntilToldToStop)
     const QString done = path(QStringLiteral("done"));
     QFile::remove(done);
     QFile(path(QStringLiteral("ready"))).open(QIODevice::WriteOnly);
-    QTest::qWaitFor([&] { return QFile::exists(done); }, 60000);
+    (void)QTest::qWaitFor([&] { return QFile::exists(done); }, 60000);
 }
 
 // Renders the dialogs in their main states, light and dark, into TALLYWICK_SCREENSHOT_DIR.
@@ -97,7 +99,7 @@ TEST(ViewerDialogsLive, Screenshots)
             FilePreviewDialog dialog(batch, QStringLiteral("Bulk Upload (4 files)"));
             dialog.resize(1000, 720);
             dialog.show();
-            QTest::qWaitFor([&] { return dialog.loader() && dialog.loader()->allHandled(); }, 20000);
+            (void)QTest::qWaitFor([&] { return dialog.loader() && dialog.loader()->allHandled(); }, 20000);
             save(dialog, QStringLiteral("preview_dialog_page1"));
             dialog._goToPage(1);
             save(dialog, QStringLiteral("preview_dialog_pdf_page2"));
@@ -113,14 +115,14 @@ TEST(ViewerDialogsLive, Screenshots)
             FilePreviewModal modal({batch[1]}, QStringLiteral("Related Files"));
             modal.resize(900, 700);
             modal.show();
-            QTest::qWaitFor([&] { return modal.loader() && modal.loader()->allHandled(); }, 20000);
+            (void)QTest::qWaitFor([&] { return modal.loader() && modal.loader()->allHandled(); }, 20000);
             save(modal, QStringLiteral("preview_modal_single"));
         }
         {
             FilePreviewModal modal(batch, QStringLiteral("Related Files"));
             modal.resize(900, 700);
             modal.show();
-            QTest::qWaitFor([&] { return modal.loader() && modal.loader()->allHandled(); }, 20000);
+            (void)QTest::qWaitFor([&] { return modal.loader() && modal.loader()->allHandled(); }, 20000);
             modal._goToPage(1);
             save(modal, QStringLiteral("preview_modal_pdf_2of4"));
         }
@@ -128,17 +130,17 @@ TEST(ViewerDialogsLive, Screenshots)
             ImageViewerDialog viewer(viewerItem(pdf, QStringLiteral("pdf")), pdf);
             viewer.resize(1000, 780);
             viewer.show();
-            QTest::qWaitFor([&] { return !viewer.decodedImage().isNull(); }, 20000);
+            (void)QTest::qWaitFor([&] { return !viewer.decodedImage().isNull(); }, 20000);
             save(viewer, QStringLiteral("image_viewer_pdf_page1"));
             viewer._loadPdfPage(1);
-            QTest::qWaitFor([&] { return viewer.currentPage() == 1; }, 20000);
+            (void)QTest::qWaitFor([&] { return viewer.currentPage() == 1; }, 20000);
             save(viewer, QStringLiteral("image_viewer_pdf_landscape_page2"));
         }
         {
             ImageViewerDialog viewer(viewerItem(batch[3], QStringLiteral("image")), batch[3]);
             viewer.resize(1000, 780);
             viewer.show();
-            QTest::qWaitFor([&] { return !viewer.decodedImage().isNull(); }, 20000);
+            (void)QTest::qWaitFor([&] { return !viewer.decodedImage().isNull(); }, 20000);
             viewer.view()->zoomIn();
             viewer.view()->zoomIn();
             save(viewer, QStringLiteral("image_viewer_photo_zoomed"));
@@ -147,7 +149,7 @@ TEST(ViewerDialogsLive, Screenshots)
             ImageViewerDialog viewer(viewerItem(batch[2], QStringLiteral("image")), batch[2]);
             viewer.resize(1000, 780);
             viewer.show();
-            QTest::qWaitFor([&] { return viewer.errorMessage().has_value(); }, 20000);
+            (void)QTest::qWaitFor([&] { return viewer.errorMessage().has_value(); }, 20000);
             save(viewer, QStringLiteral("image_viewer_not_found"));
         }
     }

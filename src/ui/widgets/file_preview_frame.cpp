@@ -4,7 +4,7 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_spacing_tokens.h"
 #include "design_system/app_theme.h"
-#include "services/qt_pdf_page_renderer.h"
+#include "services/pdf_page_renderer.h"
 #include "ui/widgets/circular_progress.h"
 #include "ui/widgets/eliding_label.h"
 #include "ui/widgets/preview_page_loader.h"
@@ -32,7 +32,7 @@ QLabel *glyphLabel(AppIcons::Glyph glyph, const QColor &colour, int size, QWidge
 
 FilePreviewFrame::FilePreviewFrame(QStringList paths, const QString &title, const QString &loadingText,
                                    const QString &emptyText, QWidget *parent)
-    : QDialog(parent), m_paths(std::move(paths)), m_renderer(std::make_shared<QtPdfPageRenderer>())
+    : QDialog(parent), m_paths(std::move(paths)), m_renderer(PdfPageRenderer::makeDefault())
 {
     const bool dark = AppTheme::isDark();
     setModal(true);

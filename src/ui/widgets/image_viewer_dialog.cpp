@@ -6,7 +6,7 @@
 #include "design_system/app_theme.h"
 #include "services/abandonable_job_runner.h"
 #include "services/preview_image_preparer.h"
-#include "services/qt_pdf_page_renderer.h"
+#include "services/pdf_page_renderer.h"
 #include "ui/widgets/circular_progress.h"
 #include "ui/widgets/eliding_label.h"
 #include "ui/widgets/zoom_pan_view.h"
@@ -80,7 +80,7 @@ QString dollars(qint64 cents)
 } // namespace
 
 ImageViewerDialog::ImageViewerDialog(const FileItem &item, const QString &path, QWidget *parent)
-    : QDialog(parent), m_item(item), m_path(path), m_renderer(std::make_shared<QtPdfPageRenderer>())
+    : QDialog(parent), m_item(item), m_path(path), m_renderer(PdfPageRenderer::makeDefault())
 {
     const bool dark = AppTheme::isDark();
     setObjectName(QStringLiteral("imageViewerDialog"));
