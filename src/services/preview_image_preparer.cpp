@@ -56,7 +56,8 @@ QImage PreviewImagePreparer::squareThumbnail(const QImage &image, int side)
         return {};
     const QImage filled =
         image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    return filled.copy((filled.width() - side) / 2, (filled.height() - side) / 2, side, side);
+    // Documents say most at their top: tall pictures keep their top, wide ones their middle.
+    return filled.copy((filled.width() - side) / 2, 0, side, side);
 }
 
 PreviewImagePreparer::Prepared PreviewImagePreparer::prepare(const QString &path, PdfPageRenderer &renderer,

@@ -43,6 +43,7 @@ public:
     /// `cap` on its longer side when larger. Returns a null image when nothing can decode it.
     static QImage decodeImage(const QString &path, int cap);
 
-    /// A centred square crop of the image scaled to side x side.
+    /// A square crop of the image scaled to side x side: the top of a tall one, the middle of a
+    /// wide one.
     static QImage squareThumbnail(const QImage &image, int side);
 };

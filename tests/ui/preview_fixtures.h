@@ -61,7 +61,7 @@ inline QString writePdf(const QString &path, const std::vector<bool> &landscape)
             writer.setPageOrientation(landscape[i] ? QPageLayout::Landscape : QPageLayout::Portrait);
             writer.newPage();
         }
-        const QRect page = p.viewport();
+        const QRect page = writer.pageLayout().paintRectPixels(writer.resolution());
         p.fillRect(QRect(0, 0, page.width(), 60), QColor(0x1F, 0x32, 0x4F));
         p.setPen(Qt::black);
         p.setFont(QFont(QStringLiteral("Sans"), 28));

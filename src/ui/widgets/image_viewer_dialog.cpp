@@ -206,6 +206,7 @@ QWidget *ImageViewerDialog::buildContent()
 {
     m_content = new QStackedWidget(this);
     m_content->setObjectName(QStringLiteral("viewerContent"));
+    ZoomPanView::paintAsCanvas(m_content, AppTheme::isDark());
 
     m_loadingPane = new QWidget(m_content);
     auto *loading = new QVBoxLayout(m_loadingPane);

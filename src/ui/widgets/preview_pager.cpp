@@ -64,6 +64,7 @@ PreviewPager::PreviewPager(PreviewPageLoader &loader, QWidget *parent) : QWidget
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_stack = new QStackedWidget(this);
+    ZoomPanView::paintAsCanvas(m_stack, AppTheme::isDark());
     layout->addWidget(m_stack);
 
     m_loading = new QWidget(m_stack);
@@ -210,7 +211,7 @@ void PreviewPager::paintSlide(QPainter &p)
     if (m_leaving.isNull())
         return;
     const bool dark = AppTheme::isDark();
-    p.fillRect(m_overlay->rect(), AppTheme::colour(dark ? AppPalette::cardBlack : AppPalette::white));
+    p.fillRect(m_overlay->rect(), ZoomPanView::canvasColour(dark));
     const double t = m_slide.currentValue().toDouble();
     const int w = m_overlay->width();
     const int shift = static_cast<int>(t * w) * m_direction;

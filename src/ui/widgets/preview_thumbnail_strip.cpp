@@ -57,6 +57,10 @@ protected:
             break;
         }
         p.restore();
+        p.setPen(QPen(AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.12)
+                                            : AppPalette::withOpacity(AppPalette::darkGrey, 0.18)),
+                      1));
+        p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), AppSpacing::radiusSmall, AppSpacing::radiusSmall);
         const QColor accent = AppTheme::colour(dark ? AppPalette::lightBlue : AppPalette::navy);
         if (m_current) {
             p.setPen(QPen(accent, 2.5));

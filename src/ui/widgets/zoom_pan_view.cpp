@@ -29,6 +29,19 @@ ZoomPanView::ZoomPanView(QWidget *parent) : QWidget(parent)
     connect(&m_settle, &QTimer::timeout, this, &ZoomPanView::rebuildScaledCache);
 }
 
+QColor ZoomPanView::canvasColour(bool dark)
+{
+    return QColor::fromRgba(dark ? 0xFF161616u : 0xFFEFEDE9u);
+}
+
+void ZoomPanView::paintAsCanvas(QWidget *widget, bool dark)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, canvasColour(dark));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
 void ZoomPanView::setImage(const QImage &image)
 {
     m_image = image;

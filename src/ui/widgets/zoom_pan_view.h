@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QPointF>
 #include <QTimer>
@@ -11,6 +12,11 @@ class ZoomPanView : public QWidget {
     Q_OBJECT
 public:
     static constexpr double kMaxZoom = 8.0;
+
+    /// The backdrop behind pictures, a shade away from the dialog so that white paper stands out.
+    static QColor canvasColour(bool dark);
+    /// Fills the widget's background with the canvas colour.
+    static void paintAsCanvas(QWidget *widget, bool dark);
 
     explicit ZoomPanView(QWidget *parent = nullptr);
 
