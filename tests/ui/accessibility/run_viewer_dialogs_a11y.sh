@@ -12,5 +12,5 @@ chmod 700 "$XDG_RUNTIME_DIR"
 exec xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- bash -c '
   /usr/libexec/at-spi-bus-launcher --launch-immediately &
   sleep 1
-  python3 "$0" "$1" "$2"
+  /usr/bin/python3 "$0" "$1" "$2"
 ' "$here/viewer_dialogs_a11y.py" "$build" "$work/live"

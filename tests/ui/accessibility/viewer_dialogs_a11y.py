@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads the three viewer dialogs as a screen reader does, through the accessibility bus.
 
 Usage: tests/ui/accessibility/run_viewer_dialogs_a11y.sh BUILD_DIR
@@ -21,7 +21,7 @@ def find_app(deadline):
     while time.time() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
-            if app is not None and app.name and APP_BINARY in app.name:
+            if app is not None and app.name and (APP_BINARY in app.name or app.name == "Tallywick"):
                 return app
         time.sleep(0.3)
     return None
