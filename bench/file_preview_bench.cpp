@@ -18,11 +18,27 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTest>
+#include <QThread>
 
 #include <memory>
 
 namespace {
+
+/// Runs the event loop until the condition holds; false on timeout.
+template <typename Predicate>
+bool waitFor(Predicate predicate, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!predicate()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThread::usleep(200);
+    }
+    return true;
+}
 
 QTemporaryDir &fixtureDir()
 {
@@ -139,7 +155,7 @@ void BM_ImageViewer_OnePagePdf_TapToFirstPagePainted(benchmark::State &state)
         auto viewer = std::make_unique<ImageViewerDialog>(item, pdf);
         PaintWatch watch(viewer->view());
         viewer->show();
-        if (!QTest::qWaitFor([&] { return watch.painted(); }, 10000))
+        if (!waitFor([&] { return watch.painted(); }, 10000))
             state.SkipWithError("the page was never painted");
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
         viewer.reset();
@@ -162,10 +178,10 @@ void BM_BatchPreview_8Files(benchmark::State &state)
         std::unique_ptr<PaintWatch> watch;
         if (dialog->pager())
             watch = std::make_unique<PaintWatch>(dialog->pager()->view());
-        if (!watch || !QTest::qWaitFor([&] { return watch->painted(); }, 10000))
+        if (!watch || !waitFor([&] { return watch->painted(); }, 10000))
             state.SkipWithError("the first page was never painted");
         const double first = timer.nsecsElapsed() / 1e6;
-        if (!QTest::qWaitFor([&] { return dialog->loader()->allHandled(); }, 20000))
+        if (!waitFor([&] { return dialog->loader()->allHandled(); }, 20000))
             state.SkipWithError("the batch was never prepared");
         const double all = timer.nsecsElapsed() / 1e6;
         firstTotal += first;
@@ -188,12 +204,12 @@ void BM_BatchPreview_100Files_PeakMemory(benchmark::State &state)
         timer.start();
         FilePreviewDialog dialog(files, QStringLiteral("Bulk Upload (100 files)"));
         dialog.show();
-        if (!QTest::qWaitFor([&] { return dialog.loader() && dialog.loader()->allHandled(); }, 120000))
+        if (!waitFor([&] { return dialog.loader() && dialog.loader()->allHandled(); }, 120000))
             state.SkipWithError("the batch was never prepared");
         // Page through a stretch of the batch, as a user looking through it.
         for (int i = 1; i < 100; i += 7) {
             dialog._goToPage(i);
-            (void)QTest::qWaitFor([&] { return dialog.pager()->pageKind() == QLatin1String("image"); }, 10000);
+            (void)waitFor([&] { return dialog.pager()->pageKind() == QLatin1String("image"); }, 10000);
         }
         state.SetIterationTime(timer.nsecsElapsed() / 1e9);
     }

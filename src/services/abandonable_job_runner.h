@@ -62,8 +62,11 @@ QFuture<T> AbandonableJobRunner::run(std::function<T()> work, T fallback) const
         state->settle(std::move(fallback));
         return future;
     }
-    auto onTimeout = [state, fallback] {
-        if (!state->settled.exchange(true)) {
+    // The timer holds the job weakly: a finished job's result (often a large image) must not
+    // live on until its time limit would have run out.
+    auto onTimeout = [weak = std::weak_ptr<State>(state), fallback] {
+        const std::shared_ptr<State> state = weak.lock();
+        if (state && !state->settled.exchange(true)) {
             Hooks::abandoned();
             state->settle(fallback);
         }
