@@ -42,8 +42,8 @@ public:
     /// changed, so repeated searches cost no decryption and no JSON decoding.
     QCoro::Task<QList<FileItem>> searchItems(QString query);
     QCoro::Task<void> incrementViews(QString id);
-    /// Deletes the stored file, then the bill's flags, then the bill. False when the id is not a
-    /// number or names no bill.
+    /// Deletes the stored file, then the bill's flags, then the bill (an EOB item: its file and
+    /// its row). False when the id names no document.
     QCoro::Task<bool> removeItem(QString id);
 
     /// A sorted copy of the items: "views_desc", "upload_date_desc"/"date_desc",
@@ -69,9 +69,14 @@ private:
         std::vector<BillsLocalData> bills;
         QList<FileItem> items;
         std::vector<BillsLocalData> searchable; // lower-cased searched fields, same index
+        std::vector<EobsLocalData> eobs;       // explanations of benefits, listed after the bills
+        QList<FileItem> eobItems;
     };
 
+    friend class DocumentKindService; // stores a document as the other kind with the same visit rules
+
     explicit FileItemService(AppDatabase *db);
+    QCoro::Task<bool> _removeEob(QString id);
     static void _refreshListCache(SqlConnection &conn, ListCache &cache);
     void _ensureInitialized();
     /// Creates or relabels the visit of the item's service date; returns its key.

@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/document_kind_service.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
@@ -177,8 +178,9 @@ QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::_recognise(QString file)
 {
     auto extract = m_ocr->extractText(file);
     const QString text = co_await extract;
-    const ParsedFields parsed = m_parsing.parse(text);
-    FirstPass pass{QDate::currentDate(), parsed};
+    const DocumentReader::Reading reading = _read(text);
+    const ParsedFields &parsed = reading.fields;
+    FirstPass pass{QDate::currentDate(), parsed, reading.kind};
     if (parsed.detectedDate())
         pass.serviceDate = parsed.detectedDate()->date();
     co_return pass;
@@ -225,6 +227,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
         const QString kind = kindOfFile(file);
         QDate serviceDate = QDate::currentDate();
         std::optional<ParsedFields> parsed;
+        DocumentKind documentKind = m_documentKind.value_or(DocumentKind::Bill);
 
         if (isRecognised(kind)) {
             bool ocrFailed = false;
@@ -234,6 +237,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
                 const FirstPass pass = co_await recognise;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
+                documentKind = pass.kind;
                 const std::optional<QDateTime> &detected = pass.parsed->detectedDate();
                 DebugLog::write(QStringLiteral("✅ OCR completed. Detected date: ")
                                 + (detected ? detected->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
@@ -267,6 +271,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             .parsed = parsed,
             .batchId = std::nullopt,
             .batchFileIds = std::nullopt,
+            .kind = documentKind,
         });
         auto adding = m_fileItems.addItem(item);
         stored = co_await adding;
@@ -341,13 +346,15 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
             co_return;
         }
 
-        const ParsedFields parsed = m_parsing.parse(text);
+        const DocumentReader::Reading reading = _read(text);
         closeDialog();
         if (!_isShown())
             co_return;
 
-        auto confirm = m_view->showConfirmDialog(text, parsed);
-        const std::optional<ParsedFields> answer = co_await confirm;
+        auto confirm = m_view->confirmDocument(text, reading.fields, m_documentKind.value_or(reading.kind));
+        const std::optional<ConfirmAnswer> confirmed = co_await confirm;
+        const std::optional<ParsedFields> answer =
+            confirmed ? std::optional<ParsedFields>(confirmed->fields) : std::nullopt;
         if (!answer) {
             FileItem::Changes textOnly;
             textOnly.rawText = text;
@@ -359,16 +366,17 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
         }
 
         const QDate serviceDate = answer->detectedDate() ? answer->detectedDate()->date() : item.serviceDate();
-        FileItem::Changes confirmed;
-        confirmed.parsed = *answer;
-        confirmed.rawText = text;
-        confirmed.serviceDate = serviceDate;
-        auto updating = m_fileItems.updateItem(item.copyWith(confirmed));
-        co_await updating;
+        FileItem::Changes changes;
+        changes.parsed = *answer;
+        changes.rawText = text;
+        changes.serviceDate = serviceDate;
+        auto storing = _store(item.copyWith(changes), confirmed->kind);
+        co_await storing;
         auto loading = _loadItems();
         co_await loading;
         m_notifications.pushUploadAndParsingComplete(1);
-        _notice(UploadNotice::info(QStringLiteral("Bill saved successfully")));
+        _notice(UploadNotice::info(confirmed->kind == DocumentKind::Eob ? QStringLiteral("EOB saved successfully")
+                                                                         : QStringLiteral("Bill saved successfully")));
     } catch (...) {
         failed = true;
         error = currentErrorText();
@@ -471,6 +479,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
         kind = kindOfFile(file);
         QDate serviceDate = QDate::currentDate();
         std::optional<ParsedFields> parsed;
+        DocumentKind documentKind = m_documentKind.value_or(DocumentKind::Bill);
 
         if (isRecognised(kind)) {
             bool ocrFailed = false;
@@ -480,6 +489,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
                 const FirstPass pass = co_await recognise;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
+                documentKind = pass.kind;
             } catch (...) {
                 ocrFailed = true;
                 ocrError = currentErrorText();
@@ -508,6 +518,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             .parsed = parsed,
             .batchId = batchId,
             .batchFileIds = std::nullopt,
+            .kind = documentKind,
         });
         auto adding = m_fileItems.addItem(item);
         stored = co_await adding;
@@ -526,16 +537,15 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
     try {
         auto extract = m_ocr->extractText(copy);
         const QString text = co_await extract;
-        const ParsedFields parsed = m_parsing.parse(text);
+        const DocumentReader::Reading reading = _read(text);
+        const ParsedFields &parsed = reading.fields;
         const QDate serviceDate = parsed.detectedDate() ? parsed.detectedDate()->date() : stored->serviceDate();
         FileItem::Changes changes;
         changes.parsed = parsed;
         changes.rawText = text;
         changes.serviceDate = serviceDate;
-        FileItem next = stored->copyWith(changes);
-        auto updating = m_fileItems.updateItem(next);
-        co_await updating;
-        updated = std::move(next);
+        auto storing = _store(stored->copyWith(changes), reading.kind);
+        updated = co_await storing;
     } catch (...) {
         DebugLog::write(QStringLiteral("⚠️ OCR failed for ") + stored->name() + QStringLiteral(": ") + currentErrorText());
     }
@@ -585,4 +595,21 @@ QCoro::Task<void> UploadPipeline::_loadItems()
             m_view->rebuild();
         }
     }
+}
+
+DocumentReader::Reading UploadPipeline::_read(const QString &text) const
+{
+    return DocumentReader(m_parsing).read(text, m_documentKind);
+}
+
+QCoro::Task<FileItem> UploadPipeline::_store(FileItem item, DocumentKind kind)
+{
+    if (item.kind() == kind) {
+        auto updating = m_fileItems.updateItem(item);
+        co_await updating;
+        co_return item;
+    }
+    DocumentKindService kinds(m_fileItems);
+    auto converting = kinds.convertItem(item, kind);
+    co_return co_await converting;
 }
