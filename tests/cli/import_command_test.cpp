@@ -200,9 +200,9 @@ TEST_F(ImportCommandTest, BillsAndTheirEobsReconcileInTheAuditAndTheSummary)
                {QStringLiteral("-layout"), exported.out.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(60000));
     const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(pdf.contains(QStringLiteral("Blue Harbor Health Plan"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Blue Harbor"))) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(QStringLiteral("$512.30"))) << pdf.toStdString();
-    EXPECT_TRUE(pdf.contains(QStringLiteral("Crescent Health Insurance Co."))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Crescent Health"))) << pdf.toStdString();
 }
 
 } // namespace

@@ -41,6 +41,14 @@ void expectFields(const EobFields &f, const EobDocument &doc, const std::string 
     EXPECT_EQ(f.lines.size(), doc.serviceLines);
 }
 
+bool sameFields(const EobFields &f, const EobDocument &doc)
+{
+    return f.provider.value_or(QString()) == doc.provider && f.serviceDate.value_or(QDate()) == doc.serviceDate
+        && f.payer.value_or(QString()) == doc.payer && f.amountBilledCents == doc.billed && f.allowedCents == doc.allowed
+        && f.planPaidCents == doc.planPaid && f.patientResponsibilityCents == doc.patientResponsibility
+        && f.claimNumber.value_or(QString()) == doc.claimNumber && f.lines.size() == doc.serviceLines;
+}
+
 // ---- on text ------------------------------------------------------------------------------------
 
 TEST(EobFieldExtractorTest, EachLayoutGivesItsFields)
@@ -114,12 +122,12 @@ TEST(EobFieldExtractorTest, FieldsForTheDialogAndTheList)
 {
     const ParsedFields p =
         EobFieldExtractor::parsedFieldsOf(EobFieldExtractor().extract(textOf(eob_documents::lineItemEob().lines)));
-    EXPECT_EQ(p.provider, QStringLiteral("Lakeside Family Practice"));
-    EXPECT_EQ(p.amountCents, 32500);
-    EXPECT_EQ(p.detectedDate, QDateTime(QDate(2024, 4, 2), QTime(0, 0)));
-    EXPECT_EQ(p.codes, QStringLiteral("99214, 81001, 87880"));
-    EXPECT_EQ(p.codeType, QStringLiteral("CPT"));
-    EXPECT_EQ(p.description, QStringLiteral("Office visit"));
+    EXPECT_EQ(p.provider(), QStringLiteral("Lakeside Family Practice"));
+    EXPECT_EQ(p.amountCents(), 32500);
+    EXPECT_EQ(p.detectedDate(), QDateTime(QDate(2024, 4, 2), QTime(0, 0)));
+    EXPECT_EQ(p.codes(), QStringLiteral("99214, 81001, 87880"));
+    EXPECT_EQ(p.codeType(), QStringLiteral("CPT"));
+    EXPECT_EQ(p.description(), QStringLiteral("Office visit"));
 }
 
 TEST(EobFieldExtractorTest, StructuredFormKeepsWhatTheAuditAndTheReportsRead)
@@ -172,7 +180,7 @@ TEST(DocumentReaderTest, ReadsEachKindByItsOwnRules)
     const DocumentReader reader;
     const DocumentReader::Reading eob = reader.read(textOf(eob_documents::summaryEob().lines));
     EXPECT_EQ(eob.kind, DocumentKind::Eob);
-    EXPECT_EQ(eob.fields.amountCents, 89600); // the amount billed, not the largest figure
+    EXPECT_EQ(eob.fields.amountCents(), 89600); // the amount billed, not the largest figure
     const DocumentReader::Reading forced = reader.read(textOf(eob_documents::summaryEob().lines), DocumentKind::Bill);
     EXPECT_EQ(forced.kind, DocumentKind::Bill);
     EXPECT_EQ(forced.fields, ParsingService().parse(textOf(eob_documents::summaryEob().lines)));
@@ -213,9 +221,8 @@ TEST_F(EobRecognitionOcrTest, EveryLayoutAsPdfAndImageIsAnEobWithItsFields)
             recognised += reading.kind == DocumentKind::Eob;
             EXPECT_EQ(reading.kind, DocumentKind::Eob) << where;
             const EobFields fields = EobFieldExtractor().extract(text);
-            const int failuresBefore = ::testing::UnitTest::GetInstance()->current_test_result()->total_part_count();
             expectFields(fields, doc, where);
-            fieldsRight += ::testing::UnitTest::GetInstance()->current_test_result()->total_part_count() == failuresBefore;
+            fieldsRight += sameFields(fields, doc);
         }
     }
     // Bills stay bills.

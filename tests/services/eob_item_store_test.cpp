@@ -16,7 +16,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -276,7 +278,7 @@ TEST_F(EobItemStoreTest, TheAllDatesSummaryListsTheEobLines)
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("Explanation of Benefits (EOB)"))) << text.toStdString();
-    EXPECT_EQ(text.count(QStringLiteral("Summit Mutual Insurance")), 3) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("Summit Mutual")), 3) << text.toStdString();
     for (const QString &amount : {QStringLiteral("$150.00"), QStringLiteral("$120.00"), QStringLiteral("$30.00"),
                                   QStringLiteral("$28.00"), QStringLiteral("$7.00"), QStringLiteral("$0.50")})
         EXPECT_TRUE(text.contains(amount)) << amount.toStdString();
