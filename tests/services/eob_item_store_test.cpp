@@ -273,6 +273,11 @@ TEST_F(EobItemStoreTest, TheAllDatesSummaryListsTheEobLines)
     ASSERT_FALSE(runAudit());
 
     const QString pdf = TestDatabase::await(SummaryGenerator(db(), vault()).generateAllDatesMergedPdf());
+    // $TALLYWICK_TEST_KEEP_DIR keeps the PDF for looking at it by eye.
+    if (const QString keep = qEnvironmentVariable("TALLYWICK_TEST_KEEP_DIR"); !keep.isEmpty()) {
+        QFile::remove(QDir(keep).filePath(QStringLiteral("eob_all_dates.pdf")));
+        QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("eob_all_dates.pdf")));
+    }
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     ASSERT_TRUE(p.waitForFinished(60000));
