@@ -18,8 +18,11 @@ class BillsDao;
 class FlagsDao;
 class SqlConnection;
 
-/// The dashboard's view of the store: bill rows as FileItems and back, with the visit table kept
-/// in step. Writes touching a bill and its visit run in one transaction.
+/// The dashboard's view of the store: bill rows (and explanations of benefits, see EobItemStore)
+/// as FileItems and back, with the visit table kept in step. Writes touching a document and its
+/// visit run in one transaction. An item's kind decides its table: addItem, updateItem,
+/// getItemById and removeItem take EOB items ("eob-" ids) as well; searchItems lists them after
+/// the bills.
 class FileItemService {
 public:
     /// The process-wide service over AppDatabase::instance(), obtained at the first operation.

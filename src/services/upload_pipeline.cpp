@@ -351,7 +351,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
         if (!_isShown())
             co_return;
 
-        auto confirm = m_view->confirmDocument(text, reading.fields, m_documentKind.value_or(reading.kind));
+        auto confirm = m_view->confirmDocument(text, reading.fields, reading.kind);
         const std::optional<ConfirmAnswer> confirmed = co_await confirm;
         const std::optional<ParsedFields> answer =
             confirmed ? std::optional<ParsedFields>(confirmed->fields) : std::nullopt;
