@@ -1,7 +1,7 @@
 #include "services/rule_file_reader.h"
 
 #include "base/app_exception.h"
-#include "services/audit_text.h"
+#include "services/text_rules.h"
 #include "services/rules_loader.h"
 
 #include <QFile>
@@ -18,9 +18,9 @@ QStringView trimmedView(QStringView s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
-    while (begin < end && AuditText::isTrimSpace(s[begin]))
+    while (begin < end && TextRules::isTrimSpace(s[begin]))
         ++begin;
-    while (end > begin && AuditText::isTrimSpace(s[end - 1]))
+    while (end > begin && TextRules::isTrimSpace(s[end - 1]))
         --end;
     return s.mid(begin, end - begin);
 }
@@ -49,13 +49,13 @@ public:
         if (fields.size() < 2)
             return;
         Rule rule;
-        rule.code1 = AuditText::trimmed(fields[0]);
-        rule.code2 = AuditText::trimmed(fields[1]);
+        rule.code1 = TextRules::trimmed(fields[0]);
+        rule.code2 = TextRules::trimmed(fields[1]);
         if (rule.code1.isEmpty() || rule.code2.isEmpty())
             return;
         if (fields.size() > 2)
-            rule.description = AuditText::trimmed(fields[2]);
-        rule.id = fields.size() > 3 ? AuditText::trimmed(fields[3]) : ruleNumberId(m_rules.size() - m_firstRule);
+            rule.description = TextRules::trimmed(fields[2]);
+        rule.id = fields.size() > 3 ? TextRules::trimmed(fields[3]) : ruleNumberId(m_rules.size() - m_firstRule);
         rule.sourceFile = m_sourceFile;
         m_rules.push_back(std::move(rule));
     }

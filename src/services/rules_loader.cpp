@@ -1,7 +1,7 @@
 #include "services/rules_loader.h"
 
 #include "base/app_exception.h"
-#include "services/audit_text.h"
+#include "services/text_rules.h"
 #include "base/debug_log.h"
 #include "services/rule_file_reader.h"
 
