@@ -5,6 +5,7 @@
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "services/notification_service.h"
+#include "services/stale_temp_folders.h"
 #include "services/tesseract_bundler.h"
 #include "services/theme_service.h"
 #include "ui/main_app.h"
@@ -95,6 +96,8 @@ int main(int argc, char **argv)
     else
         DebugLog::write(QStringLiteral("⚠️ Database initialization error: ") + dbError);
 
+    // Rendered pages left in the temporary folder by a run that was killed.
+    StaleTempFolders::sweep();
     // 5. Unpack the shipped Tesseract files in the background; nothing waits for it.
     extractTesseractInBackground();
 

@@ -4,6 +4,7 @@
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "services/local_vault_service.h"
+#include "services/stale_temp_folders.h"
 #include "services/sync_wait.h"
 
 #include <QCoro/QCoroTask>
@@ -68,6 +69,8 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Rendered pages left in the temporary folder by a run that was killed.
+    StaleTempFolders::sweep();
     CliContext ctx{args, verbose, out, err};
     int code = 1;
     try {

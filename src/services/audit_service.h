@@ -78,6 +78,8 @@ private:
     /// Writes the flags in order, several per transaction; each flag gets the same retries as
     /// _createFlag, and the flags before a failing one stay written.
     QCoro::Task<void> _createFlags(std::vector<PendingFlag> flags);
+    /// Writes the run's row at its start, recorded as failed until _saveAuditRun completes it.
+    QCoro::Task<void> _recordRunStart(QDateTime startedAt);
     QCoro::Task<void> _saveAuditRun(QDateTime completedAt, QString logText, QDateTime startedAt, qint64 totalFlags,
                                     double durationSeconds);
     void _pushAuditNotifications(const std::vector<FlagsLocalData> &flags);
@@ -109,4 +111,6 @@ private:
     RulesLoader m_rulesLoader;
     QStringList m_log;
     WaitFn m_wait;
+    std::optional<qint64> m_runId; // the row of the current run, once written
+    bool m_runFailed = false;
 };

@@ -2,9 +2,11 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/batch_membership.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
+#include "services/stored_copy.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -55,13 +57,7 @@ std::shared_ptr<UploadPipeline> UploadPipeline::create(FileItemService &fileItem
 
 QList<FileItem> UploadPipeline::withoutBatchMembers(const QList<FileItem> &items)
 {
-    QList<FileItem> kept;
-    kept.reserve(items.size());
-    for (const FileItem &item : items) {
-        if (item.isBatch() || !item.batchId())
-            kept.append(item);
-    }
-    return kept;
+    return BatchMembership::visibleItems(items, items);
 }
 
 void UploadPipeline::_rebuild()
@@ -268,7 +264,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             .batchId = std::nullopt,
             .batchFileIds = std::nullopt,
         });
-        auto adding = m_fileItems.addItem(item);
+        auto adding = StoredCopy::add(m_fileItems, item);
         stored = co_await adding;
         auto loading = _loadItems();
         co_await loading;
@@ -509,7 +505,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             .batchId = batchId,
             .batchFileIds = std::nullopt,
         });
-        auto adding = m_fileItems.addItem(item);
+        auto adding = StoredCopy::add(m_fileItems, item);
         stored = co_await adding;
     } catch (...) {
         failed = true;
