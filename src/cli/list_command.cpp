@@ -92,8 +92,15 @@ QCoro::Task<int> runList(CliContext &ctx)
         // Made before it is awaited: g++ 12 destroys a by-value argument inside co_await twice.
         auto search = FileItemService::instance().searchItems(options.search);
         const QList<FileItem> found = co_await std::move(search);
+        // Membership is judged against every document: a batch document the search does not match
+        // still stands for its members.
+        QList<FileItem> all = found;
+        if (!options.search.isEmpty()) {
+            auto everything = FileItemService::instance().searchItems(QString());
+            all = co_await std::move(everything);
+        }
         QList<FileItem> shown;
-        const BatchMembership membership(found);
+        const BatchMembership membership(all);
         for (const FileItem &item : found) {
             if (!membership.isListed(item))
                 continue; // reached through its batch

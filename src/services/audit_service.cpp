@@ -1,7 +1,7 @@
 #include "services/audit_service.h"
-#include "database/daos/audit_flag_set.h"
 
 #include "base/app_exception.h"
+#include "database/daos/audit_flag_set.h"
 #include "services/audit_text.h"
 #include "base/debug_log.h"
 

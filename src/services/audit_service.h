@@ -76,7 +76,7 @@ private:
     void _appendLog(const QString &message);
     QCoro::Task<void> _createFlag(qint64 billId, nlohmann::ordered_json details, QString flagType, double score);
     /// Writes the flags in order, several per transaction; each flag gets the same retries as
-    /// _createFlag, and the flags before a failing one stay written.
+    /// _createFlag, and the flags before a failing one stay in the pending set.
     QCoro::Task<void> _createFlags(std::vector<PendingFlag> flags);
     /// Writes the run's row at its start, recorded as failed until _saveAuditRun completes it.
     QCoro::Task<void> _recordRunStart(QDateTime startedAt);

@@ -357,7 +357,7 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, bool *com
                             + currentDisplayText());
             *complete = false;
             ++failedPages;
-            lastPageError = currentDisplayText();
+            lastPageError = exceptionMessage(std::current_exception());
         }
     }
     // Empty text from a document none of whose pages could be read would pass for a blank page.

@@ -564,9 +564,16 @@ QCoro::Task<void> UploadPipeline::_loadItems()
         const QString query = m_view ? m_view->searchText() : QString();
         auto search = m_fileItems.searchItems(query);
         const QList<FileItem> items = co_await search;
+        // Membership is judged against every document: a batch document the search does not match
+        // still stands for its members.
+        QList<FileItem> all = items;
+        if (!query.isEmpty()) {
+            auto everything = m_fileItems.searchItems(QString());
+            all = co_await everything;
+        }
         if (!_isShown())
             co_return;
-        m_allItems = withoutBatchMembers(items);
+        m_allItems = BatchMembership::visibleItems(items, all);
         m_view->applyDateFilter();
         m_view->rebuild();
     } catch (...) {

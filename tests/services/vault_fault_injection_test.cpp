@@ -210,8 +210,22 @@ TEST_F(VaultFaultInjectionTest, StopsAtTheCopyTheInsertAndBeforeTheBatchAreRepai
     QFile::copy(picked(QStringLiteral("stray.txt")), stray);
     // Stopped before the batch document: two members stored, no batch document.
     const QString batchId = QStringLiteral("6f1f4c1e-2b0a-4c55-9d59-0e6a3f1f2a10");
-    EXPECT_TRUE(TestDatabase::await(pipeline->_processFileInBatch(picked(QStringLiteral("m1.txt")), batchId)));
-    EXPECT_TRUE(TestDatabase::await(pipeline->_processFileInBatch(picked(QStringLiteral("m2.txt")), batchId)));
+    for (const QString &name : {QStringLiteral("m1.txt"), QStringLiteral("m2.txt")}) {
+        const QString copy = vault().copyIntoBillingDocs(day, picked(name));
+        TestDatabase::await(fileItems.addItem(FileItem(FileItem::Fields{
+            .id = name,
+            .name = name,
+            .type = QStringLiteral("other"),
+            .path = copy,
+            .serviceDate = day,
+            .uploadDate = QDateTime::currentDateTime(),
+            .views = 0,
+            .rawText = std::nullopt,
+            .parsed = std::nullopt,
+            .batchId = batchId,
+            .batchFileIds = std::nullopt,
+        })));
+    }
 
     const VaultCheckReport before = TestDatabase::await(checker().check());
     EXPECT_EQ(before.partialCopies, QStringList{partial});

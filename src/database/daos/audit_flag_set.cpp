@@ -8,7 +8,7 @@ namespace {
 bool pendingSetOpen(SqlConnection &c)
 {
     const SqlValue n = c.scalar(QStringLiteral(
-        "SELECT COUNT(*) FROM temp.sqlite_master WHERE type = 'table' AND name = 'flags_local'"));
+        "SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name = 'flags_local'"));
     return std::get<qint64>(n) > 0;
 }
 
