@@ -3,9 +3,11 @@
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "database/app_database.h"
+#include "services/keychain_service.h"
 #include "services/local_vault_service.h"
 #include "services/stale_temp_folders.h"
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -71,6 +73,12 @@ int main(int argc, char **argv)
 
     // Rendered pages left in the temporary folder by a run that was killed.
     StaleTempFolders::sweep();
+
+    // The tool's database: in the vault, keyed through the system's credential store.
+    AppDatabase database(AppDatabaseOptions{{}, [] { return LocalVaultService().getRootDir(); },
+                                            &KeychainService::instance()});
+    AppDatabase::setInstance(&database);
+
     CliContext ctx{args, verbose, out, err};
     int code = 1;
     try {

@@ -5,8 +5,6 @@
 #include "platform/sqlite_engine_paths.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "services/keychain_service.h"
-#include "services/local_vault_service.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -15,8 +13,10 @@
 #include <QMutexLocker>
 #include <QTimer>
 
+#include <stdexcept>
+
 namespace {
-AppDatabase *g_instance = nullptr;
+std::atomic<AppDatabase *> g_instance{nullptr};
 
 // The database and its companions are readable by their owner only; the engine gives the -wal and
 // -shm files the database file's mode when it creates them.
@@ -28,21 +28,19 @@ void restrictDatabaseFiles(const QString &path)
     }
 }
 
-void destroyInstance()
+AppDatabaseOptions requireOwnerParts(AppDatabaseOptions options)
 {
-    delete g_instance;
-    g_instance = nullptr;
+    if (!options.rootDir || !options.keychain)
+        throw std::invalid_argument("AppDatabase needs a vault root and a key source from its owner");
+    return options;
 }
 } // namespace
 
-AppDatabase::AppDatabase(AppDatabaseOptions options) : m_options(std::move(options)), m_worker(new DatabaseWorker)
+AppDatabase::AppDatabase(AppDatabaseOptions options)
+    : m_options(requireOwnerParts(std::move(options))), m_worker(new DatabaseWorker)
 {
     if (m_options.engineCandidates.isEmpty())
         m_options.engineCandidates = SqliteEnginePaths::sqlcipherCandidates();
-    if (!m_options.rootDir)
-        m_options.rootDir = [] { return LocalVaultService().getRootDir(); };
-    if (!m_options.keychain)
-        m_options.keychain = &KeychainService::instance();
     m_thread.setObjectName(QStringLiteral("database"));
     m_worker->moveToThread(&m_thread);
     m_thread.start();
@@ -50,6 +48,8 @@ AppDatabase::AppDatabase(AppDatabaseOptions options) : m_options(std::move(optio
 
 AppDatabase::~AppDatabase()
 {
+    AppDatabase *self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
@@ -57,13 +57,13 @@ AppDatabase::~AppDatabase()
 
 AppDatabase &AppDatabase::instance()
 {
-    if (!g_instance) {
-        g_instance = new AppDatabase;
-        // Closed when the application object goes away, after the last event was handled.
-        qAddPostRoutine(destroyInstance);
-    }
-    return *g_instance;
+    AppDatabase *db = g_instance.load();
+    if (!db)
+        throw AppException(QStringLiteral("The database is not available"));
+    return *db;
 }
+
+void AppDatabase::setInstance(AppDatabase *database) { g_instance.store(database); }
 
 QString AppDatabase::databasePath() const
 {

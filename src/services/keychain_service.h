@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/database_key_source.h"
 #include "platform/credential_store.h"
 #include "services/db_key_policy.h"
 
@@ -9,7 +10,7 @@
 #include <memory>
 
 /// Owns the database key in the secure credential store.
-class KeychainService {
+class KeychainService : public DatabaseKeySource {
 public:
     explicit KeychainService(std::shared_ptr<CredentialStore> store);
 
@@ -20,7 +21,7 @@ public:
     /// hex digits) is made and stored only when nothing is stored and no database file exists
     /// there (DbKeyPolicy). Throws AppException when the store cannot be read ("The keyring is
     /// locked ..."), when the key of an existing database is missing, and when storing fails.
-    QCoro::Task<QString> getOrGenerateDbKey(QString databasePath);
+    QCoro::Task<QString> getOrGenerateDbKey(QString databasePath) override;
 
     /// What the store answers now, without making or writing anything.
     struct Lookup {

@@ -1,5 +1,5 @@
 #include "platform/qprocess_runner.h"
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 
 #include <gtest/gtest.h>
 

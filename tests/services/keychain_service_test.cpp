@@ -1,7 +1,7 @@
 #include "base/app_exception.h"
-#include "platform/memory_credential_store.h"
+#include "harness/memory_credential_store.h"
 #include "services/keychain_service.h"
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "database/sql_connection.h"
 #include "database/tables.h"
 #include "ocr_documents.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
