@@ -34,7 +34,7 @@ public:
     {
         const QString root = m_dir.path();
         PrefsService(m_prefsStore).setRootDirOverride(root);
-        m_db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, {}, [root] { return root; }, &m_keychain});
+        m_db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &m_keychain});
     }
 
     AppDatabase &db() { return *m_db; }

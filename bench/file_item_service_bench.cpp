@@ -86,7 +86,7 @@ struct Vault {
     Vault()
     {
         const QString root = dir.path();
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, {}, [root] { return root; }, &keychain});
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
         QFuture<void> filled = db->transaction([](SqlConnection &c) {
             for (int i = 0; i < kItems; ++i)
                 Tables::insertBill(c, bill(i));

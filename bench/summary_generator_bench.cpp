@@ -85,7 +85,7 @@ void BM_AllDatesExport1000Dates(benchmark::State &state)
     const QString root = dir.path();
     auto credentials = std::make_shared<MemoryCredentialStore>();
     KeychainService keychain(credentials);
-    AppDatabase db(AppDatabaseOptions{{}, {}, [root] { return root; }, &keychain});
+    AppDatabase db(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
     fill(db);
     auto prefs = std::make_shared<MemoryKeyValueStore>();
     prefs->setValue(QStringLiteral("rootDirOverride"), root);

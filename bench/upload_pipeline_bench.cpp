@@ -103,7 +103,7 @@ Fixture &fixture()
         const QString root = f.dir.path() + QStringLiteral("/vault");
         QDir().mkpath(root);
         f.keychain = std::make_unique<KeychainService>(f.credentials);
-        f.db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, {}, [root] { return root; }, f.keychain.get()});
+        f.db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, f.keychain.get()});
         f.fileItems = std::make_unique<FileItemService>(*f.db);
         f.notifications = std::make_unique<NotificationService>(PrefsService(std::make_shared<MemoryKeyValueStore>()));
         auto vaultPrefs = std::make_shared<MemoryKeyValueStore>();

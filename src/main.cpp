@@ -7,6 +7,7 @@
 #include "services/keychain_service.h"
 #include "services/local_vault_service.h"
 #include "services/notification_service.h"
+#include "services/stale_temp_folders.h"
 #include "services/tesseract_bundler.h"
 #include "services/theme_service.h"
 #include "ui/main_app.h"
@@ -90,7 +91,7 @@ int main(int argc, char **argv)
     AppFonts::loadBundledFonts();
 
     // The program's database: in the vault, keyed through the system's credential store.
-    AppDatabase database(AppDatabaseOptions{{}, {}, [] { return LocalVaultService().getRootDir(); },
+    AppDatabase database(AppDatabaseOptions{{}, [] { return LocalVaultService().getRootDir(); },
                                             &KeychainService::instance()});
     AppDatabase::setInstance(&database);
 
@@ -99,6 +100,9 @@ int main(int argc, char **argv)
     // 3. Stored theme choice, so a dark theme is in force on the very first frame.
     ThemeService::instance().initialize();
     AppTheme::apply(ThemeService::instance().isDarkMode());
+
+    // Rendered pages left in the temporary folder by a run that was killed.
+    StaleTempFolders::sweep();
 
     // 4. The window, shown before anything waits on the credential store or the disk.
     FirstPaintProbe probe;

@@ -1,8 +1,10 @@
 // tallywick-cli list [--search Q] [--sort KEY] [--days YYYY-MM-DD,...]
-// Prints the dashboard's document list as one JSON array: batch members hidden (their batch
-// stands for them), filtered by upload day, in the chosen order.
+// Prints the dashboard's document list as one JSON array: members of a filed batch hidden (their
+// batch stands for them, while those of a batch cut short are listed on their own), filtered by
+// upload day, in the chosen order.
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
+#include "services/batch_membership.h"
 #include "services/file_item_service.h"
 
 #include <nlohmann/json.hpp>
@@ -91,9 +93,17 @@ QCoro::Task<int> runList(CliContext &ctx)
         // Made before it is awaited: g++ 12 destroys a by-value argument inside co_await twice.
         auto search = FileItemService::instance().searchItems(options.search);
         const QList<FileItem> found = co_await std::move(search);
+        // Membership is judged against every document: a batch document the search does not match
+        // still stands for its members.
+        QList<FileItem> all = found;
+        if (!options.search.isEmpty()) {
+            auto everything = FileItemService::instance().searchItems(QString());
+            all = co_await std::move(everything);
+        }
         QList<FileItem> shown;
+        const BatchMembership membership(all);
         for (const FileItem &item : found) {
-            if (!item.isBatch() && item.batchId())
+            if (!membership.isListed(item))
                 continue; // reached through its batch
             if (!options.days.isEmpty() && !options.days.contains(item.uploadDate().toLocalTime().date()))
                 continue;

@@ -6,6 +6,7 @@
 #include "database/app_database.h"
 #include "services/keychain_service.h"
 #include "services/local_vault_service.h"
+#include "services/stale_temp_folders.h"
 #include "harness/sync_wait.h"
 
 #include <QCoro/QCoroTask>
@@ -70,8 +71,11 @@ int main(int argc, char **argv)
         return 2;
     }
 
+    // Rendered pages left in the temporary folder by a run that was killed.
+    StaleTempFolders::sweep();
+
     // The tool's database: in the vault, keyed through the system's credential store.
-    AppDatabase database(AppDatabaseOptions{{}, {}, [] { return LocalVaultService().getRootDir(); },
+    AppDatabase database(AppDatabaseOptions{{}, [] { return LocalVaultService().getRootDir(); },
                                             &KeychainService::instance()});
     AppDatabase::setInstance(&database);
 

@@ -1,6 +1,7 @@
 #include "database/app_database.h"
 
 #include "database/sqlite_engine.h"
+#include "platform/file_permissions.h"
 #include "platform/sqlite_engine_paths.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
@@ -17,6 +18,16 @@
 namespace {
 std::atomic<AppDatabase *> g_instance{nullptr};
 
+// The database and its companions are readable by their owner only; the engine gives the -wal and
+// -shm files the database file's mode when it creates them.
+void restrictDatabaseFiles(const QString &path)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(path + suffix))
+            FilePermissions::restrictFile(path + suffix);
+    }
+}
+
 AppDatabaseOptions requireOwnerParts(AppDatabaseOptions options)
 {
     if (!options.rootDir || !options.keychain)
@@ -28,10 +39,8 @@ AppDatabaseOptions requireOwnerParts(AppDatabaseOptions options)
 AppDatabase::AppDatabase(AppDatabaseOptions options)
     : m_options(requireOwnerParts(std::move(options))), m_worker(new DatabaseWorker)
 {
-    if (m_options.engineCandidates.isEmpty() && m_options.plainEngine.isEmpty())
+    if (m_options.engineCandidates.isEmpty())
         m_options.engineCandidates = SqliteEnginePaths::sqlcipherCandidates();
-    if (m_options.plainEngine.isEmpty())
-        m_options.plainEngine = SqliteEnginePaths::plainSqlite();
     m_thread.setObjectName(QStringLiteral("database"));
     m_worker->moveToThread(&m_thread);
     m_thread.start();
@@ -64,6 +73,9 @@ QString AppDatabase::databasePath() const
 
 void AppDatabase::post(DatabaseWorker::Job job)
 {
+    // Held across the check and the enqueue so that a retryable failure (below) either answers
+    // this job or leaves it to the next opening, never to nobody.
+    QMutexLocker lock(&m_openMutex);
     if (!m_openingStarted.exchange(true)) {
         // The opening runs on this object's thread (the credential store needs its event loop);
         // the worker holds every job back until it is done.
@@ -79,7 +91,7 @@ QCoro::Task<void> AppDatabase::ensureOpen()
     co_await job;
 }
 
-QCoro::Task<QString> AppDatabase::retrieveKey()
+QCoro::Task<QString> AppDatabase::retrieveKey(QString path)
 {
     constexpr int attempts = 3;
     QString lastError;
@@ -93,7 +105,7 @@ QCoro::Task<QString> AppDatabase::retrieveKey()
             co_await qCoro(wait).waitForTimeout();
         }
         try {
-            QString key = co_await m_options.keychain->getOrGenerateDbKey();
+            QString key = co_await m_options.keychain->getOrGenerateDbKey(path);
             if (key.isEmpty())
                 throw AppException(QStringLiteral("Database encryption key is empty"));
             co_return key;
@@ -114,7 +126,7 @@ QCoro::Task<QString> AppDatabase::retrieveKey()
 QCoro::Task<void> AppDatabase::open()
 {
     try {
-        auto engine = SqliteEngine::load(m_options.engineCandidates, m_options.plainEngine);
+        auto engine = SqliteEngine::load(m_options.engineCandidates);
         m_encrypted = engine->isSqlCipher();
 
         const QString path = QDir(m_options.rootDir()).filePath(QStringLiteral("tallywick.db"));
@@ -125,8 +137,30 @@ QCoro::Task<void> AppDatabase::open()
         DebugLog::write(QStringLiteral("📂 Using vault database at: ") + path);
         DebugLog::write(QStringLiteral("📄 Database file exists: ")
                         + (QFileInfo::exists(path) ? QStringLiteral("true") : QStringLiteral("false")));
+        restrictDatabaseFiles(path);
 
-        QString key = co_await retrieveKey();
+        std::exception_ptr keyError;
+        QString key;
+        try {
+            key = co_await retrieveKey(path);
+        } catch (...) {
+            keyError = std::current_exception();
+        }
+        if (keyError) {
+            // A locked keyring or a key still to be restored: the statements waiting now get the
+            // error, and the next statement looks the key up again.
+            std::deque<DatabaseWorker::Job> waiting;
+            {
+                QMutexLocker lock(&m_openMutex);
+                m_openingStarted.store(false);
+                waiting = m_worker->takeWaiting();
+            }
+            for (DatabaseWorker::Job &job : waiting)
+                job(nullptr, keyError);
+            co_return;
+        }
+        // Made here, private, before the engine creates it with the umask's mode.
+        FilePermissions::createPrivateFile(path);
         m_worker->openWith({std::move(engine), path, std::move(key)});
     } catch (...) {
         m_worker->failWith(std::current_exception());

@@ -19,7 +19,6 @@
 /// What the owner of a database hands it. The vault root and the key source are required.
 struct AppDatabaseOptions {
     QStringList engineCandidates;      // empty: the platform's SQLCipher candidates
-    QString plainEngine;               // empty: the platform's SQLite library
     std::function<QString()> rootDir;  // the vault folder holding the file, asked at opening
     DatabaseKeySource *keychain = nullptr;
     std::chrono::milliseconds retryWait{500};
@@ -27,7 +26,8 @@ struct AppDatabaseOptions {
 
 /// The program's relational store. The connection is opened lazily, on its own worker thread,
 /// at the first statement; statements run there one at a time in the order received. A failed
-/// opening is final: every statement then fails with the same error.
+/// opening is final (every statement then fails with the same error), except when the key could
+/// not be had: then the next statement looks it up again.
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
@@ -96,11 +96,12 @@ public:
 private:
     void post(DatabaseWorker::Job job);
     QCoro::Task<void> open();
-    QCoro::Task<QString> retrieveKey();
+    QCoro::Task<QString> retrieveKey(QString path);
 
     AppDatabaseOptions m_options;
     QThread m_thread;
     DatabaseWorker *m_worker;
+    QMutex m_openMutex;
     std::atomic<bool> m_openingStarted{false};
     std::atomic<bool> m_encrypted{false};
     mutable QMutex m_pathMutex;

@@ -8,6 +8,7 @@ class DatabaseKeySource {
 public:
     virtual ~DatabaseKeySource() = default;
 
-    /// The key (never empty on success); throws when the key cannot be had.
-    virtual QCoro::Task<QString> getOrGenerateDbKey() = 0;
+    /// The key of the database at `databasePath` (never empty on success); throws when the key
+    /// cannot be had. A new key may be made only while no database file exists there.
+    virtual QCoro::Task<QString> getOrGenerateDbKey(QString databasePath) = 0;
 };

@@ -50,6 +50,14 @@ void DatabaseWorker::failWith(std::exception_ptr error)
         Qt::QueuedConnection);
 }
 
+std::deque<DatabaseWorker::Job> DatabaseWorker::takeWaiting()
+{
+    std::deque<Job> taken;
+    QMutexLocker lock(&m_mutex);
+    taken.swap(m_jobs);
+    return taken;
+}
+
 void DatabaseWorker::doOpen(OpenParams params)
 {
     try {

@@ -33,6 +33,9 @@ public:
     void openWith(OpenParams params);
     /// Thread-safe: the opening failed; every queued and later job receives the error.
     void failWith(std::exception_ptr error);
+    /// Thread-safe: removes and returns the jobs waiting for an opening that will not come; the
+    /// worker keeps waiting for the next one.
+    std::deque<Job> takeWaiting();
 
 private:
     void drain();

@@ -1,5 +1,6 @@
 #include "database/sqlite_engine.h"
 
+#include "database/sql_connection.h"
 #include "platform/shared_library.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
@@ -50,29 +51,47 @@ std::shared_ptr<SqliteEngine> SqliteEngine::fromLibrary(const QString &path, boo
     return engine;
 }
 
-std::shared_ptr<SqliteEngine> SqliteEngine::load(const QStringList &candidates, const QString &plainLibrary)
+namespace {
+// SQLCipher answers PRAGMA cipher_version with its version; any other SQLite build ignores the
+// pragma. Asked on a private in-memory database, before the engine ever sees a key.
+QString cipherVersion(const std::shared_ptr<SqliteEngine> &engine)
 {
-    try {
-        for (const QString &candidate : candidates) {
-            const bool isPath = candidate.contains(QLatin1Char('/')) || candidate.contains(QLatin1Char('\\'));
-            if (isPath && !QFileInfo::exists(candidate))
+    SqlConnection probe(engine, QStringLiteral(":memory:"));
+    const SqlValue v = probe.scalar(QStringLiteral("PRAGMA cipher_version"));
+    const QString *text = std::get_if<QString>(&v);
+    return text ? *text : QString();
+}
+} // namespace
+
+std::shared_ptr<SqliteEngine> SqliteEngine::load(const QStringList &candidates)
+{
+    for (const QString &candidate : candidates) {
+        const bool isPath = candidate.contains(QLatin1Char('/')) || candidate.contains(QLatin1Char('\\'));
+        if (isPath && !QFileInfo::exists(candidate))
+            continue;
+        try {
+            auto engine = fromLibrary(candidate, true);
+            const QString version = cipherVersion(engine);
+            if (version.isEmpty()) {
+                DebugLog::write(QStringLiteral("⚠️ Could not load SQLCipher from ") + candidate
+                                + QStringLiteral(": the library is not SQLCipher (no answer to PRAGMA cipher_version)"));
                 continue;
-            try {
-                auto engine = fromLibrary(candidate, true);
-                DebugLog::write(QStringLiteral("✅ SQLCipher DLL loaded from: ") + candidate);
-                return engine;
-            } catch (const AppException &e) {
-                // A system library that is simply not installed counts as missing.
-                if (!isPath && e.message().contains(QLatin1String("No such file")))
-                    continue;
-                DebugLog::write(QStringLiteral("⚠️ Could not load SQLCipher from ") + candidate + QStringLiteral(": ")
-                                + e.message());
             }
+            DebugLog::write(QStringLiteral("✅ SQLCipher DLL loaded from: ") + candidate);
+            return engine;
+        } catch (const std::exception &e) {
+            const QString message = QString::fromUtf8(e.what());
+            // A system library that is simply not installed counts as missing.
+            if (!isPath && message.contains(QLatin1String("No such file")))
+                continue;
+            DebugLog::write(QStringLiteral("⚠️ Could not load SQLCipher from ") + candidate + QStringLiteral(": ")
+                            + message);
         }
-        DebugLog::write(QStringLiteral("⚠️ SQLCipher DLL not found. Using standard SQLite (no encryption)."));
-        DebugLog::write(QStringLiteral("   Place sqlite3.dll in: windows/sqlcipher/sqlite3.dll"));
-    } catch (const std::exception &e) {
-        DebugLog::write(QStringLiteral("⚠️ Error loading SQLCipher: ") + QString::fromUtf8(e.what()));
     }
-    return fromLibrary(plainLibrary, false);
+    // A medical database is never created or opened without encryption.
+    DebugLog::write(QStringLiteral("❌ SQLCipher not found; the database is not opened without encryption."));
+    throw AppException(QStringLiteral("SQLCipher is not available, so the encrypted database cannot be opened; the "
+                                      "program never keeps your records unencrypted. Install SQLCipher (the "
+                                      "libsqlcipher package) or place its library beside the program in the folder "
+                                      "sqlcipher."));
 }

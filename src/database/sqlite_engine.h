@@ -9,7 +9,7 @@
 
 class SharedLibrary;
 
-/// A loaded SQLite engine: SQLCipher when one of the candidates loads, plain SQLite otherwise.
+/// A loaded SQLCipher engine.
 class SqliteEngine {
 public:
     ~SqliteEngine();
@@ -17,9 +17,10 @@ public:
     bool isSqlCipher() const { return m_sqlcipher; }
     const QString &libraryPath() const { return m_path; }
 
-    /// Searches the candidates in order, writing the search's log lines, and falls back to the
-    /// plain library. Throws AppException when not even the plain library loads.
-    static std::shared_ptr<SqliteEngine> load(const QStringList &candidates, const QString &plainLibrary);
+    /// Searches the candidates in order, writing the search's log lines, and keeps the first that
+    /// loads and answers PRAGMA cipher_version. Throws AppException when none does: there is no
+    /// fallback to an unencrypted engine.
+    static std::shared_ptr<SqliteEngine> load(const QStringList &candidates);
 
 private:
     SqliteEngine() = default;

@@ -210,11 +210,17 @@ std::vector<Row> selectRows(SqlConnection &conn, const QString &columns, const c
 
 void migrate(SqlConnection &conn)
 {
-    const SqlValue v = conn.scalar(QStringLiteral("PRAGMA user_version"));
-    const qint64 version = std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : 0;
+    const auto readVersion = [&conn] {
+        const SqlValue v = conn.scalar(QStringLiteral("PRAGMA user_version"));
+        return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : qint64(0);
+    };
+    if (readVersion() == kSchemaVersion)
+        return;
+    // Read again under the write lock: another process may have upgraded the file since.
+    SqlTransaction tx(conn);
+    const qint64 version = readVersion();
     if (version == kSchemaVersion)
         return;
-    SqlTransaction tx(conn);
     if (version == 0) {
         for (const QString &sql : {createVisits(), createBills(), createEobs(), createFlags(), createPrefs(), createAuditRuns()})
             conn.exec(sql);

@@ -1,6 +1,7 @@
 #include "platform/qprocess_runner.h"
 
 #include "base/app_exception.h"
+#include "platform/child_process_lifetime.h"
 
 #include <QCoro/QCoroProcess>
 #include <QFileInfo>
@@ -38,6 +39,7 @@ QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList argu
     }
     process.setProgram(program);
     process.setArguments(arguments);
+    ChildProcessLifetime::tieToParent(process);
 
     // Started synchronously: exec happens at once, and awaiting QCoro's start() lets a program
     // that fails to start run into its full timeout instead of reporting the failure.

@@ -1,6 +1,7 @@
 #include "services/audit_service.h"
 
 #include "base/app_exception.h"
+#include "database/daos/audit_flag_set.h"
 #include "models/flag_type_table.h"
 #include "models/visit_date.h"
 #include "services/amount_reader.h"
@@ -224,9 +225,19 @@ QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
     _appendLog(QStringLiteral("🔍 Starting audit..."));
 
     std::exception_ptr error;
+    // The new flags are written aside and replace the stored set only once every stage is done.
+    AuditFlagSet flagSet(m_db);
+    bool pending = false;
+    m_runId.reset();
+    m_runFailed = false;
     try {
-        co_await m_flagsDao.clearAllFlags();
+        auto opening = flagSet.begin();
+        co_await opening;
+        pending = true;
         _appendLog(QStringLiteral("✓ Cleared existing flags"));
+        // Recorded as failed until it completes, so a run that is killed never reads as a result.
+        auto recording = recordRunStart(startedAt);
+        co_await recording;
 
         co_await _runStage(kMatchLabel, onProgress, [this] { return _matchBillsToEobs(); }, 0.15);
         co_await _runStage(kDuplicatesLabel, onProgress, [this] { return _detectDuplicates(); }, 0.55);
@@ -234,6 +245,9 @@ QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
         co_await _runStage(kRulesLabel, onProgress, [this] { return _applyRules(); }, 0.85);
 
         const double seconds = static_cast<double>(elapsed.elapsed()) / 1000.0;
+        auto swapping = flagSet.commit();
+        co_await swapping;
+        pending = false;
         const std::vector<FlagsLocalData> flags = co_await m_flagsDao.getAllFlags();
         const auto total = static_cast<qint64>(flags.size());
         _appendLog(QStringLiteral("✅ Audit completed successfully"));
@@ -249,6 +263,17 @@ QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
     if (!error)
         co_return;
 
+    if (pending) {
+        // The stored flags stay as the last complete run left them.
+        try {
+            auto dropping = flagSet.discard();
+            co_await dropping;
+        } catch (...) {
+            DebugLog::write(QStringLiteral("⚠️ Could not drop the unfinished audit flags: ")
+                            + exceptionDisplayText(std::current_exception()));
+        }
+    }
+    m_runFailed = true;
     const QString text = exceptionDisplayText(error);
     const double seconds = static_cast<double>(elapsed.elapsed()) / 1000.0;
     _appendLog(QStringLiteral("❌ Audit failed: ") + text);
@@ -312,25 +337,61 @@ QCoro::Task<void> AuditService::createFlags(std::vector<PendingFlag> flags)
     co_await std::move(write);
 }
 
-QCoro::Task<void> AuditService::_saveAuditRun(QDateTime completedAt, QString logText, QDateTime startedAt,
-                                              qint64 totalFlags, double durationSeconds)
+namespace {
+// A failed run carries "status":"failed" after the counts; a complete one has no status.
+QString stageSummaryText(qint64 totalFlags, bool failed)
 {
     nlohmann::ordered_json summary;
     summary["stage1"] = "Matching Bills ↔ EOBs";
     summary["stage2"] = "Detecting Duplicates";
     summary["stage3"] = "Applying Rules";
     summary["totalFlags"] = totalFlags;
+    if (failed)
+        summary["status"] = "failed";
+    return QString::fromStdString(summary.dump());
+}
+} // namespace
+
+QCoro::Task<void> AuditService::recordRunStart(QDateTime startedAt)
+{
+    AuditRunsLocalCompanion row;
+    row.startedAt = startedAt;
+    row.totalFlagsFound = 0;
+    row.stageSummary = stageSummaryText(0, true);
+    row.logText = logText();
+    QFuture<qint64> inserted =
+        m_db.run([row = std::move(row)](SqlConnection &c) { return Tables::insertAuditRun(c, row); });
+    try {
+        m_runId = co_await inserted;
+    } catch (...) {
+        // Not fatal: _saveAuditRun tries again at the end and reports a failure there.
+        m_runId.reset();
+    }
+}
+
+QCoro::Task<void> AuditService::_saveAuditRun(QDateTime completedAt, QString logText, QDateTime startedAt,
+                                              qint64 totalFlags, double durationSeconds)
+{
     AuditRunsLocalCompanion row;
     row.startedAt = startedAt;
     row.completedAt = completedAt;
     row.totalFlagsFound = totalFlags;
-    row.stageSummary = QString::fromStdString(summary.dump());
+    row.stageSummary = stageSummaryText(totalFlags, m_runFailed);
     row.logText = logText;
     row.durationSeconds = durationSeconds;
     // The future is made outside the co_await expression: g++ 12 mishandles the lifetime of a
     // capturing lambda temporary there.
-    QFuture<qint64> inserted =
-        m_db.run([row = std::move(row)](SqlConnection &c) { return Tables::insertAuditRun(c, row); });
+    QFuture<qint64> inserted = m_db.run([row = std::move(row), runId = m_runId](SqlConnection &c) mutable {
+        if (!runId)
+            return Tables::insertAuditRun(c, row);
+        // The row written at the start is replaced under the same id.
+        SqlTransaction tx(c);
+        c.execute(QStringLiteral("DELETE FROM \"audit_runs_local\" WHERE \"id\" = ?"), {*runId});
+        row.id = *runId;
+        const qint64 id = Tables::insertAuditRun(c, row);
+        tx.commit();
+        return id;
+    });
     std::exception_ptr error;
     try {
         co_await inserted;

@@ -74,6 +74,8 @@ private:
     QCoro::Task<void> _createFlag(qint64 billId, nlohmann::ordered_json details, QString flagType, double score);
     /// Writes the flags in order (FlagsDao::insertFlags: batched, locks retried after m_wait).
     QCoro::Task<void> createFlags(std::vector<PendingFlag> flags);
+    /// Writes the run's row at its start, recorded as failed until _saveAuditRun completes it.
+    QCoro::Task<void> recordRunStart(QDateTime startedAt);
     QCoro::Task<void> _saveAuditRun(QDateTime completedAt, QString logText, QDateTime startedAt, qint64 totalFlags,
                                     double durationSeconds);
 
@@ -99,4 +101,6 @@ private:
     RulesLoader m_rulesLoader;
     QStringList m_log;
     WaitFn m_wait;
+    std::optional<qint64> m_runId; // the row of the current run, once written
+    bool m_runFailed = false;
 };

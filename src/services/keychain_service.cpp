@@ -1,8 +1,10 @@
 #include "services/keychain_service.h"
 
+#include "base/app_exception.h"
 #include "platform/keychain_credential_store.h"
 #include "platform/slow_credential_store.h"
 
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 KeychainService::KeychainService(std::shared_ptr<CredentialStore> store) : m_store(std::move(store)) {}
@@ -21,11 +23,44 @@ KeychainService &KeychainService::instance()
     return service;
 }
 
-QCoro::Task<QString> KeychainService::getOrGenerateDbKey()
+QCoro::Task<KeychainService::Lookup> KeychainService::lookUpDbKey()
 {
-    const std::optional<QString> stored = co_await m_store->read(kKeyEntry);
-    if (stored && !stored->isEmpty())
-        co_return *stored;
+    Lookup lookup;
+    try {
+        const std::optional<QString> stored = co_await m_store->read(kKeyEntry);
+        if (stored && !stored->isEmpty()) {
+            lookup.result = DbKeyLookup::Found;
+            lookup.key = *stored;
+        }
+    } catch (...) {
+        lookup.result = DbKeyLookup::StoreError;
+        lookup.error = exceptionMessage(std::current_exception());
+    }
+    co_return lookup;
+}
+
+QCoro::Task<QString> KeychainService::getOrGenerateDbKey(QString databasePath)
+{
+    auto first = lookUpDbKey();
+    Lookup lookup = co_await first;
+    // An empty file is what a first opening leaves when it was stopped before the first write.
+    const QFileInfo database(databasePath);
+    switch (DbKeyPolicy::decide(lookup.result, database.exists() && database.size() > 0)) {
+    case DbKeyAction::UseStored:
+        co_return lookup.key;
+    case DbKeyAction::FailStoreError:
+        throw AppException(QStringLiteral("The keyring is locked or refused access (") + lookup.error
+                           + QStringLiteral("). Unlock it and try again; the database key is never replaced."));
+    case DbKeyAction::FailMissingKey:
+        throw AppException(
+            QStringLiteral("The database key is missing from the keyring, but the database %1 exists and can only be "
+                           "read with its own key. If the keyring is locked, unlock it and try again. Otherwise restore "
+                           "the keyring entry \"%2\" of the service \"Tallywick\" from a backup of this user account's "
+                           "keyring. No new key was made, so the database stays as it is.")
+                .arg(databasePath, kKeyEntry));
+    case DbKeyAction::GenerateAndStore:
+        break;
+    }
 
     // QRandomGenerator::system() draws from the operating system's secure source.
     std::array<quint32, 8> words{};
@@ -34,7 +69,12 @@ QCoro::Task<QString> KeychainService::getOrGenerateDbKey()
     const QString key = QString::fromLatin1(bytes.toHex());
     bytes.fill('\0');
 
-    co_await m_store->write(kKeyEntry, key);
-    co_await m_store->write(kGeneratedEntry, QStringLiteral("true"));
+    try {
+        co_await m_store->write(kKeyEntry, key);
+        co_await m_store->write(kGeneratedEntry, QStringLiteral("true"));
+    } catch (...) {
+        throw AppException(QStringLiteral("The new database key could not be stored in the keyring: ")
+                           + exceptionMessage(std::current_exception()));
+    }
     co_return key;
 }

@@ -2,6 +2,7 @@
 
 #include "database/database_key_source.h"
 #include "platform/credential_store.h"
+#include "services/db_key_policy.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -16,8 +17,19 @@ public:
     /// The process-wide instance over the system's credential store.
     static KeychainService &instance();
 
-    /// The stored key, or a new 32-byte random key (64 lower-case hex digits) stored first.
-    QCoro::Task<QString> getOrGenerateDbKey() override;
+    /// The stored key of the database at `databasePath`. A new 32-byte random key (64 lower-case
+    /// hex digits) is made and stored only when nothing is stored and no database file exists
+    /// there (DbKeyPolicy). Throws AppException when the store cannot be read ("The keyring is
+    /// locked ..."), when the key of an existing database is missing, and when storing fails.
+    QCoro::Task<QString> getOrGenerateDbKey(QString databasePath) override;
+
+    /// What the store answers now, without making or writing anything.
+    struct Lookup {
+        DbKeyLookup result = DbKeyLookup::NotFound;
+        QString key;   // when Found
+        QString error; // when StoreError
+    };
+    QCoro::Task<Lookup> lookUpDbKey();
 
     static inline const QString kKeyEntry = QStringLiteral("db_encryption_key");
     static inline const QString kGeneratedEntry = QStringLiteral("db_key_generated");

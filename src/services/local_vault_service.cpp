@@ -1,13 +1,16 @@
 #include "services/local_vault_service.h"
 
 #include "base/app_exception.h"
+#include "platform/file_permissions.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStandardPaths>
+#include <QUuid>
 
 namespace {
 QMutex g_sessionRootMutex;
@@ -17,7 +20,8 @@ void makePath(const QString &path)
 {
     if (QFileInfo(path).isDir())
         return;
-    if (!QDir().mkpath(path))
+    // Every folder the vault creates is private to the user, whatever the umask.
+    if (!FilePermissions::makePrivateDir(path))
         throw AppException(QStringLiteral("Cannot create folder: ") + path);
 }
 } // namespace
@@ -119,32 +123,24 @@ QString LocalVaultService::copyIntoBillingDocs(const QDate &date, const QString 
         throw AppException(QStringLiteral("Source file does not exist: ") + sourcePath);
     makePath(dateDir);
 
-    QFile source(sourcePath);
+    // The bytes go to a hidden partial file first and get their real name only when complete, so
+    // a copy cut short (a kill, a full disk) never shows up as a document. The pid in the name
+    // lets the vault check tell a partial file of a live import from a dead one's.
+    const QString partial = QDir(dateDir).filePath(partialPrefix() + QString::number(QCoreApplication::applicationPid())
+                                                   + QLatin1Char('-')
+                                                   + QUuid::createUuid().toString(QUuid::Id128).left(12));
     QString target = QDir(dateDir).filePath(name);
-    QFile out;
-    // Choosing the free name and creating the file are one step: NewOnly is O_CREAT|O_EXCL, so two
-    // concurrent copies can never pick the same target and nothing is ever replaced.
-    for (int n = 1;; ++n) {
-        if (n > 1)
-            target = QDir(dateDir).filePath(base + QStringLiteral("_v") + QString::number(n) + ext);
-        out.setFileName(target);
-        if (out.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            break;
-        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink()) {
-            throw AppException(QStringLiteral("Failed to copy file from ") + sourcePath + QStringLiteral(" to ") + target
-                               + QStringLiteral(": ") + out.errorString());
-        }
-        if (n > 100000)
-            throw AppException(QStringLiteral("Failed to copy file from ") + sourcePath + QStringLiteral(" to ") + target
-                               + QStringLiteral(": too many versions"));
-    }
-
+    QFile source(sourcePath);
+    QFile out(partial);
     auto fail = [&](const QString &why) {
         out.close();
-        QFile::remove(target);
+        QFile::remove(partial);
         throw AppException(QStringLiteral("Failed to copy file from ") + sourcePath + QStringLiteral(" to ") + target
                            + QStringLiteral(": ") + why);
     };
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        fail(out.errorString());
+    FilePermissions::restrictFile(partial);
     if (!source.open(QIODevice::ReadOnly))
         fail(source.errorString());
     QByteArray buffer;
@@ -159,6 +155,19 @@ QString LocalVaultService::copyIntoBillingDocs(const QDate &date, const QString 
     if (!out.flush())
         fail(out.errorString());
     out.close();
+
+    // Choosing the free name and taking it are one step (a rename that never replaces), so two
+    // concurrent copies can never pick the same target and nothing is ever written over.
+    for (int n = 1;; ++n) {
+        if (n > 1)
+            target = QDir(dateDir).filePath(base + QStringLiteral("_v") + QString::number(n) + ext);
+        if (FilePermissions::renameNoReplace(partial, target))
+            break;
+        if (!QFileInfo::exists(target) && !QFileInfo(target).isSymLink())
+            fail(QStringLiteral("cannot rename the copy into place"));
+        if (n > 100000)
+            fail(QStringLiteral("too many versions"));
+    }
     if (!QFileInfo::exists(target))
         fail(QStringLiteral("File copy failed: target file does not exist after copy"));
     return target;

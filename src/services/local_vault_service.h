@@ -18,8 +18,11 @@ public:
     QString getSummariesDir() const;
     QString getExportsDir() const;
     QString getRulesDir() const;
-    /// Copies the source into the date's folder under a free name (never replacing a file).
+    /// Copies the source into the date's folder under a free name (never replacing a file). The
+    /// copy is written under a partial name and renamed when complete; it is private to the user.
     QString copyIntoBillingDocs(const QDate &date, const QString &sourcePath) const;
+    /// File names of copies still being written begin with this; followed by the writer's pid.
+    static QString partialPrefix() { return QStringLiteral(".tallywick-partial-"); }
 
     /// The default root: the user's documents folder joined with "Tallywick".
     static QString defaultRootDir();

@@ -1,6 +1,7 @@
 #include "services/ocr_service.h"
 
 #include "base/app_exception.h"
+#include "services/stale_temp_folders.h"
 #include "base/debug_log.h"
 
 #include <QCoro/QCoroFuture>
@@ -139,7 +140,8 @@ QSize OcrService::pageRenderSize(QSizeF pointSize)
 QString OcrService::temporaryFolder()
 {
     // Private to this process and its user, so nobody else can plant a link where we write.
-    static QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/tallywick-ocr-XXXXXX"));
+    // The process id in the name lets a later start remove the folder if this process is killed.
+    static QTemporaryDir dir(StaleTempFolders::folderTemplate());
     if (!dir.isValid())
         throw AppException(QStringLiteral("Cannot create a temporary folder: ") + dir.errorString());
     return dir.path();
@@ -318,6 +320,8 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
 
     TempFileCleanup cleanup;
     QString text;
+    int failedPages = 0;
+    QString lastPageError;
     for (int page = 1; page <= pageCount; ++page) {
         if (progress.isCancelled && progress.isCancelled())
             throw OcrCancelled();
@@ -330,6 +334,8 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
                 DebugLog::write(QStringLiteral("⚠️ Failed to convert page ") + QString::number(page)
                                 + QStringLiteral(" to image"));
                 *complete = false;
+                ++failedPages;
+                lastPageError = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
                 continue;
             }
             cleanup.add(*png);
@@ -345,8 +351,13 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
             DebugLog::write(QStringLiteral("⚠️ Error processing page ") + QString::number(page) + QStringLiteral(": ")
                             + currentDisplayText());
             *complete = false;
+            ++failedPages;
+            lastPageError = exceptionMessage(std::current_exception());
         }
     }
+    // Empty text from a document none of whose pages could be read would pass for a blank page.
+    if (failedPages == pageCount)
+        throw AppException(QStringLiteral("No page of the PDF could be read: ") + lastPageError);
     co_return text.trimmed();
 }
 

@@ -12,6 +12,8 @@ PdfOutput::PdfOutput(const QString &path) : m_path(path), m_file(path)
     if (!m_file.open(QIODevice::WriteOnly))
         throw AppException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
                            + m_file.errorString());
+    // A summary lists medical findings: readable by its owner only, whatever the umask.
+    m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_writer = std::make_unique<QPdfWriter>(&m_file);
     m_writer->setResolution(kResolution);
     m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),

@@ -3,6 +3,7 @@
 #include "platform/bundle_layout.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "platform/process_liveness.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -44,25 +45,50 @@ QString copyAsset(const QString &source, const QString &target, bool executable)
     return {};
 }
 
-// One extraction, run on a worker thread. Returns the failure message, empty on success.
+bool bundleComplete(const QString &targetDir)
+{
+    return QFileInfo::exists(targetDir + QLatin1Char('/') + TesseractBundler::executableFileName())
+        && QFileInfo::exists(targetDir + QStringLiteral("/tessdata/") + kEngData);
+}
+
+// Folders "<target>.unpacking-<pid>" and "<target>.old-<pid>" of processes that no longer run.
+void removeLeftovers(const QString &targetDir)
+{
+    const QFileInfo target(targetDir);
+    const QDir parent = target.dir();
+    const QStringList names = parent.entryList({target.fileName() + QStringLiteral(".*-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        bool ok = false;
+        const qint64 pid = name.section(QLatin1Char('-'), -1).toLongLong(&ok);
+        if (ok && pid != QCoreApplication::applicationPid() && !ProcessLiveness::isRunning(pid))
+            QDir(parent.filePath(name)).removeRecursively();
+    }
+}
+
+// One extraction, run on a worker thread. Returns the failure message, empty on success. The files
+// are unpacked into a folder of their own and renamed into place whole, so a run cut short never
+// leaves a bundle that looks unpacked; a bundle that lacks a critical file is unpacked again.
 QString extractNow(const QString &assetDir, const QString &targetDir)
 {
     const QString exeName = TesseractBundler::executableFileName();
-    const QString exePath = targetDir + QLatin1Char('/') + exeName;
-    const QString tessdata = targetDir + QStringLiteral("/tessdata");
-    if (QFileInfo::exists(exePath)) {
+    if (bundleComplete(targetDir)) {
         DebugLog::write(QStringLiteral("✅ Tesseract binaries already extracted"));
         return {};
     }
 
     DebugLog::write(QStringLiteral("📦 Extracting Tesseract binaries..."));
+    removeLeftovers(targetDir);
+    const QString pid = QString::number(QCoreApplication::applicationPid());
+    const QString staging = targetDir + QStringLiteral(".unpacking-") + pid;
+    QDir(staging).removeRecursively();
+    const QString tessdata = staging + QStringLiteral("/tessdata");
     QDir().mkpath(tessdata);
     const QString sourceDir = assetDir + QLatin1Char('/') + TesseractBundler::platformAssetSubdir();
 
     int succeeded = 0;
     int failed = 0;
     for (const QString &name : TesseractBundler::programFiles()) {
-        const QString error = copyAsset(sourceDir + QLatin1Char('/') + name, targetDir + QLatin1Char('/') + name,
+        const QString error = copyAsset(sourceDir + QLatin1Char('/') + name, staging + QLatin1Char('/') + name,
                                         name == exeName);
         if (error.isEmpty()) {
             DebugLog::write(QStringLiteral("✅ Extracted: ") + name);
@@ -86,10 +112,28 @@ QString extractNow(const QString &assetDir, const QString &targetDir)
     DebugLog::write(QStringLiteral("✅ Tesseract extraction complete: ") + QString::number(succeeded)
                     + QStringLiteral(" succeeded, ") + QString::number(failed) + QStringLiteral(" failed"));
 
-    if (!QFileInfo::exists(exePath))
-        return QStringLiteral("Critical file missing: ") + exeName + QStringLiteral(" was not extracted");
-    if (!QFileInfo::exists(tessdata + QLatin1Char('/') + kEngData))
-        return QStringLiteral("Critical file missing: ") + kEngData + QStringLiteral(" was not extracted");
+    QString critical;
+    if (!QFileInfo::exists(staging + QLatin1Char('/') + exeName))
+        critical = QStringLiteral("Critical file missing: ") + exeName + QStringLiteral(" was not extracted");
+    else if (!QFileInfo::exists(tessdata + QLatin1Char('/') + kEngData))
+        critical = QStringLiteral("Critical file missing: ") + kEngData + QStringLiteral(" was not extracted");
+    if (!critical.isEmpty()) {
+        QDir(staging).removeRecursively();
+        return critical;
+    }
+
+    // An incomplete bundle already in place is moved aside first; a rename cannot replace a folder.
+    const QString old = targetDir + QStringLiteral(".old-") + pid;
+    if (QFileInfo::exists(targetDir))
+        QDir().rename(targetDir, old);
+    const bool placed = QDir().rename(staging, targetDir);
+    QDir(old).removeRecursively();
+    if (!placed) {
+        QDir(staging).removeRecursively();
+        // Another process may have put its own complete bundle there first.
+        if (!bundleComplete(targetDir))
+            return QStringLiteral("Cannot move the unpacked Tesseract files into ") + targetDir;
+    }
     return {};
 }
 
@@ -158,7 +202,7 @@ QString TesseractBundler::getTesseractExePath() const
 
 QString TesseractBundler::getTessdataPath() const { return getTesseractDirectory() + QStringLiteral("/tessdata"); }
 
-bool TesseractBundler::isTesseractExtracted() const { return QFileInfo::exists(getTesseractExePath()); }
+bool TesseractBundler::isTesseractExtracted() const { return bundleComplete(getTesseractDirectory()); }
 
 QCoro::Task<void> TesseractBundler::extractTesseract() const
 {

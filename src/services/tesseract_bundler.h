@@ -21,11 +21,12 @@ public:
     QString getTesseractDirectory() const;
     QString getTesseractExePath() const;
     QString getTessdataPath() const;
-    /// True when the executable exists in the target folder (nothing else is looked at).
+    /// True when the executable and the English language data exist in the target folder.
     bool isTesseractExtracted() const;
 
-    /// Copies the files when the executable is missing; fails with "Critical file missing: ..."
-    /// when the executable or the English data could not be written. Overlapping calls for the
+    /// Copies the files when the executable or the English data is missing, into a folder of their
+    /// own that is then renamed into place whole; fails with "Critical file missing: ..." when the
+    /// executable or the English data could not be written. Overlapping calls for the
     /// same target share one run: a later call awaits the running one's result.
     QCoro::Task<void> extractTesseract() const;
     /// True when the unpacked executable exists and "--version" exits with 0. Never throws.

@@ -2,11 +2,13 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/batch_membership.h"
 #include "services/document_kind_service.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
 #include "services/read_failure_text.h"
+#include "services/stored_copy.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -84,13 +86,7 @@ std::shared_ptr<UploadPipeline> UploadPipeline::create(FileItemService &fileItem
 
 QList<FileItem> UploadPipeline::withoutBatchMembers(const QList<FileItem> &items)
 {
-    QList<FileItem> kept;
-    kept.reserve(items.size());
-    for (const FileItem &item : items) {
-        if (item.isBatch() || !item.batchId())
-            kept.append(item);
-    }
-    return kept;
+    return BatchMembership::visibleItems(items, items);
 }
 
 void UploadPipeline::rebuildView()
@@ -355,7 +351,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             .batchFileIds = std::nullopt,
             .kind = documentKind,
         });
-        auto adding = m_fileItems.addItem(item);
+        auto adding = StoredCopy::add(m_fileItems, item);
         stored = co_await adding;
         auto loading = _loadItems();
         co_await loading;
@@ -644,7 +640,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             .batchFileIds = std::nullopt,
             .kind = documentKind,
         });
-        auto adding = m_fileItems.addItem(item);
+        auto adding = StoredCopy::add(m_fileItems, item);
         stored = co_await adding;
     } catch (...) {
         *cutShort = OcrCancelled::is(std::current_exception());
@@ -710,9 +706,16 @@ QCoro::Task<void> UploadPipeline::_loadItems()
         const QString query = m_view ? m_view->searchText() : QString();
         auto search = m_fileItems.searchItems(query);
         const QList<FileItem> items = co_await search;
+        // Membership is judged against every document: a batch document the search does not match
+        // still stands for its members.
+        QList<FileItem> all = items;
+        if (!query.isEmpty()) {
+            auto everything = m_fileItems.searchItems(QString());
+            all = co_await everything;
+        }
         if (!isViewShown())
             co_return;
-        m_allItems = withoutBatchMembers(items);
+        m_allItems = BatchMembership::visibleItems(items, all);
         m_view->applyDateFilter();
         m_view->rebuild();
     } catch (...) {

@@ -153,8 +153,10 @@ TEST_F(ImportCommandTest, InterruptCancelsTheBatchBeforeItsNextFile)
     EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("\nUpload cancelled by user\n"))) << err.toStdString();
     EXPECT_TRUE(out.startsWith(QStringLiteral("Stored "))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("Stored 4"))) << out.toStdString();
-    // No batch document: the stored members stay hidden.
-    EXPECT_EQ(list().size(), 0u);
+    // No batch document: the stored members are listed on their own.
+    const int stored = out.section(QLatin1Char(' '), 1, 1).toInt();
+    EXPECT_GE(stored, 1) << out.toStdString();
+    EXPECT_EQ(list().size(), std::size_t(stored));
 }
 
 TEST_F(ImportCommandTest, BillsAndTheirEobsReconcileInTheAuditAndTheSummary)

@@ -54,7 +54,7 @@ protected:
         s_vault = std::make_unique<QTemporaryDir>();
         const QString root = s_vault->path();
         // Keyed through the same credential store the tool uses.
-        AppDatabase db(AppDatabaseOptions{{}, {}, [root] { return root; }, &KeychainService::instance()});
+        AppDatabase db(AppDatabaseOptions{{}, [root] { return root; }, &KeychainService::instance()});
         FileItemService service(db);
         const QString batchId = QStringLiteral("0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
 

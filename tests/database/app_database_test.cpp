@@ -2,19 +2,31 @@
 #include "database/sql_exception.h"
 #include "database/sqlite_engine.h"
 #include "base/debug_log.h"
+#include "platform/sqlite_engine_paths.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace std::chrono_literals;
+
+// The text a store failure reaches the caller with.
+QString lockedText(const QString &storeError)
+{
+    return QStringLiteral("The keyring is locked or refused access (") + storeError
+        + QStringLiteral("). Unlock it and try again; the database key is never replaced.");
+}
 
 QByteArray fileHead(const QString &path, int n)
 {
@@ -143,14 +155,14 @@ TEST(AppDatabaseTest, KeyRetrievalRetriesTwiceThenOpens)
     TestDatabase::await(t.db().ensureOpen());
     EXPECT_EQ(t.credentials().reads(), 3);
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("⚠️ Keychain access attempt")),
-              (QStringList{QStringLiteral("⚠️ Keychain access attempt 1 failed: The keyring is locked"),
-                           QStringLiteral("⚠️ Keychain access attempt 2 failed: The keyring is locked")}));
+              (QStringList{QStringLiteral("⚠️ Keychain access attempt 1 failed: ") + lockedText(QStringLiteral("The keyring is locked")),
+                           QStringLiteral("⚠️ Keychain access attempt 2 failed: ") + lockedText(QStringLiteral("The keyring is locked"))}));
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("🔄")),
               (QStringList{QStringLiteral("🔄 Retrying keychain access (attempt 2/3)..."),
                            QStringLiteral("🔄 Retrying keychain access (attempt 3/3)...")}));
 }
 
-TEST(AppDatabaseTest, KeyRetrievalFailingThreeTimesFailsEveryStatementWithoutNewAttempts)
+TEST(AppDatabaseTest, KeyRetrievalFailingThreeTimesFailsTheStatementAndTheNextOneLooksAgain)
 {
     DebugLog::Capture log;
     AppDatabaseOptions options;
@@ -158,7 +170,7 @@ TEST(AppDatabaseTest, KeyRetrievalFailingThreeTimesFailsEveryStatementWithoutNew
     TestDatabase t(options);
     t.credentials().failReads(-1, QStringLiteral("No keyring daemon"));
     const QString expected = QStringLiteral("Unable to access secure storage. Please unlock your keychain or re-authorize the app.\n\n"
-                                            "Error: No keyring daemon");
+                                            "Error: ") + lockedText(QStringLiteral("No keyring daemon"));
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 2; ++i) {
@@ -169,10 +181,42 @@ TEST(AppDatabaseTest, KeyRetrievalFailingThreeTimesFailsEveryStatementWithoutNew
             EXPECT_EQ(e.message(), expected);
         }
     }
-    EXPECT_GE(timer.elapsed(), 1000) << "two waits of 500 ms";
-    EXPECT_EQ(t.credentials().reads(), 3) << "a failed opening is never retried";
-    EXPECT_TRUE(log.contains(QStringLiteral("❌ Keychain access error after 3 attempts: No keyring daemon")));
-    EXPECT_EQ(log.linesStartingWith(QStringLiteral("Stack trace: ")).size(), 1);
+    EXPECT_GE(timer.elapsed(), 2000) << "two waits of 500 ms per lookup";
+    EXPECT_EQ(t.credentials().reads(), 6) << "a locked keyring is looked at again by the next statement";
+    EXPECT_EQ(t.credentials().writes(), 0) << "no key is made while the keyring cannot be read";
+    EXPECT_FALSE(QFileInfo::exists(t.path())) << "no database is created without its key";
+    EXPECT_TRUE(log.contains(QStringLiteral("❌ Keychain access error after 3 attempts: ") + lockedText(QStringLiteral("No keyring daemon"))));
+    EXPECT_EQ(log.linesStartingWith(QStringLiteral("Stack trace: ")).size(), 2);
+
+    // Unlocked: the next statement opens the database.
+    t.credentials().failReads(0);
+    EXPECT_NO_THROW(TestDatabase::await(BillsDao(t.db()).getAllBills()));
+    EXPECT_EQ(t.credentials().writes(), 2);
+}
+
+TEST(AppDatabaseTest, MissingKeyOfAnExistingDatabaseIsAnErrorAndNoKeyIsMade)
+{
+    TestDatabase t;
+    TestDatabase::await(BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
+    t.reopen(); // closes the connection, so the file holds every row
+    // Another user account, a new keyring: the entry is gone, the file is still there.
+    TestDatabase fresh;
+    QFile::remove(fresh.path());
+    ASSERT_TRUE(QFile::copy(t.path(), fresh.path()));
+    AppDatabaseOptions options;
+    options.retryWait = 1ms;
+    fresh.reopen(options);
+    try {
+        TestDatabase::await(BillsDao(fresh.db()).getAllBills());
+        FAIL() << "a missing key of an existing database is an error";
+    } catch (const AppException &e) {
+        EXPECT_TRUE(e.message().contains(fresh.path())) << e.message().toStdString();
+    }
+    EXPECT_EQ(fresh.credentials().writes(), 0);
+
+    // The key restored into the keyring opens the same file again, in the same run.
+    fresh.credentials().setValue(QStringLiteral("db_encryption_key"), t.credentials().values().value(QStringLiteral("db_encryption_key")));
+    EXPECT_EQ(TestDatabase::await(BillsDao(fresh.db()).getAllBills()).size(), 1u);
 }
 
 TEST(AppDatabaseTest, ConcurrentFirstStatementsOpenOnceAndRunInOrder)
@@ -189,36 +233,76 @@ TEST(AppDatabaseTest, ConcurrentFirstStatementsOpenOnceAndRunInOrder)
     EXPECT_EQ(t.credentials().reads(), 1);
 }
 
-TEST(AppDatabaseTest, EngineFallsBackToPlainSqliteWhenNoCandidateLoads)
+// Where the engine library comes from decides who gets the key.
+TEST(AppDatabaseTest, EngineIsNeverLoadedFromTheCurrentDirectoryNorWithoutEncryption)
 {
-    QTemporaryDir cwd;
-    QDir(cwd.path()).mkpath(QStringLiteral("broken"));
-    QFile junk(cwd.filePath(QStringLiteral("broken/libsqlcipher.so")));
-    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-    junk.write("not a library");
-    junk.close();
+    const QString plainSqlite = QStringLiteral("/usr/lib/x86_64-linux-gnu/libsqlite3.so.0");
+    if (!QFileInfo::exists(plainSqlite))
+        GTEST_SKIP() << "no plain SQLite library at " << plainSqlite.toStdString();
 
+    // A plain SQLite planted where a user might start the program from.
+    QTemporaryDir cwd;
+    QDir(cwd.path()).mkpath(QStringLiteral("sqlcipher"));
+    ASSERT_TRUE(QFile::copy(plainSqlite, cwd.filePath(QStringLiteral("sqlcipher/libsqlcipher.so"))));
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
+    for (const QString &candidate : SqliteEnginePaths::sqlcipherCandidates()) {
+        const bool besideExecutable = QFileInfo(candidate).isAbsolute()
+            && candidate.startsWith(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+        const bool systemName = !candidate.contains(QLatin1Char('/'));
+        EXPECT_TRUE(besideExecutable || systemName) << candidate.toStdString();
+    }
+    {
+        DebugLog::Capture log;
+        TestDatabase t;
+        TestDatabase::await(BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
+        EXPECT_TRUE(t.db().isEncrypted());
+        EXPECT_NE(fileHead(t.path(), 16), QByteArray("SQLite format 3\0", 16));
+        EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(cwd.path()));
+    }
+    QDir::setCurrent(before);
+
+    // The same plain library offered as the engine: refused before it sees a key, and nothing is
+    // created unencrypted.
     DebugLog::Capture log;
     AppDatabaseOptions options;
-    options.engineCandidates = {cwd.filePath(QStringLiteral("missing/libsqlcipher.so")), cwd.filePath(QStringLiteral("broken/libsqlcipher.so"))};
-    options.plainEngine = QStringLiteral("libsqlite3.so.0");
+    options.engineCandidates = {cwd.filePath(QStringLiteral("missing/libsqlcipher.so")),
+                                cwd.filePath(QStringLiteral("sqlcipher/libsqlcipher.so"))};
     TestDatabase t(options);
-    TestDatabase::await(BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
-    EXPECT_FALSE(t.db().isEncrypted());
-    EXPECT_EQ(fileHead(t.path(), 16), QByteArray("SQLite format 3\0", 16));
-
+    try {
+        TestDatabase::await(BillsDao(t.db()).getAllBills());
+        FAIL() << "a plain SQLite engine must be refused";
+    } catch (const AppException &e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("SQLCipher is not available"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(t.path()));
+    EXPECT_EQ(t.credentials().reads(), 0) << "the key is not even looked up";
     const QStringList lines = log.lines();
-    ASSERT_GE(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("⚠️ Could not load SQLCipher from ") + cwd.filePath(QStringLiteral("broken/libsqlcipher.so")) + QStringLiteral(": ")))
-        << lines[0].toStdString();
-    EXPECT_EQ(lines[1], QStringLiteral("⚠️ SQLCipher DLL not found. Using standard SQLite (no encryption)."));
-    EXPECT_EQ(lines[2], QStringLiteral("   Place sqlite3.dll in: windows/sqlcipher/sqlite3.dll"));
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("⚠️ Could not load SQLCipher from ") + cwd.filePath(QStringLiteral("sqlcipher/libsqlcipher.so"))
+                            + QStringLiteral(": the library is not SQLCipher (no answer to PRAGMA cipher_version)"));
+    EXPECT_EQ(lines[1], QStringLiteral("❌ SQLCipher not found; the database is not opened without encryption."));
+}
+
+TEST(AppDatabaseTest, DatabaseFilesArePrivateWhateverTheUmask)
+{
+    const mode_t old = ::umask(022);
+    TestDatabase t;
+    TestDatabase::await(BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
+    ::umask(old);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        SCOPED_TRACE(suffix.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(t.path() + suffix));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(t.path() + suffix).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
 }
 
 // Builds an encrypted database of an older schema version, keyed the way the program keys it.
 void makeLegacyDatabase(const QString &path, const QString &key, int version)
 {
-    auto engine = SqliteEngine::load({QStringLiteral("libsqlcipher.so.0")}, QStringLiteral("libsqlite3.so.0"));
+    auto engine = SqliteEngine::load({QStringLiteral("libsqlcipher.so.0")});
     SqlConnection c(engine, path);
     c.exec(QStringLiteral("PRAGMA key = \"x'%1'\"").arg(key));
     c.exec(QStringLiteral("PRAGMA cipher_page_size = 4096"));

@@ -3,6 +3,9 @@
 #include "services/text_rules.h"
 #include "base/debug_log.h"
 
+#include <QCoreApplication>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 
 #include <ctime>
@@ -237,13 +240,20 @@ TEST_F(AuditFixture, FailingStageIsLoggedTwiceReportedAndRethrown)
     EXPECT_DOUBLE_EQ(m_progress.back().progress, 1.0);
     EXPECT_EQ(m_progress.back().log, m_log.join(QLatin1Char('\n')));
 
-    // The first stage's flags stay; the run is recorded with no flags.
-    EXPECT_EQ(flags().size(), 2u);
-    EXPECT_EQ(flagsOfType(QStringLiteral("MISSING_EOB")).size(), 2u);
-    const qint64 recorded = TestDatabase::await(db().run([](SqlConnection &c) {
-        return std::get<qint64>(c.scalar(QStringLiteral("SELECT total_flags_found FROM audit_runs_local")));
+    // The first stage's flags are dropped with the run: the stored set stays as the last complete
+    // run left it (none here). The run is recorded as failed, with no flags.
+    EXPECT_EQ(flags().size(), 0u);
+    const auto recorded = TestDatabase::await(db().run([](SqlConnection &c) {
+        auto q = c.query(QStringLiteral("SELECT total_flags_found, stage_summary, completed_at IS NOT NULL FROM audit_runs_local"));
+        EXPECT_TRUE(q.next());
+        auto row = std::make_tuple(q.int64(0), q.text(1), q.int64(2));
+        EXPECT_FALSE(q.next()) << "one row per run";
+        return row;
     }));
-    EXPECT_EQ(recorded, 0);
+    EXPECT_EQ(std::get<0>(recorded), 0);
+    EXPECT_EQ(std::get<1>(recorded), QStringLiteral("{\"stage1\":\"Matching Bills ↔ EOBs\",\"stage2\":\"Detecting Duplicates\","
+                                                    "\"stage3\":\"Applying Rules\",\"totalFlags\":0,\"status\":\"failed\"}"));
+    EXPECT_EQ(std::get<2>(recorded), 1);
 
     const auto notes = m_notifications.notifications();
     ASSERT_EQ(notes.size(), 1);
@@ -304,8 +314,8 @@ TEST_F(AuditFixture, LockedInsertsAreRetriedAfter100And200Ms)
         if (c.fails) {
             ASSERT_TRUE(error);
             EXPECT_EQ(*error, c.failure);
-            // The flag before the failing one stays written.
-            EXPECT_EQ(billIds(written), std::vector<qint64>{b1});
+            // The set of the last complete run stays whole; nothing of the failed run is kept.
+            EXPECT_EQ(billIds(written), (std::vector<qint64>{b1, b2, b3}));
         } else {
             EXPECT_FALSE(error);
             // Written once each, in order, with the ids one-by-one inserts would give.
@@ -316,6 +326,45 @@ TEST_F(AuditFixture, LockedInsertsAreRetriedAfter100And200Ms)
             EXPECT_EQ(ids, (std::vector<qint64>{1, 2, 3}));
         }
     }
+}
+
+TEST_F(AuditFixture, RunKilledMidwayLeavesTheLastCompleteSetAndReadsAsFailed)
+{
+    addBill({QStringLiteral("2024-03-01")});
+    const qint64 b2 = addBill({QStringLiteral("2024-03-02")});
+    ASSERT_FALSE(runAudit());
+    const std::vector<qint64> complete = billIds(flags());
+    ASSERT_EQ(complete.size(), 2u);
+
+    // The next run, with one more bill, stalls at a lock on its second flag; then the process dies
+    // (its connection closes). The run and its service are never resumed, as after a kill.
+    addBill({QStringLiteral("2024-03-03")});
+    exec(QStringLiteral("CREATE TRIGGER fake_lock BEFORE INSERT ON flags_local WHEN NEW.bill_id = %1 "
+                        "BEGIN SELECT RAISE(FAIL, 'database is locked'); END")
+             .arg(b2));
+    auto *service = new AuditService(db(), m_notifications, vault());
+    bool waiting = false;
+    service->setRetryWait([&waiting](std::chrono::milliseconds) -> QCoro::Task<void> {
+        waiting = true;
+        co_await QCoro::sleepFor(std::chrono::hours(24));
+    });
+    auto *run = new QCoro::Task<void>(service->runAudit({}));
+    QElapsedTimer timer;
+    timer.start();
+    while (!waiting && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(waiting);
+    m_t.reopen();
+
+    EXPECT_EQ(billIds(flags()), complete) << "no flag of the killed run is visible";
+    const auto last = TestDatabase::await(db().run([](SqlConnection &c) {
+        auto q = c.query(QStringLiteral("SELECT completed_at IS NULL, stage_summary FROM audit_runs_local ORDER BY id DESC"));
+        EXPECT_TRUE(q.next());
+        return std::make_pair(q.int64(0), q.text(1));
+    }));
+    EXPECT_EQ(last.first, 1);
+    EXPECT_TRUE(last.second.endsWith(QStringLiteral(",\"status\":\"failed\"}"))) << last.second.toStdString();
+    (void)run; // a killed run never ends: left suspended on purpose
 }
 
 TEST_F(AuditFixture, DefaultRetryWaitUsesATimer)

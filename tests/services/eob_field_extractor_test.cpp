@@ -5,7 +5,7 @@
 
 #include "eob_documents.h"
 #include "ocr_documents.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
 #include "services/document_kind_recognizer.h"
 #include "services/document_reader.h"

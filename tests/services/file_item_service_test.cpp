@@ -406,7 +406,7 @@ TEST_F(FileItemServiceTest, SearchSeesEveryWriteMadeBetweenSearches)
     const FileItem a = add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Visit"))));
     add(document(QStringLiteral("/v/b.pdf"), QDate(2024, 3, 16), std::nullopt));
     // A second connection to the same file, as another process would have.
-    AppDatabase other(AppDatabaseOptions{{}, {}, [root = m_t.root()] { return root; }, &m_t.keychain()});
+    AppDatabase other(AppDatabaseOptions{{}, [root = m_t.root()] { return root; }, &m_t.keychain()});
 
     struct Step {
         const char *what;

@@ -10,6 +10,10 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace {
 
 QString writeFile(const QString &path, const QByteArray &bytes)
@@ -142,6 +146,59 @@ TEST_F(LocalVaultServiceTest, ConcurrentCopiesNeverReplaceEachOther)
     }
     EXPECT_EQ(countA, rounds);
     EXPECT_EQ(countB, rounds);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st.st_mode & 0777;
+}
+
+TEST_F(LocalVaultServiceTest, FoldersAndCopiesArePrivateWhateverTheUmask)
+{
+    const mode_t old = ::umask(022);
+    const QString source = writeFile(src.path() + QStringLiteral("/scan.pdf"), QByteArrayLiteral("%PDF-1.4 scan"));
+    QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                      | QFileDevice::ReadOther);
+    const QString copy = vault().copyIntoBillingDocs(QDate(2024, 3, 5), source);
+    const QString summaries = vault().getSummariesDir();
+    ::umask(old);
+
+    EXPECT_EQ(modeOf(root.path() + QStringLiteral("/_BillingDocs")), 0700u);
+    EXPECT_EQ(modeOf(root.path() + QStringLiteral("/_BillingDocs/2024-03-05")), 0700u);
+    EXPECT_EQ(modeOf(summaries), 0700u);
+    EXPECT_EQ(modeOf(copy), 0600u) << "a 0644 source becomes a private copy";
+    EXPECT_EQ(modeOf(source), 0644u) << "the source is never changed";
+}
+
+// The file layer fails in the middle of the copy (the file size limit makes write() fail): no
+// file is left under the real name or a partial one.
+TEST_F(LocalVaultServiceTest, CopyThatFailsHalfwayLeavesNothingBehind)
+{
+    const QString source = writeFile(src.path() + QStringLiteral("/big.pdf"), QByteArray(3 << 20, 'x'));
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 1 << 20;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString error;
+    try {
+        vault().copyIntoBillingDocs(QDate(2024, 3, 5), source);
+    } catch (const AppException &e) {
+        error = e.message();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Failed to copy file from ") + source + QStringLiteral(" to ")))
+        << error.toStdString();
+    const QDir folder(root.path() + QStringLiteral("/_BillingDocs/2024-03-05"));
+    EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden).isEmpty()) << folder.entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')).toStdString();
+    // The next copy of the same file gets the plain name, not a version.
+    EXPECT_TRUE(vault().copyIntoBillingDocs(QDate(2024, 3, 5), writeFile(src.path() + QStringLiteral("/big.pdf"), "small"))
+                    .endsWith(QStringLiteral("/big.pdf")));
 }
 
 TEST(PrefsServiceTest, RootOverrideRoundTripAndRefusedWrites)

@@ -222,14 +222,16 @@ TEST_F(OcrServiceTest, MissingExecutableMapsToTesseractNotFound)
     auto ocr = makeService(path(QStringLiteral("no such dir/tesseract")));
     EXPECT_EQ(failureOf(ocr->extractText(image)), kNotFound);
 
-    // A PDF's pages fail one by one; the document itself yields empty text and is not remembered.
+    // A PDF's pages fail one by one; a document none of whose pages could be read is an error,
+    // not empty text, and is not remembered.
     const QString pdf = path(QStringLiteral("b.pdf"));
     ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {{QStringLiteral("HELLO")}}));
     DebugLog::Capture cap;
-    EXPECT_EQ(waitForTask(ocr->extractText(pdf)), QString());
+    const QString everyPageFailed = QStringLiteral("No page of the PDF could be read: ") + kNotFound;
+    EXPECT_EQ(failureOf(ocr->extractText(pdf)), everyPageFailed);
     EXPECT_TRUE(cap.contains(QStringLiteral("⚠️ Error processing page 1: Exception: ") + kNotFound));
     const int runs = runner->runs;
-    EXPECT_EQ(waitForTask(ocr->extractText(pdf)), QString());
+    EXPECT_EQ(failureOf(ocr->extractText(pdf)), everyPageFailed);
     EXPECT_EQ(runner->runs, runs + 1);
     EXPECT_TRUE(leftoverTempFiles().isEmpty());
 }
@@ -318,8 +320,9 @@ TEST_F(OcrServiceTest, ExecutableChoice)
         EXPECT_TRUE(waitForTask(ocr->extractText(image)).contains(QStringLiteral("FALLBACK 9090")));
     }
     {
-        // An unpacked program that does not run.
+        // An unpacked program that does not run (a complete bundle whose executable is broken).
         const TesseractBundler bundler(kAssets);
+        waitForTask(bundler.extractTesseract());
         writeScript(bundler.getTesseractExePath(), "exit 1");
         auto ocr = makeService();
         DebugLog::Capture cap;

@@ -83,21 +83,39 @@ TEST_F(TesseractBundlerTest, FirstRunCopiesEveryFileAndSecondRunSkips)
     EXPECT_EQ(cap.lines(), QStringList{QStringLiteral("✅ Tesseract binaries already extracted")});
 }
 
-TEST_F(TesseractBundlerTest, DeletedFileIsRepairedOnlyWhenTheExecutableIsMissing)
+TEST_F(TesseractBundlerTest, BundleMissingACriticalFileIsUnpackedAgain)
 {
-    waitForTask(bundler.extractTesseract());
-    const QString eng = bundler.getTessdataPath() + QStringLiteral("/eng.traineddata");
-    ASSERT_TRUE(QFile::remove(eng));
+    for (const QString &critical : {QStringLiteral("tessdata/eng.traineddata"), QStringLiteral("tesseract")}) {
+        SCOPED_TRACE(critical.toStdString());
+        waitForTask(bundler.extractTesseract());
+        const QString path = bundler.getTesseractDirectory() + QLatin1Char('/') + critical;
+        ASSERT_TRUE(QFile::remove(path));
+        EXPECT_FALSE(bundler.isTesseractExtracted());
+
+        DebugLog::Capture cap;
+        waitForTask(bundler.extractTesseract());
+        EXPECT_TRUE(QFileInfo::exists(path));
+        EXPECT_TRUE(bundler.isTesseractExtracted());
+        EXPECT_TRUE(cap.contains(QStringLiteral("✅ Tesseract extraction complete: 2 succeeded, 0 failed")));
+    }
+}
+
+// What an unpacking cut short by a kill leaves: its own folder beside the target, never a target
+// that looks unpacked. The next run unpacks again and clears the leftovers.
+TEST_F(TesseractBundlerTest, UnpackingCutShortIsNeverTakenForABundle)
+{
+    const QString target = bundler.getTesseractDirectory();
+    const QString leftover = target + QStringLiteral(".unpacking-999999999");
+    writeScript(leftover + QStringLiteral("/tesseract"), "exit 0");
+    EXPECT_FALSE(bundler.isTesseractExtracted());
+    EXPECT_FALSE(QFileInfo::exists(target));
 
     waitForTask(bundler.extractTesseract());
-    EXPECT_FALSE(QFileInfo::exists(eng)) << "only the executable is looked at";
-
-    ASSERT_TRUE(QFile::remove(bundler.getTesseractExePath()));
-    DebugLog::Capture cap;
-    waitForTask(bundler.extractTesseract());
-    EXPECT_TRUE(QFileInfo::exists(eng));
     EXPECT_TRUE(bundler.isTesseractExtracted());
-    EXPECT_TRUE(cap.contains(QStringLiteral("✅ Tesseract extraction complete: 2 succeeded, 0 failed")));
+    EXPECT_FALSE(QFileInfo::exists(leftover)) << "the folder of a dead process is removed";
+    const QStringList beside = QFileInfo(target).dir().entryList({QFileInfo(target).fileName() + QStringLiteral(".*")},
+                                                                 QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_TRUE(beside.isEmpty()) << beside.join(QLatin1Char(',')).toStdString();
 }
 
 TEST_F(TesseractBundlerTest, MissingCriticalAssetFailsAfterCopyingTheRest)

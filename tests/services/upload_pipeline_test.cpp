@@ -368,7 +368,7 @@ TEST_F(UploadPipelineTest, FailuresOfTheSingleFileFlowAreNoticesAndLeaveTheStore
     EXPECT_EQ(view.notices.last(),
               UploadNotice::error(QStringLiteral("Error processing file: Exception: Source file does not exist: ") + missing));
 
-    // The store refuses the bill: no visit and no bill remain, the vault copy stays.
+    // The store refuses the bill: no visit and no bill remain, and the vault copy is removed.
     TestDatabase::await(t.db().run([](SqlConnection &c) {
         c.exec(QStringLiteral("CREATE TRIGGER refuse_bills BEFORE INSERT ON bills_local "
                               "BEGIN SELECT RAISE(ABORT, 'bills refused'); END"));
@@ -379,7 +379,7 @@ TEST_F(UploadPipelineTest, FailuresOfTheSingleFileFlowAreNoticesAndLeaveTheStore
     EXPECT_EQ(TestDatabase::await(pipeline->_processFile(notes)), std::nullopt);
     EXPECT_TRUE(bills().empty());
     EXPECT_TRUE(visits().empty());
-    EXPECT_TRUE(QFileInfo::exists(dateFolder(QDate::currentDate()) + QStringLiteral("/notes.txt")));
+    EXPECT_FALSE(QFileInfo::exists(dateFolder(QDate::currentDate()) + QStringLiteral("/notes.txt")));
     ASSERT_EQ(view.events.size(), 3) << view.events.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(view.events[1], QStringLiteral("close:Processing file..."));
     EXPECT_TRUE(view.events[2].startsWith(QStringLiteral("notice:Error processing file: Exception: ")));
@@ -504,8 +504,9 @@ TEST_F(UploadPipelineTest, BatchWithOneCopyFailureStoresTheOtherAndFilesNoBatchD
     EXPECT_EQ(batch.processedCount(), 2);
     ASSERT_EQ(notifications.notifications().size(), 1);
     EXPECT_EQ(notifications.notifications()[0].message(), QStringLiteral("File processed successfully"));
-    // The lone member belongs to the batch, so the list does not show it.
-    EXPECT_TRUE(pipeline->allItems().isEmpty());
+    // No batch document was filed for the lone member, so the list shows it on its own.
+    ASSERT_EQ(pipeline->allItems().size(), 1);
+    EXPECT_EQ(pipeline->allItems()[0].name(), QStringLiteral("dated.png"));
 }
 
 struct CancelCase {

@@ -1,11 +1,15 @@
 // The settings page: root folder choice and reset with their messages, and replaying the slides.
 #include "ui_fixture.h"
 
+#include "base/app_exception.h"
 #include "services/local_vault_service.h"
 #include "services/onboarding_service.h"
 #include "ui/onboarding/slides_onboarding.h"
 #include "ui/widgets/app_notice.h"
 #include "ui/widgets/settings_content.h"
+#include "ui/widgets/vault_check_card.h"
+
+#include <QCoro/QCoroTimer>
 
 #include <QDir>
 #include <QLabel>
@@ -106,6 +110,60 @@ TEST(SettingsContentTest, ReplayingTheSlidesReturnsToTheSettings)
     ASSERT_TRUE(QTest::qWaitFor([&] { return replay.isNull(); }, 1000));
     EXPECT_TRUE(OnboardingService(s.prefs()).isFirstRunCompleted());
     EXPECT_TRUE(w.page->isVisible());
+}
+
+TEST(SettingsContentTest, VaultCheckAndRepairRunWithoutBlockingAndSayWhatTheyFoundAndDid)
+{
+    UiServices s;
+    SettingsWindow w(s);
+    auto *card = w.page->findChild<VaultCheckCard *>(QStringLiteral("settingsVaultCheckCard"));
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->accessibleName(), QStringLiteral("Vault Check"));
+    QList<bool> calls;
+    card->setRunner([&calls](bool repair) -> QCoro::Task<VaultCheckReport> {
+        calls << repair;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        VaultCheckReport r;
+        r.integrity = QStringLiteral("ok");
+        r.integrityOk = true;
+        r.keyStatus = QStringLiteral("present");
+        if (repair)
+            r.actions << QStringLiteral("Filed /v/_BillingDocs/2024-03-15/scan.pdf back as document 7 of 2024-03-15");
+        else
+            r.orphanFiles << QStringLiteral("/v/_BillingDocs/2024-03-15/scan.pdf");
+        co_return r;
+    });
+
+    w.click("checkVaultButton");
+    // The window stays live while the check runs; a second click meanwhile starts nothing.
+    EXPECT_TRUE(card->isBusy());
+    EXPECT_EQ(card->resultText(), QStringLiteral("Checking…"));
+    w.click("checkVaultButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isBusy(); }, 3000));
+    EXPECT_EQ(card->resultText(), QStringLiteral("1 file belongs to no document. Repair files them back."));
+
+    w.click("repairVaultButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isBusy(); }, 3000));
+    EXPECT_EQ(card->resultText(),
+              QStringLiteral("Filed /v/_BillingDocs/2024-03-15/scan.pdf back as document 7 of 2024-03-15\n"
+                             "Everything is in order: the database is intact, every document has its file and every "
+                             "file its document."));
+    EXPECT_EQ(calls, (QList<bool>{false, true}));
+}
+
+TEST(SettingsContentTest, VaultCheckThatFailsSaysWhy)
+{
+    UiServices s;
+    SettingsWindow w(s);
+    auto *card = w.page->findChild<VaultCheckCard *>(QStringLiteral("settingsVaultCheckCard"));
+    ASSERT_TRUE(card);
+    card->setRunner([](bool) -> QCoro::Task<VaultCheckReport> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        throw AppException(QStringLiteral("The keyring is locked"));
+    });
+    w.click("checkVaultButton");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isBusy(); }, 3000));
+    EXPECT_EQ(card->resultText(), QStringLiteral("The check failed: Exception: The keyring is locked"));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #include "platform/sqlite_engine_paths.h"
 
+#include <QCoreApplication>
+
 QStringList SqliteEnginePaths::sqlcipherCandidates()
 {
-    return {QStringLiteral("sqlcipher/libsqlcipher.so"), QStringLiteral("libsqlcipher.so.0")};
+    return {QCoreApplication::applicationDirPath() + QStringLiteral("/sqlcipher/libsqlcipher.so"),
+            QStringLiteral("libsqlcipher.so.0")};
 }
-
-QString SqliteEnginePaths::plainSqlite() { return QStringLiteral("libsqlite3.so.0"); }

@@ -1,9 +1,12 @@
 #include "platform/sqlite_engine_paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 QStringList SqliteEnginePaths::sqlcipherCandidates()
 {
-    return {QStringLiteral("windows\\sqlcipher\\sqlite3.dll"), QStringLiteral("sqlcipher\\sqlite3.dll"),
-            QStringLiteral("windows\\sqlite3.dll")};
+    const QDir dir(QCoreApplication::applicationDirPath());
+    return {QDir::toNativeSeparators(dir.filePath(QStringLiteral("windows/sqlcipher/sqlite3.dll"))),
+            QDir::toNativeSeparators(dir.filePath(QStringLiteral("sqlcipher/sqlite3.dll"))),
+            QDir::toNativeSeparators(dir.filePath(QStringLiteral("windows/sqlite3.dll")))};
 }
-
-QString SqliteEnginePaths::plainSqlite() { return QStringLiteral("sqlite3.dll"); }

@@ -1,0 +1,64 @@
+// tallywick-cli check [--repair]
+// Looks the vault over and prints the findings as one JSON object; --repair files orphaned copies
+// back, moves strays to "_Recovered", removes copies cut short, and lists what it did.
+// Exit code 0 when nothing needs attention afterwards, 1 otherwise.
+#include "cli/cli_command.h"
+#include "base/app_exception.h"
+#include "database/app_database.h"
+#include "services/file_item_service.h"
+#include "services/keychain_service.h"
+#include "services/ocr_service.h"
+#include "services/vault_check_service.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+using Json = nlohmann::ordered_json;
+
+Json texts(const QStringList &list)
+{
+    Json out = Json::array();
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+QCoro::Task<int> runCheck(CliContext &ctx)
+{
+    bool repair = false;
+    for (const QString &arg : std::as_const(ctx.args)) {
+        if (arg == QLatin1String("--repair")) {
+            repair = true;
+        } else {
+            ctx.err << "Exception: Unknown option: " << arg << "\n";
+            co_return 2;
+        }
+    }
+    VaultCheckService service(AppDatabase::instance(), FileItemService::instance(), KeychainService::instance(),
+                              LocalVaultService(), std::make_shared<OcrService>());
+    auto running = repair ? service.repair() : service.check();
+    const VaultCheckReport r = co_await running;
+
+    Json out;
+    out["vaultRoot"] = r.vaultRoot.toStdString();
+    out["database"] = r.database.toStdString();
+    out["databaseExists"] = r.databaseExists;
+    out["key"] = r.keyStatus.toStdString();
+    out["integrity"] = r.integrity.toStdString();
+    out["integrityOk"] = r.integrityOk;
+    out["missingFiles"] = texts(r.missingFiles);
+    out["orphanFiles"] = texts(r.orphanFiles);
+    out["partialCopies"] = texts(r.partialCopies);
+    out["hiddenRows"] = r.hiddenRows;
+    out["ungroupedBatchMembers"] = r.ungroupedBatchMembers;
+    out["failedAuditRuns"] = r.failedAuditRuns;
+    if (repair)
+        out["actions"] = texts(r.actions);
+    out["clean"] = r.clean();
+    ctx.out << QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)) << "\n";
+    co_return r.clean() ? 0 : 1;
+}
+
+const CliCommand::Registration reg{"check", "check [--repair]       check the vault and the database; --repair files orphaned copies back",
+                                   runCheck};
+} // namespace
