@@ -2,6 +2,7 @@
 
 #include "database/daos/bills_dao.h"
 #include "database/sql_connection.h"
+#include "services/eob_item_store.h"
 #include "services/file_item_rows.h"
 
 #include <QHash>
@@ -54,13 +55,13 @@ QList<FileItem> FileItemListCache::search(SqlConnection &conn, const QString &qu
     QMutexLocker lock(&m_mutex);
     refresh(conn);
     if (query.isEmpty())
-        return m_items;
+        return m_items + m_eobItems;
     const QString lowerQuery = query.toLower();
     QList<FileItem> hits;
     for (size_t i = 0; i < m_searchable.size(); ++i)
         if (matchesLowered(m_searchable[i], lowerQuery))
             hits.append(m_items.at(qsizetype(i)));
-    return hits;
+    return hits + EobItemStore::matching(m_eobs, m_eobItems, query);
 }
 
 void FileItemListCache::refresh(SqlConnection &c)
@@ -95,6 +96,7 @@ void FileItemListCache::refresh(SqlConnection &c)
     m_bills = std::move(bills);
     m_items = std::move(items);
     m_searchable = std::move(searchable);
+    EobItemStore::refresh(c, m_eobs, m_eobItems);
     m_connection = &c;
     m_dataVersion = dataVersion;
     m_totalChanges = totalChanges;

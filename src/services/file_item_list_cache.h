@@ -17,8 +17,8 @@ class SqlConnection;
 /// Used on the database worker; one search at a time.
 class FileItemListCache {
 public:
-    /// The items of the bills matching the query (as BillsDao::matches), in store order; all of
-    /// them for an empty query.
+    /// The items of the bills matching the query (as BillsDao::matches), in store order, then the
+    /// matching explanations of benefits; all of them for an empty query.
     QList<FileItem> search(SqlConnection &conn, const QString &query);
 
 private:
@@ -31,4 +31,6 @@ private:
     std::vector<BillsLocalData> m_bills;
     QList<FileItem> m_items;
     std::vector<BillsLocalData> m_searchable; // lower-cased searched fields, same index
+    std::vector<EobsLocalData> m_eobs;       // explanations of benefits, listed after the bills
+    QList<FileItem> m_eobItems;
 };

@@ -9,6 +9,7 @@
 #include "database/daos/bills_dao.h"
 #include "database/daos/flags_dao.h"
 #include "database/sql_connection.h"
+#include "services/eob_item_store.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 
@@ -86,6 +87,12 @@ QCoro::Task<FileItem> FileItemService::addItem(FileItem item)
         QFuture<qint64> saved = m_db->transaction([item, row = billFromItem(item)](SqlConnection &c) {
             try {
                 const QString key = upsertVisit(c, item);
+                if (item.isEob()) {
+                    const qint64 eobId = Tables::insertEob(c, EobItemStore::eobFromItem(item));
+                    DebugLog::write(QStringLiteral("✅ EOB saved to database with ID: ") + QString::number(eobId)
+                                    + QStringLiteral(", linked to visit ") + key);
+                    return eobId;
+                }
                 const qint64 newId = Tables::insertBill(c, row);
                 DebugLog::write(QStringLiteral("✅ Bill saved to database with ID: ") + QString::number(newId)
                                 + QStringLiteral(", linked to visit ") + key);
@@ -99,7 +106,7 @@ QCoro::Task<FileItem> FileItemService::addItem(FileItem item)
         });
         const qint64 id = co_await saved;
         FileItem::Changes changes;
-        changes.id = QString::number(id);
+        changes.id = item.isEob() ? EobItemStore::itemId(id) : QString::number(id);
         co_return item.copyWith(changes);
     } catch (...) {
         DebugLog::write(QStringLiteral("❌ Error saving bill to database: ") + displayText(std::current_exception()));
@@ -111,6 +118,19 @@ QCoro::Task<FileItem> FileItemService::addItem(FileItem item)
 QCoro::Task<void> FileItemService::updateItem(FileItem item)
 {
     bindDatabase();
+    if (const std::optional<qint64> eobId = EobItemStore::eobIdOf(item.id())) {
+        QFuture<void> updatedEob = m_db->transaction([item, eobId = *eobId](SqlConnection &c) {
+            if (std::holds_alternative<std::monostate>(
+                    c.scalar(QStringLiteral("SELECT 1 FROM \"eobs_local\" WHERE \"id\" = ?"), {eobId})))
+                return;
+            const QString key = upsertVisit(c, item);
+            EobItemStore::update(c, eobId, item);
+            DebugLog::write(QStringLiteral("✅ EOB updated with ID: ") + QString::number(eobId)
+                            + QStringLiteral(", linked to visit ") + key);
+        });
+        co_await updatedEob;
+        co_return;
+    }
     const std::optional<qint64> id = parseWholeNumber(item.id());
     if (!id)
         co_return;
@@ -148,6 +168,11 @@ QCoro::Task<void> FileItemService::updateItem(FileItem item)
 QCoro::Task<std::optional<FileItem>> FileItemService::getItemById(QString id)
 {
     bindDatabase();
+    if (const std::optional<qint64> eobId = EobItemStore::eobIdOf(id)) {
+        QFuture<std::optional<FileItem>> eob =
+            m_db->run([eobId = *eobId](SqlConnection &c) { return EobItemStore::find(c, eobId); });
+        co_return co_await eob;
+    }
     const std::optional<qint64> billId = parseWholeNumber(id);
     if (!billId)
         co_return std::nullopt;
@@ -181,6 +206,10 @@ QCoro::Task<void> FileItemService::incrementViews(QString id)
 QCoro::Task<bool> FileItemService::removeItem(QString id)
 {
     bindDatabase();
+    if (EobItemStore::eobIdOf(id)) {
+        auto removing = removeEob(id);
+        co_return co_await removing;
+    }
     const std::optional<qint64> billId = parseWholeNumber(id);
     if (!billId)
         co_return false;
@@ -209,5 +238,28 @@ QCoro::Task<bool> FileItemService::removeItem(QString id)
                         + QStringLiteral(" associated flag(s) for bill ID: ") + QString::number(*billId));
     co_await m_billsDao->deleteBill(*billId);
     DebugLog::write(QStringLiteral("✅ Deleted bill from database with ID: ") + QString::number(*billId));
+    co_return true;
+}
+
+QCoro::Task<bool> FileItemService::removeEob(QString id)
+{
+    const qint64 eobId = *EobItemStore::eobIdOf(id);
+    QFuture<std::optional<FileItem>> finding = m_db->run([eobId](SqlConnection &c) { return EobItemStore::find(c, eobId); });
+    const std::optional<FileItem> eob = co_await finding;
+    if (!eob)
+        co_return false;
+    QFile file(eob->path());
+    if (file.exists()) {
+        if (file.remove())
+            DebugLog::write(QStringLiteral("✅ Deleted file: ") + eob->path());
+        else
+            DebugLog::write(QStringLiteral("⚠️ Error deleting file: ") + file.errorString() + QStringLiteral(", path = '")
+                            + eob->path() + QLatin1Char('\''));
+    }
+    QFuture<qint64> deleting = m_db->run([eobId](SqlConnection &c) {
+        return c.execute(QStringLiteral("DELETE FROM \"eobs_local\" WHERE \"id\" = ?"), {eobId});
+    });
+    co_await deleting;
+    DebugLog::write(QStringLiteral("✅ Deleted EOB from database with ID: ") + QString::number(eobId));
     co_return true;
 }

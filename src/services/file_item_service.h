@@ -18,8 +18,11 @@ class FileItemListCache;
 class FlagsDao;
 class SqlConnection;
 
-/// The dashboard's view of the store: bill rows as FileItems and back, with the visit table kept
-/// in step. Writes touching a bill and its visit run in one transaction.
+/// The dashboard's view of the store: bill rows (and explanations of benefits, see EobItemStore)
+/// as FileItems and back, with the visit table kept in step. Writes touching a document and its
+/// visit run in one transaction. An item's kind decides its table: addItem, updateItem,
+/// getItemById and removeItem take EOB items ("eob-" ids) as well; searchItems lists them after
+/// the bills.
 class FileItemService {
 public:
     /// The process-wide service over AppDatabase::instance(), obtained at the first operation.
@@ -42,8 +45,8 @@ public:
     /// changed, so repeated searches cost no decryption and no JSON decoding.
     QCoro::Task<QList<FileItem>> searchItems(QString query);
     QCoro::Task<void> incrementViews(QString id);
-    /// Deletes the stored file, then the bill's flags, then the bill. False when the id is not a
-    /// number or names no bill.
+    /// Deletes the stored file, then the bill's flags, then the bill (an EOB item: its file and
+    /// its row). False when the id names no document.
     QCoro::Task<bool> removeItem(QString id);
 
     /// A sorted copy of the items: "views_desc", "upload_date_desc"/"date_desc",
@@ -60,7 +63,10 @@ public:
     static FileItem itemFromBill(const BillsLocalData &bill);
 
 private:
+    friend class DocumentKindService; // stores a document as the other kind with the same visit rules
+
     explicit FileItemService(AppDatabase *db);
+    QCoro::Task<bool> removeEob(QString id);
     void bindDatabase();
     /// Creates or relabels the visit of the item's service date; returns its key.
     static QString upsertVisit(SqlConnection &conn, const FileItem &item);

@@ -148,7 +148,10 @@ std::vector<SummaryGenerator::EobLine> SummaryGenerator::readEobLines(const std:
         if (!eob.structuredLinesJson)
             continue;
         try {
-            const nlohmann::json data = nlohmann::json::parse(eob.structuredLinesJson->toStdString());
+            nlohmann::json data = nlohmann::json::parse(eob.structuredLinesJson->toStdString());
+            // The intake stores an object whose "lines" are the table; a bare array is the table.
+            if (data.is_object() && data.contains("lines"))
+                data = std::move(data["lines"]);
             if (!data.is_array())
                 throw std::runtime_error("structured data is not a list of lines");
             for (const nlohmann::json &item : data) {

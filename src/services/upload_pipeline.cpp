@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/document_kind_service.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
@@ -196,8 +197,9 @@ QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::recognise(QString file)
 {
     auto extract = m_ocr->extractText(file);
     const QString text = co_await extract;
-    const ParsedFields parsed = m_parsing.parse(text);
-    FirstPass pass{QDate::currentDate(), parsed};
+    const DocumentReader::Reading reading = _read(text);
+    const ParsedFields &parsed = reading.fields;
+    FirstPass pass{QDate::currentDate(), parsed, reading.kind};
     if (parsed.detectedDate())
         pass.serviceDate = parsed.detectedDate()->date();
     co_return pass;
@@ -244,6 +246,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
         const QString kind = kindOfFile(file);
         QDate serviceDate = QDate::currentDate();
         std::optional<ParsedFields> parsed;
+        DocumentKind documentKind = m_documentKind.value_or(DocumentKind::Bill);
 
         if (isRecognised(kind)) {
             bool ocrFailed = false;
@@ -253,6 +256,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
                 const FirstPass pass = co_await firstPass;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
+                documentKind = pass.kind;
                 const std::optional<QDateTime> &detected = pass.parsed->detectedDate();
                 DebugLog::write(QStringLiteral("✅ OCR completed. Detected date: ")
                                 + (detected ? detected->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
@@ -286,6 +290,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             .parsed = parsed,
             .batchId = std::nullopt,
             .batchFileIds = std::nullopt,
+            .kind = documentKind,
         });
         auto adding = m_fileItems.addItem(item);
         stored = co_await adding;
@@ -360,13 +365,15 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
             co_return;
         }
 
-        const ParsedFields parsed = m_parsing.parse(text);
+        const DocumentReader::Reading reading = _read(text);
         closeDialog();
         if (!isViewShown())
             co_return;
 
-        auto confirm = m_view->showConfirmDialog(text, parsed);
-        const std::optional<ParsedFields> answer = co_await confirm;
+        auto confirm = m_view->confirmDocument(text, reading.fields, reading.kind);
+        const std::optional<ConfirmAnswer> confirmed = co_await confirm;
+        const std::optional<ParsedFields> answer =
+            confirmed ? std::optional<ParsedFields>(confirmed->fields) : std::nullopt;
         if (!answer) {
             FileItem::Changes textOnly;
             textOnly.rawText = text;
@@ -378,16 +385,17 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
         }
 
         const QDate serviceDate = answer->detectedDate() ? answer->detectedDate()->date() : item.serviceDate();
-        FileItem::Changes confirmed;
-        confirmed.parsed = *answer;
-        confirmed.rawText = text;
-        confirmed.serviceDate = serviceDate;
-        auto updating = m_fileItems.updateItem(item.copyWith(confirmed));
-        co_await updating;
+        FileItem::Changes changes;
+        changes.parsed = *answer;
+        changes.rawText = text;
+        changes.serviceDate = serviceDate;
+        auto storing = _store(item.copyWith(changes), confirmed->kind);
+        co_await storing;
         auto loading = _loadItems();
         co_await loading;
         m_notifications.pushUploadAndParsingComplete(1);
-        showNotice(UploadNotice::info(QStringLiteral("Bill saved successfully")));
+        showNotice(UploadNotice::info(confirmed->kind == DocumentKind::Eob ? QStringLiteral("EOB saved successfully")
+                                                                         : QStringLiteral("Bill saved successfully")));
     } catch (...) {
         failed = true;
         error = currentErrorText();
@@ -490,6 +498,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
         kind = kindOfFile(file);
         QDate serviceDate = QDate::currentDate();
         std::optional<ParsedFields> parsed;
+        DocumentKind documentKind = m_documentKind.value_or(DocumentKind::Bill);
 
         if (isRecognised(kind)) {
             bool ocrFailed = false;
@@ -499,6 +508,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
                 const FirstPass pass = co_await firstPass;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
+                documentKind = pass.kind;
             } catch (...) {
                 ocrFailed = true;
                 ocrError = currentErrorText();
@@ -527,6 +537,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             .parsed = parsed,
             .batchId = batchId,
             .batchFileIds = std::nullopt,
+            .kind = documentKind,
         });
         auto adding = m_fileItems.addItem(item);
         stored = co_await adding;
@@ -545,16 +556,15 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
     try {
         auto extract = m_ocr->extractText(copy);
         const QString text = co_await extract;
-        const ParsedFields parsed = m_parsing.parse(text);
+        const DocumentReader::Reading reading = _read(text);
+        const ParsedFields &parsed = reading.fields;
         const QDate serviceDate = parsed.detectedDate() ? parsed.detectedDate()->date() : stored->serviceDate();
         FileItem::Changes changes;
         changes.parsed = parsed;
         changes.rawText = text;
         changes.serviceDate = serviceDate;
-        FileItem next = stored->copyWith(changes);
-        auto updating = m_fileItems.updateItem(next);
-        co_await updating;
-        updated = std::move(next);
+        auto storing = _store(stored->copyWith(changes), reading.kind);
+        updated = co_await storing;
     } catch (...) {
         DebugLog::write(QStringLiteral("⚠️ OCR failed for ") + stored->name() + QStringLiteral(": ") + currentErrorText());
     }
@@ -604,4 +614,21 @@ QCoro::Task<void> UploadPipeline::_loadItems()
             m_view->rebuild();
         }
     }
+}
+
+DocumentReader::Reading UploadPipeline::_read(const QString &text) const
+{
+    return DocumentReader(m_parsing).read(text, m_documentKind);
+}
+
+QCoro::Task<FileItem> UploadPipeline::_store(FileItem item, DocumentKind kind)
+{
+    if (item.kind() == kind) {
+        auto updating = m_fileItems.updateItem(item);
+        co_await updating;
+        co_return item;
+    }
+    DocumentKindService kinds(m_fileItems);
+    auto converting = kinds.convertItem(item, kind);
+    co_return co_await converting;
 }

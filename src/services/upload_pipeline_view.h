@@ -1,6 +1,8 @@
 #pragma once
 
+#include "models/document_kind.h"
 #include "models/parsed_fields.h"
+#include "services/confirm_answer.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -71,6 +73,18 @@ public:
     /// The confirm dialog: the OCR text and the fields found in it. Answers the fields the user
     /// accepted, or none when the user backs out.
     virtual QCoro::Task<std::optional<ParsedFields>> showConfirmDialog(QString ocrText, ParsedFields initialFields) = 0;
+    /// The confirm dialog with the document's kind: the recognised kind is preselected in a
+    /// two-way choice (bill or EOB) above the fields, and the answer carries the chosen one. A
+    /// view without the choice shows showConfirmDialog and keeps the recognised kind.
+    virtual QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(QString ocrText, ParsedFields initialFields,
+                                                                       DocumentKind recognisedKind)
+    {
+        auto dialog = showConfirmDialog(std::move(ocrText), std::move(initialFields));
+        const std::optional<ParsedFields> fields = co_await dialog;
+        if (!fields)
+            co_return std::nullopt;
+        co_return ConfirmAnswer{*fields, recognisedKind};
+    }
 
     virtual void showNotice(const UploadNotice &notice) = 0;
 

@@ -158,7 +158,7 @@ TEST_F(ListCommandTest, PrintsEachItemWithItsStoredFields)
     const Json items = Json::parse(r.out.toStdString());
     ASSERT_EQ(items.size(), 3u);
 
-    Json a = Json::parse(R"({"id":"","name":"a.pdf","type":"pdf","path":"","serviceDate":"2024-03-15T00:00:00.000",
+    Json a = Json::parse(R"({"id":"","name":"a.pdf","type":"pdf","kind":"bill","path":"","serviceDate":"2024-03-15T00:00:00.000",
         "uploadDate":"2024-03-10T10:00:00.000","views":2,"batchId":null,"batchFileIds":null,
         "parsed":{"provider":"Acme Clinic","codeType":null,"codes":null,"amountCents":1250,
                   "detectedDate":"2024-03-15T00:00:00.000","description":"Office visit","visitName":null}})");
