@@ -263,7 +263,7 @@ TEST_F(FileItemServiceTest, StoredRowsBecomeItems)
         BillsLocalCompanion row;
         row.visitDateFull = c.visitDate;
         row.sourcePath = c.path;
-        row.rawText = QStringLiteral("text of ") + QLatin1String(c.what);
+        row.rawText = QString(QStringLiteral("text of ") + QLatin1String(c.what));
         row.parsedFieldsJson = c.parsedJson;
         row.batchFileIdsJson = c.batchIdsJson;
         row.importedAt = imported;
