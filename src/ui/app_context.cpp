@@ -1,9 +1,14 @@
 #include "ui/app_context.h"
 
+#include "models/file_item.h"
+#include "services/file_item_service.h"
 #include "services/notification_service.h"
+#include "services/ocr_service.h"
 #include "services/onboarding_service.h"
 #include "services/theme_service.h"
 #include "services/walkthrough_controller.h"
+#include "ui/widgets/file_info_dialog.h"
+#include "ui/widgets/system_file_picker.h"
 
 #include <QFileDialog>
 
@@ -41,4 +46,35 @@ QString AppContext::pickFolder(QWidget *parent) const
     if (m_folderPicker)
         return m_folderPicker(parent);
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose Root Folder"));
+}
+
+FileItemService &AppContext::fileItems() const
+{
+    return m_fileItems ? *m_fileItems : FileItemService::instance();
+}
+
+std::shared_ptr<OcrService> AppContext::makeOcrService() const
+{
+    return m_ocrFactory ? m_ocrFactory() : std::make_shared<OcrService>();
+}
+
+QCoro::Task<QStringList> AppContext::pickFiles(QWidget *parent, QStringList extensions) const
+{
+    if (m_filePicker)
+        return m_filePicker(parent, std::move(extensions));
+    return SystemFilePicker::pickFiles(parent, std::move(extensions));
+}
+
+QCoro::Task<void> AppContext::openImageViewer(QWidget *parent, FileItem item) const
+{
+    if (m_imageViewer)
+        return m_imageViewer(parent, std::move(item));
+    return FileInfoDialog::showFor(parent, std::move(item));
+}
+
+QCoro::Task<void> AppContext::openBatchPreview(QWidget *parent, QStringList files, QString title) const
+{
+    if (m_batchPreview)
+        return m_batchPreview(parent, std::move(files), std::move(title));
+    return FileInfoDialog::showFiles(parent, std::move(files), std::move(title));
 }

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+
+class QDialog;
+
+/// Awaiting a dialog opened with open() (never exec(): no nested event loop). Finishes with the
+/// dialog's result, or Rejected when the dialog is destroyed before it finishes.
+class DialogWaiter : public QObject {
+    Q_OBJECT
+public:
+    static QCoro::Task<int> finished(QDialog *dialog);
+
+Q_SIGNALS:
+    void done(int result);
+
+private:
+    DialogWaiter() = default;
+};
