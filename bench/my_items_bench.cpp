@@ -28,6 +28,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <ctime>
+
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -141,6 +143,15 @@ public:
     }
 };
 
+/// CPU time of the calling thread in milliseconds: what the UI thread itself spends, whatever
+/// else the machine is doing.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double residentMB()
 {
     QFile f(QStringLiteral("/proc/self/status"));
@@ -157,12 +168,14 @@ void BM_ChooseMyItemsToFirstFrame(benchmark::State &state)
 {
     Vault &vault = Vault::get(int(state.range(0)));
     Window w(vault);
+    double uiCpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         w.screen->_handleRouteSelected(QStringLiteral("dashboard"));
         w.screen->thumbnails().clear();
         QCoreApplication::processEvents();
         state.ResumeTiming();
+        const double cpu0 = threadCpuMs();
 
         w.screen->_handleRouteSelected(QStringLiteral("my_items"));
         QWidget *viewport = w.screen->myItemsSection()->filesView()->viewport();
@@ -170,9 +183,11 @@ void BM_ChooseMyItemsToFirstFrame(benchmark::State &state)
         viewport->installEventFilter(&watch);
         while (watch.paints == 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        uiCpu += threadCpuMs() - cpu0;
         viewport->removeEventFilter(&watch);
     }
     state.counters["documents"] = double(w.screen->displayedItems().size());
+    state.counters["ui_thread_cpu_ms"] = uiCpu / double(state.iterations());
 }
 BENCHMARK(BM_ChooseMyItemsToFirstFrame)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(10);
 
@@ -184,28 +199,35 @@ void BM_ScrollGridEndToEnd(benchmark::State &state)
     FileItemsView *view = w.screen->myItemsSection()->filesView();
     QCoreApplication::processEvents();
     std::vector<double> frames;
+    std::vector<double> cpuFrames;
     for (auto _ : state) {
         frames.clear();
+        cpuFrames.clear();
         QScrollBar *bar = view->verticalScrollBar();
         bar->setValue(0);
-        // A quick wheel: 120 px a frame, from the top to the bottom.
-        const int step = 120;
+        // A fast fling: 600 px a frame (a new row of cards in every frame), top to bottom.
+        const int step = 600;
         QElapsedTimer frame;
         for (int y = 0; y <= bar->maximum() + step; y += step) {
             frame.start();
+            const double cpu0 = threadCpuMs();
             bar->setValue(std::min(y, bar->maximum()));
             QCoreApplication::processEvents();
             view->viewport()->repaint();
             frames.push_back(double(frame.nsecsElapsed()) / 1e6);
+            cpuFrames.push_back(threadCpuMs() - cpu0);
         }
     }
-    std::vector<double> sorted = frames;
-    std::sort(sorted.begin(), sorted.end());
-    const auto pct = [&](double p) { return sorted.empty() ? 0.0 : sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))]; };
+    const auto pct = [](std::vector<double> v, double p) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+    };
     state.counters["frames"] = double(frames.size());
-    state.counters["p50_ms"] = pct(0.50);
-    state.counters["p95_ms"] = pct(0.95);
-    state.counters["max_ms"] = sorted.empty() ? 0 : sorted.back();
+    state.counters["wall_p50_ms"] = pct(frames, 0.50);
+    state.counters["wall_p95_ms"] = pct(frames, 0.95);
+    state.counters["ui_cpu_p50_ms"] = pct(cpuFrames, 0.50);
+    state.counters["ui_cpu_p95_ms"] = pct(cpuFrames, 0.95);
+    state.counters["ui_cpu_max_ms"] = pct(cpuFrames, 1.0);
     view->thumbnails().waitForIdle();
     QCoreApplication::processEvents();
     state.counters["thumbnails_loaded"] = double(view->thumbnails().startedLoads());

@@ -123,14 +123,19 @@ def main():
     try:
         app = app_root()
         time.sleep(3)
+        # No window manager: X gives the keyboard to the window under the pointer.
+        pyatspi.Registry.generateMouseEvent(600, 400, pyatspi.MOUSE_ABS)
+        time.sleep(0.5)
         shot("slides_light")
         # The slides: their buttons by keyboard until the dashboard shows.
         for _ in range(8):
             nxt = find(app, lambda n: n.getRoleName() == "push button" and n.name in ("Next", "Get Started"))
             if nxt is None:
                 break
-            f = tab_to(app, nxt.name, "push button")
-            key("Return", pause=0.8)
+            tab_to(app, nxt.name, "push button")
+            key("space", pause=0.9)
+            print("slide button:", nxt.name, flush=True)
+        shot("after_slides")
         nav = tab_to(app, "My Items")
         check(nav.getRoleName() == "push button", "sidebar entry My Items is a button")
         for name in ("Dashboard", "Flags & Summaries", "Settings"):

@@ -105,5 +105,7 @@ int main(int argc, char **argv)
     MainApp window;
     window.resize(1280, 820);
     window.show();
+    // Keyboard users start typing at once, also where no window manager hands out focus.
+    window.activateWindow();
     return app.exec();
 }

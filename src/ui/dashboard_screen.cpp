@@ -16,6 +16,7 @@
 #include "ui/widgets/app_notice.h"
 #include "ui/widgets/delete_confirm_dialog.h"
 #include "ui/widgets/file_info_dialog.h"
+#include "ui/widgets/file_item_texts.h"
 #include "ui/widgets/filter_calendar_widget.h"
 #include "ui/widgets/my_items_section.h"
 #include "ui/widgets/progress_dialog.h"
@@ -558,7 +559,7 @@ QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
         _notice(text, UploadNotice::kWarningColor, 3000);
         co_return;
     }
-    auto previewing = context.openBatchPreview(this, files, item.name());
+    auto previewing = context.openBatchPreview(this, files, FileItemTexts::displayName(item));
     co_await previewing;
     if (self)
         QTimer::singleShot(150, self.data(), [self] { self->_loadItems(); });

@@ -39,6 +39,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -102,10 +103,15 @@ protected:
     void TearDown() override
     {
         // Dialogs left open by a failed expectation must not leak into the next test.
+        screen.reset();
+        QList<QPointer<QWidget>> left;
         for (QWidget *w : QApplication::topLevelWidgets()) {
             if (qobject_cast<QDialog *>(w))
-                delete w;
+                left.append(w);
         }
+        for (const QPointer<QWidget> &w : left)
+            delete w.data();
+        QTest::qWait(50);
     }
 
     void showScreen()
@@ -237,9 +243,12 @@ TEST_F(MyItemsTest, BatchMembersNeverShowUpOnTheirOwnWithOrWithoutASearch)
         QStringList{a.id(), b.id()});
     add(QStringLiteral("scan-single.pdf"), QStringLiteral("pdf"), at(4));
     showScreen();
-    EXPECT_EQ(names(screen->displayedItems()),
-              (QStringList{QStringLiteral("scan-single.pdf"), QStringLiteral("Bulk Upload (2 files)")}));
+    ASSERT_EQ(screen->displayedItems().size(), 2);
+    EXPECT_EQ(screen->displayedItems().at(0).name(), QStringLiteral("scan-single.pdf"));
+    EXPECT_TRUE(screen->displayedItems().at(1).isBatch());
     EXPECT_EQ(view()->model()->rowCount(), 3);
+    // Read back, a batch is named by its id; people see what the upload called it.
+    EXPECT_EQ(view()->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Bulk Upload (2 files)"));
     EXPECT_EQ(view()->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("scan-single.pdf"));
 
     // A search matching the members' names still shows no member alone.
@@ -320,9 +329,11 @@ TEST_F(MyItemsTest, CalendarPagesOnlyWithinTwoYearsEitherSide)
 TEST_F(MyItemsTest, OnlyTheCardsOnScreenAskForThumbnails)
 {
     const QString png = writePng(QStringLiteral("photo.png"), {QStringLiteral("x")});
-    for (int i = 0; i < 300; ++i)
-        add(QStringLiteral("photo-%1.png").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("image"), at(3).addSecs(i),
-            std::nullopt, std::nullopt, std::nullopt, png);
+    for (int i = 0; i < 300; ++i) {
+        const QString link = dir.path() + QStringLiteral("/photo-%1.png").arg(i, 3, 10, QLatin1Char('0'));
+        ASSERT_TRUE(QFile::link(png, link));
+        add(QFileInfo(link).fileName(), QStringLiteral("image"), at(3).addSecs(i), std::nullopt, std::nullopt, std::nullopt, link);
+    }
     showScreen();
     ASSERT_EQ(screen->displayedItems().size(), 300);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->thumbnails().cachedCount() > 0; }, 10000));
@@ -453,13 +464,19 @@ TEST_F(MyItemsTest, SinglePdfUploadGoesThroughBothDialogsToTheConfirmDialogAndSa
                                             18));
     picked = {pdf};
     showScreen();
-    QStringList progressTexts;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto *p = openDialog<ProgressDialog>(); p && !progressTexts.contains(p->text()))
-            progressTexts << p->text();
-    });
-    poll.start(5);
+    // Every progress dialog that shows, however briefly (a repeated OCR run is answered at once).
+    struct ShowWatch : QObject {
+        QStringList texts;
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() == QEvent::Show)
+                if (auto *p = qobject_cast<ProgressDialog *>(o))
+                    texts << p->text();
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    const QStringList &progressTexts = watch.texts;
 
     QTest::mouseClick(view()->uploadTile(), Qt::LeftButton);
     auto *confirm = waitForDialog<ConfirmExtractionDialog>(120000);
@@ -533,8 +550,9 @@ TEST_F(MyItemsTest, ADropOfThreeFilesRunsAsABatchInThePanelAndEndsAsOneBatchItem
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->uploadBatches().first()->isComplete(); }, 180000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->displayedItems().size() == 1; }, 10000));
-    EXPECT_EQ(screen->displayedItems().first().name(), QStringLiteral("Bulk Upload (3 files)"));
-    EXPECT_EQ(panel->findChild<QToolButton *>(QStringLiteral("batchCancel")), nullptr);
+    EXPECT_TRUE(screen->displayedItems().first().isBatch());
+    EXPECT_EQ(view()->model()->index(1, 0).data(Qt::DisplayRole).toString(), QStringLiteral("Bulk Upload (3 files)"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QToolButton *>(QStringLiteral("batchCancel")) == nullptr; }, 2000));
     EXPECT_NE(panel->findChild<QPushButton *>(QStringLiteral("uploadSummaryFooterClose")), nullptr);
     // Previews: two pictures and the file icon of the text file.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isLoadingThumbnails(screen->uploadBatches().first()->id()); }, 5000));
@@ -567,7 +585,8 @@ TEST_F(MyItemsTest, CancellingARunningBatchTurnsItsCardToFailed)
     EXPECT_EQ(batch->errorMessage(), QStringLiteral("Upload cancelled"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QLabel *>(QStringLiteral("batchErrorText")) != nullptr; }, 2000));
     EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("batchErrorText"))->text(), QStringLiteral("Upload cancelled"));
-    EXPECT_EQ(panel->findChild<QToolButton *>(QStringLiteral("batchCancel")), nullptr);
+    // The old card goes at the next turn of the event loop.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QToolButton *>(QStringLiteral("batchCancel")) == nullptr; }, 2000));
     EXPECT_NE(panel->findChild<QFrame *>(QStringLiteral("stat_Failed")), nullptr);
     // The file already started finishes; nothing after it is stored.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->pipeline().isProcessingDrop(); }, 120000));

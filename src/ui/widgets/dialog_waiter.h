@@ -17,4 +17,8 @@ Q_SIGNALS:
 
 private:
     DialogWaiter() = default;
+    /// Reports once: a dialog can finish and then be destroyed before the report arrives, and
+    /// the awaiting coroutine must be resumed exactly once.
+    void report(int result);
+    bool m_reported = false;
 };

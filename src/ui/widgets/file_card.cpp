@@ -73,7 +73,7 @@ QString FileCard::toolTip(const FileItem &item, Part part)
 {
     switch (part) {
     case Part::name:
-        return item.name();
+        return FileItemTexts::displayName(item);
     case Part::path:
         return item.path();
     case Part::copyLink:
@@ -132,7 +132,7 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
             p.drawText(r, Qt::AlignCenter, badge);
         }
     } else if (!item.isBatch() && thumb.state == ThumbnailLoader::State::ready && !thumb.images.isEmpty()) {
-        drawCover(p, g.preview, thumb.images.first(), 0);
+        drawCover(p, g.preview.adjusted(1, 1, -1, 0), thumb.images.first(), 0);
     } else if (item.isBatch()) {
         p.fillRect(g.preview, FileItemTexts::typeColour(item.type(), dark));
         const QRectF icon(g.preview.center().x() - 28, g.preview.center().y() - 40, 56, 56);
@@ -152,7 +152,7 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
     p.setFont(nameFont());
     p.setPen(textColour(dark));
     const QFontMetricsF nameMetrics(nameFont());
-    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(item.name(), Qt::ElideRight, g.name.width()));
+    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(FileItemTexts::displayName(item), Qt::ElideRight, g.name.width()));
     p.setFont(smallFont());
     p.setPen(mutedColour(dark));
     const QFontMetricsF smallMetrics(smallFont());

@@ -78,7 +78,7 @@ QVariant FileItemListModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
-        return item->name();
+        return FileItemTexts::displayName(*item);
     case Qt::AccessibleDescriptionRole:
         return FileItemTexts::accessibleDescription(*item, m_clock ? m_clock() : QDateTime::currentDateTime());
     case IsUploadTileRole:

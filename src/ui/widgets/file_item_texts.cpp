@@ -42,6 +42,15 @@ QString FileItemTexts::importDate(const QDateTime &uploadDate, const QDateTime &
     return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
 }
 
+QString FileItemTexts::displayName(const FileItem &item)
+{
+    if (item.type() == QLatin1String("batch") && item.batchId() && item.name() == *item.batchId()) {
+        const int n = item.batchFileIds() ? int(item.batchFileIds()->size()) : 0;
+        return QStringLiteral("Bulk Upload (") + QString::number(n) + QStringLiteral(" files)");
+    }
+    return item.name();
+}
+
 QString FileItemTexts::serviceDate(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));

@@ -22,6 +22,9 @@ public:
     static QString importDate(const QDateTime &uploadDate, const QDateTime &now);
     /// YYYY-MM-DD.
     static QString serviceDate(const QDate &date);
+    /// The name shown: a batch read back from the store is named by its batch id, which means
+    /// nothing to a person; it is shown as the upload named it, "Bulk Upload (N files)".
+    static QString displayName(const FileItem &item);
     /// "N file in batch" / "N files in batch".
     static QString memberCountText(const FileItem &item);
     /// "N file" / "N files".

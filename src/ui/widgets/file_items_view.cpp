@@ -1,6 +1,7 @@
 #include "ui/widgets/file_items_view.h"
 
 #include "design_system/app_theme.h"
+#include "services/walkthrough_steps.h"
 #include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/file_card.h"
 #include "ui/widgets/file_item_list_model.h"
@@ -88,11 +89,12 @@ void FileItemsView::_placeTile()
 {
     if (m_mode != Mode::grid)
         return;
-    // A reset removes index widgets: the tile is put back in the first cell each time.
-    if (!m_tile) {
-        m_tile = new EmptyStateCard(viewport());
-        connect(m_tile, &QAbstractButton::clicked, this, &FileItemsView::uploadRequested);
-    }
+    // A reset releases (deletes later) the index widgets: a new tile takes the first cell.
+    if (m_tile)
+        m_tile->hide();
+    m_tile = new EmptyStateCard(viewport());
+    WalkthroughSteps::uploadCardKey().attachTo(m_tile);
+    connect(m_tile, &QAbstractButton::clicked, this, &FileItemsView::uploadRequested);
     setIndexWidget(m_model->index(0), m_tile);
 }
 

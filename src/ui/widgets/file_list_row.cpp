@@ -74,7 +74,7 @@ QString FileListRow::toolTip(const FileItem &item, Part part)
 {
     switch (part) {
     case Part::name:
-        return item.name();
+        return FileItemTexts::displayName(item);
     case Part::path:
         return item.isBatch() ? FileItemTexts::memberCountText(item) : item.path();
     case Part::remove:
@@ -128,7 +128,7 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
     const QFontMetricsF smallMetrics(smallFont());
     p.setFont(nameFont());
     p.setPen(textColour(dark));
-    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(item.name(), Qt::ElideRight, g.name.width()));
+    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(FileItemTexts::displayName(item), Qt::ElideRight, g.name.width()));
     p.setFont(smallFont());
     p.setPen(mutedColour(dark));
     const QString dates = FileItemTexts::serviceDate(item.serviceDate()) + QStringLiteral("  ·  ")

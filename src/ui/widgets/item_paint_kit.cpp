@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <QCache>
 #include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -34,17 +37,37 @@ void drawCover(QPainter &p, const QRectF &rect, const QImage &image, qreal radiu
 {
     if (image.isNull() || rect.isEmpty())
         return;
-    const qreal scale = std::max(rect.width() / image.width(), rect.height() / image.height());
-    const QSizeF shown(rect.width() / scale, rect.height() / scale);
+    // Scaling and rounding cost more than a frame can spare when many cards scroll by: each
+    // bitmap is prepared once per drawn size and then only copied.
+    static QCache<QString, QPixmap> prepared(48 * 1024);
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QSize size = (rect.size() * dpr).toSize();
+    const QString key = QString::number(image.cacheKey()) + QLatin1Char('_') + QString::number(size.width())
+                        + QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('r') + QString::number(radius);
+    if (QPixmap *ready = prepared.object(key)) {
+        p.drawPixmap(rect.topLeft(), *ready);
+        return;
+    }
+    const qreal scale = std::max(qreal(size.width()) / image.width(), qreal(size.height()) / image.height());
+    const QSizeF shown(size.width() / scale, size.height() / scale);
     const QRectF source((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2, shown.width(),
                         shown.height());
-    p.save();
-    QPainterPath clip;
-    clip.addRoundedRect(rect, radius, radius);
-    p.setClipPath(clip, Qt::IntersectClip);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(rect, image, source);
-    p.restore();
+    QPixmap pixmap(size);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter q(&pixmap);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.setRenderHint(QPainter::SmoothPixmapTransform);
+        if (radius > 0) {
+            QPainterPath clip;
+            clip.addRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius * dpr, radius * dpr);
+            q.setClipPath(clip);
+        }
+        q.drawImage(QRectF(QPointF(0, 0), QSizeF(size)), image, source);
+    }
+    pixmap.setDevicePixelRatio(dpr);
+    p.drawPixmap(rect.topLeft(), pixmap);
+    prepared.insert(key, new QPixmap(pixmap), std::max(1, int(size.width() * size.height() * 4 / 1024)));
 }
 
 void drawSpinner(QPainter &p, const QPointF &centre, qreal radius, const QColor &colour)

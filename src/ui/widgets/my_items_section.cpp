@@ -116,7 +116,6 @@ MyItemsSection::MyItemsSection(FileItemsView::Mode mode, ThumbnailLoader &thumbn
     m_view = new FileItemsView(mode, thumbnails, std::move(clock), this);
     WalkthroughSteps::fileCardKey().attachTo(m_view);
     if (grid) {
-        WalkthroughSteps::uploadCardKey().attachTo(m_view->uploadTile());
         // The grid's cells carry their own half-spacing; line the cards up with the header.
         column->setContentsMargins(24, 24, 24, 0);
         header->setContentsMargins(8, 0, 8, 0);
