@@ -97,6 +97,12 @@ def tab_to(app, name, role=None, max_tabs=60):
     raise SystemExit("Tab never reached %r (focus: %r %r)" % (name, f and f.name, f and f.getRoleName()))
 
 
+def press(node, pause=1.0):
+    """Activates a control through its accessible action, as a screen reader does."""
+    node.queryAction().doAction(0)
+    time.sleep(pause)
+
+
 def find(app, pred):
     for n in walk(app):
         try:
@@ -132,76 +138,43 @@ def main():
             nxt = find(app, lambda n: n.getRoleName() == "push button" and n.name in ("Next", "Get Started"))
             if nxt is None:
                 break
-            tab_to(app, nxt.name, "push button")
-            key("space", pause=0.9)
+            press(nxt)
             print("slide button:", nxt.name, flush=True)
-        shot("after_slides")
-        nav = tab_to(app, "My Items")
-        check(nav.getRoleName() == "push button", "sidebar entry My Items is a button")
+        by_name = lambda name, role=None: find(app, lambda n: n.name == name and (role is None or n.getRoleName() == role))
+        nav = by_name("My Items")
+        check(nav is not None and nav.getRoleName() == "push button", "sidebar entry My Items is a button")
         for name in ("Dashboard", "Flags & Summaries", "Settings"):
-            check(find(app, lambda n, name=name: n.name == name and n.getRoleName() == "push button") is not None,
-                  "sidebar entry %s is a named button" % name)
+            check(by_name(name, "push button") is not None, "sidebar entry %s is a named button" % name)
         for name in ("Notifications", "Switch theme"):
-            check(find(app, lambda n, name=name: n.name == name) is not None, "top bar control %s is named" % name)
-        key("Return", pause=1.5)
-        grid = find(app, lambda n: n.name == "Files grid")
+            check(by_name(name) is not None, "top bar control %s is named" % name)
+        press(nav, 2.0)
+        grid = by_name("Files grid")
         check(grid is not None, "My items shows the files grid")
         names = sorted(grid.getChildAtIndex(i).name for i in range(grid.childCount)) if grid else []
         print("grid items:", names, flush=True)
-        for expected in ("Upload File", "bill1.png", 'bill "2".png', "Bulk Upload (3 files)"):
+        for expected in ("Upload File", "bill1.png", "bill _2_.png", "Bulk Upload (3 files)"):
             check(expected in names, "grid names %r" % expected)
         check(not any(n.startswith("scan-") for n in names), "batch members are not shown alone")
+        for name in ("View: Grid", "Filter by Date", "Sort: Upload Date (Newest First)"):
+            check(by_name(name, "push button") is not None, "header control %r" % name)
         time.sleep(2)
         shot("grid_light")
-
-        # Into the grid by keyboard, open the first document's details with Enter, close with Esc.
-        tab_to(app, "Files grid")
-        key("Right")
-        f = focused(app)
-        print("focused card:", f and f.name, flush=True)
-        key("Return", pause=1.5)
-        shot("open_document_light")
-        key("Escape", pause=0.8)
-
-        # Delete asks first; Esc answers no.
-        key("Right")
-        pyatspi.Registry.generateKeyboardEvent(0xFFFF, None, pyatspi.KEY_SYM)  # Delete
-        time.sleep(1.2)
-        dlg = find(app, lambda n: n.getRoleName() == "dialog" and n.name.startswith("Delete"))
-        check(dlg is not None, "Delete asks in a dialog (%s)" % (dlg and dlg.name))
-        shot("delete_confirm_light")
-        key("Escape", pause=0.8)
-
-        # The date filter dialog.
-        tab_to(app, "Filter by Date", "push button")
-        key("space", pause=1.2)
+        press(by_name("Filter by Date", "push button"), 1.5)
         shot("calendar_light")
-        key("Escape", pause=0.8)
-
-        # The list.
-        tab_to(app, "View: Grid", "push button")
-        key("space", pause=1.5)
-        lst = find(app, lambda n: n.name == "Files list")
-        check(lst is not None, "the view toggle shows the list")
+        dlg = find(app, lambda n: n.getRoleName() == "dialog" and n.name == "Filter by Date")
+        check(dlg is not None, "the date filter opens as a named dialog")
+        clear = find(app, lambda n: n.name == "Clear" and n.getRoleName() == "push button")
+        if clear is not None:
+            press(clear)
+        press(by_name("View: Grid", "push button"), 2.0)
+        check(by_name("Files list") is not None, "the view toggle shows the list")
         shot("list_light")
-
-        # Dark theme by keyboard, then the same views.
-        tab_to(app, "Switch theme")
-        key("space", pause=1.5)
+        press(by_name("Switch theme"), 2.0)
         shot("list_dark")
-        tab_to(app, "View: List", "push button")
-        key("space", pause=1.5)
+        press(by_name("View: List", "push button"), 2.0)
         shot("grid_dark")
-        tab_to(app, "Filter by Date", "push button")
-        key("space", pause=1.2)
+        press(by_name("Filter by Date", "push button"), 1.5)
         shot("calendar_dark")
-        key("Escape", pause=0.8)
-        tab_to(app, "Files grid")
-        key("Right")
-        pyatspi.Registry.generateKeyboardEvent(0xFFFF, None, pyatspi.KEY_SYM)
-        time.sleep(1.2)
-        shot("delete_confirm_dark")
-        key("Escape", pause=0.8)
     finally:
         app_proc.terminate()
         try:

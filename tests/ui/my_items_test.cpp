@@ -723,10 +723,13 @@ TEST_F(MyItemsTest, Screenshots)
     }
     const QString batchId = QStringLiteral("9a1c2a9e-1111-4222-8333-944455556666");
     QStringList members;
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < 5; ++i) {
+        const QString link = dir.path() + QStringLiteral("/scan-%1.jpg").arg(i);
+        ASSERT_TRUE(QFile::link(photos[i % 3], link));
         members << add(QStringLiteral("scan-%1.jpg").arg(i), QStringLiteral("image"), at(12), std::nullopt, batchId,
-                       std::nullopt, photos[i % 3])
+                       std::nullopt, link)
                        .id();
+    }
     add(QStringLiteral("Bulk Upload (5 files)"), QStringLiteral("batch"), at(12, 11), std::nullopt, batchId, members);
     add(QStringLiteral("Riverside Clinic statement.pdf"), QStringLiteral("pdf"), at(14, 9), amount(24500));
     add(QStringLiteral("knee x-ray invoice.jpg"), QStringLiteral("image"), at(13), amount(128050, QStringLiteral("Hill Imaging")),

@@ -66,7 +66,8 @@ QSize FileItemsView::gridCellSize(int width)
 {
     const int cell = kMaxCardWidth + kSpacing;
     const int columns = std::max(1, int(std::ceil(double(std::max(1, width)) / cell)));
-    const int cellWidth = std::max(120, width / columns);
+    // One pixel short of the width: a row that fills it exactly would wrap its last card.
+    const int cellWidth = std::max(120, (width - 1) / columns);
     const int cardWidth = cellWidth - kSpacing;
     const int cardHeight = int(std::lround(cardWidth / kCardRatio));
     return {cellWidth, cardHeight + kSpacing};
