@@ -4,8 +4,8 @@
 // 10,000 documents (half of them photos with thumbnails) and for one of 100.
 #include "database/app_database.h"
 #include "database/tables.h"
-#include "platform/memory_credential_store.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_credential_store.h"
+#include "harness/memory_key_value_store.h"
 #include "services/file_item_service.h"
 #include "services/keychain_service.h"
 #include "services/notification_service.h"

@@ -7,10 +7,13 @@
 #include "services/onboarding_service.h"
 #include "services/theme_service.h"
 #include "services/walkthrough_controller.h"
-#include "ui/widgets/file_info_dialog.h"
+#include "ui/widgets/dialog_waiter.h"
+#include "ui/widgets/file_preview_dialog.h"
+#include "ui/widgets/image_viewer_dialog.h"
 #include "ui/widgets/system_file_picker.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 AppContext::AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs)
     : m_theme(theme), m_notifications(notifications), m_prefs(std::move(prefs))
@@ -65,16 +68,28 @@ QCoro::Task<QStringList> AppContext::pickFiles(QWidget *parent, QStringList exte
     return SystemFilePicker::pickFiles(parent, std::move(extensions));
 }
 
+namespace {
+/// Opens the dialog without a nested event loop and finishes once it has closed.
+QCoro::Task<void> showUntilClosed(QPointer<QDialog> dialog)
+{
+    dialog->open();
+    auto wait = DialogWaiter::finished(dialog);
+    co_await wait;
+    if (dialog)
+        dialog->deleteLater();
+}
+} // namespace
+
 QCoro::Task<void> AppContext::openImageViewer(QWidget *parent, FileItem item) const
 {
     if (m_imageViewer)
         return m_imageViewer(parent, std::move(item));
-    return FileInfoDialog::showFor(parent, std::move(item));
+    return showUntilClosed(new ImageViewerDialog(item, item.path(), parent));
 }
 
 QCoro::Task<void> AppContext::openBatchPreview(QWidget *parent, QStringList files, QString title) const
 {
     if (m_batchPreview)
         return m_batchPreview(parent, std::move(files), std::move(title));
-    return FileInfoDialog::showFiles(parent, std::move(files), std::move(title));
+    return showUntilClosed(new FilePreviewDialog(files, title, parent));
 }

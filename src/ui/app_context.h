@@ -61,7 +61,8 @@ public:
     QCoro::Task<QStringList> pickFiles(QWidget *parent, QStringList extensions) const;
     void setFilePicker(FilePicker picker) { m_filePicker = std::move(picker); }
 
-    /// The viewers of documents and batches; until replaced they show the document's details.
+    /// The image viewer (PDFs page by page) and the preview paging through a batch's files,
+    /// unless replaced.
     QCoro::Task<void> openImageViewer(QWidget *parent, FileItem item) const;
     void setImageViewerOpener(ImageViewerOpener opener) { m_imageViewer = std::move(opener); }
     QCoro::Task<void> openBatchPreview(QWidget *parent, QStringList files, QString title) const;

@@ -5,7 +5,7 @@
 
 #include "base/debug_log.h"
 #include "design_system/app_theme.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "services/file_item_service.h"
 #include "services/ocr_documents.h"
 #include "services/ocr_service.h"
