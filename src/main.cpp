@@ -111,6 +111,8 @@ int main(int argc, char **argv)
     MainApp window;
     window.resize(1280, 820);
     window.show();
+    // Keyboard users start typing at once, also where no window manager hands out focus.
+    window.activateWindow();
 
     // 5. Once the event loop runs: open the database (statements made meanwhile wait for it) and
     // unpack the shipped Tesseract files; nothing waits for either.

@@ -61,6 +61,23 @@ public:
         calendarToday = 0xe935,
         attachMoney = 0xe227,
         errorOutline = 0xe001,
+        cloudUpload = 0xe2c3,
+        fileUpload = 0xe2c6,
+        gridView = 0xe9b0,
+        viewList = 0xe8ef,
+        arrowDropDown = 0xe5c5,
+        insertDriveFile = 0xe24d,
+        link = 0xe157,
+        deleteOutline = 0xe872,
+        schedule = 0xe8b5,
+        localHospital = 0xe548,
+        visibility = 0xe8f4,
+        save = 0xe161,
+        cancel = 0xe5c9,
+        storage = 0xe1db,
+        checkCircleOutline = 0xe92d,
+        note = 0xe06f,
+        assessment = 0xe85c,
     };
 
     static QString text(Glyph glyph) { return QString(QChar(glyph)); }

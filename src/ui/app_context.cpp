@@ -1,11 +1,19 @@
 #include "ui/app_context.h"
 
+#include "models/file_item.h"
+#include "services/file_item_service.h"
 #include "services/notification_service.h"
+#include "services/ocr_service.h"
 #include "services/onboarding_service.h"
 #include "services/theme_service.h"
 #include "services/walkthrough_controller.h"
+#include "ui/widgets/dialog_waiter.h"
+#include "ui/widgets/file_preview_dialog.h"
+#include "ui/widgets/image_viewer_dialog.h"
+#include "ui/widgets/system_file_picker.h"
 
 #include <QFileDialog>
+#include <QPointer>
 
 AppContext::AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs)
     : m_theme(theme), m_notifications(notifications), m_prefs(std::move(prefs))
@@ -41,4 +49,47 @@ QString AppContext::pickFolder(QWidget *parent) const
     if (m_folderPicker)
         return m_folderPicker(parent);
     return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose Root Folder"));
+}
+
+FileItemService &AppContext::fileItems() const
+{
+    return m_fileItems ? *m_fileItems : FileItemService::instance();
+}
+
+std::shared_ptr<OcrService> AppContext::makeOcrService() const
+{
+    return m_ocrFactory ? m_ocrFactory() : std::make_shared<OcrService>();
+}
+
+QCoro::Task<QStringList> AppContext::pickFiles(QWidget *parent, QStringList extensions) const
+{
+    if (m_filePicker)
+        return m_filePicker(parent, std::move(extensions));
+    return SystemFilePicker::pickFiles(parent, std::move(extensions));
+}
+
+namespace {
+/// Opens the dialog without a nested event loop and finishes once it has closed.
+QCoro::Task<void> showUntilClosed(QPointer<QDialog> dialog)
+{
+    dialog->open();
+    auto wait = DialogWaiter::finished(dialog);
+    co_await wait;
+    if (dialog)
+        dialog->deleteLater();
+}
+} // namespace
+
+QCoro::Task<void> AppContext::openImageViewer(QWidget *parent, FileItem item) const
+{
+    if (m_imageViewer)
+        return m_imageViewer(parent, std::move(item));
+    return showUntilClosed(new ImageViewerDialog(item, item.path(), parent));
+}
+
+QCoro::Task<void> AppContext::openBatchPreview(QWidget *parent, QStringList files, QString title) const
+{
+    if (m_batchPreview)
+        return m_batchPreview(parent, std::move(files), std::move(title));
+    return showUntilClosed(new FilePreviewDialog(files, title, parent));
 }

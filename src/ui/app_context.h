@@ -2,13 +2,18 @@
 
 #include "services/prefs_service.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
 
+class FileItem;
+class FileItemService;
 class NotificationService;
+class OcrService;
 class OnboardingService;
 class QWidget;
 class ThemeService;
@@ -19,6 +24,12 @@ class WalkthroughController;
 class AppContext {
 public:
     using FolderPicker = std::function<QString(QWidget *parent)>;
+    /// Answers the chosen files (empty when cancelled); extensions in lower case without a dot.
+    using FilePicker = std::function<QCoro::Task<QStringList>(QWidget *parent, QStringList extensions)>;
+    /// Opens a document (image or PDF) and finishes when its viewer has closed.
+    using ImageViewerOpener = std::function<QCoro::Task<void>(QWidget *parent, FileItem item)>;
+    /// Opens a preview paging through files and finishes when it has closed.
+    using BatchPreviewOpener = std::function<QCoro::Task<void>(QWidget *parent, QStringList files, QString title)>;
 
     AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs);
     ~AppContext();
@@ -39,6 +50,24 @@ public:
     QString pickFolder(QWidget *parent) const;
     void setFolderPicker(FolderPicker picker) { m_folderPicker = std::move(picker); }
 
+    /// The store of documents: the process-wide service unless replaced.
+    FileItemService &fileItems() const;
+    void setFileItemService(FileItemService *service) { m_fileItems = service; }
+    /// A fresh OCR service for a screen's uploads (tests point it at their own Tesseract set-up).
+    std::shared_ptr<OcrService> makeOcrService() const;
+    void setOcrServiceFactory(std::function<std::shared_ptr<OcrService>()> factory) { m_ocrFactory = std::move(factory); }
+
+    /// The system file picker (several files, the given extensions) unless replaced.
+    QCoro::Task<QStringList> pickFiles(QWidget *parent, QStringList extensions) const;
+    void setFilePicker(FilePicker picker) { m_filePicker = std::move(picker); }
+
+    /// The image viewer (PDFs page by page) and the preview paging through a batch's files,
+    /// unless replaced.
+    QCoro::Task<void> openImageViewer(QWidget *parent, FileItem item) const;
+    void setImageViewerOpener(ImageViewerOpener opener) { m_imageViewer = std::move(opener); }
+    QCoro::Task<void> openBatchPreview(QWidget *parent, QStringList files, QString title) const;
+    void setBatchPreviewOpener(BatchPreviewOpener opener) { m_batchPreview = std::move(opener); }
+
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -53,6 +82,11 @@ private:
     std::unique_ptr<OnboardingService> m_onboarding;
     std::unique_ptr<WalkthroughController> m_walkthrough;
     FolderPicker m_folderPicker;
+    FileItemService *m_fileItems = nullptr;
+    std::function<std::shared_ptr<OcrService>()> m_ocrFactory;
+    FilePicker m_filePicker;
+    ImageViewerOpener m_imageViewer;
+    BatchPreviewOpener m_batchPreview;
     std::function<QDateTime()> m_clock;
     double m_toastTimeScale = 1.0;
 };

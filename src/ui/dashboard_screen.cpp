@@ -5,19 +5,41 @@
 #include "design_system/app_theme.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/file_item_service.h"
 #include "services/local_vault_service.h"
+#include "services/notification_service.h"
 #include "services/onboarding_service.h"
+#include "services/upload_pipeline.h"
 #include "services/theme_service.h"
 #include "services/walkthrough_controller.h"
 #include "ui/app_context.h"
 #include "ui/widgets/app_notice.h"
+#include "ui/widgets/delete_confirm_dialog.h"
+#include "ui/widgets/file_info_dialog.h"
+#include "ui/widgets/file_item_texts.h"
+#include "ui/widgets/filter_calendar_widget.h"
+#include "ui/widgets/my_items_section.h"
+#include "ui/widgets/progress_dialog.h"
+#include "ui/widgets/thumbnail_loader.h"
+#include "ui/widgets/widget_upload_view.h"
 #include "ui/widgets/notification_toast.h"
 #include "ui/widgets/settings_content.h"
 #include "ui/widgets/sidebar.h"
 #include "ui/widgets/topbar.h"
 
+#include <QClipboard>
+#include <QCoro/QCoroTask>
+
+#include <algorithm>
+
+#include <QDialog>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QPainter>
 #include <QScrollArea>
@@ -97,12 +119,36 @@ DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_overlay);
 
+    m_thumbnails = new ThumbnailLoader(context.fileItems(), this);
+    m_pipeline = UploadPipeline::create(context.fileItems(), context.notifications(), LocalVaultService(context.prefs()),
+                                        context.makeOcrService());
+    m_uploadView = std::make_unique<WidgetUploadView>(
+        this, context,
+        WidgetUploadView::ScreenHooks{
+            [this] { return searchController()->text(); },
+            [this] { _applyDateFilter(); },
+            [this] { m_displayedItems.clear(); },
+            [this] { rebuild(); },
+        });
+    m_pipeline->setView(m_uploadView.get());
+    // The whole window takes dropped files.
+    setAcceptDrops(true);
+    // Every change of the search field reloads, its cursor and selection included.
+    QLineEdit *search = searchController();
+    connect(search, &QLineEdit::textChanged, this, &DashboardScreen::_onSearchChanged);
+    connect(search, &QLineEdit::cursorPositionChanged, this, &DashboardScreen::_onSearchChanged);
+    connect(search, &QLineEdit::selectionChanged, this, &DashboardScreen::_onSearchChanged);
+
     _handleRouteSelected(QStringLiteral("dashboard"));
     _initializeServices();
     QTimer::singleShot(0, this, &DashboardScreen::_didChangeDependencies);
 }
 
-DashboardScreen::~DashboardScreen() = default;
+DashboardScreen::~DashboardScreen()
+{
+    // Flows still running finish silently: nothing is shown once the screen is gone.
+    m_pipeline->setView(nullptr);
+}
 
 QLineEdit *DashboardScreen::searchController() const
 {
@@ -111,12 +157,10 @@ QLineEdit *DashboardScreen::searchController() const
 
 void DashboardScreen::_initializeServices()
 {
-    // Resolving the root creates the vault folders when they are missing.
-    try {
-        LocalVaultService(m_context.prefs()).getRootDir();
-    } catch (...) {
-        DebugLog::write(QStringLiteral("❌ Error initializing services: ") + exceptionMessage(std::current_exception()));
-    }
+    // Resolving the root creates the vault folders when they are missing; then OCR starts.
+    // Neither is awaited: the screen shows at once.
+    m_pipeline->_initializeServices();
+    _loadItems();
 }
 
 void DashboardScreen::_didChangeDependencies()
@@ -141,6 +185,9 @@ void DashboardScreen::setDarkMode(bool isDarkMode)
     m_topBar->setDarkMode(isDarkMode);
     if (auto *settings = qobject_cast<SettingsScreenContent *>(m_section.data()))
         settings->setDarkMode(isDarkMode);
+    // The section's colours are chosen when it is built.
+    if (myItemsSection())
+        _handleRouteSelected(m_currentRoute);
 }
 
 void DashboardScreen::_handleRouteSelected(const QString &route)
@@ -169,7 +216,7 @@ QWidget *DashboardScreen::_buildContentForRoute(const QString &route)
                                         QStringLiteral("Detected issues from your audit runs"));
     if (route == QLatin1String("settings"))
         return new SettingsScreenContent(m_context, m_isDark, m_contentHolder);
-    return _buildSectionWithHeading(QStringLiteral("my_items"), QStringLiteral("My items"), QString());
+    return _buildMyItemsSection();
 }
 
 QWidget *DashboardScreen::_buildWelcomeSection()
@@ -234,4 +281,371 @@ void DashboardScreen::_handleProfilePressed()
     } catch (...) {
         AppNotice::show(this, exceptionDisplayText(std::current_exception()), AppTheme::colour(AppPalette::errorRed), 3000);
     }
+}
+
+// ---- My items ---------------------------------------------------------------------------------
+
+const QList<FileItem> &DashboardScreen::allItems() const
+{
+    return m_pipeline->allItems();
+}
+
+const QList<std::shared_ptr<UploadBatch>> &DashboardScreen::uploadBatches() const
+{
+    return m_pipeline->uploadBatches();
+}
+
+MyItemsSection *DashboardScreen::myItemsSection() const
+{
+    return qobject_cast<MyItemsSection *>(m_section.data());
+}
+
+QString DashboardScreen::_getSortLabel(const QString &sortKey)
+{
+    if (sortKey == QLatin1String("views_desc"))
+        return QStringLiteral("Views (Most Viewed)");
+    if (sortKey == QLatin1String("upload_date_asc") || sortKey == QLatin1String("date_asc"))
+        return QStringLiteral("Upload Date (Oldest First)");
+    if (sortKey == QLatin1String("service_date_desc"))
+        return QStringLiteral("Service Date (Newest First)");
+    if (sortKey == QLatin1String("service_date_asc"))
+        return QStringLiteral("Service Date (Oldest First)");
+    return QStringLiteral("Upload Date (Newest First)");
+}
+
+QWidget *DashboardScreen::_buildMyItemsSection()
+{
+    const auto mode = m_viewMode == QLatin1String("list") ? FileItemsView::Mode::list : FileItemsView::Mode::grid;
+    auto *section = new MyItemsSection(mode, *m_thumbnails, [this] { return m_context.now(); }, m_contentHolder);
+    connect(section, &MyItemsSection::toggleViewRequested, this, &DashboardScreen::_toggleView);
+    connect(section, &MyItemsSection::sortChosen, this, &DashboardScreen::_changeSort);
+    connect(section, &MyItemsSection::dateFilterRequested, this, &DashboardScreen::_showCalendarDialog);
+    connect(section, &MyItemsSection::clearDateFilterRequested, this, [this] { _onDateFilterApplied({}); });
+    connect(section, &MyItemsSection::uploadRequested, this, [this] { _handleUploadFile(); });
+    connect(section, &MyItemsSection::itemTapped, this, [this](const FileItem &item) { _handleFileTap(item); });
+    connect(section, &MyItemsSection::copyLinkRequested, this, &DashboardScreen::_handleLinkCopy);
+    connect(section, &MyItemsSection::deleteRequested, this, [this](const FileItem &item) { _handleDeleteFile(item); });
+    connect(section, &MyItemsSection::clearAllBatchesRequested, this, &DashboardScreen::_clearAllBatches);
+    connect(section, &MyItemsSection::cancelBatchRequested, this, &DashboardScreen::_cancelBatch);
+    connect(section, &MyItemsSection::batchTapped, this, &DashboardScreen::_onBatchTap);
+    m_section = section;
+    rebuild();
+    return section;
+}
+
+void DashboardScreen::rebuild()
+{
+    auto *section = myItemsSection();
+    if (!section)
+        return;
+    section->setSortLabel(_getSortLabel(m_sortKey));
+    section->setFilter(!m_filterDates.isEmpty(), m_filterStart, m_filterEnd);
+    section->setBatches(m_pipeline->uploadBatches());
+    section->setItems(m_displayedItems);
+}
+
+void DashboardScreen::_notice(const QString &text, QRgb colour, int durationMs)
+{
+    AppNotice::show(this, text, QColor::fromRgba(colour), durationMs);
+}
+
+QCoro::Task<void> DashboardScreen::_loadItems()
+{
+    auto pipeline = m_pipeline;
+    auto load = pipeline->_loadItems();
+    co_await load;
+}
+
+void DashboardScreen::_onSearchChanged()
+{
+    _loadItems();
+}
+
+void DashboardScreen::_applyDateFilter()
+{
+    if (m_filterDates.isEmpty()) {
+        m_filterStart.reset();
+        m_filterEnd.reset();
+        m_displayedItems = FileItemService::sortItems(allItems(), m_sortKey);
+        return;
+    }
+    QList<QDate> days(m_filterDates.begin(), m_filterDates.end());
+    std::sort(days.begin(), days.end());
+    m_filterStart = days.first();
+    m_filterEnd = days.last();
+    // Membership of the chosen days, not the span between the first and the last.
+    QList<FileItem> kept;
+    for (const FileItem &item : allItems()) {
+        if (m_filterDates.contains(item.uploadDate().toLocalTime().date()))
+            kept.append(item);
+    }
+    m_displayedItems = FileItemService::sortItems(kept, m_sortKey);
+}
+
+void DashboardScreen::_onDateFilterApplied(const QSet<QDate> &days)
+{
+    m_filterDates = days;
+    _applyDateFilter();
+    rebuild();
+}
+
+void DashboardScreen::_changeSort(const QString &sortKey)
+{
+    m_sortKey = sortKey;
+    _applyDateFilter();
+    rebuild();
+}
+
+void DashboardScreen::_toggleView()
+{
+    m_viewMode = m_viewMode == QLatin1String("grid") ? QStringLiteral("list") : QStringLiteral("grid");
+    if (myItemsSection()) {
+        _handleRouteSelected(m_currentRoute);
+        if (auto *section = myItemsSection())
+            section->viewToggle()->setFocus();
+    }
+}
+
+void DashboardScreen::_showCalendarDialog()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setObjectName(QStringLiteral("filterCalendarDialog"));
+    dialog->setWindowTitle(QStringLiteral("Filter by Date"));
+    dialog->setAccessibleName(QStringLiteral("Filter by Date"));
+    dialog->setModal(true);
+    auto *column = new QVBoxLayout(dialog);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *calendar = new FilterCalendarWidget(m_filterDates, m_context.now().date(), dialog);
+    column->addWidget(calendar, 0, Qt::AlignCenter);
+    // The 30 % black barrier over the window while the dialog is open.
+    auto *barrier = new QWidget(window());
+    barrier->setObjectName(QStringLiteral("dialogBarrier"));
+    barrier->setAttribute(Qt::WA_TransparentForMouseEvents);
+    barrier->setStyleSheet(QStringLiteral("background:rgba(0,0,0,0.3);"));
+    barrier->setGeometry(window()->rect());
+    barrier->show();
+    barrier->raise();
+    QPointer<DashboardScreen> self(this);
+    connect(calendar, &FilterCalendarWidget::applied, dialog, [dialog, self](const QSet<QDate> &days) {
+        // The dialog closes first, then the filter applies.
+        dialog->accept();
+        if (self)
+            self->_onDateFilterApplied(days);
+    });
+    connect(dialog, &QDialog::finished, dialog, [dialog, barrier] {
+        barrier->deleteLater();
+        dialog->deleteLater();
+    });
+    dialog->open();
+    calendar->calendar()->setFocus();
+}
+
+QCoro::Task<void> DashboardScreen::_handleDeleteFile(FileItem item)
+{
+    QPointer<DashboardScreen> self(this);
+    const bool batch = item.isBatch();
+    const QString title = batch ? QStringLiteral("Delete Batch Upload") : QStringLiteral("Delete Medical Bill");
+    const QString text =
+        batch ? QStringLiteral("Are you sure you want to delete this batch of ") + QString::number(item.batchFileIds()->size())
+                    + QStringLiteral(" files?\n\nThis will permanently delete all files in the batch and their data. This "
+                                     "action cannot be undone.")
+              : QStringLiteral("Are you sure you want to delete \"") + item.name()
+                    + QStringLiteral("\"?\n\nThis will permanently delete the file and all its data. This action cannot be "
+                                     "undone.");
+    auto asking = DeleteConfirmDialog::ask(this, title, text);
+    const bool confirmed = co_await asking;
+    if (!confirmed || !self)
+        co_return;
+
+    FileItemService &fileItems = m_context.fileItems();
+    QPointer<ProgressDialog> progress = new ProgressDialog(QStringLiteral("Deleting file..."), window());
+    progress->open();
+    bool success = false;
+    bool failed = false;
+    QString error;
+    try {
+        if (batch) {
+            int removed = 0;
+            const QStringList members = *item.batchFileIds();
+            for (const QString &id : members) {
+                auto removing = fileItems.removeItem(id);
+                removed += (co_await removing) ? 1 : 0;
+            }
+            auto removingBatch = fileItems.removeItem(item.id());
+            const bool batchRemoved = co_await removingBatch;
+            success = batchRemoved && removed == members.size();
+        } else {
+            auto removing = fileItems.removeItem(item.id());
+            success = co_await removing;
+        }
+        if (progress)
+            progress->finish();
+        progress = nullptr;
+        if (self && success) {
+            auto loading = _loadItems();
+            co_await loading;
+        }
+    } catch (...) {
+        failed = true;
+        error = exceptionMessage(std::current_exception());
+    }
+    if (progress)
+        progress->finish();
+    if (!self)
+        co_return;
+    if (failed)
+        _notice(QStringLiteral("Error deleting file: ") + error, AppPalette::errorRed, 3000);
+    else if (success)
+        _notice(batch ? QStringLiteral("Batch deleted successfully") : QStringLiteral("File deleted successfully"),
+                AppPalette::successGreen, 2000);
+    else
+        _notice(QStringLiteral("Failed to delete file"), AppPalette::errorRed, 2000);
+}
+
+QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
+{
+    QPointer<DashboardScreen> self(this);
+    FileItemService &fileItems = m_context.fileItems();
+    AppContext &context = m_context;
+    try {
+        auto counting = fileItems.incrementViews(item.id());
+        co_await counting;
+    } catch (...) {
+        DebugLog::write(QStringLiteral("⚠️ Could not count the view: ") + exceptionMessage(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    if (!item.isBatch()) {
+        if (item.type() == QLatin1String("image") || item.type() == QLatin1String("pdf")) {
+            auto viewing = context.openImageViewer(this, item);
+            co_await viewing;
+            // The new view count shows after the viewer has closed.
+            if (self)
+                QTimer::singleShot(100, self.data(), [self] { self->_loadItems(); });
+        } else {
+            auto showing = FileInfoDialog::showFor(this, item);
+            co_await showing;
+        }
+        co_return;
+    }
+    QStringList files;
+    int notFound = 0;
+    for (const QString &id : *item.batchFileIds()) {
+        try {
+            auto lookup = fileItems.getItemById(id);
+            const std::optional<FileItem> member = co_await lookup;
+            if (!member) {
+                DebugLog::write(QStringLiteral("⚠️ Batch file item not found: ") + id);
+                ++notFound;
+            } else if (!QFileInfo::exists(member->path())) {
+                DebugLog::write(QStringLiteral("⚠️ Batch file does not exist: ") + member->path());
+                ++notFound;
+            } else {
+                files.append(member->path());
+            }
+        } catch (...) {
+            DebugLog::write(QStringLiteral("❌ Error loading batch file ") + id + QStringLiteral(": ")
+                            + exceptionMessage(std::current_exception()));
+            ++notFound;
+        }
+    }
+    if (!self)
+        co_return;
+    if (files.isEmpty()) {
+        const QString text = notFound == 0 ? QStringLiteral("No files found in batch.")
+                                           : QStringLiteral("Could not load batch files. ") + QString::number(notFound)
+                                                 + (notFound == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
+                                                 + QStringLiteral(" not found.");
+        _notice(text, UploadNotice::kWarningColor, 3000);
+        co_return;
+    }
+    auto previewing = context.openBatchPreview(this, files, FileItemTexts::displayName(item));
+    co_await previewing;
+    if (self)
+        QTimer::singleShot(150, self.data(), [self] { self->_loadItems(); });
+}
+
+void DashboardScreen::_onBatchTap(const std::shared_ptr<UploadBatch> &batch)
+{
+    if (!batch->isComplete() || batch->hasError())
+        return;
+    m_context.openBatchPreview(this, batch->files(),
+                               QStringLiteral("Upload Batch - ") + QString::number(batch->files().size())
+                                   + QStringLiteral(" files"));
+}
+
+void DashboardScreen::_handleLinkCopy(const FileItem &item)
+{
+    QGuiApplication::clipboard()->setText(item.path());
+    _notice(QStringLiteral("Path copied to clipboard"), AppNotice::neutral().rgba(), 2000);
+}
+
+void DashboardScreen::_cancelBatch(const std::shared_ptr<UploadBatch> &batch)
+{
+    m_pipeline->_cancelBatch(*batch);
+}
+
+void DashboardScreen::_clearAllBatches()
+{
+    m_pipeline->_clearAllBatches();
+}
+
+QCoro::Task<void> DashboardScreen::_handleUploadFile()
+{
+    auto pipeline = m_pipeline;
+    auto upload = pipeline->_handleUploadFile();
+    co_await upload;
+}
+
+QCoro::Task<void> DashboardScreen::_handleFileDrop(QStringList paths)
+{
+    QStringList files;
+    for (const QString &path : paths) {
+        // Directories and vanished paths are skipped.
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            files.append(path);
+    }
+    if (files.isEmpty())
+        co_return;
+    auto pipeline = m_pipeline;
+    auto drop = pipeline->_handleFileDrop(files);
+    co_await drop;
+}
+
+void DashboardScreen::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        if (auto *section = myItemsSection())
+            section->setDragPosition(mapToGlobal(event->position().toPoint()));
+    }
+}
+
+void DashboardScreen::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+        if (auto *section = myItemsSection())
+            section->setDragPosition(mapToGlobal(event->position().toPoint()));
+    }
+}
+
+void DashboardScreen::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    QWidget::dragLeaveEvent(event);
+    if (auto *section = myItemsSection())
+        section->setDragPosition(std::nullopt);
+}
+
+void DashboardScreen::dropEvent(QDropEvent *event)
+{
+    if (auto *section = myItemsSection())
+        section->setDragPosition(std::nullopt);
+    if (!event->mimeData()->hasUrls())
+        return;
+    QStringList paths;
+    for (const QUrl &url : event->mimeData()->urls())
+        paths.append(url.toLocalFile());
+    event->acceptProposedAction();
+    _handleFileDrop(paths);
 }

@@ -1,10 +1,23 @@
 #pragma once
 
+#include "models/file_item.h"
+#include "models/upload_batch.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+#include <optional>
+
 class AppContext;
+class MyItemsSection;
+class ThumbnailLoader;
+class UploadPipeline;
+class WidgetUploadView;
 class NotificationToastOverlay;
 class QLineEdit;
 class QVBoxLayout;
@@ -35,11 +48,54 @@ public:
     QWidget *_buildContentForRoute(const QString &route);
     void _handleProfilePressed();
 
+    // My items: the state the section shows.
+    const QString &viewMode() const { return m_viewMode; }
+    const QString &sortKey() const { return m_sortKey; }
+    const QList<FileItem> &allItems() const;
+    const QList<FileItem> &displayedItems() const { return m_displayedItems; }
+    const QSet<QDate> &filterDates() const { return m_filterDates; }
+    const std::optional<QDate> &filterStart() const { return m_filterStart; }
+    const std::optional<QDate> &filterEnd() const { return m_filterEnd; }
+    const QList<std::shared_ptr<UploadBatch>> &uploadBatches() const;
+    UploadPipeline &pipeline() const { return *m_pipeline; }
+    ThumbnailLoader &thumbnails() const { return *m_thumbnails; }
+    /// The My items section while it is on screen.
+    MyItemsSection *myItemsSection() const;
+
+    /// The sort chip's label for any sort key.
+    static QString _getSortLabel(const QString &sortKey);
+    QCoro::Task<void> _loadItems();
+    void _onSearchChanged();
+    void _applyDateFilter();
+    void _onDateFilterApplied(const QSet<QDate> &days);
+    void _changeSort(const QString &sortKey);
+    void _toggleView();
+    void _showCalendarDialog();
+    QCoro::Task<void> _handleDeleteFile(FileItem item);
+    QCoro::Task<void> _handleFileTap(FileItem item);
+    void _handleLinkCopy(const FileItem &item);
+    void _cancelBatch(const std::shared_ptr<UploadBatch> &batch);
+    void _clearAllBatches();
+    QCoro::Task<void> _handleUploadFile();
+    /// The window-wide drop: existing files only, in the order dropped.
+    QCoro::Task<void> _handleFileDrop(QStringList paths);
+    /// Redraws the section from the state.
+    void rebuild();
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
 private:
     void _initializeServices();
     void _didChangeDependencies();
     QWidget *_buildWelcomeSection();
     QWidget *_buildSectionWithHeading(const QString &route, const QString &heading, const QString &subtitle);
+    QWidget *_buildMyItemsSection();
+    void _onBatchTap(const std::shared_ptr<UploadBatch> &batch);
+    void _notice(const QString &text, QRgb colour, int durationMs);
 
     AppContext &m_context;
     QString m_currentRoute = QStringLiteral("dashboard");
@@ -50,4 +106,14 @@ private:
     QWidget *m_contentHolder = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QPointer<QWidget> m_section;
+
+    QString m_viewMode = QStringLiteral("grid");
+    QString m_sortKey = QStringLiteral("upload_date_desc");
+    QList<FileItem> m_displayedItems;
+    QSet<QDate> m_filterDates;
+    std::optional<QDate> m_filterStart;
+    std::optional<QDate> m_filterEnd;
+    ThumbnailLoader *m_thumbnails = nullptr;
+    std::shared_ptr<UploadPipeline> m_pipeline;
+    std::unique_ptr<WidgetUploadView> m_uploadView;
 };

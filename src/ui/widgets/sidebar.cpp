@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
+#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -22,6 +23,7 @@ QToolButton *chevronButton(AppIcons::Glyph glyph, const QString &tooltip, const 
     auto *button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(tooltip);
+    button->setAccessibleName(tooltip);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setIconSize(QSize(22, 22));
@@ -42,9 +44,14 @@ QFrame *divider(QWidget *parent)
 } // namespace
 
 _NavItemStateful::_NavItemStateful(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_label(std::move(label)), m_routeKey(std::move(routeKey))
+    : QAbstractButton(parent), m_icon(icon), m_label(std::move(label)), m_routeKey(std::move(routeKey))
 {
     setObjectName(QStringLiteral("navItem_") + m_routeKey);
+    setText(m_label);
+    setAccessibleName(m_label);
+    setFocusPolicy(Qt::StrongFocus);
+    // Space (the button's own key handling) and Enter choose the entry like a tap.
+    connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT routeSelected(m_routeKey); });
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(48);
@@ -112,6 +119,27 @@ void _NavItemStateful::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT routeSelected(m_routeKey);
 }
 
+void _NavItemStateful::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void _NavItemStateful::focusInEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void _NavItemStateful::focusOutEvent(QFocusEvent *event)
+{
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
 void _NavItemStateful::paintEvent(QPaintEvent *)
 {
     const bool dark = AppTheme::isDark();
@@ -121,6 +149,11 @@ void _NavItemStateful::paintEvent(QPaintEvent *)
     if (m_tint > 0.001) {
         p.setPen(Qt::NoPen);
         p.setBrush(AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, m_tint)));
+        p.drawRoundedRect(box, 10, 10);
+    }
+    if (hasFocus()) {
+        p.setPen(QPen(AppTheme::colour(AppPalette::lightBlue), 2));
+        p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box, 10, 10);
     }
     const QColor fg = m_selected ? AppTheme::brand(dark) : AppTheme::faded(dark);

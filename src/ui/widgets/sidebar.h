@@ -2,6 +2,7 @@
 
 #include "design_system/app_icons.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QList>
 #include <QPointer>
@@ -11,8 +12,9 @@
 class QLabel;
 class QToolButton;
 
-/// One navigation entry of the sidebar: icon and label, tinted when selected or hovered.
-class _NavItemStateful : public QWidget {
+/// One navigation entry of the sidebar: icon and label, tinted when selected or hovered. A button
+/// for keyboards and screen readers (Tab, Enter/Space).
+class _NavItemStateful : public QAbstractButton {
     Q_OBJECT
 public:
     _NavItemStateful(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent = nullptr);
@@ -34,6 +36,9 @@ protected:
     void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void animateTo();

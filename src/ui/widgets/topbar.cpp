@@ -217,6 +217,7 @@ TopBar::TopBar(AppContext &context, bool isDarkMode, bool showSearch, QWidget *p
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("topBarSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search"));
+    m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setFont(AppFonts::font(AppTypography::body));
     m_search->setMinimumHeight(42);
     m_search->setMaximumWidth(640);
@@ -226,6 +227,7 @@ TopBar::TopBar(AppContext &context, bool isDarkMode, bool showSearch, QWidget *p
     m_clear->setObjectName(QStringLiteral("topBarSearchClear"));
     m_clear->setCursor(Qt::PointingHandCursor);
     m_clear->setToolTip(QStringLiteral("Clear"));
+    m_clear->setAccessibleName(QStringLiteral("Clear search"));
     m_clear->setAutoRaise(true);
     m_clear->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;}"));
     m_clear->setIcon(AppIcons::icon(AppIcons::clear, AppTheme::colour(AppPalette::warmGrey), 18));
@@ -239,9 +241,11 @@ TopBar::TopBar(AppContext &context, bool isDarkMode, bool showSearch, QWidget *p
     row->addWidget(m_searchSpacer, 1);
 
     m_bell = new _NotificationBell(this);
+    m_bell->setAccessibleName(QStringLiteral("Notifications"));
     connect(m_bell, &QAbstractButton::clicked, this, &TopBar::_toggleDropdown);
     row->addWidget(m_bell);
     m_themeButton = new ThemeToggleButton(isDarkMode, this);
+    m_themeButton->setAccessibleName(QStringLiteral("Switch theme"));
     connect(m_themeButton, &QAbstractButton::clicked, this, &TopBar::profilePressed);
     row->addWidget(m_themeButton);
 

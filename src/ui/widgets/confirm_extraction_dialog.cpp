@@ -1,0 +1,299 @@
+#include "ui/widgets/confirm_extraction_dialog.h"
+
+#include "design_system/app_fonts.h"
+#include "design_system/app_icons.h"
+#include "design_system/app_theme.h"
+#include "services/confirm_extraction_rules.h"
+#include "ui/widgets/dialog_waiter.h"
+
+#include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QEvent>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *iconLabel(AppIcons::Glyph glyph, const QColor &colour, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(AppIcons::pixmap(glyph, colour, size, parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    return label;
+}
+
+QLabel *boldLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont f = AppFonts::font(AppTypography::body);
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace
+
+ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const ParsedFields &initialFields,
+                                                 const QDateTime &now, QWidget *parent)
+    : QDialog(parent), m_initial(initialFields), m_now(now)
+{
+    setObjectName(QStringLiteral("confirmExtractionDialog"));
+    setWindowTitle(QStringLiteral("I found this text in your PDF or Image"));
+    setAccessibleName(QStringLiteral("I found this text in your PDF or Image"));
+    setModal(true);
+    setMaximumSize(900, 750);
+    resize(720, 680);
+    m_selectedDate = ConfirmExtractionRules::initialDate(initialFields, now);
+
+    const bool dark = AppTheme::isDark();
+    const QColor primary = AppTheme::colour(AppTheme::current().colorScheme.primary);
+    const QColor onPrimary = dark ? QColor(AppPalette::navy) : QColor(Qt::white);
+    const QColor accent = AppTheme::brand(dark);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // Header band.
+    auto *header = new QFrame(this);
+    header->setObjectName(QStringLiteral("confirmHeader"));
+    header->setStyleSheet(QStringLiteral("#confirmHeader{background:%1;} #confirmHeader QLabel{color:%2;}")
+                              .arg(primary.name(), onPrimary.name()));
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(20, 16, 12, 16);
+    headerRow->setSpacing(12);
+    headerRow->addWidget(iconLabel(AppIcons::description, onPrimary, 28, header));
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(boldLabel(QStringLiteral("I found this text in your PDF or Image"), header));
+    titles->addWidget(new QLabel(QStringLiteral("Can you help me identify the key info?"), header));
+    headerRow->addLayout(titles, 1);
+    auto *close = new QToolButton(header);
+    close->setObjectName(QStringLiteral("confirmClose"));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAccessibleName(QStringLiteral("Close"));
+    close->setAutoRaise(true);
+    close->setIcon(AppIcons::icon(AppIcons::close, onPrimary, 22));
+    close->setStyleSheet(QStringLiteral("QToolButton{border:none;background:transparent;padding:4px;}"));
+    connect(close, &QToolButton::clicked, this, &ConfirmExtractionDialog::_handleCancel);
+    headerRow->addWidget(close);
+    outer->addWidget(header);
+
+    // Body.
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(20, 16, 20, 16);
+    column->setSpacing(10);
+    auto *previewTitle = new QHBoxLayout;
+    previewTitle->addWidget(iconLabel(AppIcons::visibility, accent, 20, body));
+    previewTitle->addWidget(boldLabel(QStringLiteral("OCR Text Preview"), body), 1);
+    column->addLayout(previewTitle);
+    auto *ocr = new QPlainTextEdit(body);
+    ocr->setObjectName(QStringLiteral("confirmOcrText"));
+    ocr->setAccessibleName(QStringLiteral("OCR Text Preview"));
+    ocr->setReadOnly(true);
+    ocr->setPlainText(ocrText.isEmpty() ? QStringLiteral("No text extracted") : ocrText);
+    ocr->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    ocr->setFixedHeight(180);
+    ocr->setTabChangesFocus(true);
+    column->addWidget(ocr);
+    column->addWidget(boldLabel(QStringLiteral("Key Information"), body));
+    m_aboveFields = new QVBoxLayout;
+    m_aboveFields->setSpacing(8);
+    column->addLayout(m_aboveFields);
+
+    m_dateController = new QLineEdit(body);
+    m_dateController->setObjectName(QStringLiteral("confirmDate"));
+    m_dateController->setAccessibleName(QStringLiteral("Date"));
+    m_dateController->setReadOnly(true);
+    m_dateController->setText(ConfirmExtractionRules::formatDate(m_selectedDate.date()));
+    m_dateController->addAction(AppIcons::icon(AppIcons::calendarToday, accent, 18), QLineEdit::LeadingPosition);
+    m_dateController->addAction(AppIcons::icon(AppIcons::arrowDropDown, accent, 18), QLineEdit::TrailingPosition);
+    m_dateController->setCursor(Qt::PointingHandCursor);
+    m_dateController->installEventFilter(this);
+    column->addWidget(_buildFieldRow(AppIcons::calendarToday, QStringLiteral("Date"), m_dateController));
+
+    m_amountController = new QLineEdit(body);
+    m_amountController->setObjectName(QStringLiteral("confirmAmount"));
+    m_amountController->setAccessibleName(QStringLiteral("Amount"));
+    m_amountController->setPlaceholderText(QStringLiteral("0.00"));
+    m_amountController->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    m_amountController->setText(ConfirmExtractionRules::amountText(initialFields.amountCents()));
+    connect(m_amountController, &QLineEdit::textChanged, this, &ConfirmExtractionDialog::_onAmountEdited);
+    auto *amountBox = new QWidget(body);
+    auto *amountRow = new QHBoxLayout(amountBox);
+    amountRow->setContentsMargins(0, 0, 0, 0);
+    amountRow->setSpacing(4);
+    amountRow->addWidget(new QLabel(QStringLiteral("$ "), amountBox));
+    amountRow->addWidget(m_amountController, 1);
+    column->addWidget(_buildFieldRow(AppIcons::attachMoney, QStringLiteral("Amount"), amountBox));
+
+    m_providerController = new QLineEdit(body);
+    m_providerController->setObjectName(QStringLiteral("confirmProvider"));
+    m_providerController->setAccessibleName(QStringLiteral("Provider / Facility"));
+    m_providerController->setPlaceholderText(QStringLiteral("e.g., City Hospital, Dr. Smith"));
+    m_providerController->setText(initialFields.provider().value_or(QString()));
+    column->addWidget(_buildFieldRow(AppIcons::localHospital, QStringLiteral("Provider / Facility"), m_providerController));
+
+    m_descriptionController = new QPlainTextEdit(body);
+    m_descriptionController->setObjectName(QStringLiteral("confirmDescription"));
+    m_descriptionController->setAccessibleName(QStringLiteral("What was it for"));
+    m_descriptionController->setPlaceholderText(QStringLiteral("e.g., Knee surgery"));
+    m_descriptionController->setPlainText(initialFields.description().value_or(QString()));
+    m_descriptionController->setTabChangesFocus(true);
+    m_descriptionController->setFixedHeight(m_descriptionController->fontMetrics().lineSpacing() * 2 + 18);
+    column->addWidget(_buildFieldRow(AppIcons::description, QStringLiteral("What was it for"), m_descriptionController));
+    column->addStretch(1);
+    scroll->setWidget(body);
+    outer->addWidget(scroll, 1);
+
+    // Footer.
+    auto *footer = new QFrame(this);
+    footer->setProperty("role", QStringLiteral("surface"));
+    auto *footerRow = new QHBoxLayout(footer);
+    footerRow->setContentsMargins(20, 12, 20, 12);
+    footerRow->addStretch(1);
+    auto *cancel = new QPushButton(QStringLiteral("Cancel"), footer);
+    cancel->setObjectName(QStringLiteral("confirmCancel"));
+    cancel->setProperty("variant", QStringLiteral("text"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &ConfirmExtractionDialog::_handleCancel);
+    footerRow->addWidget(cancel);
+    auto *save = new QPushButton(AppIcons::icon(AppIcons::save, Qt::white, 18), QStringLiteral("Save this bill"), footer);
+    save->setObjectName(QStringLiteral("confirmSave"));
+    save->setProperty("variant", QStringLiteral("filled"));
+    save->setAutoDefault(false);
+    connect(save, &QPushButton::clicked, this, &ConfirmExtractionDialog::_handleSave);
+    footerRow->addWidget(save);
+    outer->addWidget(footer);
+
+    setTabOrder(close, ocr);
+    setTabOrder(ocr, m_dateController);
+    setTabOrder(m_dateController, m_amountController);
+    setTabOrder(m_amountController, m_providerController);
+    setTabOrder(m_providerController, m_descriptionController);
+    setTabOrder(m_descriptionController, cancel);
+    setTabOrder(cancel, save);
+    m_amountController->setFocus();
+}
+
+QWidget *ConfirmExtractionDialog::_buildFieldRow(int glyph, const QString &label, QWidget *field)
+{
+    auto *row = new QWidget(field->parentWidget());
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    auto *labelColumn = new QWidget(row);
+    labelColumn->setFixedWidth(190);
+    auto *labelRow = new QHBoxLayout(labelColumn);
+    labelRow->setContentsMargins(0, 0, 0, 0);
+    labelRow->setSpacing(8);
+    labelRow->addWidget(iconLabel(AppIcons::Glyph(glyph), AppTheme::brand(AppTheme::isDark()), 20, labelColumn));
+    auto *text = new QLabel(label, labelColumn);
+    AppFonts::apply(text, AppTypography::label, "label");
+    text->setBuddy(field);
+    labelRow->addWidget(text, 1);
+    layout->addWidget(labelColumn);
+    layout->addWidget(field, 1);
+    return row;
+}
+
+void ConfirmExtractionDialog::_onAmountEdited(const QString &text)
+{
+    const QString kept = ConfirmExtractionRules::filterAmountText(text);
+    if (kept != text) {
+        const QSignalBlocker block(m_amountController);
+        m_amountController->setText(kept);
+    }
+}
+
+bool ConfirmExtractionDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_dateController) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            _selectDate();
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F4) {
+                _selectDate();
+                return true;
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void ConfirmExtractionDialog::setSelectedDate(const QDate &date)
+{
+    m_selectedDate = QDateTime(date, QTime(0, 0));
+    m_dateController->setText(ConfirmExtractionRules::formatDate(date));
+}
+
+void ConfirmExtractionDialog::_selectDate()
+{
+    auto *picker = new QDialog(this);
+    picker->setObjectName(QStringLiteral("confirmDatePicker"));
+    picker->setWindowTitle(QStringLiteral("Select date"));
+    picker->setAccessibleName(QStringLiteral("Select date"));
+    picker->setModal(true);
+    auto *column = new QVBoxLayout(picker);
+    auto *calendar = new QCalendarWidget(picker);
+    calendar->setObjectName(QStringLiteral("confirmDateCalendar"));
+    calendar->setMinimumDate(ConfirmExtractionRules::firstSelectableDate());
+    calendar->setMaximumDate(ConfirmExtractionRules::lastSelectableDate(m_now));
+    calendar->setSelectedDate(m_selectedDate.date());
+    column->addWidget(calendar);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
+    column->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, picker, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, picker, &QDialog::reject);
+    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
+    connect(picker, &QDialog::finished, this, [this, picker, calendar](int result) {
+        if (result == QDialog::Accepted)
+            setSelectedDate(calendar->selectedDate());
+        picker->deleteLater();
+    });
+    picker->open();
+    calendar->setFocus();
+}
+
+void ConfirmExtractionDialog::_handleSave()
+{
+    m_answer = ConfirmExtractionRules::answer(m_initial, m_selectedDate, m_amountController->text(),
+                                              m_providerController->text(), m_descriptionController->toPlainText());
+    accept();
+}
+
+void ConfirmExtractionDialog::_handleCancel()
+{
+    m_answer.reset();
+    reject();
+}
+
+QCoro::Task<std::optional<ParsedFields>> ConfirmExtractionDialog::ask(QWidget *parent, QString ocrText,
+                                                                      ParsedFields initialFields, QDateTime now)
+{
+    QPointer<ConfirmExtractionDialog> dialog = new ConfirmExtractionDialog(ocrText, initialFields, now, parent);
+    dialog->open();
+    auto wait = DialogWaiter::finished(dialog);
+    co_await wait;
+    if (!dialog)
+        co_return std::nullopt;
+    const std::optional<ParsedFields> answer = dialog->answer();
+    dialog->deleteLater();
+    co_return answer;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCalendarWidget>
+#include <QDate>
+#include <QList>
+#include <QSet>
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+/// The month calendar drawing chosen days as filled circles and today as a ring; days of the
+/// neighbouring months are left blank.
+class _SelectionCalendar : public QCalendarWidget {
+    Q_OBJECT
+public:
+    explicit _SelectionCalendar(QWidget *parent = nullptr);
+    void setChosen(const QSet<QDate> *chosen, const QDate &today);
+    /// Draws the days again (the chosen set changed).
+    void refresh() { updateCells(); }
+
+protected:
+    void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
+
+private:
+    const QSet<QDate> *m_chosen = nullptr;
+    QDate m_today;
+};
+
+/// The date filter: a month calendar in which each tap chooses or unchooses one day, and the
+/// buttons "Apply Filter" and "Clear". It never closes itself; the dashboard closes its dialog.
+class FilterCalendarWidget : public QWidget {
+    Q_OBJECT
+public:
+    FilterCalendarWidget(const QSet<QDate> &initialDates, const QDate &today, QWidget *parent = nullptr);
+
+    const QSet<QDate> &selectedDates() const { return m_selectedDates; }
+    QDate focusedDay() const { return m_focusedDay; }
+    QDate firstDay() const { return m_firstDay; }
+    QDate lastDay() const { return m_lastDay; }
+    _SelectionCalendar *calendar() const { return m_calendar; }
+    QString monthTitle() const;
+
+    /// Toggles one day, as a tap on it does.
+    void _onDaySelected(const QDate &day);
+    void _applyFilter();
+    void _clearFilter();
+    /// Pages by whole months (negative: back); stops at the range's ends.
+    void pageBy(int months);
+
+Q_SIGNALS:
+    /// onApply: the chosen days ("Apply Filter"), or none ("Clear").
+    void applied(const QSet<QDate> &days);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void _syncHeader();
+
+    QDate m_focusedDay;
+    QDate m_firstDay;
+    QDate m_lastDay;
+    QSet<QDate> m_selectedDates;
+    _SelectionCalendar *m_calendar;
+    QLabel *m_title;
+    QToolButton *m_previous;
+    QToolButton *m_next;
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "design_system/app_icons.h"
+#include "ui/widgets/file_item_texts.h"
+
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QList>
+#include <QRectF>
+
+class QPainter;
+
+/// How a card or row is drawn this time, and the small drawing pieces both share.
+struct ItemPaintState {
+    bool hovered = false;
+    bool focused = false;
+    bool pressed = false;
+    bool dark = false;
+    QDateTime now;
+};
+
+namespace ItemPaintKit {
+/// The image scaled to cover the rectangle, cropped to it, with rounded corners.
+void drawCover(QPainter &p, const QRectF &rect, const QImage &image, qreal radius);
+/// A ring with a gap, the still picture of a spinner.
+void drawSpinner(QPainter &p, const QPointF &centre, qreal radius, const QColor &colour);
+/// A rounded pill with text; returns its width.
+qreal drawChip(QPainter &p, const QPointF &topLeft, qreal height, const FileItemTexts::Chip &chip, const QFont &font);
+qreal chipWidth(const FileItemTexts::Chip &chip, const QFont &font, qreal height);
+/// The up to three bitmaps of a batch, each one offset down and right over the one before.
+void drawCascade(QPainter &p, const QRectF &area, const QList<QImage> &images, qreal offset, qreal radius);
+/// A round icon button's face (hover ring when hovered).
+void drawIconButton(QPainter &p, const QRectF &rect, AppIcons::Glyph glyph, const QColor &colour, bool hovered);
+QColor textColour(bool dark);
+QColor mutedColour(bool dark);
+QColor cardColour(bool dark);
+QColor borderColour(bool dark);
+} // namespace ItemPaintKit
