@@ -10,7 +10,9 @@
 #include "services/theme_service.h"
 #include "services/walkthrough_controller.h"
 #include "ui/app_context.h"
+#include "database/app_database.h"
 #include "ui/widgets/app_notice.h"
+#include "ui/widgets/flags_content_widget.h"
 #include "ui/widgets/notification_toast.h"
 #include "ui/widgets/settings_content.h"
 #include "ui/widgets/sidebar.h"
@@ -141,6 +143,8 @@ void DashboardScreen::setDarkMode(bool isDarkMode)
     m_topBar->setDarkMode(isDarkMode);
     if (auto *settings = qobject_cast<SettingsScreenContent *>(m_section.data()))
         settings->setDarkMode(isDarkMode);
+    if (auto *flags = qobject_cast<FlagsContentWidget *>(m_section.data()))
+        flags->setDarkMode(isDarkMode);
 }
 
 void DashboardScreen::_handleRouteSelected(const QString &route)
@@ -165,8 +169,7 @@ QWidget *DashboardScreen::_buildContentForRoute(const QString &route)
     if (route == QLatin1String("dashboard"))
         return _buildWelcomeSection();
     if (route == QLatin1String("flags"))
-        return _buildSectionWithHeading(QStringLiteral("flags"), QStringLiteral("Flags & Summaries"),
-                                        QStringLiteral("Detected issues from your audit runs"));
+        return new FlagsContentWidget(m_context, AppDatabase::instance(), m_contentHolder);
     if (route == QLatin1String("settings"))
         return new SettingsScreenContent(m_context, m_isDark, m_contentHolder);
     return _buildSectionWithHeading(QStringLiteral("my_items"), QStringLiteral("My items"), QString());
