@@ -173,7 +173,7 @@ TEST_F(FlagsFixture, AuditRunSuppressesTheEmptyStateThenShowsFlagsAndPanel)
     EXPECT_EQ(v.auditStage(), QStringLiteral("Complete!"));
     EXPECT_TRUE(v.auditLog().contains(QStringLiteral("✓")));
     EXPECT_GE(v.allFlags().size(), 2u);
-    EXPECT_EQ(v.listState(), QStringLiteral("list"));
+    QTRY_COMPARE(v.listState(), QStringLiteral("list"));
     EXPECT_TRUE(v.showSummaryPanel());
     ASSERT_TRUE(v.summaryPanel());
     EXPECT_TRUE(v.findChild<QWidget *>(QStringLiteral("summaryPanelHolder"))->isVisible());
@@ -186,11 +186,13 @@ TEST_F(FlagsFixture, PanelOnlyOnWindowsAtLeast1100Wide)
 {
     addBill();
     auto &v = open(1000);
+    ASSERT_EQ(window->width(), 1000);
     QSignalSpy finished(&v, &FlagsContentWidget::auditFinished);
     v._runAudit();
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
     auto *holder = v.findChild<QWidget *>(QStringLiteral("summaryPanelHolder"));
     EXPECT_TRUE(v.showSummaryPanel());
+    EXPECT_EQ(window->width(), 1000); // the run never widens the window
     EXPECT_FALSE(holder->isVisible());
     window->resize(1100, 860);
     QTRY_VERIFY(holder->isVisible());

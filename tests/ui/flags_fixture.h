@@ -31,6 +31,7 @@ protected:
     qint64 addBill(const QString &date = QStringLiteral("2024-03-07"), std::optional<QString> provider = QStringLiteral("City Clinic"),
                    std::optional<qint64> cents = 12500)
     {
+        const QString path = QStringLiteral("/vault/bill-%1.pdf").arg(++bills);
         return TestDatabase::await(db().run([=](SqlConnection &c) {
             if (std::holds_alternative<std::monostate>(
                     c.scalar(QStringLiteral("SELECT 1 FROM visits_local WHERE date_full = ?"), {SqlValue(date)}))) {
@@ -42,7 +43,7 @@ protected:
             row.visitDateFull = date;
             row.provider = provider;
             row.amountCents = cents;
-            row.sourcePath = QStringLiteral("/vault/bill.pdf");
+            row.sourcePath = path;
             return Tables::insertBill(c, row);
         }));
     }
@@ -117,6 +118,7 @@ protected:
     TestDatabase t;
     std::unique_ptr<QWidget> window;
     FlagsContentWidget *view = nullptr;
+    int bills = 0;
     bool answer = true;
     QStringList asked;
     QStringList opened;

@@ -27,10 +27,8 @@ void FlagListView::setFlags(FlagFilter::SharedSet set, std::vector<int> order)
     m_set = std::move(set);
     m_order = std::move(order);
     // Cards are remade for the new rows; their states come back from the kept ones.
-    for (auto &[row, card] : m_cards) {
-        card->hide();
-        card->deleteLater();
-    }
+    for (auto &[row, card] : m_cards)
+        retire(card);
     m_cards.clear();
     rebuildOffsets();
     updateScrollRange();
@@ -40,6 +38,14 @@ void FlagListView::setFlags(FlagFilter::SharedSet set, std::vector<int> order)
 void FlagListView::forgetCardStates()
 {
     m_states.clear();
+}
+
+void FlagListView::retire(FlagCard *card)
+{
+    // Deleted later (a card may be inside its own signal), but no longer found by its name.
+    card->setObjectName(QString());
+    card->hide();
+    card->deleteLater();
 }
 
 int FlagListView::rowHeight(int row) const
@@ -122,8 +128,7 @@ void FlagListView::layoutCards()
                 ++it;
                 continue;
             }
-            it->second->hide();
-            it->second->deleteLater();
+            retire(it->second);
             it = m_cards.erase(it);
         } else {
             ++it;

@@ -60,6 +60,7 @@ private:
     void updateScrollRange();
     void layoutCards();
     FlagCard *makeCard(int row);
+    static void retire(FlagCard *card);
     void chainFocus();
     void onFocusChanged(QWidget *old, QWidget *now);
     void ensureRowVisible(int row);

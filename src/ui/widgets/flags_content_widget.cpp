@@ -174,6 +174,8 @@ void FlagsContentWidget::buildUi()
     const bool dark = AppTheme::isDark();
     const QColor brand = AppTheme::brand(dark);
     auto *row = new QHBoxLayout(this);
+    // The view takes the room the window gives it; a long log or status line never widens the window.
+    row->setSizeConstraint(QLayout::SetNoConstraint);
     row->setContentsMargins(32, 28, 24, 16);
     row->setSpacing(24);
     auto *main = new QVBoxLayout;
@@ -232,8 +234,10 @@ void FlagsContentWidget::buildUi()
     progressTexts->addStretch(1);
     m_stageLabel = new QLabel(m_progressSection);
     m_stageLabel->setObjectName(QStringLiteral("auditStage"));
-    AppFonts::apply(m_stageLabel, AppTypography::title, "title");
+    AppFonts::apply(m_stageLabel, AppTypography::body, "title");
     m_stageLabel->setFont(AppFonts::font(AppTypography::body, 16, QFont::Bold));
+    // Bold labels report an oversized width hint here; they take the width the column gives.
+    m_stageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *processing = new QLabel(QStringLiteral("Processing your billing data..."), m_progressSection);
     AppFonts::apply(processing, AppTypography::body, "muted");
     progressTexts->addWidget(m_stageLabel);
@@ -374,7 +378,7 @@ QWidget *FlagsContentWidget::buildListStates()
     shield->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(shield);
     auto *allClear = new QLabel(QStringLiteral("All Clear!"), empty);
-    AppFonts::apply(allClear, AppTypography::title, "title");
+    AppFonts::apply(allClear, AppTypography::body, "title");
     allClear->setFont(AppFonts::font(AppTypography::body, 22, QFont::Bold));
     allClear->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(allClear);
@@ -415,8 +419,9 @@ QWidget *FlagsContentWidget::buildListStates()
     listColumn->setSpacing(10);
     m_listHeading = new QLabel(listPage);
     m_listHeading->setObjectName(QStringLiteral("detectedIssuesHeading"));
-    AppFonts::apply(m_listHeading, AppTypography::title, "title");
+    AppFonts::apply(m_listHeading, AppTypography::body, "title");
     m_listHeading->setFont(AppFonts::font(AppTypography::body, 17, QFont::Bold));
+    m_listHeading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     listColumn->addWidget(m_listHeading);
     m_list = new FlagListView(cardHooks(), listPage);
     connect(m_list, &FlagListView::deleteRequested, this,
@@ -514,7 +519,7 @@ void FlagsContentWidget::refresh()
         page = m_listStates->findChild<QWidget *>(QStringLiteral("loading"));
     else if (!hasFlags && !m_isRunningAudit)
         page = m_listStates->findChild<QWidget *>(QStringLiteral("empty"));
-    else if (m_filteredOrder.empty() && hasFlags)
+    else if (m_filteredOrder.empty() && hasFlags && m_filteredSet == m_allFlags)
         page = m_listStates->findChild<QWidget *>(QStringLiteral("noMatch"));
     else
         page = m_listStates->findChild<QWidget *>(QStringLiteral("list"));
