@@ -2,8 +2,8 @@
 // (made, loaded, filtered and painted), one search keystroke until the list is painted again,
 // and the process's resident memory with the view open.
 #include "database/app_database.h"
-#include "platform/memory_credential_store.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_credential_store.h"
+#include "harness/memory_key_value_store.h"
 #include "services/keychain_service.h"
 #include "services/notification_service.h"
 #include "services/theme_service.h"

@@ -5,8 +5,6 @@
 namespace {
 QCoro::Task<int> runAuditCommand(CliContext &ctx)
 {
-    // The run's notifications join the stored list; without loading it first they would replace it.
-    NotificationService::instance().initialize();
     AuditService service;
     QTextStream &out = ctx.out;
     const auto onProgress = [&out](double progress, const QString &stage, const QString &) {

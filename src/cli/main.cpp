@@ -3,8 +3,10 @@
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "database/app_database.h"
+#include "services/keychain_service.h"
 #include "services/local_vault_service.h"
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -67,6 +69,11 @@ int main(int argc, char **argv)
         printUsage(err);
         return 2;
     }
+
+    // The tool's database: in the vault, keyed through the system's credential store.
+    AppDatabase database(AppDatabaseOptions{{}, {}, [] { return LocalVaultService().getRootDir(); },
+                                            &KeychainService::instance()});
+    AppDatabase::setInstance(&database);
 
     CliContext ctx{args, verbose, out, err};
     int code = 1;

@@ -8,8 +8,7 @@
 #include <array>
 
 /// How the findings view shows a flag type: the card's title, severity, accent colour and icon,
-/// and the chart's bar label, legend name and colour. Kept in one place so the cards, the chart
-/// and the insights agree.
+/// and the chart's bar label, legend name and colour, read from the shared flag-type table.
 struct FlagTypeStyle {
     QString type;
     QString title;

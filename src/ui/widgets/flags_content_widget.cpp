@@ -15,6 +15,7 @@
 #include "ui/widgets/animated_progress_ring.h"
 #include "ui/widgets/audit_summary_panel.h"
 #include "ui/widgets/circular_progress.h"
+#include "ui/widgets/file_preview_modal.h"
 #include "ui/widgets/flag_list_view.h"
 #include "ui/widgets/flag_type_style.h"
 #include "ui/widgets/pdf_print_job.h"
@@ -131,7 +132,11 @@ FlagCardHooks FlagsContentWidget::cardHooks() const
 {
     FlagCardHooks hooks;
     hooks.database = &m_db;
-    hooks.openPreview = m_openPreview;
+    hooks.openPreview = m_openPreview ? m_openPreview : [](const QStringList &paths, const QString &title, QWidget *parent) {
+        auto *dialog = new FilePreviewModal(paths, title, parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    };
     hooks.confirm = m_confirm;
     return hooks;
 }
