@@ -13,6 +13,7 @@
 #include "services/theme_service.h"
 #include "services/walkthrough_controller.h"
 #include "ui/app_context.h"
+#include "database/app_database.h"
 #include "ui/widgets/app_notice.h"
 #include "ui/widgets/delete_confirm_dialog.h"
 #include "ui/widgets/file_info_dialog.h"
@@ -22,6 +23,7 @@
 #include "ui/widgets/progress_dialog.h"
 #include "ui/widgets/thumbnail_loader.h"
 #include "ui/widgets/widget_upload_view.h"
+#include "ui/widgets/flags_content_widget.h"
 #include "ui/widgets/notification_toast.h"
 #include "ui/widgets/settings_content.h"
 #include "ui/widgets/sidebar.h"
@@ -188,6 +190,8 @@ void DashboardScreen::setDarkMode(bool isDarkMode)
     // The section's colours are chosen when it is built.
     if (myItemsSection())
         _handleRouteSelected(m_currentRoute);
+    if (auto *flags = qobject_cast<FlagsContentWidget *>(m_section.data()))
+        flags->setDarkMode(isDarkMode);
 }
 
 void DashboardScreen::_handleRouteSelected(const QString &route)
@@ -212,8 +216,7 @@ QWidget *DashboardScreen::_buildContentForRoute(const QString &route)
     if (route == QLatin1String("dashboard"))
         return _buildWelcomeSection();
     if (route == QLatin1String("flags"))
-        return _buildSectionWithHeading(QStringLiteral("flags"), QStringLiteral("Flags & Summaries"),
-                                        QStringLiteral("Detected issues from your audit runs"));
+        return new FlagsContentWidget(m_context, AppDatabase::instance(), m_contentHolder);
     if (route == QLatin1String("settings"))
         return new SettingsScreenContent(m_context, m_isDark, m_contentHolder);
     return _buildMyItemsSection();

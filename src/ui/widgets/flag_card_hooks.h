@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class AppDatabase;
+class QWidget;
+
+/// What the findings view lends its flag cards: the store for the EOB comparison and the dialogs,
+/// which tests answer in place of a person.
+struct FlagCardHooks {
+    /// Opens the preview of the related files (paths in order, dialog title).
+    using PreviewFn = std::function<void(const QStringList &paths, const QString &title, QWidget *parent)>;
+    /// Asks a yes/no question without blocking; `done` receives the answer (false when dismissed).
+    using ConfirmFn = std::function<void(QWidget *parent, const QString &title, const QString &text,
+                                         std::function<void(bool)> done)>;
+
+    AppDatabase *database = nullptr;
+    PreviewFn openPreview;
+    ConfirmFn confirm;
+
+    /// The delete confirmation as a dialog with "Cancel" and a red "Delete"; Esc cancels.
+    static void confirmWithDialog(QWidget *parent, const QString &title, const QString &text,
+                                  std::function<void(bool)> done);
+};

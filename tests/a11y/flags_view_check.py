@@ -1,0 +1,175 @@
+"""The findings view as a screen reader meets it: found by names and roles on the accessibility
+bus, driven by keyboard, checked against the command-line tool. Exits non-zero on a failure."""
+import json
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+
+vault, shots, cli = sys.argv[1], sys.argv[2], sys.argv[3].split(" ")
+failures = []
+
+
+def check(ok, what):
+    print(("ok   " if ok else "FAIL ") + what)
+    if not ok:
+        failures.append(what)
+
+
+def shot(name):
+    subprocess.run(["import", "-window", "root", os.path.join(shots, name + ".png")], check=False)
+
+
+def app():
+    for _ in range(60):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for a in desktop:
+            if a is not None and a.name and "tallywick" in a.name.lower():
+                return a
+        time.sleep(0.5)
+    raise SystemExit("the window never appeared on the accessibility bus")
+
+
+def walk(node, depth=0):
+    if node is None or depth > 60:
+        return
+    yield node
+    try:
+        for child in node:
+            yield from walk(child, depth + 1)
+    except Exception:
+        return
+
+
+def find(root, name=None, role=None, contains=None, showing=True):
+    for n in walk(root):
+        try:
+            if role is not None and n.getRole() != role:
+                continue
+            if name is not None and n.name != name:
+                continue
+            if contains is not None and contains not in (n.name or ""):
+                continue
+            if showing and not n.getState().contains(pyatspi.STATE_SHOWING):
+                continue
+            return n
+        except Exception:
+            continue
+    return None
+
+
+def wait_for(fn, timeout=30):
+    end = time.time() + timeout
+    while time.time() < end:
+        got = fn()
+        if got:
+            return got
+        time.sleep(0.3)
+    return None
+
+
+def key(sym):
+    pyatspi.Registry.generateKeyboardEvent(sym, None, pyatspi.KEY_SYM)
+    time.sleep(0.25)
+
+
+SPACE, TAB, RETURN = 0x20, 0xFF09, 0xFF0D
+
+root = app()
+sidebar_entry = wait_for(lambda: find(root, name="Flags & Summaries", role=pyatspi.ROLE_PUSH_BUTTON)
+                         or find(root, contains="Flags & Summaries"))
+check(sidebar_entry is not None, "sidebar entry \"Flags & Summaries\" is on the bus")
+sidebar_entry.queryComponent().grabFocus()
+key(RETURN)
+run = wait_for(lambda: find(root, name="Run Audit", role=pyatspi.ROLE_PUSH_BUTTON))
+if run is None:
+    key(SPACE)
+    run = wait_for(lambda: find(root, name="Run Audit", role=pyatspi.ROLE_PUSH_BUTTON))
+check(run is not None, "\"Run Audit\" is a push button")
+export = find(root, name="Export Report", role=pyatspi.ROLE_PUSH_BUTTON)
+check(export is not None, "\"Export Report\" is a push button")
+shot("01-flags-before-audit")
+
+# Run Audit by keyboard.
+run.queryComponent().grabFocus()
+time.sleep(0.3)
+check(run.getState().contains(pyatspi.STATE_FOCUSED), "Run Audit takes the focus")
+key(SPACE)
+running = wait_for(lambda: find(root, name="Running Audit...", role=pyatspi.ROLE_PUSH_BUTTON), timeout=5)
+print("     (the running label was %s)" % ("seen" if running else "too quick to see"))
+heading = wait_for(lambda: find(root, contains="Detected Issues (", role=pyatspi.ROLE_LABEL), timeout=60)
+done = wait_for(lambda: find(root, name="Run Audit", role=pyatspi.ROLE_PUSH_BUTTON), timeout=60)
+check(done is not None and heading is not None, "the audit ends and the list shows its heading")
+time.sleep(1.5)
+shot("02-flags-after-audit")
+
+stored = json.loads(subprocess.run(cli + ["flags"], capture_output=True, text=True, check=True).stdout)
+heading = find(root, contains="Detected Issues (", role=pyatspi.ROLE_LABEL)
+check(heading is not None and heading.name == "Detected Issues (%d)" % len(stored),
+      "heading %r counts the %d flags of tallywick-cli flags" % (heading.name if heading else None, len(stored)))
+titles = {"MISSING_EOB": "Missing EOB", "EOB_MISMATCH": "EOB Mismatch", "DUPLICATE": "Duplicate",
+          "DOUBLE_CHARGE": "Double Charge", "UNBUNDLING_SUSPECT": "Unbundling Suspect"}
+expected = ["%s, Bill ID: #%d" % (titles.get(f["flagType"], f["flagType"]), f["billId"])
+            for f in sorted(stored, key=lambda f: -f["id"])]
+cards = []
+for n in walk(root):
+    try:
+        if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and ", Bill ID: #" in (n.name or "") \
+                and n.getState().contains(pyatspi.STATE_SHOWING):
+            cards.append(n.name)
+    except Exception:
+        pass
+check(len(cards) > 0 and cards == expected[:len(cards)],
+      "cards on screen, in order, are the CLI's flags newest first: %s" % cards)
+check(set(f["flagType"] for f in stored) >= {"MISSING_EOB", "UNBUNDLING_SUSPECT"},
+      "the rules file produced an unbundling flag: %s" % sorted(set(f["flagType"] for f in stored)))
+
+# Tab order from the run button onwards, as a keyboard user walks it.
+run = find(root, name="Run Audit", role=pyatspi.ROLE_PUSH_BUTTON)
+run.queryComponent().grabFocus()
+time.sleep(0.3)
+order = []
+for _ in range(12):
+    key(TAB)
+    f = None
+    for n in walk(root):
+        try:
+            if n.getState().contains(pyatspi.STATE_FOCUSED):
+                f = n
+        except Exception:
+            pass
+    order.append((f.name if f else None, f.getRoleName() if f else None))
+print("     Tab order: %s" % order)
+names = [n for n, _ in order]
+check("Export Report" in names and "Search issues" in names and any(", Bill ID: #" in (n or "") for n in names),
+      "Tab reaches export, search and the cards")
+check(names.index("Export Report") < names.index("Search issues") <
+      min(i for i, n in enumerate(names) if ", Bill ID: #" in (n or "")), "Tab follows reading order")
+
+# Open the first card by keyboard.
+first = find(root, contains=", Bill ID: #", role=pyatspi.ROLE_PUSH_BUTTON)
+first.queryComponent().grabFocus()
+key(RETURN)
+time.sleep(1.5)
+why = find(root, name="Why?")
+check(why is not None, "Enter opens the card's body (\"Why?\" shown)")
+shot("03-card-open")
+
+# Export by keyboard writes the PDF.
+pdf = os.path.join(vault, "_Exports", "AllDates__Summary.pdf")
+if os.path.exists(pdf):
+    os.remove(pdf)
+export = find(root, name="Export Report", role=pyatspi.ROLE_PUSH_BUTTON)
+export.queryComponent().grabFocus()
+key(SPACE)
+wrote = wait_for(lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 1000, timeout=60)
+check(bool(wrote), "Export Report wrote %s" % pdf)
+time.sleep(1)
+shot("04-after-export")
+if wrote:
+    subprocess.run(["pdftoppm", "-png", "-r", "50", "-f", "1", "-l", "2", pdf, os.path.join(shots, "05-export")])
+
+print("%d failure(s)" % len(failures))
+sys.exit(1 if failures else 0)

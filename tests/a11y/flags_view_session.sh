@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The inside of flags_view_check.sh: one session bus holds the keyring and the accessibility bus.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+vault="$HOME/Documents/Tallywick"
+cli=("$BUILD/tallywick-cli" --vault "$vault")
+
+# Three bills: two alike within three days (a duplicate and a double charge), one with a code
+# pair the rules file forbids together.
+bill() { # file date amount codes description
+  convert -size 1400x900 xc:white -fill black -font Liberation-Sans -pointsize 46 \
+    -annotate +60+100 "SPRINGFIELD GENERAL HOSPITAL" \
+    -annotate +60+190 "Date of Service: $2" \
+    -annotate +60+280 "CPT $4" \
+    -annotate +60+370 "Description: $5" \
+    -annotate +60+460 "Amount Due: \$$3" "$1"
+}
+docs="$WORK/docs"
+mkdir -p "$docs"
+bill "$docs/bill1.png" "03/07/2024" "434.56" "99213" "Office visit"
+bill "$docs/bill2.png" "03/08/2024" "434.56" "99213" "Office visit"
+bill "$docs/bill3.png" "04/02/2024" "120.00" "99213, 36415" "Office visit and blood draw"
+"${cli[@]}" import --yes "$docs"/bill1.png "$docs"/bill2.png "$docs"/bill3.png >"$WORK/import.log" 2>&1 || {
+  cat "$WORK/import.log"; exit 1; }
+mkdir -p "$vault/_Rules"
+printf 'code1,code2,description,id\n99213,36415,Venipuncture bundled into office visit,R-100\n' >"$vault/_Rules/rules.csv"
+
+# The display, the accessibility bus and the window.
+Xvfb :57 -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null || true' EXIT
+export DISPLAY=:57
+sleep 1
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+sleep 1
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+"$BUILD/tallywick" >"$WORK/app.log" 2>&1 &
+app=$!
+trap 'kill $app 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT
+sleep 4
+status=0
+/usr/bin/python3 "$here/flags_view_check.py" "$vault" "$SHOTS" "${cli[*]}" || status=$?
+kill $app 2>/dev/null || true
+exit $status
