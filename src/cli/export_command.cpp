@@ -5,13 +5,9 @@
 namespace {
 QCoro::Task<int> runExport(CliContext &ctx)
 {
-    QString date;
-    if (ctx.args.size() == 2 && ctx.args[0] == QLatin1String("--date")) {
-        date = ctx.args[1];
-    } else if (!ctx.args.isEmpty()) {
-        ctx.err << "usage: tallywick-cli export [--date YYYY-MM-DD]\n";
-        co_return 2;
-    }
+    if (!ctx.args.isEmpty())
+        co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
+    const QString date = ctx.value(QStringLiteral("date"));
     SummaryGenerator generator;
     // Reported here rather than thrown: QCoro::waitFor never returns when a task throws after
     // it has suspended.
@@ -32,5 +28,13 @@ QCoro::Task<int> runExport(CliContext &ctx)
         co_return 1;
     }
 }
-const CliCommand::Registration reg{"export", "export [--date YYYY-MM-DD]  write a date's summary, or all dates'", runExport};
+const CliCommand::Registration reg{
+    "export",
+    CliSpec{"[--date YYYY-MM-DD]", "Write the summary PDF of all service dates, or of one.",
+            [](QCommandLineParser &p) {
+                p.addOption(QCommandLineOption(QStringLiteral("date"),
+                                               QStringLiteral("Only this service date, into the summaries folder."),
+                                               QStringLiteral("YYYY-MM-DD")));
+            }},
+    runExport};
 } // namespace

@@ -236,18 +236,10 @@ private:
 
 QCoro::Task<int> runImport(CliContext &ctx)
 {
-    bool yes = false;
-    QStringList files;
-    for (const QString &arg : ctx.args) {
-        if (arg == QLatin1String("--yes"))
-            yes = true;
-        else
-            files << arg;
-    }
-    if (files.isEmpty()) {
-        ctx.err << "usage: tallywick-cli import [--yes] FILE...\n";
-        co_return 2;
-    }
+    const bool yes = ctx.isSet(QStringLiteral("yes"));
+    QStringList files = ctx.args;
+    if (files.isEmpty())
+        co_return ctx.usageError(QStringLiteral("a file is needed"));
     // Relative paths name the same files wherever the vault is.
     for (QString &file : files)
         file = QFileInfo(file).absoluteFilePath();
@@ -283,6 +275,17 @@ QCoro::Task<int> runImport(CliContext &ctx)
     }
 }
 
-const CliCommand::Registration reg{"import", "import [--yes] FILE...  upload documents: OCR, fields, store", runImport};
+const CliCommand::Registration reg{
+    "import",
+    CliSpec{"[--yes] FILE...",
+            "Store documents: read them, pick out their fields, copy them into the vault. One file asks to confirm "
+            "its fields on a terminal; several are stored as read, as one upload.",
+            [](QCommandLineParser &p) {
+                p.addOption(QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
+                                               QStringLiteral("Accept the fields as read without asking.")));
+                p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF, PNG, JPEG, TIFF or BMP files."),
+                                        QStringLiteral("FILE..."));
+            }},
+    runImport};
 
 } // namespace
