@@ -77,7 +77,7 @@ _NotificationBell::_NotificationBell(QWidget *parent)
     m_pulseController->setStartValue(1.0);
     m_pulseController->setKeyValueAt(0.5, 1.15);
     m_pulseController->setEndValue(1.0);
-    QEasingCurve eachWay(QEasingCurve::Custom);
+    QEasingCurve eachWay;
     eachWay.setCustomType(easeInOutEachHalf);
     m_pulseController->setEasingCurve(eachWay);
     m_pulseController->setLoopCount(-1);
