@@ -34,14 +34,21 @@ QString topUsage()
                                   "  -v, --verbose  Also print the debug log to standard error.\n"
                                   "  --vault <DIR>  Use DIR as the vault root for this run only.\n\n"
                                   "Commands:\n");
-    int width = 0;
-    for (const auto &[name, entry] : CliCommand::all())
-        width = qMax(width, static_cast<int>(entry.parsesItself ? name.size() : entry.usage.size()));
+    // The first sentence of each summary; a long usage puts it on the next line.
+    constexpr int column = 28;
     for (const auto &[name, entry] : CliCommand::all()) {
-        if (entry.parsesItself)
+        if (entry.parsesItself) {
             text += QStringLiteral("  ") + entry.usage + QLatin1Char('\n');
+            continue;
+        }
+        const qsizetype stop = entry.summary.indexOf(QLatin1String(". "));
+        const QString summary = stop < 0 ? entry.summary : entry.summary.left(stop + 1);
+        QString line = QStringLiteral("  ") + entry.usage;
+        if (line.size() > column - 2)
+            line += QLatin1Char('\n') + QString(column, QLatin1Char(' '));
         else
-            text += QStringLiteral("  ") + entry.usage.leftJustified(width + 2) + entry.summary + QLatin1Char('\n');
+            line = line.leftJustified(column);
+        text += line + summary + QLatin1Char('\n');
     }
     text += QStringLiteral("\nRun 'tallywick-cli <command> --help' for a command's options.\n")
         + QString::fromLatin1(kExitCodes);

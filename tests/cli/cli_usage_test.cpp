@@ -35,7 +35,9 @@ QStringList listedCommands()
         if (line == QLatin1String("Commands:")) {
             inList = true;
         } else if (inList && line.startsWith(QLatin1String("  "))) {
-            commands << line.trimmed().section(QLatin1Char(' '), 0, 0);
+            // A command's line; deeper lines carry the summary of a long one.
+            if (!line.startsWith(QLatin1String("   ")))
+                commands << line.trimmed().section(QLatin1Char(' '), 0, 0);
         } else if (inList) {
             break;
         }
