@@ -2,9 +2,9 @@
 // credential store.
 #include "database/app_database.h"
 #include "database/daos/bills_dao.h"
-#include "platform/memory_credential_store.h"
+#include "harness/memory_credential_store.h"
 #include "services/keychain_service.h"
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 
 #include <benchmark/benchmark.h>
 

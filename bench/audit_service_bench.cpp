@@ -3,8 +3,8 @@
 // with 100,000 rules over 10,000 bills.
 #include "database/app_database.h"
 #include "database/tables.h"
-#include "platform/memory_credential_store.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_credential_store.h"
+#include "harness/memory_key_value_store.h"
 #include "services/audit_service.h"
 #include "services/keychain_service.h"
 #include "services/notification_service.h"

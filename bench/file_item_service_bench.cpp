@@ -1,7 +1,7 @@
 // The dashboard's list load: searchItems + sortItems over 10,000 stored bills in a real encrypted
 // store, with an OCR text of about 1.5 KB and parsed fields on every bill.
 #include "database/app_database.h"
-#include "platform/memory_credential_store.h"
+#include "harness/memory_credential_store.h"
 #include "services/file_item_service.h"
 #include "services/keychain_service.h"
 

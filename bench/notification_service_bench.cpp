@@ -1,6 +1,6 @@
 // One push onto a full list of 500 notifications, including the rewrite of the stored array in a
 // real INI-backed preferences store.
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "platform/settings_key_value_store.h"
 #include "services/notification_service.h"
 

@@ -3,7 +3,7 @@
 #include "services/ocr_documents.h"
 #include "services/ocr_service.h"
 #include "services/tesseract_bundler.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "base/debug_log.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Start-up time of the window: from process start to the first painted frame of the dashboard,
-with an existing vault (first run done, database already created). Median of 10 runs.
+with an existing vault (first run done, database already created). Median of 10 runs, then the
+same with a keyring that answers only after 1 s: the first frame must not wait for it.
 
 usage: bench/startup_bench.py [PATH_TO_TALLYWICK]   (default build/release/tallywick)
 
@@ -16,12 +17,13 @@ import time
 
 RUNS = 10
 TARGET_MS = 400
+SLOW_KEYRING_MS = 1000
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
-def run_once(exe):
+def run_once(exe, env=None):
     start_us = time.time_ns() // 1000
-    proc = subprocess.run([exe], capture_output=True, text=True, timeout=60)
+    proc = subprocess.run([exe], capture_output=True, text=True, timeout=60, env=env)
     for line in proc.stdout.splitlines():
         if line.startswith("first_paint_epoch_us="):
             return (int(line.split("=", 1)[1]) - start_us) / 1000.0
@@ -34,7 +36,15 @@ def measure(exe):
     median = statistics.median(times)
     print("runs (ms): " + ", ".join(f"{t:.1f}" for t in times))
     print(f"startup to first dashboard frame: median {median:.1f} ms (target <= {TARGET_MS} ms)")
-    return 0 if median <= TARGET_MS else 1
+
+    slow_env = dict(os.environ, TALLYWICK_KEYRING_DELAY_MS=str(SLOW_KEYRING_MS))
+    slow = [run_once(exe, slow_env) for _ in range(RUNS)]
+    slow_median = statistics.median(slow)
+    print("runs with a keyring answering after %d ms (ms): " % SLOW_KEYRING_MS
+          + ", ".join(f"{t:.1f}" for t in slow))
+    print(f"startup to first dashboard frame, slow keyring: median {slow_median:.1f} ms "
+          f"(target <= {TARGET_MS} ms: the frame does not wait for the keyring)")
+    return 0 if median <= TARGET_MS and slow_median <= TARGET_MS else 1
 
 
 def main():

@@ -1,8 +1,8 @@
 // The all-dates export of a large vault: 1,000 visit dates, 10,000 bills (with OCR text),
 // 1,000 EOBs and 10,000 flags, written to a real PDF through a real encrypted database.
 #include "database/app_database.h"
-#include "platform/memory_credential_store.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_credential_store.h"
+#include "harness/memory_key_value_store.h"
 #include "base/debug_log.h"
 #include "services/keychain_service.h"
 #include "services/summary_generator.h"

@@ -2,8 +2,8 @@
 // a single one-page PDF through the single-file flow (its vault copy's recognition comes from the
 // content cache), and a batch of 20 distinct one-page PDFs.
 #include "database/app_database.h"
-#include "platform/memory_credential_store.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_credential_store.h"
+#include "harness/memory_key_value_store.h"
 #include "services/confirm_extraction_rules.h"
 #include "base/debug_log.h"
 #include "services/file_item_service.h"
@@ -11,7 +11,7 @@
 #include "services/notification_service.h"
 #include "services/ocr_documents.h"
 #include "services/ocr_service.h"
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 #include "services/tesseract_bundler.h"
 #include "services/upload_pipeline.h"
 

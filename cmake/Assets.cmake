@@ -59,7 +59,7 @@ else()
 endif()
 
 add_custom_target(tallywick_assets ALL DEPENDS ${_staged_files})
-foreach(_t tallywick tallywick-cli tallywick_core)
+foreach(_t tallywick tallywick-cli tallywick_services)
   if(TARGET ${_t})
     add_dependencies(${_t} tallywick_assets)
   endif()

@@ -5,6 +5,8 @@
 #include "design_system/app_theme.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/keychain_service.h"
+#include "services/local_vault_service.h"
 #include "services/notification_service.h"
 #include "services/tesseract_bundler.h"
 #include "services/theme_service.h"
@@ -21,16 +23,21 @@
 
 namespace {
 
-/// Runs "SELECT 1" and hands back the failure's text (empty on success): QCoro::waitFor does not
-/// return when the awaited task throws, so the error must not leave the coroutine.
-QCoro::Task<QString> openDatabase()
+/// Opens the database with "SELECT 1" and logs the outcome; a failure is logged and the program
+/// goes on. Runs after the first frame: the credential store may take its time to answer.
+QCoro::Task<void> openDatabase(AppDatabase &database)
 {
+    QString error;
     try {
-        co_await AppDatabase::instance().run([](SqlConnection &conn) { return conn.scalar(QStringLiteral("SELECT 1")); });
-        co_return QString();
+        auto probe = database.run([](SqlConnection &conn) { return conn.scalar(QStringLiteral("SELECT 1")); });
+        co_await probe;
     } catch (...) {
-        co_return exceptionDisplayText(std::current_exception());
+        error = exceptionDisplayText(std::current_exception());
     }
+    if (error.isEmpty())
+        DebugLog::write(QStringLiteral("✅ Database initialized successfully"));
+    else
+        DebugLog::write(QStringLiteral("⚠️ Database initialization error: ") + error);
 }
 
 QCoro::Task<void> extractTesseractInBackground()
@@ -86,28 +93,30 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppFonts::loadBundledFonts();
 
-    // 2. Stored notifications.
-    NotificationService::instance().initialize();
+    // The program's database: in the vault, keyed through the system's credential store.
+    AppDatabase database(AppDatabaseOptions{{}, {}, [] { return LocalVaultService().getRootDir(); },
+                                            &KeychainService::instance()});
+    AppDatabase::setInstance(&database);
+
+    // 2. Stored notifications (loaded as the service is made).
+    NotificationService::instance();
     // 3. Stored theme choice, so a dark theme is in force on the very first frame.
     ThemeService::instance().initialize();
     AppTheme::apply(ThemeService::instance().isDarkMode());
 
-    // 4. Open the database once; a failure is logged and start-up goes on.
-    const QString dbError = QCoro::waitFor(openDatabase());
-    if (dbError.isEmpty())
-        DebugLog::write(QStringLiteral("✅ Database initialized successfully"));
-    else
-        DebugLog::write(QStringLiteral("⚠️ Database initialization error: ") + dbError);
-
-    // 5. Unpack the shipped Tesseract files in the background; nothing waits for it.
-    extractTesseractInBackground();
-
-    // 6. The window.
+    // 4. The window, shown before anything waits on the credential store or the disk.
     FirstPaintProbe probe;
     if (!qEnvironmentVariableIsEmpty("TALLYWICK_EXIT_AFTER_FIRST_PAINT"))
         app.installEventFilter(&probe);
     MainApp window;
     window.resize(1280, 820);
     window.show();
+
+    // 5. Once the event loop runs: open the database (statements made meanwhile wait for it) and
+    // unpack the shipped Tesseract files; nothing waits for either.
+    QTimer::singleShot(0, &window, [&database] {
+        openDatabase(database);
+        extractTesseractInBackground();
+    });
     return app.exec();
 }

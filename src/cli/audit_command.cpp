@@ -7,8 +7,6 @@ QCoro::Task<int> runAuditCommand(CliContext &ctx)
 {
     if (!ctx.args.isEmpty())
         co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
-    // The run's notifications join the stored list; without loading it first they would replace it.
-    NotificationService::instance().initialize();
     AuditService service;
     QTextStream &out = ctx.out;
     const auto onProgress = [&out](double progress, const QString &stage, const QString &) {

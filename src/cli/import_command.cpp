@@ -1,9 +1,12 @@
-// tallywick-cli import [--yes] FILE...
+// tallywick-cli import [--yes] [--as bill|eob] FILE...
 // Uploads documents as the window does: one file through the single-file flow with its confirm
 // step on the terminal, two or more as a batch with a progress bar. Ctrl-C cancels a batch
-// before its next file. Exit code 0 when every file was stored.
+// before its next file. Each file is recognised as a bill or an EOB unless --as fixes the kind.
+// Exit code 0 when every file was stored.
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
+#include "platform/console.h"
+#include "platform/console_interrupt.h"
 #include "services/confirm_extraction_rules.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
@@ -11,43 +14,19 @@
 #include "services/upload_pipeline.h"
 
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QTextStream>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
-// ---- Ctrl-C: the handler only writes a byte; the event loop does the cancelling. ----------------
-
-int g_signalPipe[2] = {-1, -1};
-
-extern "C" void onInterrupt(int)
-{
-    const char byte = 1;
-    const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
-    (void)written;
-    // A second Ctrl-C ends the program at once.
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    ::sigaction(SIGINT, &dfl, nullptr);
-}
+// ---- Ctrl-C cancels the running batches before their next file ---------------------------------
 
 class InterruptCancelsBatches {
 public:
     InterruptCancelsBatches(UploadPipeline &pipeline, QTextStream &err)
     {
-        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-            return;
-        m_notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(m_notifier.get(), &QSocketNotifier::activated, m_notifier.get(), [&pipeline, &err] {
-            char buffer[16];
-            while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-            }
+        QObject::connect(&m_interrupt, &ConsoleInterrupt::interrupted, &m_interrupt, [&pipeline, &err] {
             err << "\nCancelling: the current file is finished first (Ctrl-C again to quit at once).\n";
             err.flush();
             for (const auto &batch : pipeline.uploadBatches()) {
@@ -55,30 +34,10 @@ public:
                     pipeline._cancelBatch(*batch);
             }
         });
-        struct sigaction action = {};
-        action.sa_handler = onInterrupt;
-        sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &m_previous);
-        m_installed = true;
     }
-    ~InterruptCancelsBatches()
-    {
-        if (m_installed)
-            ::sigaction(SIGINT, &m_previous, nullptr);
-        m_notifier.reset();
-        for (int &fd : g_signalPipe) {
-            if (fd >= 0)
-                ::close(fd);
-            fd = -1;
-        }
-    }
-    InterruptCancelsBatches(const InterruptCancelsBatches &) = delete;
-    InterruptCancelsBatches &operator=(const InterruptCancelsBatches &) = delete;
 
 private:
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    struct sigaction m_previous = {};
-    bool m_installed = false;
+    ConsoleInterrupt m_interrupt;
 };
 
 // ---- the terminal as the pipeline's screen ------------------------------------------------------
@@ -86,7 +45,7 @@ private:
 class TerminalView : public UploadPipelineView {
 public:
     TerminalView(CliContext &ctx, bool askUser)
-        : m_ctx(ctx), m_askUser(askUser), m_statusOnTerminal(::isatty(STDERR_FILENO) == 1)
+        : m_ctx(ctx), m_askUser(askUser), m_statusOnTerminal(Console::errorIsTerminal())
     {
     }
     void setPipeline(const UploadPipeline *pipeline) { m_pipeline = pipeline; }
@@ -110,6 +69,16 @@ public:
         if (!m_askUser)
             co_return ConfirmExtractionRules::acceptAsIs(initialFields, now);
         co_return ask(ocrText, initialFields, now);
+    }
+
+    QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(QString ocrText, ParsedFields initialFields,
+                                                               DocumentKind recognisedKind) override
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        if (!m_askUser)
+            co_return ConfirmExtractionRules::answerWithKind(ConfirmExtractionRules::acceptAsIs(initialFields, now),
+                                                             recognisedKind);
+        co_return askWithKind(ocrText, initialFields, recognisedKind, now);
     }
 
     void showNotice(const UploadNotice &notice) override
@@ -175,6 +144,34 @@ private:
         return answer->isEmpty() ? current : *answer;
     }
 
+    std::optional<ConfirmAnswer> askWithKind(const QString &ocrText, const ParsedFields &initial, DocumentKind recognised,
+                                             const QDateTime &now)
+    {
+        std::optional<DocumentKind> kind;
+        while (!kind) {
+            const std::optional<QString> answer =
+                askField(QStringLiteral("Document type (bill/eob)"), DocumentKinds::name(recognised));
+            if (!answer)
+                return std::nullopt;
+            kind = DocumentKinds::fromName(*answer);
+            if (!kind)
+                m_ctx.out << "Please answer bill or eob.\n";
+        }
+        m_kind = *kind;
+        std::optional<ParsedFields> fields = ask(ocrText, initial, now);
+        if (!fields)
+            return std::nullopt;
+        const QString amount = ConfirmExtractionRules::amountText(fields->amountCents());
+        if (const auto question = ConfirmExtractionRules::missingEobFieldsQuestion(*kind, amount, m_dateGiven)) {
+            m_ctx.out << *question << " [y/N]: ";
+            m_ctx.out.flush();
+            const std::optional<QString> yes = readLine();
+            if (!yes || yes->trimmed().compare(QLatin1String("y"), Qt::CaseInsensitive) != 0)
+                return std::nullopt;
+        }
+        return ConfirmAnswer{*fields, *kind};
+    }
+
     std::optional<ParsedFields> ask(const QString &ocrText, const ParsedFields &initial, const QDateTime &now)
     {
         QTextStream &out = m_ctx.out;
@@ -192,6 +189,7 @@ private:
                "c cancels.\n";
 
         QDateTime selected = ConfirmExtractionRules::initialDate(initial, now);
+        m_dateGiven = initial.detectedDate().has_value();
         const QDate first = ConfirmExtractionRules::firstSelectableDate();
         const QDate last = ConfirmExtractionRules::lastSelectableDate(now);
         for (;;) {
@@ -204,13 +202,14 @@ private:
             const std::optional<QDate> date = ConfirmExtractionRules::parseDate(*answer);
             if (date && *date >= first && *date <= last) {
                 selected = QDateTime(*date, QTime(0, 0));
+                m_dateGiven = true;
                 break;
             }
             out << "Please enter a date between " << ConfirmExtractionRules::formatDate(first) << " and "
                 << ConfirmExtractionRules::formatDate(last) << " as MM/DD/YYYY.\n";
         }
         const std::optional<QString> amount =
-            askField(QStringLiteral("Amount ($)"), ConfirmExtractionRules::amountText(initial.amountCents()));
+            askField(ConfirmExtractionRules::amountLabel(m_kind), ConfirmExtractionRules::amountText(initial.amountCents()));
         if (!amount)
             return std::nullopt;
         const std::optional<QString> provider =
@@ -232,11 +231,20 @@ private:
     QTextStream m_in{stdin, QIODevice::ReadOnly};
     int m_dialogs = 0;
     QString m_finishedBatch;
+    DocumentKind m_kind = DocumentKind::Bill; // of the document being confirmed
+    bool m_dateGiven = false;                 // its date was read or typed, not defaulted
 };
 
 QCoro::Task<int> runImport(CliContext &ctx)
 {
     const bool yes = ctx.isSet(QStringLiteral("yes"));
+    std::optional<DocumentKind> kind;
+    if (ctx.isSet(QStringLiteral("as"))) {
+        kind = DocumentKinds::fromName(ctx.value(QStringLiteral("as")));
+        if (!kind)
+            co_return ctx.usageError(QStringLiteral("--as takes bill or eob, not '") + ctx.value(QStringLiteral("as"))
+                                     + QStringLiteral("'"));
+    }
     QStringList files = ctx.args;
     if (files.isEmpty())
         co_return ctx.usageError(QStringLiteral("a file is needed"));
@@ -245,14 +253,13 @@ QCoro::Task<int> runImport(CliContext &ctx)
         file = QFileInfo(file).absoluteFilePath();
 
     try {
-        // The stored list is loaded first, or the first push would save over it.
-        NotificationService::instance().initialize();
-        const bool askUser = !yes && ::isatty(STDIN_FILENO) == 1;
+        const bool askUser = !yes && Console::inputIsInteractive();
         TerminalView view(ctx, askUser);
         auto pipeline = UploadPipeline::create(FileItemService::instance(), NotificationService::instance(),
                                                LocalVaultService(), std::make_shared<OcrService>());
         view.setPipeline(pipeline.get());
         pipeline->setView(&view);
+        pipeline->setDocumentKind(kind);
 
         std::unique_ptr<InterruptCancelsBatches> interrupt;
         if (files.size() > 1)
@@ -277,12 +284,16 @@ QCoro::Task<int> runImport(CliContext &ctx)
 
 const CliCommand::Registration reg{
     "import",
-    CliSpec{"[--yes] FILE...",
-            "Store documents: read them, pick out their fields, copy them into the vault. One file asks to confirm "
-            "its fields on a terminal; several are stored as read, as one upload.",
+    CliSpec{"[--yes] [--as bill|eob] FILE...",
+            "Store bills and EOBs: read them, pick out their fields, copy them into the vault. One file asks to "
+            "confirm its fields on a terminal; several are stored as read, as one upload.",
             [](QCommandLineParser &p) {
                 p.addOption(QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
                                                QStringLiteral("Accept the fields as read without asking.")));
+                p.addOption(QCommandLineOption(QStringLiteral("as"),
+                                               QStringLiteral("Store the files as bills or as EOBs instead of "
+                                                              "recognising each one's kind."),
+                                               QStringLiteral("bill|eob")));
                 p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF, PNG, JPEG, TIFF or BMP files."),
                                         QStringLiteral("FILE..."));
             }},

@@ -23,6 +23,7 @@ Json itemJson(const FileItem &item)
     j["id"] = text(item.id());
     j["name"] = text(item.name());
     j["type"] = text(item.type());
+    j["kind"] = text(DocumentKinds::name(item.kind()));
     j["path"] = text(item.path());
     j["serviceDate"] = item.serviceDate().isValid()
         ? text(ParsedFields::formatDateTime(QDateTime(item.serviceDate(), QTime(0, 0), Qt::LocalTime)))

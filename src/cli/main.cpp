@@ -3,9 +3,11 @@
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "database/app_database.h"
 #include "platform/runtime_directory.h"
+#include "services/keychain_service.h"
 #include "services/local_vault_service.h"
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
@@ -155,6 +157,11 @@ int main(int argc, char **argv)
         ctx.args = parser.positionalArguments();
         ctx.options = &parser;
     }
+
+    // The tool's database: in the vault, keyed through the system's credential store.
+    AppDatabase database(AppDatabaseOptions{{}, {}, [] { return LocalVaultService().getRootDir(); },
+                                            &KeychainService::instance()});
+    AppDatabase::setInstance(&database);
 
     int code = CliExit::failed;
     try {

@@ -4,8 +4,6 @@
 #include "platform/sqlite_engine_paths.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "services/keychain_service.h"
-#include "services/local_vault_service.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -14,26 +12,26 @@
 #include <QMutexLocker>
 #include <QTimer>
 
-namespace {
-AppDatabase *g_instance = nullptr;
+#include <stdexcept>
 
-void destroyInstance()
+namespace {
+std::atomic<AppDatabase *> g_instance{nullptr};
+
+AppDatabaseOptions requireOwnerParts(AppDatabaseOptions options)
 {
-    delete g_instance;
-    g_instance = nullptr;
+    if (!options.rootDir || !options.keychain)
+        throw std::invalid_argument("AppDatabase needs a vault root and a key source from its owner");
+    return options;
 }
 } // namespace
 
-AppDatabase::AppDatabase(AppDatabaseOptions options) : m_options(std::move(options)), m_worker(new DatabaseWorker)
+AppDatabase::AppDatabase(AppDatabaseOptions options)
+    : m_options(requireOwnerParts(std::move(options))), m_worker(new DatabaseWorker)
 {
     if (m_options.engineCandidates.isEmpty() && m_options.plainEngine.isEmpty())
         m_options.engineCandidates = SqliteEnginePaths::sqlcipherCandidates();
     if (m_options.plainEngine.isEmpty())
         m_options.plainEngine = SqliteEnginePaths::plainSqlite();
-    if (!m_options.rootDir)
-        m_options.rootDir = [] { return LocalVaultService().getRootDir(); };
-    if (!m_options.keychain)
-        m_options.keychain = &KeychainService::instance();
     m_thread.setObjectName(QStringLiteral("database"));
     m_worker->moveToThread(&m_thread);
     m_thread.start();
@@ -41,6 +39,8 @@ AppDatabase::AppDatabase(AppDatabaseOptions options) : m_options(std::move(optio
 
 AppDatabase::~AppDatabase()
 {
+    AppDatabase *self = this;
+    g_instance.compare_exchange_strong(self, nullptr);
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
@@ -48,13 +48,13 @@ AppDatabase::~AppDatabase()
 
 AppDatabase &AppDatabase::instance()
 {
-    if (!g_instance) {
-        g_instance = new AppDatabase;
-        // Closed when the application object goes away, after the last event was handled.
-        qAddPostRoutine(destroyInstance);
-    }
-    return *g_instance;
+    AppDatabase *db = g_instance.load();
+    if (!db)
+        throw AppException(QStringLiteral("The database is not available"));
+    return *db;
 }
+
+void AppDatabase::setInstance(AppDatabase *database) { g_instance.store(database); }
 
 QString AppDatabase::databasePath() const
 {

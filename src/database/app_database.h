@@ -1,5 +1,6 @@
 #pragma once
 
+#include "database/database_key_source.h"
 #include "database/database_worker.h"
 #include "database/sql_connection.h"
 
@@ -15,13 +16,12 @@
 #include <functional>
 #include <optional>
 
-class KeychainService;
-
+/// What the owner of a database hands it. The vault root and the key source are required.
 struct AppDatabaseOptions {
-    QStringList engineCandidates;  // empty: the platform's SQLCipher candidates
-    QString plainEngine;           // empty: the platform's SQLite library
-    std::function<QString()> rootDir;  // unset: LocalVaultService().getRootDir()
-    KeychainService *keychain = nullptr; // unset: KeychainService::instance()
+    QStringList engineCandidates;      // empty: the platform's SQLCipher candidates
+    QString plainEngine;               // empty: the platform's SQLite library
+    std::function<QString()> rootDir;  // the vault folder holding the file, asked at opening
+    DatabaseKeySource *keychain = nullptr;
     std::chrono::milliseconds retryWait{500};
 };
 
@@ -31,11 +31,16 @@ struct AppDatabaseOptions {
 class AppDatabase : public QObject {
     Q_OBJECT
 public:
-    explicit AppDatabase(AppDatabaseOptions options = {});
+    /// Throws std::invalid_argument when the vault root or the key source is missing.
+    explicit AppDatabase(AppDatabaseOptions options);
     ~AppDatabase() override;
 
-    /// The single instance of the process (created on first use, closed at application exit).
+    /// The process's database, as registered by its owner (the program's or the tool's start-up);
+    /// throws AppException when none is registered.
     static AppDatabase &instance();
+    /// Registers the process's database (nullptr: none). The owner keeps it alive while registered;
+    /// a registered database unregisters itself when destroyed.
+    static void setInstance(AppDatabase *database);
 
     static constexpr int schemaVersion() { return 3; }
 

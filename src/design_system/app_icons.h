@@ -51,6 +51,16 @@ public:
         error = 0xe000,
         expandMore = 0xe5cf,
         verifiedUser = 0xe8e8,
+        photoLibrary = 0xe413,
+        brokenImage = 0xe3ad,
+        hideImage = 0xf022,
+        pictureAsPdf = 0xe415,
+        image = 0xe3f4,
+        business = 0xe0af,
+        category = 0xe574,
+        calendarToday = 0xe935,
+        attachMoney = 0xe227,
+        errorOutline = 0xe001,
     };
 
     static QString text(Glyph glyph) { return QString(QChar(glyph)); }

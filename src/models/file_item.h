@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/document_kind.h"
 #include "models/parsed_fields.h"
 
 #include <QDate>
@@ -24,6 +25,8 @@ public:
         std::optional<ParsedFields> parsed;
         std::optional<QString> batchId;
         std::optional<QStringList> batchFileIds;
+        /// A bill (a bills_local row) or an explanation of benefits (an eobs_local row).
+        DocumentKind kind = DocumentKind::Bill;
         bool operator==(const Fields &) const = default;
     };
     /// The fields copyWith may replace; none keeps the old value.
@@ -48,6 +51,8 @@ public:
     const std::optional<ParsedFields> &parsed() const { return m_f.parsed; }
     const std::optional<QString> &batchId() const { return m_f.batchId; }
     const std::optional<QStringList> &batchFileIds() const { return m_f.batchFileIds; }
+    DocumentKind kind() const { return m_f.kind; }
+    bool isEob() const { return m_f.kind == DocumentKind::Eob; }
     const Fields &fields() const { return m_f; }
 
     bool isBatch() const;

@@ -146,7 +146,7 @@ QDateTime ParsedFields::parseDateTime(const QString &text)
     const auto part = [&](int group) { return m.capturedLength(group) ? m.captured(group).toInt() : 0; };
     int msec = 0;
     if (m.capturedLength(7))
-        msec = (m.captured(7) + QStringLiteral("00")).left(3).toInt();
+        msec = QString(m.captured(7) + QStringLiteral("00")).left(3).toInt();
     const QTime time(part(4), part(5), part(6), msec);
     if (!date.isValid() || !time.isValid())
         return {};

@@ -5,6 +5,8 @@
 #include "database/daos/eobs_dao.h"
 #include "database/daos/flags_dao.h"
 #include "database/tables.h"
+#include "services/audit_flag.h"
+#include "services/eob_match_detector.h"
 #include "services/local_vault_service.h"
 #include "services/notification_service.h"
 #include "services/rules_loader.h"
@@ -64,41 +66,29 @@ public:
 private:
     friend struct AuditServiceTestAccess;
 
-    struct PendingFlag {
-        qint64 billId;
-        nlohmann::ordered_json details;
-        QString flagType;
-        double score;
-    };
+    using PendingFlag = AuditFlag;
 
     QCoro::Task<void> _runStage(QString label, const ProgressFn &onProgress, std::function<QCoro::Task<void>()> stage,
                                 double progress);
     void _appendLog(const QString &message);
     QCoro::Task<void> _createFlag(qint64 billId, nlohmann::ordered_json details, QString flagType, double score);
-    /// Writes the flags in order, several per transaction; each flag gets the same retries as
-    /// _createFlag, and the flags before a failing one stay written.
-    QCoro::Task<void> _createFlags(std::vector<PendingFlag> flags);
+    /// Writes the flags in order (FlagsDao::insertFlags: batched, locks retried after m_wait).
+    QCoro::Task<void> createFlags(std::vector<PendingFlag> flags);
     QCoro::Task<void> _saveAuditRun(QDateTime completedAt, QString logText, QDateTime startedAt, qint64 totalFlags,
                                     double durationSeconds);
-    void _pushAuditNotifications(const std::vector<FlagsLocalData> &flags);
 
     QCoro::Task<void> _matchBillsToEobs();
     QCoro::Task<void> _detectDuplicates();
     QCoro::Task<void> _detectDoubleCharges();
     QCoro::Task<void> _applyRules();
 
-    // The pure parts of the stages: the flags each writes, in order, and its counts.
-    struct MatchOutcome {
-        std::vector<PendingFlag> flags;
-        int matched = 0;
-        int missing = 0;
-        int mismatched = 0;
-    };
-    static MatchOutcome matchFlags(const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs);
-    enum class ClusterKind { duplicates, doubleCharges };
-    /// Flags of one cluster detector; `pairTotal` receives the sum of cluster sizes.
-    static std::vector<PendingFlag> clusterFlags(const std::vector<BillsLocalData> &bills, ClusterKind kind,
-                                                 qint64 &sizeTotal);
+    // The pure parts of the stages live in their detectors (EobMatchDetector, BillClusterDetector,
+    // UnbundlingRuleDetector); these reach them for tests.
+    using MatchOutcome = EobMatchDetector::Outcome;
+    static MatchOutcome matchFlags(const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs)
+    {
+        return EobMatchDetector::detect(bills, eobs);
+    }
     static std::vector<PendingFlag> ruleFlags(const std::vector<BillsLocalData> &bills, const std::vector<Rule> &rules);
 
     AppDatabase &m_db;

@@ -74,3 +74,35 @@ ParsedFields ConfirmExtractionRules::acceptAsIs(const ParsedFields &initial, con
     return answer(initial, initialDate(initial, now), amountText(initial.amountCents()),
                   initial.provider().value_or(QString()), initial.description().value_or(QString()));
 }
+
+QString ConfirmExtractionRules::kindOptionText(DocumentKind kind)
+{
+    return kind == DocumentKind::Eob ? QStringLiteral("EOB (Explanation of Benefits)") : QStringLiteral("Bill");
+}
+
+QString ConfirmExtractionRules::saveButtonText(DocumentKind kind)
+{
+    return kind == DocumentKind::Eob ? QStringLiteral("Save this EOB") : QStringLiteral("Save this bill");
+}
+
+QString ConfirmExtractionRules::amountLabel(DocumentKind kind)
+{
+    return kind == DocumentKind::Eob ? QStringLiteral("Amount billed ($)") : QStringLiteral("Amount ($)");
+}
+
+std::optional<QString> ConfirmExtractionRules::missingEobFieldsQuestion(DocumentKind kind, const QString &amountText,
+                                                                        bool dateWasRead)
+{
+    if (kind != DocumentKind::Eob)
+        return std::nullopt;
+    const bool noAmount = amountText.trimmed().isEmpty();
+    if (!noAmount && dateWasRead)
+        return std::nullopt;
+    const bool both = noAmount && !dateWasRead;
+    const QString missing = both   ? QStringLiteral("amount billed and no service date")
+        : noAmount                 ? QStringLiteral("amount billed")
+                                   : QStringLiteral("service date");
+    return QStringLiteral("This EOB has no ") + missing + QStringLiteral(". Without ")
+        + (both ? QStringLiteral("them") : QStringLiteral("it"))
+        + QStringLiteral(" the audit cannot match the EOB to its bill. Save it anyway?");
+}

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "models/document_kind.h"
 #include "models/parsed_fields.h"
+#include "services/confirm_answer.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -35,4 +37,22 @@ public:
                                const QString &providerText, const QString &descriptionText);
     /// The answer when the user saves without changing anything.
     static ParsedFields acceptAsIs(const ParsedFields &initial, const QDateTime &now);
+
+    // The kind of document: a two-way choice above the fields, preselected with the recognised
+    // kind; the answer carries the chosen one.
+    /// Accessible name of the choice.
+    static QString kindChoiceLabel() { return QStringLiteral("Document type"); }
+    /// "Bill" or "EOB (Explanation of Benefits)", the two options.
+    static QString kindOptionText(DocumentKind kind);
+    /// "Save this bill" or "Save this EOB".
+    static QString saveButtonText(DocumentKind kind);
+    /// The amount field's label: an EOB's amount is what the provider billed.
+    static QString amountLabel(DocumentKind kind);
+    /// Asked before an EOB is saved without an amount billed or without a service date that was
+    /// read from it (the audit can then not match it to its bill); none when nothing is missing
+    /// or the document is a bill. `dateWasRead`: the initial fields held a date or the user chose
+    /// one.
+    static std::optional<QString> missingEobFieldsQuestion(DocumentKind kind, const QString &amountText, bool dateWasRead);
+    /// The answer of the dialog with its kind.
+    static ConfirmAnswer answerWithKind(ParsedFields fields, DocumentKind kind) { return ConfirmAnswer{std::move(fields), kind}; }
 };

@@ -6,7 +6,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QList>
-#include <QMutex>
 #include <QString>
 
 #include <memory>
@@ -15,11 +14,15 @@
 
 class AppDatabase;
 class BillsDao;
+class FileItemListCache;
 class FlagsDao;
 class SqlConnection;
 
-/// The dashboard's view of the store: bill rows as FileItems and back, with the visit table kept
-/// in step. Writes touching a bill and its visit run in one transaction.
+/// The dashboard's view of the store: bill rows (and explanations of benefits, see EobItemStore)
+/// as FileItems and back, with the visit table kept in step. Writes touching a document and its
+/// visit run in one transaction. An item's kind decides its table: addItem, updateItem,
+/// getItemById and removeItem take EOB items ("eob-" ids) as well; searchItems lists them after
+/// the bills.
 class FileItemService {
 public:
     /// The process-wide service over AppDatabase::instance(), obtained at the first operation.
@@ -42,8 +45,8 @@ public:
     /// changed, so repeated searches cost no decryption and no JSON decoding.
     QCoro::Task<QList<FileItem>> searchItems(QString query);
     QCoro::Task<void> incrementViews(QString id);
-    /// Deletes the stored file, then the bill's flags, then the bill. False when the id is not a
-    /// number or names no bill.
+    /// Deletes the stored file, then the bill's flags, then the bill (an EOB item: its file and
+    /// its row). False when the id names no document.
     QCoro::Task<bool> removeItem(QString id);
 
     /// A sorted copy of the items: "views_desc", "upload_date_desc"/"date_desc",
@@ -60,26 +63,17 @@ public:
     static FileItem itemFromBill(const BillsLocalData &bill);
 
 private:
-    /// Every bill as last read, with its item at the same index. Used on the database worker.
-    struct ListCache {
-        QMutex mutex;
-        const SqlConnection *connection = nullptr;
-        SqlValue dataVersion;
-        SqlValue totalChanges;
-        std::vector<BillsLocalData> bills;
-        QList<FileItem> items;
-        std::vector<BillsLocalData> searchable; // lower-cased searched fields, same index
-    };
+    friend class DocumentKindService; // stores a document as the other kind with the same visit rules
 
     explicit FileItemService(AppDatabase *db);
-    static void _refreshListCache(SqlConnection &conn, ListCache &cache);
-    void _ensureInitialized();
+    QCoro::Task<bool> removeEob(QString id);
+    void bindDatabase();
     /// Creates or relabels the visit of the item's service date; returns its key.
-    static QString _upsertVisit(SqlConnection &conn, const FileItem &item);
+    static QString upsertVisit(SqlConnection &conn, const FileItem &item);
 
     AppDatabase *m_db = nullptr;
     std::unique_ptr<BillsDao> m_billsDao;
     std::unique_ptr<FlagsDao> m_flagsDao;
-    std::shared_ptr<ListCache> m_listCache;
+    std::shared_ptr<FileItemListCache> m_listCache;
     bool m_initialized = false;
 };

@@ -1,6 +1,7 @@
 #include "services/keychain_service.h"
 
 #include "platform/keychain_credential_store.h"
+#include "platform/slow_credential_store.h"
 
 #include <QRandomGenerator>
 
@@ -8,7 +9,15 @@ KeychainService::KeychainService(std::shared_ptr<CredentialStore> store) : m_sto
 
 KeychainService &KeychainService::instance()
 {
-    static KeychainService service(std::make_shared<KeychainCredentialStore>());
+    static KeychainService service([]() -> std::shared_ptr<CredentialStore> {
+        auto store = std::make_shared<KeychainCredentialStore>();
+        // Benchmarks measure start-up against a keyring that takes this long to answer.
+        bool ok = false;
+        const int delayMs = qEnvironmentVariableIntValue("TALLYWICK_KEYRING_DELAY_MS", &ok);
+        if (ok && delayMs > 0)
+            return std::make_shared<SlowCredentialStore>(std::move(store), std::chrono::milliseconds(delayMs));
+        return store;
+    }());
     return service;
 }
 

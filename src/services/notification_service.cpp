@@ -17,9 +17,10 @@ NotificationService::NotificationService(PrefsService prefs, Clock clock, QObjec
 {
     if (!m_clock)
         m_clock = [] { return QDateTime::currentDateTime(); };
+    load();
 }
 
-void NotificationService::initialize()
+void NotificationService::load()
 {
     try {
         if (const auto stored = m_prefs.getString(kNotificationsKey)) {

@@ -28,11 +28,12 @@ public:
     /// The process-wide instance over the process-wide preferences store, made on first use.
     static NotificationService &instance();
 
-    /// A separate instance (tests, tools); the clock defaults to the local current time.
+    /// A separate instance (tests, tools); the clock defaults to the local current time. Loads the
+    /// stored list and silent mode (failures are logged), so the first push never saves over them.
     explicit NotificationService(PrefsService prefs, Clock clock = {}, QObject *parent = nullptr);
 
-    /// Loads the stored list and silent mode. Does not emit changed(). Failures are logged.
-    void initialize();
+    /// Does nothing: the constructor loads. Kept for callers written for a two-step start.
+    void initialize() {}
 
     void push(const AppNotification &notification);
     /// Adds the items as already read (no toasts), then pushes the summary on top.
@@ -69,6 +70,7 @@ private:
     void _clear();
     void _saveNotifications();
     void _notify();
+    void load();
 
     PrefsService m_prefs;
     Clock m_clock;

@@ -1,7 +1,7 @@
 #include "services/rules_loader.h"
 
 #include "base/app_exception.h"
-#include "services/audit_text.h"
+#include "services/text_rules.h"
 #include "base/debug_log.h"
 
 #include <QDirIterator>
@@ -34,9 +34,9 @@ QStringView trimmedView(QStringView s)
 {
     qsizetype begin = 0;
     qsizetype end = s.size();
-    while (begin < end && AuditText::isTrimSpace(s[begin]))
+    while (begin < end && TextRules::isTrimSpace(s[begin]))
         ++begin;
-    while (end > begin && AuditText::isTrimSpace(s[end - 1]))
+    while (end > begin && TextRules::isTrimSpace(s[end - 1]))
         --end;
     return s.mid(begin, end - begin);
 }
@@ -164,13 +164,13 @@ std::vector<Rule> RulesLoader::parseCsvRules(const QString &text, const QString 
         if (fields.size() < 2)
             continue;
         Rule rule;
-        rule.code1 = AuditText::trimmed(fields[0]);
-        rule.code2 = AuditText::trimmed(fields[1]);
+        rule.code1 = TextRules::trimmed(fields[0]);
+        rule.code2 = TextRules::trimmed(fields[1]);
         if (rule.code1.isEmpty() || rule.code2.isEmpty())
             continue;
         if (fields.size() > 2)
-            rule.description = AuditText::trimmed(fields[2]);
-        rule.id = fields.size() > 3 ? AuditText::trimmed(fields[3]) : ruleNumberId(rules.size());
+            rule.description = TextRules::trimmed(fields[2]);
+        rule.id = fields.size() > 3 ? TextRules::trimmed(fields[3]) : ruleNumberId(rules.size());
         rule.sourceFile = sourceFile;
         rules.push_back(std::move(rule));
     }

@@ -1,5 +1,10 @@
 #include "services/summary_generator.h"
 
+#include "database/daos/report_dao.h"
+#include "models/flag_type_table.h"
+#include "models/visit_date.h"
+#include "services/pdf_output.h"
+
 #include "database/daos/bills_dao.h"
 #include "database/daos/eobs_dao.h"
 #include "database/daos/flags_dao.h"
@@ -11,12 +16,9 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
-#include <QSaveFile>
 #include <QSet>
+#include <QScopeGuard>
 #include <QTextLayout>
 
 #include <nlohmann/json.hpp>
@@ -26,178 +28,18 @@
 #include <stdexcept>
 #include <tuple>
 
-struct SummaryGenerator::Block {
-    qreal height = 0;
-    std::function<void(QPainter &, QPointF)> paint; // empty for plain space
-};
-
-struct SummaryGenerator::Cell {
-    QString text;
-    QFont font;
-    Qt::Alignment align;
-    QColor color;
-    bool breakAtUnderscores = false;
-};
-
 namespace {
 
-// Page geometry in points: A4 portrait, 54-point margins.
-constexpr qreal kPageWidth = 595.28;
-constexpr qreal kPageHeight = 841.89;
-constexpr qreal kMargin = 54;
+constexpr qreal kPageWidth = ReportLayout::kPageWidth;
+constexpr qreal kMargin = ReportLayout::kMargin;
 constexpr int kFlagsPerPage = 10;
-constexpr int kResolution = 1200; // device units per inch; fine enough that metrics are unhinted
 
 const QColor kBodyText(0x1A, 0x1A, 0x1A);
 const QColor kGrey(0x77, 0x77, 0x77);
 const QColor kRule(0xDD, 0xDD, 0xDD);
 const QColor kHeaderFill(0xE2, 0xDF, 0xFF);
 const QColor kAltRow(0xF9, 0xF9, 0xFB);
-
-QStringList fontFamilies()
-{
-    // Helvetica metrics: Liberation Sans where it is installed (or loadable), Arial on Windows.
-    static const QStringList families = [] {
-        const QString liberation = QStringLiteral("Liberation Sans");
-        if (!QFontDatabase::families().contains(liberation)) {
-            const QString dir = QStringLiteral("/usr/share/fonts/truetype/liberation2/");
-            for (const char *file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
-                                     "LiberationSans-Italic.ttf", "LiberationSans-BoldItalic.ttf"})
-                QFontDatabase::addApplicationFont(dir + QLatin1String(file));
-        }
-        return QStringList{liberation, QStringLiteral("Arial"), QStringLiteral("Helvetica")};
-    }();
-    return families;
-}
-
-QFont reportFont(int pointSize, bool bold = false, bool italic = false)
-{
-    QFont f;
-    f.setFamilies(fontFamilies());
-    f.setPointSize(pointSize);
-    f.setBold(bold);
-    f.setItalic(italic);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    return f;
-}
-
-/// Text laid out to a width once, drawn later; only the first `visible` lines are shown.
-struct LaidText {
-    std::shared_ptr<QTextLayout> layout;
-    int visible = 0;
-    qreal height = 0;
-    qreal naturalWidth = 0;
-
-    void draw(QPainter &p, QPointF at, const QColor &color) const
-    {
-        p.setPen(color);
-        for (int i = 0; i < visible; ++i)
-            layout->lineAt(i).draw(&p, at);
-    }
-};
-
-LaidText layText(QString text, const QFont &font, QPaintDevice *device, qreal width, Qt::Alignment align,
-                 int maxLines = 0)
-{
-    // OCR text carries line breaks and tabs; QTextLayout only breaks at the Unicode separator.
-    text.remove(QLatin1Char('\r'));
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
-    LaidText out;
-    out.layout = std::make_shared<QTextLayout>(text, font, device);
-    QTextOption option(align);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    out.layout->setTextOption(option);
-    out.layout->beginLayout();
-    qreal y = 0;
-    for (;;) {
-        QTextLine line = out.layout->createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(std::max<qreal>(width, 1));
-        line.setPosition(QPointF(0, y));
-        if (maxLines == 0 || out.visible < maxLines) {
-            y += line.height();
-            ++out.visible;
-            out.naturalWidth = std::max(out.naturalWidth, line.naturalTextWidth());
-        }
-    }
-    out.layout->endLayout();
-    out.height = y;
-    return out;
-}
-
-/// Flag type names are single long words; when one is wider than its cell it breaks after an
-/// underscore ("UNBUNDLING_" / "SUSPECT") instead of in the middle of a word.
-QString breakAtUnderscores(const QString &text, const QFont &font, QPaintDevice *device, qreal width)
-{
-    const QFontMetricsF fm(font, device);
-    if (fm.horizontalAdvance(text) <= width || !text.contains(QLatin1Char('_')))
-        return text;
-    QStringList pieces;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i] == QLatin1Char('_')) {
-            pieces << text.mid(start, i + 1 - start);
-            start = i + 1;
-        }
-    if (start < text.size())
-        pieces << text.mid(start);
-    QString out;
-    QString line;
-    for (const QString &piece : pieces) {
-        if (!line.isEmpty() && fm.horizontalAdvance(line + piece) > width) {
-            out += line + QChar::LineSeparator;
-            line.clear();
-        }
-        line += piece;
-    }
-    return out + line;
-}
-
-/// The page being written: a temporary file that replaces the target only when complete.
-class PdfOutput {
-public:
-    explicit PdfOutput(const QString &path) : m_path(path), m_file(path)
-    {
-        if (!m_file.open(QIODevice::WriteOnly))
-            throw AppException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
-                               + m_file.errorString());
-        m_writer = std::make_unique<QPdfWriter>(&m_file);
-        m_writer->setResolution(kResolution);
-        m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                            QPageLayout::Point));
-        m_writer->setCreator(QStringLiteral("Tallywick"));
-        m_writer->setTitle(QStringLiteral("Tallywick - Audit Summary"));
-        if (!m_painter.begin(m_writer.get()))
-            throw AppException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path));
-        m_painter.setRenderHint(QPainter::Antialiasing);
-    }
-
-    QPaintDevice *device() { return m_writer.get(); }
-    QPainter &painter() { return m_painter; }
-
-    void newPage()
-    {
-        if (m_pages++ > 0)
-            m_writer->newPage();
-    }
-
-    void finish()
-    {
-        m_painter.end();
-        if (!m_file.commit())
-            throw AppException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(m_path) + QStringLiteral(": ")
-                               + m_file.errorString());
-    }
-
-private:
-    QString m_path;
-    QSaveFile m_file;
-    std::unique_ptr<QPdfWriter> m_writer;
-    QPainter m_painter;
-    int m_pages = 0;
-};
+const ReportLayout::TableStyle kTableStyle{kBodyText, kHeaderFill};
 
 QString textOr(const std::optional<QString> &v, const QString &fallback = QStringLiteral("N/A"))
 {
@@ -284,46 +126,19 @@ QString SummaryGenerator::_extractFlagReason(const std::optional<QString> &detai
     return QStringLiteral("See details");
 }
 
-QColor SummaryGenerator::_getFlagColor(const QString &flagType)
-{
-    if (flagType == QLatin1String("MISSING_EOB"))
-        return QColor(0xFF, 0xA0, 0x00);
-    if (flagType == QLatin1String("AMOUNT_MISMATCH") || flagType == QLatin1String("EOB_MISMATCH")
-        || flagType == QLatin1String("DOUBLE_CHARGE"))
-        return QColor(0xE5, 0x39, 0x35);
-    if (flagType == QLatin1String("DUPLICATE_SUSPECT") || flagType == QLatin1String("DUPLICATE"))
-        return QColor(0x42, 0xA5, 0xF5);
-    if (flagType == QLatin1String("UNBUNDLING_SUSPECT"))
-        return QColor(0x7B, 0x61, 0xFF);
-    return kBodyText;
-}
+QColor SummaryGenerator::_getFlagColor(const QString &flagType) { return FlagTypeTable::find(flagType).reportColor; }
 
 QColor SummaryGenerator::_getFlagColorLight(const QString &flagType)
 {
-    if (flagType == QLatin1String("MISSING_EOB"))
-        return QColor(0xFF, 0xF3, 0xE0);
-    if (flagType == QLatin1String("AMOUNT_MISMATCH") || flagType == QLatin1String("EOB_MISMATCH")
-        || flagType == QLatin1String("DOUBLE_CHARGE"))
-        return QColor(0xFF, 0xEB, 0xEE);
-    if (flagType == QLatin1String("DUPLICATE_SUSPECT") || flagType == QLatin1String("DUPLICATE"))
-        return QColor(0xE3, 0xF2, 0xFD);
-    if (flagType == QLatin1String("UNBUNDLING_SUSPECT"))
-        return QColor(0xF3, 0xF0, 0xFF);
-    return kAltRow;
+    return FlagTypeTable::find(flagType).reportRowColor;
 }
 
 QDate SummaryGenerator::parseDateText(const QString &date)
 {
-    const QStringList parts = date.split(QLatin1Char('-'));
-    int values[3] = {0, 0, 0};
-    bool ok = parts.size() == 3;
-    for (int i = 0; ok && i < 3; ++i)
-        values[i] = parts[i].toInt(&ok);
-    // Month and day outside their range roll over, as calendar arithmetic does.
-    const QDate result = ok ? QDate(values[0], 1, 1).addMonths(values[1] - 1).addDays(values[2] - 1) : QDate();
-    if (!result.isValid())
+    const std::optional<QDate> result = VisitDate::parse(date);
+    if (!result)
         throw AppException(QStringLiteral("Invalid date format: ") + date);
-    return result;
+    return *result;
 }
 
 std::vector<SummaryGenerator::EobLine> SummaryGenerator::readEobLines(const std::vector<EobsLocalData> &eobs)
@@ -333,7 +148,10 @@ std::vector<SummaryGenerator::EobLine> SummaryGenerator::readEobLines(const std:
         if (!eob.structuredLinesJson)
             continue;
         try {
-            const nlohmann::json data = nlohmann::json::parse(eob.structuredLinesJson->toStdString());
+            nlohmann::json data = nlohmann::json::parse(eob.structuredLinesJson->toStdString());
+            // The intake stores an object whose "lines" are the table; a bare array is the table.
+            if (data.is_object() && data.contains("lines"))
+                data = std::move(data["lines"]);
             if (!data.is_array())
                 throw std::runtime_error("structured data is not a list of lines");
             for (const nlohmann::json &item : data) {
@@ -385,59 +203,20 @@ QCoro::Task<QString> SummaryGenerator::generatePdfForDate(QString date)
     parseDateText(date); // a bad date fails before anything is written
     const QString path = QDir(m_vault.getSummariesDir()).filePath(date + QStringLiteral("__Summary.pdf"));
     PdfOutput out(path);
-    m_device = out.device();
-    m_unitsPerPoint = qreal(kResolution) / 72.0;
+    m_layout.emplace(out.device(), PdfOutput::unitsPerPoint());
+    // The layout measures against the output's device: it goes with the output however this ends.
+    const auto dropLayout = qScopeGuard([this] { m_layout.reset(); });
     out.newPage();
     _buildPageForDate(out.painter(), date, bills, eobs, flags, PageNumber{1, 1});
     out.finish();
-    m_device = nullptr;
     co_return path;
 }
 
 QCoro::Task<QString> SummaryGenerator::generateAllDatesMergedPdf(ProgressFn onProgress)
 {
-    struct Snapshot {
-        std::vector<QString> visits;
-        std::vector<BillsLocalData> bills;
-        std::vector<EobsLocalData> eobs;
-        std::vector<FlagsLocalData> flags;
-    };
-    // One round trip, and only the columns the pages show (OCR text can be large).
-    Snapshot data = co_await m_db.run([](SqlConnection &c) {
-        Snapshot s;
-        {
-            SqlQuery q = c.query(QStringLiteral("SELECT \"date_full\" FROM \"visits_local\" ORDER BY \"date_full\" DESC"));
-            while (q.next())
-                s.visits.push_back(q.text(0));
-        }
-        {
-            SqlQuery q = c.query(QStringLiteral("SELECT \"id\", \"visit_date_full\", \"provider\", \"amount_cents\", "
-                                                "\"codes\", \"description\" FROM \"bills_local\""));
-            while (q.next()) {
-                BillsLocalData b;
-                b.id = q.int64(0);
-                b.visitDateFull = q.text(1);
-                b.provider = q.optText(2);
-                b.amountCents = q.optInt64(3);
-                b.codes = q.optText(4);
-                b.description = q.optText(5);
-                s.bills.push_back(std::move(b));
-            }
-        }
-        {
-            SqlQuery q = c.query(
-                QStringLiteral("SELECT \"id\", \"visit_date_full\", \"structured_lines_json\" FROM \"eobs_local\""));
-            while (q.next()) {
-                EobsLocalData e;
-                e.id = q.int64(0);
-                e.visitDateFull = q.text(1);
-                e.structuredLinesJson = q.optText(2);
-                s.eobs.push_back(std::move(e));
-            }
-        }
-        s.flags = Tables::selectFlags(c);
-        return s;
-    });
+    ReportDao reports(m_db);
+    auto read = reports.readAllDates();
+    ReportSnapshot data = co_await std::move(read);
 
     const int visitCount = int(data.visits.size());
     DebugLog::write(QStringLiteral("📊 Found %1 visit dates in database").arg(visitCount));
@@ -478,12 +257,13 @@ QCoro::Task<QString> SummaryGenerator::generateAllDatesMergedPdf(ProgressFn onPr
     const int pageCount = plannedDatePages + flagsPageCount;
 
     std::optional<PdfOutput> out;
+    // The layout measures against the output's device: it goes with the output however this ends.
+    const auto dropLayout = qScopeGuard([this] { m_layout.reset(); });
     QString path;
     if (plannedDatePages > 0) {
         path = QDir(m_vault.getExportsDir()).filePath(QStringLiteral("AllDates__Summary.pdf"));
         out.emplace(path);
-        m_device = out->device();
-        m_unitsPerPoint = qreal(kResolution) / 72.0;
+        m_layout.emplace(out->device(), PdfOutput::unitsPerPoint());
     }
 
     int made = 0;
@@ -549,7 +329,6 @@ QCoro::Task<QString> SummaryGenerator::generateAllDatesMergedPdf(ProgressFn onPr
     }
 
     out->finish();
-    m_device = nullptr;
     co_return path;
 }
 
@@ -583,7 +362,7 @@ void SummaryGenerator::_buildPageForDate(QPainter &painter, const QString &date,
         }
         return blocks;
     };
-    paintPage(painter, _buildHeader(dateDisplay, width), pt(24), middle, _buildTotalsSection(bills, flags, width),
+    m_layout->paintPage(painter, _buildHeader(dateDisplay, width), pt(24), middle, _buildTotalsSection(bills, flags, width),
               _buildFooter(page, width));
 }
 
@@ -595,113 +374,42 @@ void SummaryGenerator::_buildAllFlagsSummaryPage(QPainter &painter, const std::v
     const std::vector<FlagsLocalData> sorted = sortedFlags(flags);
     const auto middle = [&](qreal w) {
         std::vector<Block> blocks;
-        blocks.push_back(textBlock(QStringLiteral("Complete Flags Summary"), 16, true, false, kBodyText, w));
+        blocks.push_back(m_layout->textBlock(QStringLiteral("Complete Flags Summary"), 16, true, false, kBodyText, w));
         blocks.push_back(Block{pt(8), {}});
-        blocks.push_back(textBlock(
+        blocks.push_back(m_layout->textBlock(
             QStringLiteral("All detected issues across all dates (%1 total flags)").arg(totalFlagCount), 10, false,
             false, kGrey, w));
         if (flagsPageCount > 1) {
             blocks.push_back(Block{pt(4), {}});
-            blocks.push_back(textBlock(QStringLiteral("Page %1 of %2").arg(pageIndex).arg(flagsPageCount), 10, false,
+            blocks.push_back(m_layout->textBlock(QStringLiteral("Page %1 of %2").arg(pageIndex).arg(flagsPageCount), 10, false,
                                        true, kGrey, w));
         }
         blocks.push_back(Block{pt(12), {}});
         blocks.push_back(_buildFlagsTable(sorted, allBills, w, false));
         return blocks;
     };
-    paintPage(painter, _buildHeaderForAllFlags(width), pt(16), middle, Block{}, _buildFooter(page, width));
-}
-
-void SummaryGenerator::paintPage(QPainter &painter, const Block &header, qreal gapAfterHeader,
-                                 const std::function<std::vector<Block>(qreal)> &middle, const Block &tail,
-                                 const Block &footer) const
-{
-    const qreal left = pt(kMargin);
-    const qreal top = pt(kMargin);
-    const qreal width = pt(kPageWidth - 2 * kMargin);
-    const qreal bottom = pt(kPageHeight - kMargin);
-
-    header.paint(painter, QPointF(left, top));
-    footer.paint(painter, QPointF(left, bottom - footer.height));
-
-    const qreal middleTop = top + header.height + gapAfterHeader;
-    const qreal available = std::max<qreal>(bottom - footer.height - tail.height - middleTop, pt(1));
-    const auto total = [](const std::vector<Block> &blocks) {
-        qreal h = 0;
-        for (const auto &b : blocks)
-            h += b.height;
-        return h;
-    };
-
-    // Too tall for one page: scale the tables down as a whole rather than drop rows (the text
-    // stays searchable and zoomable); they are laid out again at the wider width the scale
-    // allows, so they still span the page. The totals below them keep their size.
-    std::vector<Block> blocks = middle(width);
-    qreal scale = 1.0;
-    const qreal natural = total(blocks);
-    if (natural > available) {
-        qreal lo = available / natural;
-        std::vector<Block> fitting = middle(width / lo);
-        while (total(fitting) * lo > available) { // wrapping is not strictly monotonic
-            lo *= 0.95;
-            fitting = middle(width / lo);
-        }
-        qreal hi = 1.0;
-        for (int i = 0; i < 3; ++i) { // within 1/8 of the best scale; each step is a full layout
-            const qreal mid = (lo + hi) / 2;
-            std::vector<Block> candidate = middle(width / mid);
-            if (total(candidate) * mid <= available) {
-                lo = mid;
-                fitting = std::move(candidate);
-            } else {
-                hi = mid;
-            }
-        }
-        scale = lo;
-        blocks = std::move(fitting);
-    }
-
-    painter.save();
-    painter.translate(left, middleTop);
-    painter.scale(scale, scale);
-    qreal y = 0;
-    for (const auto &b : blocks) {
-        if (b.paint)
-            b.paint(painter, QPointF(0, y));
-        y += b.height;
-    }
-    painter.restore();
-    if (tail.paint)
-        tail.paint(painter, QPointF(left, middleTop + y * scale));
+    m_layout->paintPage(painter, _buildHeaderForAllFlags(width), pt(16), middle, Block{}, _buildFooter(page, width));
 }
 
 // ---- page parts --------------------------------------------------------------------------------
-
-SummaryGenerator::Block SummaryGenerator::textBlock(const QString &text, int pointSize, bool bold, bool italic,
-                                                    const QColor &color, qreal width, Qt::Alignment align,
-                                                    int maxLines) const
-{
-    const LaidText laid = layText(text, reportFont(pointSize, bold, italic), m_device, width, align, maxLines);
-    return Block{laid.height, [laid, color](QPainter &p, QPointF at) { laid.draw(p, at, color); }};
-}
 
 SummaryGenerator::Block SummaryGenerator::headerBand(const QString &secondLine, qreal width) const
 {
     const qreal pad = pt(24);
     const qreal inner = width - 2 * pad;
-    const QFont titleFont = reportFont(18, true);
-    const QFont subtitleFont = reportFont(14);
+    const QFont titleFont = ReportLayout::font(18, true);
+    const QFont subtitleFont = ReportLayout::font(14);
     const QString title = QStringLiteral("Tallywick - Audit Summary");
     // The left column takes what its texts need (up to 60%); the generated date gets the rest.
-    const qreal leftNeed = std::max(QFontMetricsF(titleFont, m_device).horizontalAdvance(title),
-                                    QFontMetricsF(subtitleFont, m_device).horizontalAdvance(secondLine));
+    const qreal leftNeed = std::max(QFontMetricsF(titleFont, m_layout->device()).horizontalAdvance(title),
+                                    QFontMetricsF(subtitleFont, m_layout->device()).horizontalAdvance(secondLine));
     const qreal leftWidth = std::min(leftNeed + pt(2), inner * 0.6);
     const qreal rightWidth = inner - leftWidth - pt(12);
 
-    const LaidText t1 = layText(title, titleFont, m_device, leftWidth, Qt::AlignLeft);
-    const LaidText t2 = layText(secondLine, subtitleFont, m_device, leftWidth, Qt::AlignLeft);
-    const LaidText right = layText(QStringLiteral("Date Generated: ") + _formatDateForDisplay(QDate::currentDate()),
-                                   reportFont(12), m_device, rightWidth, Qt::AlignRight, 2);
+    const ReportLayout::LaidText t1 = m_layout->layText(title, titleFont, leftWidth, Qt::AlignLeft);
+    const ReportLayout::LaidText t2 = m_layout->layText(secondLine, subtitleFont, leftWidth, Qt::AlignLeft);
+    const ReportLayout::LaidText right = m_layout->layText(QStringLiteral("Date Generated: ") + _formatDateForDisplay(QDate::currentDate()),
+                                   ReportLayout::font(12), rightWidth, Qt::AlignRight, 2);
     const qreal leftHeight = t1.height + pt(8) + t2.height;
     const qreal innerHeight = std::max(leftHeight, right.height);
     const qreal height = innerHeight + 2 * pad;
@@ -733,88 +441,7 @@ SummaryGenerator::Block SummaryGenerator::_buildHeaderForAllFlags(qreal width) c
 SummaryGenerator::Cell SummaryGenerator::_buildTableCell(const QString &text, bool isHeader, bool isBold,
                                                          Qt::Alignment align, const QColor &textColor) const
 {
-    return Cell{text, reportFont(isHeader ? 12 : 10, isHeader || isBold), align, textColor};
-}
-
-SummaryGenerator::Block SummaryGenerator::table(const QString &title, const std::vector<qreal> &flex,
-                                                std::vector<Cell> headerRow, std::vector<std::vector<Cell>> rows,
-                                                const std::vector<QColor> &rowFills, qreal width) const
-{
-    qreal flexSum = 0;
-    for (qreal f : flex)
-        flexSum += f;
-    std::vector<qreal> colWidth;
-    for (qreal f : flex)
-        colWidth.push_back(width * f / flexSum);
-    const qreal pad = pt(8);
-
-    Block titleBlock;
-    if (!title.isEmpty()) {
-        titleBlock = textBlock(title, 16, true, false, kBodyText, width);
-        titleBlock.height += pt(12);
-    }
-
-    rows.insert(rows.begin(), std::move(headerRow));
-    struct Row {
-        std::vector<LaidText> cells;
-        std::vector<QColor> colors;
-        qreal height = 0;
-        QColor fill;
-    };
-    auto laidRows = std::make_shared<std::vector<Row>>();
-    laidRows->reserve(rows.size());
-    qreal tableHeight = 0;
-    for (size_t r = 0; r < rows.size(); ++r) {
-        Row row;
-        row.fill = r == 0 ? kHeaderFill : rowFills[r - 1];
-        qreal tallest = 0;
-        for (size_t c = 0; c < rows[r].size(); ++c) {
-            const Cell &cell = rows[r][c];
-            const qreal textWidth = colWidth[c] - 2 * pad;
-            const QString text = cell.breakAtUnderscores
-                ? breakAtUnderscores(cell.text, cell.font, m_device, textWidth)
-                : cell.text;
-            row.cells.push_back(layText(text, cell.font, m_device, textWidth, cell.align));
-            row.colors.push_back(cell.color);
-            tallest = std::max(tallest, row.cells.back().height);
-        }
-        row.height = tallest + 2 * pad;
-        tableHeight += row.height;
-        laidRows->push_back(std::move(row));
-    }
-
-    const qreal titleHeight = titleBlock.height;
-    const qreal line = pt(1);
-    return Block{titleHeight + tableHeight, [=](QPainter &p, QPointF at) {
-                     if (titleBlock.paint)
-                         titleBlock.paint(p, at);
-                     const qreal x0 = at.x();
-                     const qreal y0 = at.y() + titleHeight;
-                     qreal y = y0;
-                     for (const Row &row : *laidRows) {
-                         p.fillRect(QRectF(x0, y, width, row.height), row.fill);
-                         qreal x = x0;
-                         for (size_t c = 0; c < row.cells.size(); ++c) {
-                             row.cells[c].draw(p, QPointF(x + pad, y + pad), row.colors[c]);
-                             x += colWidth[c];
-                         }
-                         y += row.height;
-                     }
-                     // 1-point black lines around and between all cells.
-                     p.setPen(QPen(Qt::black, line));
-                     p.setBrush(Qt::NoBrush);
-                     p.drawRect(QRectF(x0, y0, width, tableHeight));
-                     qreal ly = y0;
-                     for (size_t r = 0; r + 1 < laidRows->size(); ++r) {
-                         ly += (*laidRows)[r].height;
-                         p.drawLine(QPointF(x0, ly), QPointF(x0 + width, ly));
-                     }
-                     qreal lx = x0;
-                     for (size_t c = 0; c + 1 < colWidth.size(); ++c) {
-                         lx += colWidth[c];
-                         p.drawLine(QPointF(lx, y0), QPointF(lx, y0 + tableHeight));
-                     }
-                 }};
+    return Cell{text, ReportLayout::font(isHeader ? 12 : 10, isHeader || isBold), align, textColor};
 }
 
 SummaryGenerator::Block SummaryGenerator::_buildBillsTable(const std::vector<BillsLocalData> &bills, qreal width) const
@@ -844,7 +471,7 @@ SummaryGenerator::Block SummaryGenerator::_buildBillsTable(const std::vector<Bil
                         _buildTableCell(_formatAmount(b->amountCents), false, false, right, kBodyText)});
         fills.push_back(fills.size() % 2 == 0 ? QColor(Qt::white) : kAltRow);
     }
-    return table(QStringLiteral("Bills"), {2, 1.5, 3, 1}, std::move(header), std::move(rows), fills, width);
+    return m_layout->table(QStringLiteral("Bills"), {2, 1.5, 3, 1}, std::move(header), std::move(rows), fills, width, kTableStyle);
 }
 
 SummaryGenerator::Block SummaryGenerator::_buildEobsTable(const std::vector<EobLine> &lines, qreal width) const
@@ -866,8 +493,8 @@ SummaryGenerator::Block SummaryGenerator::_buildEobsTable(const std::vector<EobL
                         _buildTableCell(_formatAmount(l.patientResponsibility), false, false, right, kBodyText)});
         fills.push_back(fills.size() % 2 == 0 ? QColor(Qt::white) : kAltRow);
     }
-    return table(QStringLiteral("Explanation of Benefits (EOB)"), {1.5, 1, 1, 1, 1.5}, std::move(header),
-                 std::move(rows), fills, width);
+    return m_layout->table(QStringLiteral("Explanation of Benefits (EOB)"), {1.5, 1, 1, 1, 1.5}, std::move(header),
+                 std::move(rows), fills, width, kTableStyle);
 }
 
 SummaryGenerator::Block SummaryGenerator::_buildFlagsTable(const std::vector<FlagsLocalData> &flags,
@@ -890,8 +517,8 @@ SummaryGenerator::Block SummaryGenerator::_buildFlagsTable(const std::vector<Fla
                         _buildTableCell(_extractFlagReason(f.detailsJson), false, false, left, kBodyText)});
         fills.push_back(_getFlagColorLight(f.flagType));
     }
-    return table(withTitle ? QStringLiteral("Detected Issues (Flags)") : QString(), {2, 0.8, 2, 3}, std::move(header),
-                 std::move(rows), fills, width);
+    return m_layout->table(withTitle ? QStringLiteral("Detected Issues (Flags)") : QString(), {2, 0.8, 2, 3}, std::move(header),
+                 std::move(rows), fills, width, kTableStyle);
 }
 
 SummaryGenerator::Block SummaryGenerator::_buildTotalsSection(const std::vector<BillsLocalData> &bills,
@@ -910,9 +537,9 @@ SummaryGenerator::Block SummaryGenerator::_buildTotalsSection(const std::vector<
 
     const qreal pad = pt(16);
     const qreal inner = width - 2 * pad;
-    const QFont font = reportFont(14, true);
+    const QFont font = ReportLayout::font(14, true);
     struct Row {
-        LaidText label, value;
+        ReportLayout::LaidText label, value;
         QColor valueColor;
         qreal height;
     };
@@ -920,8 +547,8 @@ SummaryGenerator::Block SummaryGenerator::_buildTotalsSection(const std::vector<
     qreal height = pad + pt(1) + pt(16);
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto &[label, value, color] = entries[i];
-        Row row{layText(label, font, m_device, inner * 0.6, Qt::AlignLeft),
-                layText(value, font, m_device, inner * 0.4, Qt::AlignRight), color, 0};
+        Row row{m_layout->layText(label, font, inner * 0.6, Qt::AlignLeft),
+                m_layout->layText(value, font, inner * 0.4, Qt::AlignRight), color, 0};
         row.height = std::max(row.label.height, row.value.height);
         height += row.height + (i > 0 ? pt(8) : 0);
         rows.push_back(std::move(row));
@@ -953,11 +580,11 @@ SummaryGenerator::Block SummaryGenerator::_buildTotalsSection(const std::vector<
 
 SummaryGenerator::Block SummaryGenerator::_buildFooter(PageNumber page, qreal width) const
 {
-    const QFont font = reportFont(9);
-    const LaidText left = layText(QStringLiteral("Generated locally by Tallywick"), font, m_device, width * 0.6,
+    const QFont font = ReportLayout::font(9);
+    const ReportLayout::LaidText left = m_layout->layText(QStringLiteral("Generated locally by Tallywick"), font, width * 0.6,
                                   Qt::AlignLeft);
-    const LaidText right = layText(QStringLiteral("Page %1 of %2").arg(page.number).arg(page.count), font, m_device,
-                                   width * 0.4, Qt::AlignRight);
+    const ReportLayout::LaidText right = m_layout->layText(QStringLiteral("Page %1 of %2").arg(page.number).arg(page.count), font,
+                                             width * 0.4, Qt::AlignRight);
     const qreal line = pt(1);
     const qreal pad = pt(12);
     const qreal height = line + pad + std::max(left.height, right.height) + pad;

@@ -3,6 +3,7 @@
 #include "database/app_database.h"
 #include "database/tables.h"
 #include "services/local_vault_service.h"
+#include "services/report_layout.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -60,8 +61,8 @@ public:
     static QDate parseDateText(const QString &date);
 
 private:
-    struct Block;
-    struct Cell;
+    using Block = ReportLayout::Block;
+    using Cell = ReportLayout::Cell;
     struct PageNumber {
         int number = 1;
         int count = 1;
@@ -88,21 +89,11 @@ private:
                          const QColor &textColor) const;
 
     Block headerBand(const QString &secondLine, qreal width) const;
-    Block table(const QString &title, const std::vector<qreal> &flex, std::vector<Cell> headerRow,
-                std::vector<std::vector<Cell>> rows, const std::vector<QColor> &rowFills, qreal width) const;
-    Block textBlock(const QString &text, int pointSize, bool bold, bool italic, const QColor &color,
-                    qreal width, Qt::Alignment align = Qt::AlignLeft, int maxLines = 0) const;
-    /// Draws on the current page the header, the middle blocks laid out for a width (shrunk to
-    /// fit when needed), the tail right below them at full size, and the footer at the bottom.
-    void paintPage(QPainter &painter, const Block &header, qreal gapAfterHeader,
-                   const std::function<std::vector<Block>(qreal)> &middle, const Block &tail,
-                   const Block &footer) const;
 
-    qreal pt(qreal points) const { return points * m_unitsPerPoint; }
+    qreal pt(qreal points) const { return m_layout->pt(points); }
 
     AppDatabase &m_db;
     LocalVaultService m_vault;
-    // The PDF device being written; text is measured against it so layout and output agree.
-    QPaintDevice *m_device = nullptr;
-    qreal m_unitsPerPoint = 1.0;
+    // The layout of the PDF being written, over its device; empty between generations.
+    std::optional<ReportLayout> m_layout;
 };

@@ -1,5 +1,6 @@
 #include "services/tesseract_bundler.h"
 
+#include "platform/bundle_layout.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "platform/asset_directory.h"
@@ -138,63 +139,11 @@ TesseractBundler::TesseractBundler(QString assetDir, std::shared_ptr<ProcessRunn
         m_assetDir = AssetDirectory::path();
 }
 
-QString TesseractBundler::platformAssetSubdir()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("tesseract/windows");
-#elif defined(Q_OS_MACOS)
-    return QStringLiteral("tesseract/macos");
-#else
-    return QStringLiteral("tesseract/linux");
-#endif
-}
+QString TesseractBundler::platformAssetSubdir() { return BundleLayout::tesseractAssetSubdir(); }
 
-QString TesseractBundler::executableFileName()
-{
-#ifdef Q_OS_WIN
-    return QStringLiteral("tesseract.exe");
-#else
-    return QStringLiteral("tesseract");
-#endif
-}
+QString TesseractBundler::executableFileName() { return BundleLayout::tesseractExecutableName(); }
 
-QStringList TesseractBundler::programFiles()
-{
-#ifdef Q_OS_WIN
-    static const QStringList files = {
-        QStringLiteral("tesseract.exe"),         QStringLiteral("libtesseract-5.dll"),
-        QStringLiteral("libleptonica-6.dll"),    QStringLiteral("libarchive-13.dll"),
-        QStringLiteral("libb2-1.dll"),           QStringLiteral("libbrotlicommon.dll"),
-        QStringLiteral("libbrotlidec.dll"),      QStringLiteral("libbz2-1.dll"),
-        QStringLiteral("libcairo-2.dll"),        QStringLiteral("libcrypto-3-x64.dll"),
-        QStringLiteral("libdatrie-1.dll"),       QStringLiteral("libdeflate.dll"),
-        QStringLiteral("libexpat-1.dll"),        QStringLiteral("libffi-8.dll"),
-        QStringLiteral("libfontconfig-1.dll"),   QStringLiteral("libfreetype-6.dll"),
-        QStringLiteral("libfribidi-0.dll"),      QStringLiteral("libgcc_s_seh-1.dll"),
-        QStringLiteral("libgif-7.dll"),          QStringLiteral("libgio-2.0-0.dll"),
-        QStringLiteral("libglib-2.0-0.dll"),     QStringLiteral("libgmodule-2.0-0.dll"),
-        QStringLiteral("libgobject-2.0-0.dll"),  QStringLiteral("libgraphite2.dll"),
-        QStringLiteral("libharfbuzz-0.dll"),     QStringLiteral("libiconv-2.dll"),
-        QStringLiteral("libicudt75.dll"),        QStringLiteral("libicuin75.dll"),
-        QStringLiteral("libicuuc75.dll"),        QStringLiteral("libintl-8.dll"),
-        QStringLiteral("libjbig-0.dll"),         QStringLiteral("libjpeg-8.dll"),
-        QStringLiteral("libLerc.dll"),           QStringLiteral("liblz4.dll"),
-        QStringLiteral("liblzma-5.dll"),         QStringLiteral("libopenjp2-7.dll"),
-        QStringLiteral("libpango-1.0-0.dll"),    QStringLiteral("libpangocairo-1.0-0.dll"),
-        QStringLiteral("libpangoft2-1.0-0.dll"), QStringLiteral("libpangowin32-1.0-0.dll"),
-        QStringLiteral("libpcre2-8-0.dll"),      QStringLiteral("libpixman-1-0.dll"),
-        QStringLiteral("libpng16-16.dll"),       QStringLiteral("libsharpyuv-0.dll"),
-        QStringLiteral("libstdc++-6.dll"),       QStringLiteral("libthai-0.dll"),
-        QStringLiteral("libtiff-6.dll"),         QStringLiteral("libwebp-7.dll"),
-        QStringLiteral("libwebpmux-3.dll"),      QStringLiteral("libwinpthread-1.dll"),
-        QStringLiteral("libzstd.dll"),           QStringLiteral("zlib1.dll"),
-    };
-#else
-    // The executable links against the system's libtesseract, which the OS packages bring.
-    static const QStringList files = {QStringLiteral("tesseract")};
-#endif
-    return files;
-}
+QStringList TesseractBundler::programFiles() { return BundleLayout::tesseractProgramFiles(); }
 
 QStringList TesseractBundler::languageFiles() { return {kEngData}; }
 

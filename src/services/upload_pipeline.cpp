@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/document_kind_service.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
@@ -45,6 +46,25 @@ UploadPipeline::UploadPipeline(FileItemService &fileItems, NotificationService &
 {
 }
 
+UploadPipeline::~UploadPipeline() { setView(nullptr); }
+
+void UploadPipeline::setView(UploadPipelineView *view)
+{
+    if (m_view == view)
+        return;
+    if (m_view)
+        m_view->m_pipeline.reset();
+    m_view = view;
+    if (m_view)
+        m_view->m_pipeline = weak_from_this();
+}
+
+UploadPipelineView::~UploadPipelineView()
+{
+    if (const std::shared_ptr<UploadPipeline> pipeline = m_pipeline.lock())
+        pipeline->setView(nullptr);
+}
+
 std::shared_ptr<UploadPipeline> UploadPipeline::create(FileItemService &fileItems, NotificationService &notifications,
                                                        LocalVaultService vault, std::shared_ptr<OcrService> ocr,
                                                        ParsingService parsing)
@@ -64,25 +84,25 @@ QList<FileItem> UploadPipeline::withoutBatchMembers(const QList<FileItem> &items
     return kept;
 }
 
-void UploadPipeline::_rebuild()
+void UploadPipeline::rebuildView()
 {
-    if (_isShown())
+    if (isViewShown())
         m_view->rebuild();
 }
 
-void UploadPipeline::_notice(UploadNotice notice)
+void UploadPipeline::showNotice(UploadNotice notice)
 {
     // A notice after a wait is only shown while the screen is.
-    if (_isShown())
+    if (isViewShown())
         m_view->showNotice(notice);
 }
 
-void UploadPipeline::_error(const QString &text, int durationMs)
+void UploadPipeline::showError(const QString &text, int durationMs)
 {
-    _notice(UploadNotice::error(text, durationMs));
+    showNotice(UploadNotice::error(text, durationMs));
 }
 
-bool UploadPipeline::_isCancelled(const QString &batchId) const
+bool UploadPipeline::isCancelled(const QString &batchId) const
 {
     return m_cancelledBatchIds.value(batchId, false) || m_stopRequested.contains(batchId);
 }
@@ -106,7 +126,7 @@ QCoro::Task<void> UploadPipeline::_handleUploadFile()
     bool failed = false;
     QString error;
     try {
-        if (!_isShown())
+        if (!isViewShown())
             co_return;
         auto pick = m_view->pickFiles(kPickerExtensions);
         const QStringList picked = co_await pick;
@@ -124,7 +144,7 @@ QCoro::Task<void> UploadPipeline::_handleUploadFile()
         error = currentErrorText();
     }
     if (failed)
-        _error(QStringLiteral("Error uploading files: ") + error);
+        showError(QStringLiteral("Error uploading files: ") + error);
 }
 
 QCoro::Task<void> UploadPipeline::_handleFileDrop(QStringList files)
@@ -151,8 +171,8 @@ QCoro::Task<void> UploadPipeline::_handleFileDrop(QStringList files)
         error = currentErrorText();
     }
     if (failed)
-        _error(QStringLiteral("Error processing files: ") + error);
-    if (_isShown())
+        showError(QStringLiteral("Error processing files: ") + error);
+    if (isViewShown())
         m_isProcessingDrop = false;
 }
 
@@ -168,23 +188,24 @@ QCoro::Task<int> UploadPipeline::_processBatch(QStringList files)
     }
     auto batch = std::make_shared<UploadBatch>(files);
     m_uploadBatches.append(batch);
-    _rebuild();
+    rebuildView();
     auto run = _processBatchFiles(batch);
     co_return co_await run;
 }
 
-QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::_recognise(QString file)
+QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::recognise(QString file)
 {
     auto extract = m_ocr->extractText(file);
     const QString text = co_await extract;
-    const ParsedFields parsed = m_parsing.parse(text);
-    FirstPass pass{QDate::currentDate(), parsed};
+    const DocumentReader::Reading reading = _read(text);
+    const ParsedFields &parsed = reading.fields;
+    FirstPass pass{QDate::currentDate(), parsed, reading.kind};
     if (parsed.detectedDate())
         pass.serviceDate = parsed.detectedDate()->date();
     co_return pass;
 }
 
-QCoro::Task<QString> UploadPipeline::_copyIntoVault(QDate date, QString file)
+QCoro::Task<QString> UploadPipeline::copyIntoVault(QDate date, QString file)
 {
     // Exceptions do not cross QtConcurrent as themselves, so the worker hands back its failure.
     using Result = std::pair<QString, std::exception_ptr>;
@@ -205,7 +226,7 @@ QCoro::Task<QString> UploadPipeline::_copyIntoVault(QDate date, QString file)
 QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
 {
     auto self = shared_from_this();
-    if (!_isShown())
+    if (!isViewShown())
         co_return std::nullopt;
 
     int dialog = m_view->showProgressDialog(QStringLiteral("Processing file..."));
@@ -225,15 +246,17 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
         const QString kind = kindOfFile(file);
         QDate serviceDate = QDate::currentDate();
         std::optional<ParsedFields> parsed;
+        DocumentKind documentKind = m_documentKind.value_or(DocumentKind::Bill);
 
         if (isRecognised(kind)) {
             bool ocrFailed = false;
             QString ocrError;
             try {
-                auto recognise = _recognise(file);
-                const FirstPass pass = co_await recognise;
+                auto firstPass = recognise(file);
+                const FirstPass pass = co_await firstPass;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
+                documentKind = pass.kind;
                 const std::optional<QDateTime> &detected = pass.parsed->detectedDate();
                 DebugLog::write(QStringLiteral("✅ OCR completed. Detected date: ")
                                 + (detected ? detected->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
@@ -249,7 +272,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             }
         }
 
-        auto copying = _copyIntoVault(serviceDate, file);
+        auto copying = copyIntoVault(serviceDate, file);
         const QString copy = co_await copying;
         if (!QFileInfo::exists(copy))
             throw AppException(QStringLiteral("Failed to copy file. Copied file does not exist: ") + copy);
@@ -267,6 +290,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             .parsed = parsed,
             .batchId = std::nullopt,
             .batchFileIds = std::nullopt,
+            .kind = documentKind,
         });
         auto adding = m_fileItems.addItem(item);
         stored = co_await adding;
@@ -279,7 +303,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             auto second = _runOcrAndParse(*stored, copy);
             co_await second;
         } else {
-            _notice(UploadNotice::info(QStringLiteral("File uploaded. OCR not supported for this file type.")));
+            showNotice(UploadNotice::info(QStringLiteral("File uploaded. OCR not supported for this file type.")));
         }
     } catch (...) {
         failed = true;
@@ -287,7 +311,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
     }
     if (failed) {
         closeDialog();
-        _error(QStringLiteral("Error processing file: ") + error);
+        showError(QStringLiteral("Error processing file: ") + error);
     }
     co_return stored;
 }
@@ -307,14 +331,14 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
     try {
         const QFileInfo info(file);
         if (!info.exists()) {
-            _error(QStringLiteral("File not found: ") + file + QStringLiteral("\n\nThe file may have been moved or deleted."),
+            showError(QStringLiteral("File not found: ") + file + QStringLiteral("\n\nThe file may have been moved or deleted."),
                    5000);
             co_return;
         }
         DebugLog::write(QStringLiteral("📄 Running OCR on file: ") + file);
         DebugLog::write(QStringLiteral("📄 File exists: ") + boolText(info.exists()));
         DebugLog::write(QStringLiteral("📄 File size: ") + QString::number(info.size()) + QStringLiteral(" bytes"));
-        if (!_isShown())
+        if (!isViewShown())
             co_return;
 
         dialog = m_view->showProgressDialog(QStringLiteral("Running OCR..."));
@@ -334,20 +358,22 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
         if (ocrFailed) {
             DebugLog::write(QStringLiteral("❌ OCR error: ") + ocrError);
             closeDialog();
-            _notice(UploadNotice::warning(QStringLiteral("OCR failed: ") + ocrError
+            showNotice(UploadNotice::warning(QStringLiteral("OCR failed: ") + ocrError
                                               + QStringLiteral("\n\nMake sure Tesseract is installed and in PATH, or "
                                                                "set a custom path in Settings."),
                                           5000));
             co_return;
         }
 
-        const ParsedFields parsed = m_parsing.parse(text);
+        const DocumentReader::Reading reading = _read(text);
         closeDialog();
-        if (!_isShown())
+        if (!isViewShown())
             co_return;
 
-        auto confirm = m_view->showConfirmDialog(text, parsed);
-        const std::optional<ParsedFields> answer = co_await confirm;
+        auto confirm = m_view->confirmDocument(text, reading.fields, reading.kind);
+        const std::optional<ConfirmAnswer> confirmed = co_await confirm;
+        const std::optional<ParsedFields> answer =
+            confirmed ? std::optional<ParsedFields>(confirmed->fields) : std::nullopt;
         if (!answer) {
             FileItem::Changes textOnly;
             textOnly.rawText = text;
@@ -359,16 +385,17 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
         }
 
         const QDate serviceDate = answer->detectedDate() ? answer->detectedDate()->date() : item.serviceDate();
-        FileItem::Changes confirmed;
-        confirmed.parsed = *answer;
-        confirmed.rawText = text;
-        confirmed.serviceDate = serviceDate;
-        auto updating = m_fileItems.updateItem(item.copyWith(confirmed));
-        co_await updating;
+        FileItem::Changes changes;
+        changes.parsed = *answer;
+        changes.rawText = text;
+        changes.serviceDate = serviceDate;
+        auto storing = _store(item.copyWith(changes), confirmed->kind);
+        co_await storing;
         auto loading = _loadItems();
         co_await loading;
         m_notifications.pushUploadAndParsingComplete(1);
-        _notice(UploadNotice::info(QStringLiteral("Bill saved successfully")));
+        showNotice(UploadNotice::info(confirmed->kind == DocumentKind::Eob ? QStringLiteral("EOB saved successfully")
+                                                                         : QStringLiteral("Bill saved successfully")));
     } catch (...) {
         failed = true;
         error = currentErrorText();
@@ -376,7 +403,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file)
     if (failed) {
         // Only our own dialog: the confirm dialog has closed by the time anything here can fail.
         closeDialog();
-        _error(QStringLiteral("Error during OCR: ") + error);
+        showError(QStringLiteral("Error during OCR: ") + error);
     }
 }
 
@@ -389,14 +416,14 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
     int processed = 0;
 
     for (const QString &file : files) {
-        if (_isCancelled(batchId)) {
+        if (isCancelled(batchId)) {
             batch->markError(QStringLiteral("Upload cancelled by user"));
-            _rebuild();
+            rebuildView();
             m_stopRequested.remove(batchId);
             co_return int(storedItems.size());
         }
         try {
-            if (_isShown()) {
+            if (isViewShown()) {
                 batch->updateProgress(processed, total);
                 m_view->rebuild();
             }
@@ -405,7 +432,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
             if (stored)
                 storedItems.append(*stored);
             ++processed;
-            if (_isShown()) {
+            if (isViewShown()) {
                 batch->updateProgress(processed, total);
                 m_view->rebuild();
             }
@@ -446,7 +473,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
         }
     }
 
-    if (_isShown()) {
+    if (isViewShown()) {
         batch->markComplete();
         m_view->rebuild();
     }
@@ -471,15 +498,17 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
         kind = kindOfFile(file);
         QDate serviceDate = QDate::currentDate();
         std::optional<ParsedFields> parsed;
+        DocumentKind documentKind = m_documentKind.value_or(DocumentKind::Bill);
 
         if (isRecognised(kind)) {
             bool ocrFailed = false;
             QString ocrError;
             try {
-                auto recognise = _recognise(file);
-                const FirstPass pass = co_await recognise;
+                auto firstPass = recognise(file);
+                const FirstPass pass = co_await firstPass;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
+                documentKind = pass.kind;
             } catch (...) {
                 ocrFailed = true;
                 ocrError = currentErrorText();
@@ -491,7 +520,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             }
         }
 
-        auto copying = _copyIntoVault(serviceDate, file);
+        auto copying = copyIntoVault(serviceDate, file);
         copy = co_await copying;
         if (!QFileInfo::exists(copy))
             throw AppException(QStringLiteral("Failed to copy file: ") + copy);
@@ -508,6 +537,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             .parsed = parsed,
             .batchId = batchId,
             .batchFileIds = std::nullopt,
+            .kind = documentKind,
         });
         auto adding = m_fileItems.addItem(item);
         stored = co_await adding;
@@ -526,16 +556,15 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
     try {
         auto extract = m_ocr->extractText(copy);
         const QString text = co_await extract;
-        const ParsedFields parsed = m_parsing.parse(text);
+        const DocumentReader::Reading reading = _read(text);
+        const ParsedFields &parsed = reading.fields;
         const QDate serviceDate = parsed.detectedDate() ? parsed.detectedDate()->date() : stored->serviceDate();
         FileItem::Changes changes;
         changes.parsed = parsed;
         changes.rawText = text;
         changes.serviceDate = serviceDate;
-        FileItem next = stored->copyWith(changes);
-        auto updating = m_fileItems.updateItem(next);
-        co_await updating;
-        updated = std::move(next);
+        auto storing = _store(stored->copyWith(changes), reading.kind);
+        updated = co_await storing;
     } catch (...) {
         DebugLog::write(QStringLiteral("⚠️ OCR failed for ") + stored->name() + QStringLiteral(": ") + currentErrorText());
     }
@@ -549,14 +578,14 @@ void UploadPipeline::_cancelBatch(UploadBatch &batch)
         m_stopRequested.insert(batch.id());
         batch.markError(QStringLiteral("Upload cancelled"));
     }
-    _rebuild();
+    rebuildView();
 }
 
 void UploadPipeline::_clearAllBatches()
 {
     m_uploadBatches.removeIf([](const std::shared_ptr<UploadBatch> &batch) { return batch->isComplete(); });
     m_cancelledBatchIds.clear();
-    _rebuild();
+    rebuildView();
 }
 
 QCoro::Task<void> UploadPipeline::_loadItems()
@@ -568,7 +597,7 @@ QCoro::Task<void> UploadPipeline::_loadItems()
         const QString query = m_view ? m_view->searchText() : QString();
         auto search = m_fileItems.searchItems(query);
         const QList<FileItem> items = co_await search;
-        if (!_isShown())
+        if (!isViewShown())
             co_return;
         m_allItems = withoutBatchMembers(items);
         m_view->applyDateFilter();
@@ -579,10 +608,27 @@ QCoro::Task<void> UploadPipeline::_loadItems()
     }
     if (failed) {
         DebugLog::write(QStringLiteral("Error loading items: ") + error);
-        if (_isShown()) {
+        if (isViewShown()) {
             m_allItems.clear();
             m_view->clearDisplayedItems();
             m_view->rebuild();
         }
     }
+}
+
+DocumentReader::Reading UploadPipeline::_read(const QString &text) const
+{
+    return DocumentReader(m_parsing).read(text, m_documentKind);
+}
+
+QCoro::Task<FileItem> UploadPipeline::_store(FileItem item, DocumentKind kind)
+{
+    if (item.kind() == kind) {
+        auto updating = m_fileItems.updateItem(item);
+        co_await updating;
+        co_return item;
+    }
+    DocumentKindService kinds(m_fileItems);
+    auto converting = kinds.convertItem(item, kind);
+    co_return co_await converting;
 }

@@ -2,6 +2,7 @@
 
 #include "models/file_item.h"
 #include "models/upload_batch.h"
+#include "services/document_reader.h"
 #include "services/local_vault_service.h"
 #include "services/parsing_service.h"
 #include "services/upload_pipeline_view.h"
@@ -34,11 +35,14 @@ public:
                                                   ParsingService parsing = {});
     UploadPipeline(const UploadPipeline &) = delete;
     UploadPipeline &operator=(const UploadPipeline &) = delete;
+    ~UploadPipeline();
 
-    /// The screen the pipeline reports to; nullptr once the screen is gone (the pipeline then
-    /// counts as not shown and finishes its work silently).
-    void setView(UploadPipelineView *view) { m_view = view; }
+    /// The screen the pipeline reports to (nullptr: none; the pipeline then counts as not shown
+    /// and finishes its work silently). A view detaches itself when destroyed.
+    void setView(UploadPipelineView *view);
     UploadPipelineView *view() const { return m_view; }
+    /// Every file is stored as this kind instead of the recognised one (none: recognise each).
+    void setDocumentKind(std::optional<DocumentKind> kind) { m_documentKind = kind; }
 
     // State read by the screen.
     /// Batches shown in the upload summary panel, newest last; updated in place.
@@ -83,23 +87,29 @@ private:
     struct FirstPass {
         QDate serviceDate;
         std::optional<ParsedFields> parsed;
+        DocumentKind kind = DocumentKind::Bill;
     };
+    /// Recognises the kind of a text (unless it was fixed) and picks out its fields.
+    DocumentReader::Reading _read(const QString &text) const;
+    /// Stores the confirmed or re-read item, as another kind when the kind changed.
+    QCoro::Task<FileItem> _store(FileItem item, DocumentKind kind);
     /// Recognises and parses the picked file; the detected date or today. Throws on OCR failure.
-    QCoro::Task<FirstPass> _recognise(QString file);
+    QCoro::Task<FirstPass> recognise(QString file);
     /// copyIntoBillingDocs on a worker thread, so that a large copy does not hold up the screen.
-    QCoro::Task<QString> _copyIntoVault(QDate date, QString file);
+    QCoro::Task<QString> copyIntoVault(QDate date, QString file);
 
-    bool _isShown() const { return m_view && m_view->isShown(); }
-    void _rebuild();
-    void _notice(UploadNotice notice);
-    void _error(const QString &text, int durationMs = UploadNotice::kDefaultDurationMs);
-    bool _isCancelled(const QString &batchId) const;
+    bool isViewShown() const { return m_view && m_view->isShown(); }
+    void rebuildView();
+    void showNotice(UploadNotice notice);
+    void showError(const QString &text, int durationMs = UploadNotice::kDefaultDurationMs);
+    bool isCancelled(const QString &batchId) const;
 
     FileItemService &m_fileItems;
     NotificationService &m_notifications;
     LocalVaultService m_vault;
     std::shared_ptr<OcrService> m_ocr;
     ParsingService m_parsing;
+    std::optional<DocumentKind> m_documentKind;
     UploadPipelineView *m_view = nullptr;
 
     QList<std::shared_ptr<UploadBatch>> m_uploadBatches;

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "models/document_kind.h"
 #include "models/parsed_fields.h"
+#include "services/confirm_answer.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
+
+class UploadPipeline;
 
 /// A short message at the bottom of the window.
 struct UploadNotice {
@@ -41,9 +46,14 @@ struct UploadNotice {
 
 /// What the upload pipeline shows the user. The dashboard implements it with widgets, the
 /// command-line tool on the terminal. Every call comes from the thread that runs the pipeline.
+/// A view that goes away detaches itself from its pipeline, which then finishes its work silently.
 class UploadPipelineView {
 public:
-    virtual ~UploadPipelineView() = default;
+    UploadPipelineView() = default;
+    // A copy is set on no pipeline.
+    UploadPipelineView(const UploadPipelineView &) {}
+    UploadPipelineView &operator=(const UploadPipelineView &) { return *this; }
+    virtual ~UploadPipelineView();
 
     /// Whether the screen is still shown; after a wait the pipeline shows, reloads and rebuilds
     /// nothing when it is not.
@@ -63,6 +73,18 @@ public:
     /// The confirm dialog: the OCR text and the fields found in it. Answers the fields the user
     /// accepted, or none when the user backs out.
     virtual QCoro::Task<std::optional<ParsedFields>> showConfirmDialog(QString ocrText, ParsedFields initialFields) = 0;
+    /// The confirm dialog with the document's kind: the recognised kind is preselected in a
+    /// two-way choice (bill or EOB) above the fields, and the answer carries the chosen one. A
+    /// view without the choice shows showConfirmDialog and keeps the recognised kind.
+    virtual QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(QString ocrText, ParsedFields initialFields,
+                                                                       DocumentKind recognisedKind)
+    {
+        auto dialog = showConfirmDialog(std::move(ocrText), std::move(initialFields));
+        const std::optional<ParsedFields> fields = co_await dialog;
+        if (!fields)
+            co_return std::nullopt;
+        co_return ConfirmAnswer{*fields, recognisedKind};
+    }
 
     virtual void showNotice(const UploadNotice &notice) = 0;
 
@@ -72,4 +94,8 @@ public:
     virtual void clearDisplayedItems() = 0;
     /// State the screen shows changed (batches, items): redraw.
     virtual void rebuild() = 0;
+
+private:
+    friend class UploadPipeline;
+    std::weak_ptr<UploadPipeline> m_pipeline; // the pipeline this view is set on
 };

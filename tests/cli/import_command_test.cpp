@@ -1,5 +1,6 @@
 // Runs the real tallywick-cli binary. The tool keys its database through the system's credential
 // store, so these tests need a desktop session (scripts/test provides a private keyring).
+#include "../services/eob_documents.h"
 #include "../services/ocr_documents.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <map>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -139,6 +141,68 @@ TEST_F(ImportCommandTest, InterruptCancelsTheBatchBeforeItsNextFile)
     EXPECT_FALSE(out.contains(QStringLiteral("Stored 4"))) << out.toStdString();
     // No batch document: the stored members stay hidden.
     EXPECT_EQ(list().size(), 0u);
+}
+
+TEST_F(ImportCommandTest, BillsAndTheirEobsReconcileInTheAuditAndTheSummary)
+{
+    const auto wide = [&](const QString &name, const QStringList &lines) {
+        const QString path = docs.filePath(name);
+        EXPECT_TRUE(eob_documents::writeWidePng(path, lines));
+        return path;
+    };
+    // A bill and its EOB, imported one by one; the EOB is recognised as such.
+    const QString bill = png(QStringLiteral("bill.png"), {QStringLiteral("PROVIDER: Riverside Medical Center"),
+                                                          QStringLiteral("DATE: 03/07/2024"),
+                                                          QStringLiteral("Total Charges: $896.00")});
+    ASSERT_EQ(run({QStringLiteral("import"), QStringLiteral("--yes"), bill}).exitCode, 0);
+    const CliRun eob = run({QStringLiteral("import"), QStringLiteral("--yes"),
+                            wide(QStringLiteral("eob.png"), eob_documents::summaryEob().lines)});
+    ASSERT_EQ(eob.exitCode, 0) << eob.err.toStdString();
+    EXPECT_TRUE(eob.out.endsWith(QStringLiteral("EOB saved successfully\n"))) << eob.out.toStdString();
+    // A second bill whose EOB billed far more than the bill says; imported together, as a batch.
+    const QString bill2 = png(QStringLiteral("imaging.png"), {QStringLiteral("PROVIDER: North Valley Imaging"),
+                                                             QStringLiteral("DATE: 05/14/2024"),
+                                                             QStringLiteral("Total Charges: $400.00")});
+    ASSERT_EQ(run({QStringLiteral("import"), bill2, wide(QStringLiteral("denial.png"), eob_documents::denialEob().lines)})
+                  .exitCode,
+              0);
+    // --as fixes the kind; a wrong kind is a usage error.
+    const QString letter = png(QStringLiteral("letter.png"), {QStringLiteral("PROVIDER: Lakeside Family Practice"),
+                                                             QStringLiteral("DATE: 08/01/2024"), QStringLiteral("Paid $20.00")});
+    ASSERT_EQ(run({QStringLiteral("import"), QStringLiteral("--as"), QStringLiteral("eob"), letter}).exitCode, 0);
+    EXPECT_EQ(run({QStringLiteral("import"), QStringLiteral("--as=receipt"), letter}).exitCode, 2);
+
+    const Json items = list();
+    std::map<std::string, std::string> kinds;
+    for (const Json &item : items)
+        kinds[item["name"].get<std::string>()] = item["kind"].get<std::string>();
+    EXPECT_EQ(kinds["bill.png"], "bill");
+    EXPECT_EQ(kinds["eob.png"], "eob");
+    EXPECT_EQ(kinds["letter.png"], "eob");
+
+    ASSERT_EQ(run({QStringLiteral("audit")}).exitCode, 0);
+    const CliRun flags = run({QStringLiteral("flags")});
+    const Json all = Json::parse(flags.out.toStdString());
+    std::map<std::string, std::vector<std::string>> byProvider;
+    for (const Json &f : all) {
+        const Json &provider = f["details"]["billProvider"];
+        byProvider[provider.is_string() ? provider.get<std::string>() : "?"].push_back(f["flagType"].get<std::string>());
+    }
+    EXPECT_FALSE(byProvider.count("Riverside Medical Center")) << all.dump();
+    EXPECT_EQ(byProvider["North Valley Imaging"], std::vector<std::string>{"EOB_MISMATCH"}) << all.dump();
+    EXPECT_EQ(byProvider.size(), 1u) << "EOBs are not audited as bills: " << all.dump();
+
+    // The all-dates summary lists the EOBs' lines.
+    const CliRun exported = run({QStringLiteral("export")});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"),
+               {QStringLiteral("-layout"), exported.out.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Blue Harbor"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("$512.30"))) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(QStringLiteral("Crescent Health"))) << pdf.toStdString();
 }
 
 } // namespace

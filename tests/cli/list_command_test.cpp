@@ -3,6 +3,7 @@
 // session (scripts/test provides a private keyring).
 #include "database/app_database.h"
 #include "services/file_item_service.h"
+#include "services/keychain_service.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -53,7 +54,7 @@ protected:
         s_vault = std::make_unique<QTemporaryDir>();
         const QString root = s_vault->path();
         // Keyed through the same credential store the tool uses.
-        AppDatabase db(AppDatabaseOptions{{}, {}, [root] { return root; }, nullptr});
+        AppDatabase db(AppDatabaseOptions{{}, {}, [root] { return root; }, &KeychainService::instance()});
         FileItemService service(db);
         const QString batchId = QStringLiteral("0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
 
@@ -157,7 +158,7 @@ TEST_F(ListCommandTest, PrintsEachItemWithItsStoredFields)
     const Json items = Json::parse(r.out.toStdString());
     ASSERT_EQ(items.size(), 3u);
 
-    Json a = Json::parse(R"({"id":"","name":"a.pdf","type":"pdf","path":"","serviceDate":"2024-03-15T00:00:00.000",
+    Json a = Json::parse(R"({"id":"","name":"a.pdf","type":"pdf","kind":"bill","path":"","serviceDate":"2024-03-15T00:00:00.000",
         "uploadDate":"2024-03-10T10:00:00.000","views":2,"batchId":null,"batchFileIds":null,
         "parsed":{"provider":"Acme Clinic","codeType":null,"codes":null,"amountCents":1250,
                   "detectedDate":"2024-03-15T00:00:00.000","description":"Office visit","visitName":null}})");

@@ -1,6 +1,6 @@
 #include "audit_test_support.h"
 
-#include "services/audit_text.h"
+#include "services/text_rules.h"
 #include "base/debug_log.h"
 
 #include <QRegularExpression>
@@ -914,12 +914,12 @@ TEST(AuditRules, IndexedRulesMatchTheLiteralLoop)
         QStringList listed;
         QStringList compared;
         for (const QString &piece : bill.codes->split(QLatin1Char(','))) {
-            listed.append(AuditText::trimmed(piece));
+            listed.append(TextRules::trimmed(piece));
             compared.append(listed.last().toUpper());
         }
         for (const Rule &rule : rules) {
-            if (!compared.contains(AuditText::trimmed(rule.code1).toUpper())
-                || !compared.contains(AuditText::trimmed(rule.code2).toUpper()))
+            if (!compared.contains(TextRules::trimmed(rule.code1).toUpper())
+                || !compared.contains(TextRules::trimmed(rule.code2).toUpper()))
                 continue;
             json d;
             d["reason"] = "Unbundling rule violation detected";

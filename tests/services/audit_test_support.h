@@ -4,7 +4,7 @@
 // centre over an in-memory preferences store, and short ways to add bills and EOBs.
 
 #include "database/tables.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "services/audit_service.h"
 #include "services/notification_service.h"
 #include "support/test_database.h"

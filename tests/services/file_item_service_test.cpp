@@ -13,7 +13,7 @@
 
 #include <ctime>
 
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 
 #include <exception>
 #include <functional>

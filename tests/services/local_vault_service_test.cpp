@@ -1,6 +1,6 @@
 #include "base/app_exception.h"
 #include "services/local_vault_service.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 
 #include <gtest/gtest.h>
 

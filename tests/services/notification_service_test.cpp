@@ -1,6 +1,6 @@
 #include "services/notification_service.h"
 
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "base/debug_log.h"
 
 #include <gtest/gtest.h>

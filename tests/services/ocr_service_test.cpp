@@ -1,7 +1,7 @@
 #include "services/ocr_service.h"
 
 #include "ocr_documents.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"

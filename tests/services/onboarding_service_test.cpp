@@ -2,7 +2,7 @@
 #include "services/walkthrough_controller.h"
 #include "services/walkthrough_steps.h"
 
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 
 #include <gtest/gtest.h>
 

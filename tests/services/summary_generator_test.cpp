@@ -1,6 +1,6 @@
 #include "services/summary_generator.h"
 
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "support/test_database.h"

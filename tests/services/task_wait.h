@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 
 /// Runs a task to its end and returns its result or rethrows its exception.
 template <typename T>

@@ -1,6 +1,6 @@
 #include "services/theme_service.h"
 
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "platform/settings_key_value_store.h"
 #include "base/app_exception.h"
 

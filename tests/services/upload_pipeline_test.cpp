@@ -2,8 +2,9 @@
 
 #include "database/sql_connection.h"
 #include "database/tables.h"
+#include "eob_documents.h"
 #include "ocr_documents.h"
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
 #include "base/debug_log.h"
 #include "services/file_item_service.h"
@@ -92,6 +93,19 @@ public:
         confirmFields = initialFields;
         co_return answer(initialFields);
     }
+    // The kind choice: records the recognised kind and answers `chosenKind` (none keeps it).
+    std::optional<DocumentKind> recognisedKind;
+    std::optional<DocumentKind> chosenKind;
+    QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(QString ocrText, ParsedFields initialFields,
+                                                               DocumentKind kind) override
+    {
+        recognisedKind = kind;
+        auto dialog = showConfirmDialog(std::move(ocrText), std::move(initialFields));
+        const std::optional<ParsedFields> fields = co_await dialog;
+        if (!fields)
+            co_return std::nullopt;
+        co_return ConfirmAnswer{*fields, chosenKind.value_or(kind)};
+    }
     void showNotice(const UploadNotice &notice) override
     {
         events << QStringLiteral("notice:") + notice.text;
@@ -169,6 +183,17 @@ protected:
     std::vector<BillsLocalData> bills()
     {
         return TestDatabase::await(t.db().run([](SqlConnection &c) { return Tables::selectBills(c); }));
+    }
+    std::vector<EobsLocalData> eobs()
+    {
+        return TestDatabase::await(t.db().run([](SqlConnection &c) { return Tables::selectEobs(c); }));
+    }
+    QString writeEob(const QString &name, const QStringList &lines)
+    {
+        const QString path = picked(name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(eob_documents::writeWidePng(path, lines));
+        return path;
     }
     std::vector<VisitsLocalData> visits()
     {
@@ -583,3 +608,87 @@ TEST_F(UploadPipelineTest, SecondDropWhileADropIsProcessedIsIgnored)
 }
 
 } // namespace
+
+// ---- bills and EOBs ------------------------------------------------------------------------------
+
+namespace {
+
+const auto acceptAsFound = [](const ParsedFields &found) { return std::optional<ParsedFields>(found); };
+
+} // namespace
+
+TEST_F(UploadPipelineTest, AnEobIsRecognisedOfferedAsEobAndStoredAsOne)
+{
+    const QString png = writeEob(QStringLiteral("eob.png"), eob_documents::summaryEob().lines);
+    view.answer = acceptAsFound;
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({png})), 1);
+
+    EXPECT_EQ(view.recognisedKind, DocumentKind::Eob);
+    ASSERT_TRUE(view.confirmFields);
+    EXPECT_EQ(view.confirmFields->amountCents(), 89600) << "the amount billed, not the largest figure";
+    EXPECT_EQ(view.confirmFields->provider(), QStringLiteral("Riverside Medical Center"));
+    EXPECT_EQ(view.notices.last(), UploadNotice::info(QStringLiteral("EOB saved successfully")));
+    EXPECT_TRUE(bills().empty());
+    const auto rows = eobs();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].visitDateFull, QStringLiteral("2024-03-07"));
+    EXPECT_EQ(rows[0].sourcePath, dateFolder(QDate(2024, 3, 7)) + QStringLiteral("/eob.png"));
+    EXPECT_EQ(rows[0].rawText, view.confirmText);
+    ASSERT_EQ(pipeline->allItems().size(), 1);
+    EXPECT_TRUE(pipeline->allItems()[0].isEob());
+}
+
+TEST_F(UploadPipelineTest, TheKindChosenInTheDialogIsTheKindStored)
+{
+    const QString eob = writeEob(QStringLiteral("eob.png"), eob_documents::summaryEob().lines);
+    view.answer = acceptAsFound;
+    view.chosenKind = DocumentKind::Bill;
+    TestDatabase::await(pipeline->_processBatch({eob}));
+    EXPECT_EQ(view.recognisedKind, DocumentKind::Eob);
+    EXPECT_TRUE(eobs().empty());
+    ASSERT_EQ(bills().size(), 1u);
+    EXPECT_EQ(view.notices.last().text, QStringLiteral("Bill saved successfully"));
+
+    const QString bill = writePng(QStringLiteral("bill.png"), {QStringLiteral("PROVIDER: Harbor View Clinic"),
+                                                              QStringLiteral("DATE: 03/15/2024"),
+                                                              QStringLiteral("Amount Due $185.00")});
+    view.chosenKind = DocumentKind::Eob;
+    TestDatabase::await(pipeline->_processBatch({bill}));
+    EXPECT_EQ(view.recognisedKind, DocumentKind::Bill);
+    EXPECT_EQ(bills().size(), 1u) << "the bill became an EOB";
+    ASSERT_EQ(eobs().size(), 1u);
+    EXPECT_EQ(eobs()[0].visitDateFull, QStringLiteral("2024-03-15"));
+
+    // A kind fixed for the upload (the command line's --as) is what the dialog offers.
+    view.chosenKind.reset();
+    pipeline->setDocumentKind(DocumentKind::Bill);
+    TestDatabase::await(pipeline->_processBatch({writeEob(QStringLiteral("eob2.png"), eob_documents::denialEob().lines)}));
+    EXPECT_EQ(view.recognisedKind, DocumentKind::Bill);
+    EXPECT_EQ(bills().size(), 2u);
+}
+
+TEST_F(UploadPipelineTest, InABatchEachFileIsRecognisedOnItsOwn)
+{
+    const QString bill = writePng(QStringLiteral("bill.png"), {QStringLiteral("PROVIDER: Lakeside Family Practice"),
+                                                              QStringLiteral("DATE: 04/02/2024"),
+                                                              QStringLiteral("Amount Due $325.00")});
+    const QString eob = writeEob(QStringLiteral("eob.png"), eob_documents::lineItemEob().lines);
+    TestDatabase::await(pipeline->_processBatch({bill, eob}));
+
+    const auto billRows = bills();
+    ASSERT_EQ(billRows.size(), 2u) << "the bill and the batch document";
+    EXPECT_EQ(billRows[0].provider, QStringLiteral("Lakeside Family Practice"));
+    const auto eobRows = eobs();
+    ASSERT_EQ(eobRows.size(), 1u);
+    EXPECT_EQ(eobRows[0].visitDateFull, QStringLiteral("2024-04-02"));
+    const std::optional<FileItem> batchDoc = TestDatabase::await(fileItems.getItemById(QString::number(billRows[1].id)));
+    ASSERT_TRUE(batchDoc && batchDoc->isBatch());
+    ASSERT_EQ(batchDoc->batchFileIds()->size(), 2);
+    const std::optional<FileItem> member = TestDatabase::await(fileItems.getItemById(batchDoc->batchFileIds()->at(1)));
+    ASSERT_TRUE(member);
+    EXPECT_TRUE(member->isEob());
+    EXPECT_EQ(member->batchId(), batchDoc->batchId());
+    // The EOB is a member like the bill: only the batch document is listed.
+    ASSERT_EQ(pipeline->allItems().size(), 1);
+    EXPECT_TRUE(pipeline->allItems()[0].isBatch());
+}

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "database/app_database.h"
-#include "platform/memory_credential_store.h"
+#include "harness/memory_credential_store.h"
 #include "services/keychain_service.h"
-#include "services/sync_wait.h"
+#include "harness/sync_wait.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>

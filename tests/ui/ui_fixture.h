@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/memory_key_value_store.h"
+#include "harness/memory_key_value_store.h"
 #include "services/notification_service.h"
 #include "services/prefs_service.h"
 #include "services/theme_service.h"

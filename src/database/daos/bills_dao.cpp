@@ -214,3 +214,9 @@ QCoro::Task<void> BillsDao::incrementViews(qint64 id)
     });
     co_await job;
 }
+
+bool BillsDao::exists(SqlConnection &conn, qint64 id)
+{
+    return !std::holds_alternative<std::monostate>(
+        conn.scalar(QStringLiteral("SELECT 1 FROM \"bills_local\" WHERE \"id\" = ?"), {id}));
+}

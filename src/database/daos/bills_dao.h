@@ -26,6 +26,8 @@ public:
     static std::vector<BillsLocalData> filterBills(std::vector<BillsLocalData> bills, const QString &query);
     /// Whether one bill matches an already lower-cased, non-empty query.
     static bool matches(const BillsLocalData &bill, const QString &lowerQuery);
+    /// Whether a bill with the id is stored; for use on the worker, inside a transaction.
+    static bool exists(SqlConnection &conn, qint64 id);
 
 private:
     AppDatabase &m_db;

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <optional>
+#include <stdexcept>
 
 namespace SyncWait {
 namespace detail {
@@ -30,6 +31,13 @@ inline QCoro::Task<void> driveVoid(QCoro::Task<void> task, std::exception_ptr *e
     *done = true;
     loop->quit();
 }
+
+// The loop also ends when the application quits; a task left running then has no result to give.
+inline void requireDone(bool done)
+{
+    if (!done)
+        throw std::logic_error("syncWait: the event loop stopped before the task finished");
+}
 } // namespace detail
 } // namespace SyncWait
 
@@ -46,6 +54,7 @@ T syncWait(QCoro::Task<T> &&task)
         auto driver = SyncWait::detail::driveVoid(std::move(task), &error, &done, &loop);
         if (!done)
             loop.exec();
+        SyncWait::detail::requireDone(done);
         if (error)
             std::rethrow_exception(error);
     } else {
@@ -53,6 +62,7 @@ T syncWait(QCoro::Task<T> &&task)
         auto driver = SyncWait::detail::drive<T>(std::move(task), &result, &error, &done, &loop);
         if (!done)
             loop.exec();
+        SyncWait::detail::requireDone(done);
         if (error)
             std::rethrow_exception(error);
         return std::move(*result);

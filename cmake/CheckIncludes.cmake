@@ -1,0 +1,15 @@
+# Fails when a source reaches a header through "../": such a path escapes the layer include roots.
+# cmake -DSTAMP=<file> -DLIST=<file naming one source a line> -P CheckIncludes.cmake
+file(STRINGS ${LIST} files)
+set(bad)
+foreach(file ${files})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][.][.]/")
+  if(lines)
+    list(APPEND bad "${file}: ${lines}")
+  endif()
+endforeach()
+if(bad)
+  list(JOIN bad "\n" text)
+  message(FATAL_ERROR "Includes must name a header by its layer path (e.g. \"services/x.h\"), not climb with ../:\n${text}")
+endif()
+file(TOUCH ${STAMP})

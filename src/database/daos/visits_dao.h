@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+class SqlConnection;
+
+/// Writes the visit rows that bills belong to.
+class VisitsDao {
+public:
+    /// Creates the visit of the key with the label, or relabels it and stamps its update time.
+    /// Runs on the worker, inside the caller's transaction.
+    static void upsert(SqlConnection &conn, const QString &key, const std::optional<QString> &label);
+};

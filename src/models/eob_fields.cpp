@@ -1,0 +1,138 @@
+#include "models/eob_fields.h"
+
+#include <cmath>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json text(const std::optional<QString> &s) { return s ? Json(s->toStdString()) : Json(nullptr); }
+
+Json cents(const std::optional<qint64> &c) { return c ? Json(*c) : Json(nullptr); }
+
+Json date(const std::optional<QDate> &d)
+{
+    return d && d->isValid() ? Json(d->toString(QStringLiteral("yyyy-MM-dd")).toStdString()) : Json(nullptr);
+}
+
+std::optional<QString> readText(const Json &o, const char *key)
+{
+    const auto it = o.find(key);
+    if (it == o.end() || !it->is_string())
+        return std::nullopt;
+    return QString::fromStdString(it->get<std::string>());
+}
+
+std::optional<qint64> readCents(const Json &o, const char *key)
+{
+    const auto it = o.find(key);
+    if (it == o.end() || !it->is_number_integer())
+        return std::nullopt;
+    return it->get<qint64>();
+}
+
+std::optional<QDate> readDate(const Json &o, const char *key)
+{
+    const std::optional<QString> t = readText(o, key);
+    if (!t)
+        return std::nullopt;
+    const QDate d = QDate::fromString(*t, QStringLiteral("yyyy-MM-dd"));
+    return d.isValid() ? std::optional<QDate>(d) : std::nullopt;
+}
+
+Json lineJson(const std::optional<QString> &payer, const EobLine &l)
+{
+    Json j = Json::object();
+    j["payer"] = text(payer);
+    j["date"] = date(l.date);
+    j["allowed"] = cents(l.allowedCents);
+    j["paid"] = cents(l.paidCents);
+    j["patient_responsibility"] = cents(l.patientResponsibilityCents);
+    j["code"] = text(l.code);
+    j["description"] = text(l.description);
+    j["billed"] = cents(l.billedCents);
+    return j;
+}
+
+} // namespace
+
+std::optional<qint64> EobFields::linesTotal(std::optional<qint64> EobLine::*member) const
+{
+    std::optional<qint64> sum;
+    for (const EobLine &l : lines) {
+        if (l.*member)
+            sum = sum.value_or(0) + *(l.*member);
+    }
+    return sum;
+}
+
+nlohmann::ordered_json EobFields::toJson() const
+{
+    Json j = Json::object();
+    j["provider"] = text(provider);
+    // Dollars, as the audit's matching reads an EOB's amount.
+    j["totalAmount"] = amountBilledCents ? Json(double(*amountBilledCents) / 100.0) : Json(nullptr);
+    Json rows = Json::array();
+    for (const EobLine &l : lines)
+        rows.push_back(lineJson(payer, l));
+    if (lines.isEmpty() && (allowedCents || planPaidCents || patientResponsibilityCents)) {
+        EobLine totals;
+        totals.date = serviceDate;
+        totals.billedCents = amountBilledCents;
+        totals.allowedCents = allowedCents;
+        totals.paidCents = planPaidCents;
+        totals.patientResponsibilityCents = patientResponsibilityCents;
+        Json row = lineJson(payer, totals);
+        row["summary"] = true;
+        rows.push_back(std::move(row));
+    }
+    j["lines"] = std::move(rows);
+    j["payer"] = text(payer);
+    j["serviceDate"] = date(serviceDate);
+    j["claimNumber"] = text(claimNumber);
+    j["amountBilled"] = cents(amountBilledCents);
+    j["allowed"] = cents(allowedCents);
+    j["planPaid"] = cents(planPaidCents);
+    j["patientResponsibility"] = cents(patientResponsibilityCents);
+    return j;
+}
+
+EobFields EobFields::fromJson(const nlohmann::ordered_json &j)
+{
+    EobFields f;
+    if (!j.is_object())
+        return f;
+    f.provider = readText(j, "provider");
+    f.payer = readText(j, "payer");
+    f.serviceDate = readDate(j, "serviceDate");
+    f.claimNumber = readText(j, "claimNumber");
+    f.amountBilledCents = readCents(j, "amountBilled");
+    if (!f.amountBilledCents) {
+        const auto it = j.find("totalAmount");
+        if (it != j.end() && it->is_number())
+            f.amountBilledCents = qint64(std::llround(it->get<double>() * 100.0));
+    }
+    f.allowedCents = readCents(j, "allowed");
+    f.planPaidCents = readCents(j, "planPaid");
+    f.patientResponsibilityCents = readCents(j, "patientResponsibility");
+    const auto rows = j.find("lines");
+    if (rows != j.end() && rows->is_array()) {
+        for (const Json &row : *rows) {
+            if (!row.is_object())
+                continue;
+            const auto summary = row.find("summary");
+            if (summary != row.end() && summary->is_boolean() && summary->get<bool>())
+                continue;
+            EobLine l;
+            l.date = readDate(row, "date");
+            l.code = readText(row, "code");
+            l.description = readText(row, "description");
+            l.billedCents = readCents(row, "billed");
+            l.allowedCents = readCents(row, "allowed");
+            l.paidCents = readCents(row, "paid");
+            l.patientResponsibilityCents = readCents(row, "patient_responsibility");
+            f.lines.append(l);
+        }
+    }
+    return f;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+
+/// One service of an explanation of benefits, as its table lists it. Amounts in cents.
+struct EobLine {
+    std::optional<QDate> date;
+    std::optional<QString> code;
+    std::optional<QString> description;
+    std::optional<qint64> billedCents;
+    std::optional<qint64> allowedCents;
+    std::optional<qint64> paidCents;
+    std::optional<qint64> patientResponsibilityCents;
+    bool operator==(const EobLine &) const = default;
+};
+
+/// The fields of an explanation of benefits: who treated, when, who paid what. Amounts in cents;
+/// each field is none when the document did not say it.
+struct EobFields {
+    std::optional<QString> provider;
+    std::optional<QDate> serviceDate;
+    std::optional<QString> payer;
+    std::optional<qint64> amountBilledCents;
+    std::optional<qint64> allowedCents;
+    std::optional<qint64> planPaidCents;
+    std::optional<qint64> patientResponsibilityCents;
+    std::optional<QString> claimNumber;
+    QList<EobLine> lines;
+    bool operator==(const EobFields &) const = default;
+
+    /// The structured form kept in eobs_local.structured_lines_json: an object with "provider",
+    /// "totalAmount" (the amount billed in dollars, so that it compares like with like with a
+    /// bill's amount) and "lines" (objects with "payer", "date", "allowed", "paid",
+    /// "patient_responsibility" in cents, plus "code", "description" and "billed"), followed by
+    /// the other fields. A document without a service table gets one line from its totals, marked
+    /// "summary", so that reports show what it paid.
+    nlohmann::ordered_json toJson() const;
+    /// Reads toJson()'s form back; keys that are missing or of the wrong type give none, summary
+    /// lines are not read as services. Never throws.
+    static EobFields fromJson(const nlohmann::ordered_json &json);
+
+    /// Sum of a per-line amount; none when no line has it.
+    std::optional<qint64> linesTotal(std::optional<qint64> EobLine::*member) const;
+};

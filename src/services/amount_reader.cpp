@@ -1,0 +1,48 @@
+#include "services/amount_reader.h"
+
+#include "services/text_rules.h"
+
+namespace AmountReader {
+
+std::optional<qint64> largestCents(QStringView t)
+{
+    using TextRules::isDigit;
+    const qsizetype n = t.size();
+    const auto at = [&](qsizetype i) -> char16_t { return i >= 0 && i < n ? t[i].unicode() : u'\0'; };
+    const auto digitRun = [&](qsizetype i, qsizetype max) {
+        qsizetype j = i;
+        while (j < n && j - i < max && isDigit(t[j].unicode()))
+            ++j;
+        return j - i;
+    };
+    std::optional<qint64> best;
+    for (qsizetype i = 0; i < n;) {
+        if (!isDigit(at(i))) {
+            ++i;
+            continue;
+        }
+        qsizetype j = i + digitRun(i, 3);
+        while (at(j) == u',' && digitRun(j + 1, 3) == 3)
+            j += 4;
+        qsizetype fraction = 0;
+        if (at(j) == u'.' && digitRun(j + 1, 2) == 2) {
+            fraction = (at(j + 1) - u'0') * 10 + (at(j + 2) - u'0');
+            j += 3;
+        }
+        qint64 cents = 0;
+        bool fits = true;
+        for (qsizetype k = i; k < j && at(k) != u'.'; ++k) {
+            if (at(k) != u',')
+                fits = fits && !__builtin_mul_overflow(cents, qint64(10), &cents)
+                       && !__builtin_add_overflow(cents, qint64(at(k) - u'0'), &cents);
+        }
+        fits = fits && !__builtin_mul_overflow(cents, qint64(100), &cents)
+               && !__builtin_add_overflow(cents, qint64(fraction), &cents);
+        if (fits && (!best || cents > *best))
+            best = cents;
+        i = j;
+    }
+    return best;
+}
+
+} // namespace AmountReader

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "models/document_kind.h"
+#include "models/parsed_fields.h"
+#include "services/document_kind_recognizer.h"
+#include "services/parsing_service.h"
+
+#include <QString>
+
+#include <optional>
+
+/// One document's text read as what it is: its kind recognised (unless the user fixed it) and its
+/// fields picked out by the rules of that kind.
+class DocumentReader {
+public:
+    struct Reading {
+        DocumentKind kind = DocumentKind::Bill;
+        ParsedFields fields;
+    };
+
+    explicit DocumentReader(ParsingService parsing = {}) : m_parsing(std::move(parsing)) {}
+
+    /// `kind` given: the text is read as that kind without recognising it.
+    Reading read(const QString &text, std::optional<DocumentKind> kind = std::nullopt) const;
+
+private:
+    ParsingService m_parsing;
+    DocumentKindRecognizer m_recognizer;
+};
