@@ -13,7 +13,8 @@ void prepare()
     if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
         return;
     // Qt's own fallback folder, made here with the mode Qt checks for, so that it is used silently.
-    const QByteArray dir = "/tmp/runtime-" + QByteArray::number(static_cast<qulonglong>(::getuid()));
+    QByteArray dir("/tmp/runtime-");
+    dir += QByteArray::number(static_cast<qulonglong>(::getuid()));
     struct stat info {};
     if (::mkdir(dir.constData(), 0700) != 0) {
         if (::lstat(dir.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
