@@ -3,6 +3,14 @@
 
 include(GNUInstallDirs)
 
+# An installed copy keeps its assets in the shared data folder on Linux (<prefix>/share/tallywick)
+# and beside the executable on Windows; the program looks in both places.
+if(WIN32)
+  set(TALLYWICK_INSTALL_ASSETDIR ${CMAKE_INSTALL_BINDIR}/assets)
+else()
+  set(TALLYWICK_INSTALL_ASSETDIR ${CMAKE_INSTALL_DATADIR}/tallywick)
+endif()
+
 set(TALLYWICK_ASSET_DIR ${CMAKE_BINARY_DIR}/assets)
 set(_tesseract_stage ${TALLYWICK_ASSET_DIR}/tesseract)
 set(_staged_files)
@@ -57,8 +65,22 @@ foreach(_t tallywick tallywick-cli tallywick_services)
   endif()
 endforeach()
 
-install(DIRECTORY ${_tesseract_stage} DESTINATION ${CMAKE_INSTALL_BINDIR}/assets
-  USE_SOURCE_PERMISSIONS OPTIONAL)
+if(WIN32)
+  install(DIRECTORY ${_tesseract_stage} DESTINATION ${TALLYWICK_INSTALL_ASSETDIR} USE_SOURCE_PERMISSIONS OPTIONAL)
+elseif(TALLYWICK_TESSERACT_EXECUTABLE AND TALLYWICK_TESSERACT_ENG_DATA)
+  # Installed on Linux, the bundle points at the system's Tesseract (a dependency of the package)
+  # rather than carrying a second copy of the program and its data.
+  install(CODE "
+    set(_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${TALLYWICK_INSTALL_ASSETDIR}/tesseract/linux\")
+    file(MAKE_DIRECTORY \"\${_dir}/tessdata\")
+    # Relative links, as Debian wants within /usr.
+    set(_at \"\${CMAKE_INSTALL_PREFIX}/${TALLYWICK_INSTALL_ASSETDIR}/tesseract/linux\")
+    file(RELATIVE_PATH _exe \"\${_at}\" \"${TALLYWICK_TESSERACT_EXECUTABLE}\")
+    file(RELATIVE_PATH _eng \"\${_at}/tessdata\" \"${TALLYWICK_TESSERACT_ENG_DATA}\")
+    file(CREATE_LINK \"\${_exe}\" \"\${_dir}/tesseract\" SYMBOLIC)
+    file(CREATE_LINK \"\${_eng}\" \"\${_dir}/tessdata/eng.traineddata\" SYMBOLIC)
+  ")
+endif()
 
 # Tests and benchmarks live in subfolders of the build, not beside the asset folder; tell them
 # where it is. Deferred because their targets are defined after this file is read.

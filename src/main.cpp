@@ -1,6 +1,7 @@
 // Tallywick: the desktop program. Runs the start-up sequence, then opens the window.
 #include "database/app_database.h"
 #include "design_system/app_fonts.h"
+#include "design_system/app_logo.h"
 #include "design_system/app_theme.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
@@ -87,6 +88,9 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Tallywick"));
     QApplication::setApplicationName(QStringLiteral("Tallywick"));
     QApplication::setApplicationDisplayName(QStringLiteral("Tallywick"));
+    // Ties the windows to the installed desktop entry (its icon and name in task switchers).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tallywick.Tallywick"));
+    QApplication::setWindowIcon(AppLogo::applicationIcon());
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppFonts::loadBundledFonts();
 

@@ -5,6 +5,8 @@
 namespace {
 QCoro::Task<int> runAuditCommand(CliContext &ctx)
 {
+    if (!ctx.args.isEmpty())
+        co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
     AuditService service;
     QTextStream &out = ctx.out;
     const auto onProgress = [&out](double progress, const QString &stage, const QString &) {
@@ -23,6 +25,6 @@ QCoro::Task<int> runAuditCommand(CliContext &ctx)
         std::rethrow_exception(error); // printed as "Exception: " + message, exit code 1
     co_return 0;
 }
-const CliCommand::Registration reg{"audit", "audit                  run an audit over the vault and print its log",
+const CliCommand::Registration reg{"audit", CliSpec{"", "Run an audit over the vault and print its log.", {}},
                                    runAuditCommand};
 } // namespace

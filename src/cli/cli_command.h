@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCommandLineParser>
 #include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
@@ -8,25 +9,58 @@
 #include <functional>
 #include <map>
 
+/// Exit codes of tallywick-cli.
+namespace CliExit {
+constexpr int done = 0;
+constexpr int failed = 1;
+constexpr int usage = 2;
+} // namespace CliExit
+
 /// What a subcommand of tallywick-cli receives.
 struct CliContext {
-    QStringList args;   // the subcommand's own arguments
+    QStringList args;   // the subcommand's positional arguments (all its arguments when it parses them itself)
     bool verbose = false;
     QTextStream &out;
     QTextStream &err;
+    /// The subcommand's parsed options, when it declared them.
+    const QCommandLineParser *options = nullptr;
+    QString command;
+
+    bool isSet(const QString &option) const { return options && options->isSet(option); }
+    QString value(const QString &option) const { return options ? options->value(option) : QString(); }
+    /// Reports arguments the command cannot take; the command's usage follows. Returns the exit code.
+    int usageError(const QString &message) const
+    {
+        err << "tallywick-cli " << command << ": " << message << "\n";
+        return CliExit::usage;
+    }
 };
 
 using CliHandler = std::function<QCoro::Task<int>(CliContext &)>;
 
+/// How a subcommand is called: the text after its name in the usage line, a one-line summary,
+/// and its options and positional arguments for the parser (-h/--help and --version are added
+/// to every command).
+struct CliSpec {
+    const char *syntax;
+    const char *summary;
+    std::function<void(QCommandLineParser &)> declare;
+};
+
 /// The table of subcommands. Each subcommand registers itself from its own file:
-///     static const CliCommand::Registration reg{"status", "usage", handler};
+///     static const CliCommand::Registration reg{"status", CliSpec{"", "summary", {}}, handler};
 class CliCommand {
 public:
     struct Entry {
-        QString usage;
+        QString usage;   // "import [--yes] FILE..." or the whole line of a self-parsing command
+        QString summary;
+        std::function<void(QCommandLineParser &)> declare;
+        bool parsesItself = false;
         CliHandler handler;
     };
     struct Registration {
+        Registration(const char *name, CliSpec spec, CliHandler handler);
+        /// A command that parses its own arguments; `usage` is its line in the command list.
         Registration(const char *name, const char *usage, CliHandler handler);
     };
     static const std::map<QString, Entry> &all();

@@ -16,18 +16,11 @@ bool isCalendarDay(const QString &text)
 
 QCoro::Task<int> runExport(CliContext &ctx)
 {
-    QString date;
-    if (ctx.args.size() == 2 && ctx.args[0] == QLatin1String("--date")) {
-        date = ctx.args[1];
-        if (!isCalendarDay(date)) {
-            ctx.err << "Not a date in the form YYYY-MM-DD: " << date << "\n";
-            ctx.err << "usage: tallywick-cli export [--date YYYY-MM-DD]\n";
-            co_return 2;
-        }
-    } else if (!ctx.args.isEmpty()) {
-        ctx.err << "usage: tallywick-cli export [--date YYYY-MM-DD]\n";
-        co_return 2;
-    }
+    if (!ctx.args.isEmpty())
+        co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
+    const QString date = ctx.value(QStringLiteral("date"));
+    if (ctx.isSet(QStringLiteral("date")) && !isCalendarDay(date))
+        co_return ctx.usageError(QStringLiteral("Not a date in the form YYYY-MM-DD: ") + date);
     SummaryGenerator generator;
     // Reported here rather than thrown: QCoro::waitFor never returns when a task throws after
     // it has suspended.
@@ -48,5 +41,13 @@ QCoro::Task<int> runExport(CliContext &ctx)
         co_return 1;
     }
 }
-const CliCommand::Registration reg{"export", "export [--date YYYY-MM-DD]  write a date's summary, or all dates'", runExport};
+const CliCommand::Registration reg{
+    "export",
+    CliSpec{"[--date YYYY-MM-DD]", "Write the summary PDF of all service dates, or of one.",
+            [](QCommandLineParser &p) {
+                p.addOption(QCommandLineOption(QStringLiteral("date"),
+                                               QStringLiteral("Only this service date, into the summaries folder."),
+                                               QStringLiteral("YYYY-MM-DD")));
+            }},
+    runExport};
 } // namespace

@@ -6,6 +6,8 @@
 namespace {
 QCoro::Task<int> runFlags(CliContext &ctx)
 {
+    if (!ctx.args.isEmpty())
+        co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
     const std::vector<FlagsLocalData> flags = co_await FlagsDao().getAllFlags();
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const FlagsLocalData &flag : flags) {
@@ -28,5 +30,5 @@ QCoro::Task<int> runFlags(CliContext &ctx)
             << "\n";
     co_return 0;
 }
-const CliCommand::Registration reg{"flags", "flags                  print the stored flags as JSON", runFlags};
+const CliCommand::Registration reg{"flags", CliSpec{"", "Print the stored flags as JSON.", {}}, runFlags};
 } // namespace

@@ -276,26 +276,17 @@ private:
 
 QCoro::Task<int> runImport(CliContext &ctx)
 {
-    bool yes = false;
+    const bool yes = ctx.isSet(QStringLiteral("yes"));
     std::optional<DocumentKind> kind;
-    QStringList files;
-    bool badUsage = false;
-    for (qsizetype i = 0; i < ctx.args.size(); ++i) {
-        const QString &arg = ctx.args[i];
-        if (arg == QLatin1String("--yes")) {
-            yes = true;
-        } else if (arg == QLatin1String("--as") || arg.startsWith(QLatin1String("--as="))) {
-            const QString value = arg.size() > 4 ? arg.mid(5) : (i + 1 < ctx.args.size() ? ctx.args[++i] : QString());
-            kind = DocumentKinds::fromName(value);
-            badUsage = badUsage || !kind;
-        } else {
-            files << arg;
-        }
+    if (ctx.isSet(QStringLiteral("as"))) {
+        kind = DocumentKinds::fromName(ctx.value(QStringLiteral("as")));
+        if (!kind)
+            co_return ctx.usageError(QStringLiteral("--as takes bill or eob, not '") + ctx.value(QStringLiteral("as"))
+                                     + QStringLiteral("'"));
     }
-    if (files.isEmpty() || badUsage) {
-        ctx.err << "usage: tallywick-cli import [--yes] [--as bill|eob] FILE...\n";
-        co_return 2;
-    }
+    QStringList files = ctx.args;
+    if (files.isEmpty())
+        co_return ctx.usageError(QStringLiteral("a file is needed"));
     // Relative paths name the same files wherever the vault is.
     for (QString &file : files)
         file = QFileInfo(file).absoluteFilePath();
@@ -329,7 +320,21 @@ QCoro::Task<int> runImport(CliContext &ctx)
     }
 }
 
-const CliCommand::Registration reg{"import", "import [--yes] [--as bill|eob] FILE...  upload bills and EOBs: OCR, fields, store",
-                                   runImport};
+const CliCommand::Registration reg{
+    "import",
+    CliSpec{"[--yes] [--as bill|eob] FILE...",
+            "Store bills and EOBs: read them, pick out their fields, copy them into the vault. One file asks to "
+            "confirm its fields on a terminal; several are stored as read, as one upload.",
+            [](QCommandLineParser &p) {
+                p.addOption(QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
+                                               QStringLiteral("Accept the fields as read without asking.")));
+                p.addOption(QCommandLineOption(QStringLiteral("as"),
+                                               QStringLiteral("Store the files as bills or as EOBs instead of "
+                                                              "recognising each one's kind."),
+                                               QStringLiteral("bill|eob")));
+                p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF, PNG, JPEG, TIFF or BMP files."),
+                                        QStringLiteral("FILE..."));
+            }},
+    runImport};
 
 } // namespace

@@ -52,41 +52,32 @@ struct ListOptions {
     QSet<QDate> days;
 };
 
-/// Throws AppException for a malformed command line.
-ListOptions parseOptions(QStringList args)
+/// Throws AppException for a malformed value.
+ListOptions parseOptions(const CliContext &ctx)
 {
     ListOptions o;
-    while (!args.isEmpty()) {
-        const QString opt = args.takeFirst();
-        if (opt != QLatin1String("--search") && opt != QLatin1String("--sort") && opt != QLatin1String("--days"))
-            throw AppException(QStringLiteral("Unknown option: ") + opt);
-        if (args.isEmpty())
-            throw AppException(QStringLiteral("Missing value for ") + opt);
-        const QString value = args.takeFirst();
-        if (opt == QLatin1String("--search")) {
-            o.search = value;
-        } else if (opt == QLatin1String("--sort")) {
-            o.sortKey = value;
-        } else {
-            for (const QString &day : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-                const QDate date = QDate::fromString(day.trimmed(), QStringLiteral("yyyy-MM-dd"));
-                if (!date.isValid())
-                    throw AppException(QStringLiteral("Invalid date: ") + day);
-                o.days.insert(date);
-            }
-        }
+    o.search = ctx.value(QStringLiteral("search"));
+    if (ctx.isSet(QStringLiteral("sort")))
+        o.sortKey = ctx.value(QStringLiteral("sort"));
+    for (const QString &day : ctx.value(QStringLiteral("days")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QDate date = QDate::fromString(day.trimmed(), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid())
+            throw AppException(QStringLiteral("Invalid date: ") + day);
+        o.days.insert(date);
     }
     return o;
 }
 
 QCoro::Task<int> runList(CliContext &ctx)
 {
+    if (!ctx.args.isEmpty())
+        co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
     ListOptions options;
     try {
-        options = parseOptions(ctx.args);
+        options = parseOptions(ctx);
     } catch (const AppException &e) {
         ctx.err << e.displayText() << "\n";
-        co_return 2;
+        co_return CliExit::usage;
     }
     // Failures are reported here: an exception leaving a suspended task would never end the run.
     try {
@@ -120,7 +111,21 @@ QCoro::Task<int> runList(CliContext &ctx)
     }
 }
 
-const CliCommand::Registration reg{"list", "list [--search Q] [--sort KEY] [--days YYYY-MM-DD,...]  print the documents as the dashboard lists them",
-                                   runList};
+const CliCommand::Registration reg{
+    "list",
+    CliSpec{"[--search Q] [--sort KEY] [--days YYYY-MM-DD,...]", "Print the documents as My items lists them, as JSON.",
+            [](QCommandLineParser &p) {
+                p.addOption(QCommandLineOption(QStringLiteral("search"),
+                                               QStringLiteral("Only documents whose name, fields or text match Q."),
+                                               QStringLiteral("Q")));
+                p.addOption(QCommandLineOption(QStringLiteral("sort"),
+                                               QStringLiteral("upload_date_desc (default), upload_date_asc, "
+                                                              "service_date_desc or service_date_asc."),
+                                               QStringLiteral("KEY")));
+                p.addOption(QCommandLineOption(QStringLiteral("days"),
+                                               QStringLiteral("Only documents uploaded on these days."),
+                                               QStringLiteral("YYYY-MM-DD,...")));
+            }},
+    runList};
 
 } // namespace

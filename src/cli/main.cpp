@@ -1,29 +1,86 @@
 // tallywick-cli: the program's command-line face.
-//   tallywick-cli [-v] [--vault DIR] <command> [args...]
+//   tallywick-cli [--vault DIR] [-v] <command> [options] [arguments]
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "database/app_database.h"
+#include "platform/runtime_directory.h"
 #include "services/keychain_service.h"
 #include "services/local_vault_service.h"
 #include "services/stale_temp_folders.h"
 #include "harness/sync_wait.h"
 
+#include <QCommandLineParser>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QGuiApplication>
 #include <QTextStream>
 
-#include <cstdio>
-
 namespace {
-void printUsage(QTextStream &err)
+
+const QString kProgram = QStringLiteral("tallywick-cli");
+
+const char *const kExitCodes = "Exit codes: 0 done, 1 failed, 2 wrong usage.\n";
+
+QString versionLine()
 {
-    err << "usage: tallywick-cli [-v] [--vault DIR] <command> [args...]\n\ncommands:\n";
-    for (const auto &[name, entry] : CliCommand::all())
-        err << "  " << entry.usage << "\n";
-    err.flush();
+    return kProgram + QLatin1Char(' ') + QStringLiteral(TALLYWICK_VERSION) + QLatin1Char('\n');
 }
+
+QString topUsage()
+{
+    QString text = QStringLiteral("Usage: tallywick-cli [--vault DIR] [-v] <command> [options] [arguments]\n\n"
+                                  "Checks medical bills on the vault and database the window uses.\n\n"
+                                  "Options:\n"
+                                  "  -h, --help     Show this help; after a command, that command's help.\n"
+                                  "  --version      Show the version.\n"
+                                  "  -v, --verbose  Also print the debug log to standard error.\n"
+                                  "  --vault <DIR>  Use DIR as the vault root for this run only.\n\n"
+                                  "Commands:\n");
+    // The first sentence of each summary; a long usage puts it on the next line.
+    constexpr int column = 28;
+    for (const auto &[name, entry] : CliCommand::all()) {
+        if (entry.parsesItself) {
+            text += QStringLiteral("  ") + entry.usage + QLatin1Char('\n');
+            continue;
+        }
+        const qsizetype stop = entry.summary.indexOf(QLatin1String(". "));
+        const QString summary = stop < 0 ? entry.summary : entry.summary.left(stop + 1);
+        QString line = QStringLiteral("  ") + entry.usage;
+        if (line.size() > column - 2)
+            line += QLatin1Char('\n') + QString(column, QLatin1Char(' '));
+        else
+            line = line.leftJustified(column);
+        text += line + summary + QLatin1Char('\n');
+    }
+    text += QStringLiteral("\nRun 'tallywick-cli <command> --help' for a command's options.\n")
+        + QString::fromLatin1(kExitCodes);
+    return text;
+}
+
+/// The command's parser: its own options and arguments plus -h/--help and --version.
+void declareCommand(QCommandLineParser &parser, const CliCommand::Entry &entry)
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.setApplicationDescription(entry.summary);
+    parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")));
+    parser.addOption(QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version.")));
+    if (entry.declare)
+        entry.declare(parser);
+}
+
+QString commandHelp(const QString &name, const QCommandLineParser &parser)
+{
+    // QCommandLineParser writes "Usage: <argv[0]> [options] <arguments>"; the command goes first.
+    QString text = parser.helpText();
+    const QString generic = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+    const qsizetype end = text.indexOf(QLatin1Char('\n'));
+    QString usageLine = text.left(end);
+    if (usageLine.startsWith(generic))
+        usageLine = QStringLiteral("Usage: tallywick-cli ") + name + usageLine.mid(generic.size());
+    return usageLine + text.mid(end) + QLatin1Char('\n') + QString::fromLatin1(kExitCodes);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -31,6 +88,7 @@ int main(int argc, char **argv)
     // The tool never shows a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    RuntimeDirectory::prepare();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tallywick"));
     QGuiApplication::setApplicationName(QStringLiteral("Tallywick"));
@@ -39,36 +97,66 @@ int main(int argc, char **argv)
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);
     err.setEncoding(QStringConverter::Utf8);
+    auto usageError = [&](const QString &message) {
+        err << kProgram << ": " << message << "\n\n" << topUsage();
+        err.flush();
+        return CliExit::usage;
+    };
 
-    QStringList args = app.arguments().mid(1);
-    bool verbose = false;
-    while (!args.isEmpty() && args.first().startsWith(QLatin1Char('-'))) {
-        const QString opt = args.takeFirst();
-        if (opt == QLatin1String("-v")) {
-            verbose = true;
-        } else if (opt == QLatin1String("--vault") && !args.isEmpty()) {
-            LocalVaultService::setSessionRootDir(args.takeFirst());
-        } else if (opt == QLatin1String("-h") || opt == QLatin1String("--help")) {
-            printUsage(err);
-            return 0;
-        } else {
-            err << "Exception: Unknown option: " << opt << "\n";
-            printUsage(err);
-            return 2;
-        }
+    // Global options come before the command; everything after it belongs to the command.
+    QCommandLineParser global;
+    global.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    global.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption versionOption(QStringLiteral("version"), QString());
+    const QCommandLineOption verboseOption({QStringLiteral("v"), QStringLiteral("verbose")}, QString());
+    const QCommandLineOption vaultOption(QStringLiteral("vault"), QString(), QStringLiteral("DIR"));
+    global.addOptions({helpOption, versionOption, verboseOption, vaultOption});
+    if (!global.parse(app.arguments()))
+        return usageError(global.errorText());
+    if (global.isSet(helpOption)) {
+        out << topUsage();
+        return CliExit::done;
     }
+    if (global.isSet(versionOption)) {
+        out << versionLine();
+        return CliExit::done;
+    }
+    const bool verbose = global.isSet(verboseOption);
     DebugLog::setEchoToStderr(verbose);
-    if (args.isEmpty()) {
-        printUsage(err);
-        return 2;
-    }
+    if (global.isSet(vaultOption))
+        LocalVaultService::setSessionRootDir(global.value(vaultOption));
+
+    QStringList args = global.positionalArguments();
+    if (args.isEmpty())
+        return usageError(QStringLiteral("no command given"));
     const QString name = args.takeFirst();
     const auto &commands = CliCommand::all();
     const auto it = commands.find(name);
-    if (it == commands.end()) {
-        err << "Exception: Unknown command: " << name << "\n";
-        printUsage(err);
-        return 2;
+    if (it == commands.end())
+        return usageError(QStringLiteral("unknown command '") + name + QStringLiteral("'"));
+    const CliCommand::Entry &entry = it->second;
+
+    QCommandLineParser parser;
+    CliContext ctx{args, verbose, out, err, nullptr, name};
+    if (!entry.parsesItself) {
+        declareCommand(parser, entry);
+        const bool parsed = parser.parse(QStringList{kProgram} + args);
+        if (parsed && parser.isSet(QStringLiteral("help"))) {
+            out << commandHelp(name, parser);
+            return CliExit::done;
+        }
+        if (parsed && parser.isSet(QStringLiteral("version"))) {
+            out << versionLine();
+            return CliExit::done;
+        }
+        if (!parsed) {
+            err << kProgram << ' ' << name << ": " << parser.errorText() << "\n\n" << commandHelp(name, parser);
+            err.flush();
+            return CliExit::usage;
+        }
+        ctx.args = parser.positionalArguments();
+        ctx.options = &parser;
     }
 
     // Rendered pages left in the temporary folder by a run that was killed.
@@ -79,16 +167,19 @@ int main(int argc, char **argv)
                                             &KeychainService::instance()});
     AppDatabase::setInstance(&database);
 
-    CliContext ctx{args, verbose, out, err};
-    int code = 1;
+    int code = CliExit::failed;
     try {
         if (!LocalVaultService::sessionRootDir().isEmpty())
             LocalVaultService().getRootDir();
-        code = syncWait(it->second.handler(ctx));
+        code = syncWait(entry.handler(ctx));
     } catch (...) {
         out.flush();
         err << exceptionDisplayText(std::current_exception()) << "\n";
-        code = 1;
+        code = CliExit::failed;
+    }
+    if (code == CliExit::usage && ctx.options) {
+        // The command refused its arguments (a missing file name, a bad value): show how to call it.
+        err << "\n" << commandHelp(name, parser);
     }
     out.flush();
     err.flush();

@@ -5,10 +5,8 @@
 namespace {
 QCoro::Task<int> runOcr(CliContext &ctx)
 {
-    if (ctx.args.size() != 1) {
-        ctx.err << "usage: tallywick-cli ocr FILE\n";
-        co_return 2;
-    }
+    if (ctx.args.size() != 1)
+        co_return ctx.usageError(ctx.args.isEmpty() ? QStringLiteral("a file is needed") : QStringLiteral("one file only"));
     OcrService ocr;
     // Reported here rather than thrown: QCoro::waitFor never returns when a task throws after
     // it has suspended.
@@ -21,5 +19,11 @@ QCoro::Task<int> runOcr(CliContext &ctx)
         co_return 1;
     }
 }
-const CliCommand::Registration reg{"ocr", "ocr FILE", runOcr};
+const CliCommand::Registration reg{
+    "ocr",
+    CliSpec{"FILE", "Print the text Tesseract reads from a PDF or picture.",
+            [](QCommandLineParser &p) {
+                p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A PDF, PNG, JPEG, TIFF or BMP file."));
+            }},
+    runOcr};
 } // namespace

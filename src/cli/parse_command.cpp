@@ -28,6 +28,8 @@ QByteArray readInput(const QStringList &args)
 
 QCoro::Task<int> runParse(CliContext &ctx)
 {
+    if (ctx.args.size() > 1)
+        co_return ctx.usageError(QStringLiteral("one file at most"));
     // Reported here rather than thrown: QCoro::waitFor never returns when its task throws.
     try {
         const ParsedFields fields = ParsingService().parse(QString::fromUtf8(readInput(ctx.args)));
@@ -38,5 +40,12 @@ QCoro::Task<int> runParse(CliContext &ctx)
         co_return 1;
     }
 }
-const CliCommand::Registration reg{"parse", "parse [FILE]", runParse};
+const CliCommand::Registration reg{
+    "parse",
+    CliSpec{"[FILE]", "Print the fields picked out of a text as JSON.",
+            [](QCommandLineParser &p) {
+                p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The text to read; standard input without it."),
+                                        QStringLiteral("[FILE]"));
+            }},
+    runParse};
 } // namespace

@@ -6,17 +6,9 @@
 namespace {
 QCoro::Task<int> runRules(CliContext &ctx)
 {
-    QString dir;
-    QStringList args = ctx.args;
-    while (!args.isEmpty()) {
-        const QString arg = args.takeFirst();
-        if (arg == QLatin1String("--dir") && !args.isEmpty()) {
-            dir = args.takeFirst();
-        } else {
-            ctx.err << "Exception: Unknown argument: " << arg << "\n";
-            co_return 2;
-        }
-    }
+    if (!ctx.args.isEmpty())
+        co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
+    const QString dir = ctx.value(QStringLiteral("dir"));
     RulesLoader loader = dir.isEmpty() ? RulesLoader() : RulesLoader::forDirectory(dir);
     const RulesLoader::LoadResult result = co_await loader.loadRulesWithErrors();
 
@@ -42,6 +34,13 @@ QCoro::Task<int> runRules(CliContext &ctx)
             << "\n";
     co_return 0;
 }
-const CliCommand::Registration reg{"rules", "rules [--dir DIR]      list the unbundling rules of DIR (default: the vault's _Rules)",
-                                   runRules};
+const CliCommand::Registration reg{
+    "rules",
+    CliSpec{"[--dir DIR]", "List the unbundling rules as JSON, with the files that were skipped.",
+            [](QCommandLineParser &p) {
+                p.addOption(QCommandLineOption(QStringLiteral("dir"),
+                                               QStringLiteral("Read the rules of DIR instead of the vault's _Rules folder."),
+                                               QStringLiteral("DIR")));
+            }},
+    runRules};
 } // namespace

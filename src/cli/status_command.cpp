@@ -7,6 +7,8 @@
 namespace {
 QCoro::Task<int> runStatus(CliContext &ctx)
 {
+    if (!ctx.args.isEmpty())
+        co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
     const QString root = LocalVaultService().getRootDir();
     AppDatabase &db = AppDatabase::instance();
     struct Counts {
@@ -32,5 +34,6 @@ QCoro::Task<int> runStatus(CliContext &ctx)
     ctx.out << QString::fromStdString(out.dump()) << "\n";
     co_return 0;
 }
-const CliCommand::Registration reg{"status", "status                 show the vault, the database and row counts", runStatus};
+const CliCommand::Registration reg{"status", CliSpec{"", "Show the vault, the database and row counts as JSON.", {}},
+                                   runStatus};
 } // namespace

@@ -1,9 +1,12 @@
 #include "design_system/app_fonts.h"
 
+#include "platform/asset_directory.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QLabel>
 #include <QWidget>
 
 #include <cmath>
@@ -23,7 +26,8 @@ QStringList candidateDirs()
     const QString env = qEnvironmentVariable("TALLYWICK_FONT_DIR");
     if (!env.isEmpty())
         dirs << env;
-    dirs << QCoreApplication::applicationDirPath() + QStringLiteral("/assets/fonts");
+    for (const QString &assets : AssetDirectory::candidates())
+        dirs << assets + QStringLiteral("/fonts");
 #ifdef TALLYWICK_BUILD_FONT_DIR
     dirs << QStringLiteral(TALLYWICK_BUILD_FONT_DIR);
 #endif
@@ -87,4 +91,21 @@ void AppFonts::apply(QWidget *widget, const TextStyleToken &style, const char *t
 {
     widget->setFont(font(style));
     widget->setProperty("tone", QString::fromLatin1(tone));
+}
+
+QString AppFonts::lineHeightHtml(const QString &text, const TextStyleToken &style, Qt::Alignment alignment)
+{
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    const int percent = static_cast<int>(std::lround(style.lineHeight.value_or(1.0) * 100.0));
+    const char *align = (alignment & Qt::AlignHCenter) ? "center" : (alignment & Qt::AlignRight) ? "right" : "left";
+    return QStringLiteral("<div style=\"line-height:%1%;\" align=\"%2\">%3</div>")
+        .arg(percent)
+        .arg(QLatin1String(align), escaped);
+}
+
+void AppFonts::setBodyText(QLabel *label, const QString &text, Qt::Alignment alignment)
+{
+    label->setTextFormat(Qt::RichText);
+    label->setText(lineHeightHtml(text, AppTypography::body, alignment));
 }

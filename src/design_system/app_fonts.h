@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
 class QWidget;
 
 /// The widget side of the typography: loads the shipped typefaces and turns text styles into fonts.
@@ -29,4 +30,11 @@ public:
     /// Sets a widget's font from the style and marks its colour tone for the theme's stylesheet
     /// ("headline", "title", "body", "muted", "label", "brand", "faint").
     static void apply(QWidget *widget, const TextStyleToken &style, const char *tone);
+
+    /// Plain text as rich text with a style's line height (the body styles' 1.5), which plain
+    /// labels cannot draw; the text is escaped and its line breaks kept.
+    static QString lineHeightHtml(const QString &text, const TextStyleToken &style,
+                                  Qt::Alignment alignment = Qt::AlignLeft);
+    /// Shows plain text in the label in the body line height.
+    static void setBodyText(QLabel *label, const QString &text, Qt::Alignment alignment = Qt::AlignLeft);
 };

@@ -2,6 +2,7 @@
 
 #include "design_system/app_fonts.h"
 #include "design_system/app_spacing_tokens.h"
+#include "design_system/theme_polisher.h"
 
 #include <QApplication>
 
@@ -67,7 +68,6 @@ QString AppTheme::styleSheet(bool dark)
     const QRgb muted = dark ? withOpacity(white, 0.54) : warmGrey;
     const QRgb label = dark ? withOpacity(white, 0.7) : darkGrey;
     const QRgb divider = dark ? withOpacity(white, 0.12) : withOpacity(darkGrey, 0.12);
-    const QRgb filledHover = dark ? 0xFF85B7F5 : 0xFF2C4670;
     QString sheet;
     sheet += QStringLiteral("QLabel{background:transparent;color:%1;}").arg(css(text));
     sheet += QStringLiteral("QLabel[tone=\"headline\"],QLabel[tone=\"brand\"]{color:%1;}").arg(css(headline));
@@ -85,13 +85,13 @@ QString AppTheme::styleSheet(bool dark)
                  .arg(css(dark ? pageBlack : offWhite))
                  .arg(AppSpacing::radiusPanel)
                  .arg(css(dark ? withOpacity(warmGrey, 0.3) : withOpacity(warmGrey, 0.6)));
-    sheet += QStringLiteral("QPushButton[variant=\"filled\"]{background:%1;color:%2;border:none;border-radius:%3px;padding:%4px %5px;}")
-                 .arg(css(t.filledButtonBackground), css(t.filledButtonForeground))
+    // The background of filled buttons is painted by FilledButtonAnimation, which eases between
+    // the state colours; the sheet gives their text, shape and padding.
+    sheet += QStringLiteral("QPushButton[variant=\"filled\"]{background:transparent;color:%1;border:none;border-radius:%2px;padding:%3px %4px;}")
+                 .arg(css(t.filledButtonForeground))
                  .arg(t.filledButtonRadius)
                  .arg(t.filledButtonPaddingVertical)
                  .arg(t.filledButtonPaddingHorizontal);
-    sheet += QStringLiteral("QPushButton[variant=\"filled\"]:hover{background:%1;}").arg(css(filledHover));
-    sheet += QStringLiteral("QPushButton[variant=\"filled\"]:pressed{background:%1;}").arg(css(s.primary));
     sheet += QStringLiteral("QPushButton[variant=\"text\"]{background:transparent;color:%1;border:none;border-radius:%2px;padding:8px 12px;}")
                  .arg(css(t.textButtonForeground))
                  .arg(t.filledButtonRadius);
@@ -102,9 +102,10 @@ QString AppTheme::styleSheet(bool dark)
                  .arg(static_cast<int>(t.inputBorderIdleWidth))
                  .arg(css(t.inputBorderIdle))
                  .arg(t.inputRadius)
-                 .arg(t.inputPaddingVertical / 2)
-                 .arg(t.inputPaddingHorizontal / 2)
+                 .arg(t.inputPaddingVertical)
+                 .arg(t.inputPaddingHorizontal)
                  .arg(css(withOpacity(lightBlue, 0.4)));
+    // InputFocusBorder widens the focused border to its 1.2 over this whole-pixel one.
     sheet += QStringLiteral("QLineEdit:focus{border:1px solid %1;}").arg(css(t.inputBorderFocused));
     sheet += QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:transparent;border:none;}");
     sheet += QStringLiteral("QScrollBar:vertical{background:transparent;width:8px;margin:2px;}"
@@ -123,6 +124,14 @@ void AppTheme::apply(bool dark)
     AppFonts::loadBundledFonts();
     QApplication::setFont(AppFonts::font(AppTypography::body));
     QApplication::setPalette(palette(dark));
-    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()))
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        if (!app->findChild<ThemePolisher *>(QString(), Qt::FindDirectChildrenOnly)) {
+            app->installEventFilter(new ThemePolisher(app));
+            // Widgets made before the first theme was applied are already polished.
+            const auto widgets = QApplication::allWidgets();
+            for (QWidget *w : widgets)
+                ThemePolisher::polish(w);
+        }
         app->setStyleSheet(styleSheet(dark));
+    }
 }

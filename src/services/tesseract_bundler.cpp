@@ -4,6 +4,7 @@
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "platform/process_liveness.h"
+#include "platform/asset_directory.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -179,7 +180,7 @@ TesseractBundler::TesseractBundler(QString assetDir, std::shared_ptr<ProcessRunn
     : m_assetDir(std::move(assetDir)), m_runner(std::move(runner))
 {
     if (m_assetDir.isEmpty())
-        m_assetDir = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QStringLiteral(TALLYWICK_ASSET_SUBDIR);
+        m_assetDir = AssetDirectory::path();
 }
 
 QString TesseractBundler::platformAssetSubdir() { return BundleLayout::tesseractAssetSubdir(); }

@@ -243,8 +243,10 @@ QWidget *DashboardScreen::_buildWelcomeSection()
     AppFonts::apply(title, AppTypography::title, "title");
     title->setAlignment(Qt::AlignCenter);
     cardColumn->addWidget(title);
-    auto *body = new QLabel(QStringLiteral("Review your latest billing items and manage your medical expenses."), card);
+    auto *body = new QLabel(card);
     AppFonts::apply(body, AppTypography::body, "body");
+    AppFonts::setBodyText(body, QStringLiteral("Review your latest billing items and manage your medical expenses."),
+                          Qt::AlignHCenter);
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
     cardColumn->addWidget(body);

@@ -16,9 +16,9 @@ TEST(ExportCommand, DateThatIsNotACalendarDayIsAUsageError)
         ASSERT_TRUE(p.waitForFinished(60000));
         const QString err = QString::fromUtf8(p.readAllStandardError());
         EXPECT_EQ(p.exitCode(), 2) << date << err.toStdString();
-        EXPECT_TRUE(err.startsWith(QStringLiteral("Not a date in the form YYYY-MM-DD: ") + QString::fromUtf8(date) + QLatin1Char('\n')))
+        EXPECT_TRUE(err.startsWith(QStringLiteral("tallywick-cli export: Not a date in the form YYYY-MM-DD: ") + QString::fromUtf8(date) + QLatin1Char('\n')))
             << date << err.toStdString();
-        EXPECT_TRUE(err.contains(QStringLiteral("usage: tallywick-cli export [--date YYYY-MM-DD]"))) << date;
+        EXPECT_TRUE(err.contains(QStringLiteral("Usage: tallywick-cli export"))) << date << err.toStdString();
     }
     EXPECT_TRUE(QDir(vault.path() + QStringLiteral("/_Summaries")).entryList(QDir::Files).isEmpty());
 }

@@ -184,15 +184,17 @@ TEST_F(ListCommandTest, RejectsMalformedOptions)
         {{QStringLiteral("--days"), QStringLiteral("2024-03-10,2024-13-01")},
          QStringLiteral("Exception: Invalid date: 2024-13-01\n")},
         {{QStringLiteral("--days"), QStringLiteral("03/10/2024")}, QStringLiteral("Exception: Invalid date: 03/10/2024\n")},
-        {{QStringLiteral("--sort")}, QStringLiteral("Exception: Missing value for --sort\n")},
-        {{QStringLiteral("--limit"), QStringLiteral("3")}, QStringLiteral("Exception: Unknown option: --limit\n")},
+        {{QStringLiteral("--sort")}, QStringLiteral("tallywick-cli list: Missing value after '--sort'.\n")},
+        {{QStringLiteral("--limit"), QStringLiteral("3")}, QStringLiteral("tallywick-cli list: Unknown option 'limit'.\n")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
         const CliRun r = run(c.args);
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_TRUE(r.err.endsWith(c.error)) << r.err.toStdString();
+        // The message, then how to call the command.
+        EXPECT_TRUE(r.err.startsWith(c.error)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("Usage: tallywick-cli list"))) << r.err.toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace {
 
@@ -57,6 +58,34 @@ TEST(NotificationBellTest, PulsesOnlyWhileAnUrgentNotificationIsUnread)
     s.notifications.markAsRead(QStringLiteral("h"));
     EXPECT_FALSE(w.bar->bell()->isPulsing());
     EXPECT_DOUBLE_EQ(w.bar->bell()->iconScale(), 1.0);
+}
+
+TEST(NotificationBellTest, PulseEasesInAndOutOnTheWayUpAndOnTheWayDown)
+{
+    UiServices s;
+    s.notifications.toggleSilentMode();
+    BarWindow w(s.context);
+    s.notifications.push(makeNotification(QStringLiteral("h"), NotificationPriority::critical, s.now));
+    _NotificationBell *bell = w.bar->bell();
+    auto *pulse = bell->findChild<QVariantAnimation *>();
+    ASSERT_TRUE(pulse);
+    ASSERT_TRUE(bell->isPulsing());
+    EXPECT_EQ(pulse->duration(), 2000);
+    auto scaleAt = [&](int ms) {
+        pulse->setCurrentTime(ms);
+        return bell->iconScale();
+    };
+    EXPECT_NEAR(scaleAt(0), 1.0, 1e-9);
+    EXPECT_NEAR(scaleAt(1000), 1.15, 1e-9);
+    // Half way up and half way down the size is half way too; each way starts and ends slowly.
+    EXPECT_NEAR(scaleAt(500), 1.075, 1e-6);
+    EXPECT_NEAR(scaleAt(1500), 1.075, 1e-6);
+    for (int d : {20, 100, 250, 400}) {
+        EXPECT_NEAR(scaleAt(1000 - d), scaleAt(1000 + d), 1e-6) << d;
+        EXPECT_NEAR(scaleAt(d), scaleAt(2000 - d), 1e-6) << d;
+    }
+    EXPECT_LT(scaleAt(1000) - scaleAt(950), scaleAt(550) - scaleAt(500));
+    EXPECT_LT(scaleAt(50) - scaleAt(0), scaleAt(500) - scaleAt(450));
 }
 
 TEST(NotificationDropdownTest, OpeningThePanelClearsTheBadgeAndShowsNothingUnread)

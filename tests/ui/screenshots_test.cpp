@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -112,6 +113,13 @@ void shootTheme(const QString &dir, bool dark)
     ASSERT_TRUE(settings);
     settings->_resetRootFolder();
     shots.take(app, QStringLiteral("15_settings_notice"), true);
+    // A preferences store that refuses the write: the failure, and the folder shown before.
+    QTemporaryDir chosen;
+    s.context.setFolderPicker([&](QWidget *) { return chosen.path(); });
+    s.store->setFailWrites(true);
+    settings->_selectRootFolder();
+    shots.take(app, QStringLiteral("15_settings_store_failed"), true);
+    s.store->setFailWrites(false);
     settings->_replaySlides();
     shots.take(app, QStringLiteral("16_settings_replay_slides"));
     settings->replayPage()->deleteLater();

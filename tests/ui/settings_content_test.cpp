@@ -2,6 +2,7 @@
 #include "ui_fixture.h"
 
 #include "base/app_exception.h"
+#include "design_system/app_theme.h"
 #include "services/local_vault_service.h"
 #include "services/onboarding_service.h"
 #include "ui/onboarding/slides_onboarding.h"
@@ -84,6 +85,30 @@ TEST(SettingsContentTest, ResetRemovesTheOverrideAndSaysSoEvenWithoutOne)
         EXPECT_EQ(s.prefs().getRootDirOverride(), std::nullopt);
         EXPECT_EQ(w.shownPath(), LocalVaultService::defaultRootDir());
         EXPECT_EQ(w.notice(), QStringLiteral("Root folder reset to default."));
+    }
+}
+
+TEST(SettingsContentTest, FailedStoreShowsTheFailureAndKeepsTheCurrentFolder)
+{
+    for (const char *button : {"changeRootFolderButton", "resetRootFolderButton"}) {
+        UiServices s;
+        QTemporaryDir current;
+        QTemporaryDir chosen;
+        s.prefs().setRootDirOverride(current.path());
+        s.context.setFolderPicker([&](QWidget *) { return chosen.path(); });
+        SettingsWindow w(s);
+        s.store->setFailWrites(true);
+        w.click(button);
+        EXPECT_EQ(s.prefs().getRootDirOverride(), std::optional<QString>(current.path())) << button;
+        EXPECT_EQ(w.shownPath(), current.path()) << button;
+        const QString notice = w.notice();
+        EXPECT_TRUE(notice.startsWith(QStringLiteral("Could not "))) << notice.toStdString();
+        EXPECT_TRUE(notice.endsWith(QStringLiteral("The current folder is kept."))) << notice.toStdString();
+        auto *shown = w.window.findChild<AppNotice *>(QStringLiteral("appNotice"));
+        ASSERT_TRUE(shown);
+        // In the error colour, not the neutral one of the success messages.
+        EXPECT_TRUE(shown->styleSheet().contains(AppTheme::colour(AppPalette::errorRed).name(QColor::HexArgb)))
+            << shown->styleSheet().toStdString();
     }
 }
 

@@ -2,14 +2,18 @@
 #include "ui_fixture.h"
 
 #include "base/debug_log.h"
+#include "design_system/app_logo.h"
+#include "design_system/app_theme.h"
 #include "services/walkthrough_steps.h"
 #include "ui/dashboard_screen.h"
 #include "ui/widgets/sidebar.h"
 #include "ui/widgets/topbar.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 namespace {
@@ -81,6 +85,77 @@ TEST(SidebarTest, LogoFallsBackToTheReceiptIconAndCarriesTheWalkthroughKey)
     ASSERT_TRUE(logo);
     EXPECT_TRUE(logo->property("fallback").toBool());
     EXPECT_FALSE(logo->pixmap().isNull());
+}
+
+TEST(SidebarTest, ShipsTheLogoTintedInTheBrandColourOfEachTheme)
+{
+    qputenv("TALLYWICK_ASSET_DIR", TALLYWICK_BUILD_ASSET_DIR);
+    for (bool dark : {false, true}) {
+        AppTheme::apply(dark);
+        SidebarWindow w;
+        auto *logo = w.sidebar->findChild<QLabel *>(QStringLiteral("sidebarLogo"));
+        ASSERT_TRUE(logo);
+        EXPECT_FALSE(logo->property("fallback").toBool());
+        const QImage image = logo->pixmap().toImage();
+        ASSERT_FALSE(image.isNull());
+        // Every drawn pixel of the mark is in the brand colour; its cut-outs stay see-through.
+        const QColor brand = AppTheme::brand(dark);
+        int opaque = 0;
+        int clear = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() == 255) {
+                    ++opaque;
+                    EXPECT_EQ(c.rgb(), brand.rgb()) << x << "," << y;
+                } else if (c.alpha() == 0) {
+                    ++clear;
+                }
+            }
+        }
+        EXPECT_GT(opaque, image.width() * image.height() / 5);
+        EXPECT_GT(clear, image.width() * image.height() / 5);
+    }
+    AppTheme::apply(false);
+    // The window icon comes in every size the desktop asks for.
+    const QList<QSize> sizes = AppLogo::applicationIcon().availableSizes();
+    for (int size : {16, 24, 32, 48, 64, 128, 256, 512})
+        EXPECT_TRUE(sizes.contains(QSize(size, size))) << size;
+    qunsetenv("TALLYWICK_ASSET_DIR");
+}
+
+TEST(DashboardFrameTest, BellAndThemeButtonKeepTheirPlaceOnEveryRouteAndSearchFillsTheRest)
+{
+    UiServices s;
+    DashboardScreen dashboard(s.context);
+    // The narrow and a wide window: the search field must not leave free space anywhere.
+    for (const QSize size : {QSize(1100, 760), QSize(1920, 1000)}) {
+        showWindow(dashboard, size);
+        TopBar *bar = dashboard.topBar();
+        std::optional<QPoint> bellAt;
+        std::optional<QPoint> themeAt;
+        for (const char *route : {"dashboard", "my_items", "flags", "settings", "my_items", "dashboard"}) {
+            dashboard._handleRouteSelected(QString::fromLatin1(route));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const QPoint bell = bar->bell()->mapTo(&dashboard, QPoint(0, 0));
+            const QPoint theme = bar->themeButton()->mapTo(&dashboard, QPoint(0, 0));
+            if (!bellAt) {
+                bellAt = bell;
+                themeAt = theme;
+                // At the top bar's right end.
+                EXPECT_EQ(theme.x() + bar->themeButton()->width(),
+                          bar->mapTo(&dashboard, QPoint(bar->width(), 0)).x() - bar->layout()->contentsMargins().right());
+            }
+            EXPECT_EQ(bell, *bellAt) << route << " at " << size.width();
+            EXPECT_EQ(theme, *themeAt) << route << " at " << size.width();
+            if (QLatin1String(route) == QLatin1String("my_items")) {
+                QLineEdit *search = dashboard.searchController();
+                ASSERT_TRUE(search->isVisible());
+                EXPECT_EQ(search->x(), bar->layout()->contentsMargins().left()) << size.width();
+                EXPECT_EQ(search->geometry().right() + 1 + bar->layout()->spacing(), bar->bell()->x()) << size.width();
+            }
+        }
+    }
 }
 
 TEST(DashboardFrameTest, NavigationReplacesTheSectionAndSearchShowsOnlyOnMyItems)

@@ -157,7 +157,7 @@ SlidesOnboarding::SlidesOnboarding(AppContext &context, std::function<void()> on
     m_back->setObjectName(QStringLiteral("slidesBackButton"));
     m_back->setProperty("variant", QStringLiteral("text"));
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setFont(AppFonts::font(AppTypography::label, 14, 600));
+    m_back->setFont(AppFonts::font(AppTypography::label));
     m_back->setMinimumWidth(120);
     QSizePolicy keep = m_back->sizePolicy();
     keep.setRetainSizeWhenHidden(true);

@@ -127,7 +127,8 @@ _NotificationItemWithHover::_NotificationItemWithHover(const AppNotification &no
     time->setProperty("tone", QStringLiteral("muted"));
     first->addWidget(time);
     column->addLayout(first);
-    auto *message = new QLabel(notification.message(), this);
+    auto *message = new QLabel(this);
+    AppFonts::setBodyText(message, notification.message());
     message->setObjectName(QStringLiteral("notificationMessage"));
     message->setWordWrap(true);
     message->setFont(AppFonts::font(AppTypography::body, 13, 400));
@@ -216,7 +217,7 @@ NotificationDropdown::NotificationDropdown(AppContext &context, QWidget *parent)
     clearAll->setObjectName(QStringLiteral("notificationClearAll"));
     clearAll->setProperty("variant", QStringLiteral("text"));
     clearAll->setCursor(Qt::PointingHandCursor);
-    clearAll->setFont(AppFonts::font(AppTypography::label, 13, 600));
+    clearAll->setFont(AppFonts::font(AppTypography::label));
     connect(clearAll, &QPushButton::clicked, this, [this] { m_context.notifications().clearAll(); });
     header->addWidget(clearAll);
     column->addLayout(header);

@@ -113,7 +113,8 @@ NotificationToast::NotificationToast(const AppNotification &notification, double
         titleRow->addWidget(close, 0, Qt::AlignTop);
     }
     text->addLayout(titleRow);
-    auto *message = new QLabel(notification.message(), m_card);
+    auto *message = new QLabel(m_card);
+    AppFonts::setBodyText(message, notification.message());
     message->setObjectName(QStringLiteral("toastMessage"));
     message->setFont(AppFonts::font(AppTypography::body, 13, 400));
     message->setProperty("tone", QStringLiteral("label"));

@@ -157,7 +157,8 @@ void SettingsScreenContent::_build()
 
     auto [onboardingCard, onboardingColumn] = makeCard(AppIcons::school, QStringLiteral("Onboarding"),
                                                        QStringLiteral("settingsOnboardingCard"));
-    auto *onboardingText = new QLabel(QStringLiteral("Replay the introduction slides or guided walkthrough."), onboardingCard);
+    auto *onboardingText = new QLabel(onboardingCard);
+    AppFonts::setBodyText(onboardingText, QStringLiteral("Replay the introduction slides or guided walkthrough."));
     onboardingText->setFont(AppFonts::font(AppTypography::body));
     onboardingText->setStyleSheet(mutedCss);
     onboardingText->setWordWrap(true);
@@ -188,7 +189,8 @@ void SettingsScreenContent::_build()
     column->addWidget(onboardingCard);
 
     auto [rootCard, rootColumn] = makeCard(AppIcons::folder, QStringLiteral("Root Folder"), QStringLiteral("settingsRootCard"));
-    auto *rootText = new QLabel(QStringLiteral("The root folder where all billing documents are stored."), rootCard);
+    auto *rootText = new QLabel(rootCard);
+    AppFonts::setBodyText(rootText, QStringLiteral("The root folder where all billing documents are stored."));
     rootText->setFont(AppFonts::font(AppTypography::body));
     rootText->setStyleSheet(mutedCss);
     rootText->setWordWrap(true);
@@ -218,7 +220,7 @@ void SettingsScreenContent::_build()
     reset->setObjectName(QStringLiteral("resetRootFolderButton"));
     reset->setProperty("variant", QStringLiteral("text"));
     reset->setCursor(Qt::PointingHandCursor);
-    reset->setFont(AppFonts::font(AppTypography::label, 13, 600));
+    reset->setFont(AppFonts::font(AppTypography::label));
     connect(reset, &QPushButton::clicked, this, &SettingsScreenContent::_resetRootFolder);
     buttons->addWidget(change);
     buttons->addWidget(reset);
@@ -240,7 +242,13 @@ void SettingsScreenContent::_selectRootFolder()
     // A cancelled picker, an empty path or a folder that vanished meanwhile changes nothing.
     if (picked.isEmpty() || !QFileInfo(picked).isDir())
         return;
-    m_prefs.setRootDirOverride(picked);
+    if (!m_prefs.setRootDirOverride(picked)) {
+        // Nothing was stored: the page keeps showing the folder in force.
+        DebugLog::write(QStringLiteral("❌ Error saving root folder: the preferences store refused ") + picked);
+        AppNotice::show(this, QStringLiteral("Could not save the root folder. The current folder is kept."),
+                        AppTheme::colour(AppPalette::errorRed), 4000);
+        return;
+    }
     _loadSettings();
     AppNotice::show(this, QStringLiteral("Root folder updated. Restart the app for changes to take effect."),
                     AppNotice::neutral(), 4000);
@@ -248,7 +256,12 @@ void SettingsScreenContent::_selectRootFolder()
 
 void SettingsScreenContent::_resetRootFolder()
 {
-    m_prefs.clearRootDirOverride();
+    if (!m_prefs.clearRootDirOverride()) {
+        DebugLog::write(QStringLiteral("❌ Error resetting root folder: the preferences store refused the removal"));
+        AppNotice::show(this, QStringLiteral("Could not reset the root folder. The current folder is kept."),
+                        AppTheme::colour(AppPalette::errorRed), 4000);
+        return;
+    }
     _loadSettings();
     AppNotice::show(this, QStringLiteral("Root folder reset to default."), AppNotice::neutral(), 4000);
 }

@@ -2,6 +2,7 @@
 
 #include "design_system/app_curves_tokens.h"
 #include "design_system/app_fonts.h"
+#include "design_system/app_logo.h"
 #include "design_system/app_theme.h"
 #include "base/debug_log.h"
 #include "services/walkthrough_steps.h"
@@ -322,18 +323,9 @@ void Sidebar::_refreshLogo()
 {
     const bool dark = AppTheme::isDark();
     const QColor brand = AppTheme::brand(dark);
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/assets/images/tallywick_icon.png");
-    QImage image(path);
-    if (!image.isNull()) {
-        image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied)
-                    .scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-        QPainter p(&image);
-        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        p.fillRect(image.rect(), brand);
-        p.end();
-        QPixmap pm = QPixmap::fromImage(image);
-        pm.setDevicePixelRatio(2.0);
-        m_logo->setPixmap(pm);
+    const QPixmap logo = AppLogo::mark(brand, 32, 2.0);
+    if (!logo.isNull()) {
+        m_logo->setPixmap(logo);
         m_logo->setProperty("fallback", false);
     } else {
         m_logo->setPixmap(AppIcons::pixmap(AppIcons::receipt, brand, 30, 2.0));

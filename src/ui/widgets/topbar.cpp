@@ -30,6 +30,16 @@ void paintRoundBackground(QPainter &p, const QRectF &r, bool hovered)
     p.drawEllipse(r.adjusted(1, 1, -1, -1));
 }
 
+/// Ease in-out over each half of the progress, so that the key value at the middle is reached
+/// (and left) at rest.
+qreal easeInOutEachHalf(qreal progress)
+{
+    static const QEasingCurve inOut(QEasingCurve::InOutQuad);
+    if (progress < 0.5)
+        return inOut.valueForProgress(progress * 2.0) / 2.0;
+    return 0.5 + inOut.valueForProgress(progress * 2.0 - 1.0) / 2.0;
+}
+
 /// Clicks on the transparent layer close the panel; the panel itself sits above it.
 class OverlayLayer : public QWidget {
 public:
@@ -61,12 +71,15 @@ _NotificationBell::_NotificationBell(QWidget *parent)
     setToolTip(QStringLiteral("Notifications"));
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
-    // Grows to 115 % over one second and shrinks back over the next.
+    // Grows to 115 % over one second and shrinks back over the next, easing in and out on each
+    // way (one curve over the whole cycle would only slow down at its ends).
     m_pulseController->setDuration(2000);
     m_pulseController->setStartValue(1.0);
     m_pulseController->setKeyValueAt(0.5, 1.15);
     m_pulseController->setEndValue(1.0);
-    m_pulseController->setEasingCurve(QEasingCurve::InOutQuad);
+    QEasingCurve eachWay;
+    eachWay.setCustomType(easeInOutEachHalf);
+    m_pulseController->setEasingCurve(eachWay);
     m_pulseController->setLoopCount(-1);
     connect(m_pulseController, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
         m_scale = v.toDouble();
@@ -220,7 +233,8 @@ TopBar::TopBar(AppContext &context, bool isDarkMode, bool showSearch, QWidget *p
     m_search->setAccessibleName(QStringLiteral("Search"));
     m_search->setFont(AppFonts::font(AppTypography::body));
     m_search->setMinimumHeight(42);
-    m_search->setMaximumWidth(640);
+    // Room for the clear button, so long queries do not run under it.
+    m_search->setTextMargins(0, 0, 24, 0);
     m_search->addAction(AppIcons::icon(AppIcons::search, AppTheme::colour(AppPalette::warmGrey), 20),
                         QLineEdit::LeadingPosition);
     m_clear = new QToolButton(m_search);
