@@ -25,15 +25,9 @@ Json texts(const QStringList &list)
 
 QCoro::Task<int> runCheck(CliContext &ctx)
 {
-    bool repair = false;
-    for (const QString &arg : std::as_const(ctx.args)) {
-        if (arg == QLatin1String("--repair")) {
-            repair = true;
-        } else {
-            ctx.err << "Exception: Unknown option: " << arg << "\n";
-            co_return 2;
-        }
-    }
+    if (!ctx.args.isEmpty())
+        co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
+    const bool repair = ctx.isSet(QStringLiteral("repair"));
     VaultCheckService service(AppDatabase::instance(), FileItemService::instance(), KeychainService::instance(),
                               LocalVaultService(), std::make_shared<OcrService>());
     auto running = repair ? service.repair() : service.check();
@@ -59,6 +53,15 @@ QCoro::Task<int> runCheck(CliContext &ctx)
     co_return r.clean() ? 0 : 1;
 }
 
-const CliCommand::Registration reg{"check", "check [--repair]       check the vault and the database; --repair files orphaned copies back",
-                                   runCheck};
+const CliCommand::Registration reg{
+    "check",
+    CliSpec{"[--repair]",
+            "Check the vault and the database: integrity, documents whose file is missing, copies with no row, "
+            "hidden batch members, the key in the keyring. Prints one JSON object.",
+            [](QCommandLineParser &p) {
+                p.addOption(QCommandLineOption(QStringLiteral("repair"),
+                                               QStringLiteral("File orphaned copies back (or into _Recovered) and "
+                                                              "show hidden batch members.")));
+            }},
+    runCheck};
 } // namespace
