@@ -60,9 +60,10 @@ bool VaultCheckReport::clean() const
 }
 
 VaultCheckService::VaultCheckService(AppDatabase &db, FileItemService &items, KeychainService &keychain,
-                                     LocalVaultService vault, std::shared_ptr<OcrService> ocr, ParsingService parsing)
+                                     LocalVaultService vault, std::shared_ptr<OcrService> ocr, QString databasePath,
+                                     ParsingService parsing)
     : m_db(db), m_items(items), m_keychain(keychain), m_vault(std::move(vault)), m_ocr(std::move(ocr)),
-      m_parsing(std::move(parsing))
+      m_databasePath(std::move(databasePath)), m_parsing(std::move(parsing))
 {
 }
 
@@ -76,7 +77,8 @@ QCoro::Task<VaultCheckReport> VaultCheckService::inspect()
 {
     VaultCheckReport report;
     report.vaultRoot = m_vault.getRootDir();
-    report.database = QDir(report.vaultRoot).filePath(QStringLiteral("tallywick.db"));
+    report.database = m_databasePath.isEmpty() ? QDir(report.vaultRoot).filePath(QStringLiteral("tallywick.db"))
+                                               : m_databasePath;
     const QFileInfo dbInfo(report.database);
     report.databaseExists = dbInfo.exists() && dbInfo.size() > 0;
 

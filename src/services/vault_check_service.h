@@ -41,8 +41,10 @@ struct VaultCheckReport {
 /// removes copies cut short. It never makes a key and never opens a database whose key is missing.
 class VaultCheckService {
 public:
+    /// `databasePath` is the file `db` opens; empty: "tallywick.db" in the vault root.
     VaultCheckService(AppDatabase &db, FileItemService &items, KeychainService &keychain, LocalVaultService vault,
-                      std::shared_ptr<OcrService> ocr = nullptr, ParsingService parsing = ParsingService());
+                      std::shared_ptr<OcrService> ocr = nullptr, QString databasePath = {},
+                      ParsingService parsing = ParsingService());
 
     QCoro::Task<VaultCheckReport> check();
     /// Repairs what can be repaired; the report is the state afterwards, with its actions.
@@ -57,5 +59,6 @@ private:
     KeychainService &m_keychain;
     LocalVaultService m_vault;
     std::shared_ptr<OcrService> m_ocr;
+    QString m_databasePath;
     ParsingService m_parsing;
 };

@@ -115,7 +115,7 @@ protected:
             files << it.next();
         return files;
     }
-    VaultCheckService checker() { return VaultCheckService(t.db(), fileItems, t.keychain(), vault()); }
+    VaultCheckService checker() { return VaultCheckService(t.db(), fileItems, t.keychain(), vault(), nullptr, t.path()); }
 
     // Every stored document is listed, or listed through a batch document that names it; every
     // vault file has its row and no partial copy is left.
