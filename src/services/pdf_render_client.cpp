@@ -61,7 +61,7 @@ QString PdfRenderClient::defaultHelperPath()
 {
     const QString dir = QCoreApplication::applicationDirPath();
     const QString name = QStringLiteral("tallywick-render");
-    for (const QString &candidate : {dir, dir + QStringLiteral("/..")}) {
+    for (const QString &candidate : {dir, QString(dir + QStringLiteral("/.."))}) {
         const QString found = QStandardPaths::findExecutable(name, {candidate});
         if (!found.isEmpty())
             return QDir::cleanPath(found);
@@ -97,9 +97,9 @@ QCoro::Task<void> PdfRenderClient::_waitForData(Clock::time_point deadline, cons
         }
         if (m_process->state() == QProcess::NotRunning) {
             const bool crashed = m_process->exitStatus() == QProcess::CrashExit;
-            _abandon(crashed ? QStringLiteral("the PDF reader stopped while ") + what
-                                   + QStringLiteral(" (the document may need more memory than allowed)")
-                             : QStringLiteral("the PDF reader ended while ") + what);
+            _abandon(crashed ? QString(QStringLiteral("the PDF reader stopped while ") + what
+                                           + QStringLiteral(" (the document may need more memory than allowed)"))
+                             : QString(QStringLiteral("the PDF reader ended while ") + what));
         }
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         if (left <= milliseconds(0))

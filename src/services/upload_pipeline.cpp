@@ -126,7 +126,7 @@ OcrProgress UploadPipeline::dialogProgress(int dialog, QString text)
     OcrProgress progress;
     progress.onPage = [weak, dialog, text](int page, int pageCount) {
         const auto self = weak.lock();
-        if (self && self->_isShown())
+        if (self && self->isViewShown())
             self->m_view->updateProgressDialog(dialog, pageProgressText(text, page, pageCount));
     };
     progress.isCancelled = [weak, dialog] {
@@ -142,7 +142,7 @@ OcrProgress UploadPipeline::batchProgress(const QString &batchId)
     OcrProgress progress;
     progress.onPage = [weak, batchId](int page, int pageCount) {
         const auto self = weak.lock();
-        if (!self || !self->_isShown())
+        if (!self || !self->isViewShown())
             return;
         for (const auto &batch : self->m_uploadBatches) {
             if (batch->id() == batchId)
@@ -309,8 +309,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             bool ocrFailed = false;
             QString ocrError;
             try {
-                auto recognise = recognise(file, dialogProgress(dialog, QStringLiteral("Processing file...")));
-                const FirstPass pass = co_await recognise;
+                auto reading = recognise(file, dialogProgress(dialog, QStringLiteral("Processing file...")));
+                const FirstPass pass = co_await reading;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
                 documentKind = pass.kind;
@@ -526,7 +526,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
 
     if (cutShort) {
         batch->markError(QStringLiteral("Upload cancelled by user"));
-        _rebuild();
+        rebuildView();
         m_stopRequested.remove(batchId);
         co_return int(storedItems.size());
     }
@@ -603,8 +603,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             bool ocrFailed = false;
             QString ocrError;
             try {
-                auto recognise = recognise(file, batchProgress(batchId));
-                const FirstPass pass = co_await recognise;
+                auto reading = recognise(file, batchProgress(batchId));
+                const FirstPass pass = co_await reading;
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
                 documentKind = pass.kind;
