@@ -60,7 +60,7 @@ TEST(CliUsageTest, TopLevelHelpAndVersion)
 
     const CliRun version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_EQ(version.out, QStringLiteral("tallywick-cli " TALLYWICK_VERSION "\n"));
+    EXPECT_EQ(version.out, QString::fromUtf8("tallywick-cli " TALLYWICK_VERSION "\n"));
 }
 
 TEST(CliUsageTest, EveryCommandHasHelpAndVersionAndDoesNothingElse)
@@ -79,7 +79,7 @@ TEST(CliUsageTest, EveryCommandHasHelpAndVersionAndDoesNothingElse)
 
         const CliRun version = run({command, QStringLiteral("--version")});
         EXPECT_EQ(version.exitCode, 0) << command.toStdString();
-        EXPECT_EQ(version.out, QStringLiteral("tallywick-cli " TALLYWICK_VERSION "\n")) << command.toStdString();
+        EXPECT_EQ(version.out, QString::fromUtf8("tallywick-cli " TALLYWICK_VERSION "\n")) << command.toStdString();
     }
     // "import --help" used to import a file named "--help": nothing may have been stored.
     EXPECT_TRUE(QDir(vault.path() + QStringLiteral("/_BillingDocs"))

@@ -163,7 +163,7 @@ TEST_F(ListCommandTest, PrintsEachItemWithItsStoredFields)
         "parsed":{"provider":"Acme Clinic","codeType":null,"codes":null,"amountCents":1250,
                   "detectedDate":"2024-03-15T00:00:00.000","description":"Office visit","visitName":null}})");
     a["id"] = s_a.toStdString();
-    a["path"] = (s_vault->path() + QStringLiteral("/_BillingDocs/2024-03-15/a.pdf")).toStdString();
+    a["path"] = QString(s_vault->path() + QStringLiteral("/_BillingDocs/2024-03-15/a.pdf")).toStdString();
     EXPECT_EQ(items[0].dump(), a.dump());
 
     const Json &batch = items[1];
