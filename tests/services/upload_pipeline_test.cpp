@@ -725,6 +725,7 @@ TEST_F(UploadPipelineTest, LongPdfShowsItsPagesAndCancelStopsBetweenThem)
     const UploadBatch &batch = *pipeline->uploadBatches().last();
     EXPECT_EQ(batch.errorMessage(), QStringLiteral("Upload cancelled by user"));
     EXPECT_EQ(bills().size(), 1u) << "neither file of the cancelled batch was stored";
+}
 
 // ---- bills and EOBs ------------------------------------------------------------------------------
 
