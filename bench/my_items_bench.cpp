@@ -80,7 +80,7 @@ struct Vault {
             photos << root + QStringLiteral("/photos/photo_%1.jpg").arg(i);
             writePhoto(photos.last(), i);
         }
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, {}, [root] { return root; }, &keychain});
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
         QFuture<void> filled = db->transaction([documents, photos, root](SqlConnection &c) {
             for (int i = 0; i < documents; ++i) {
                 const QDate service = QDate(2023, 1, 1).addDays(i % 700);
