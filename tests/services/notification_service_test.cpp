@@ -212,6 +212,7 @@ TEST_F(NotificationServiceTest, PushUploadAndParsingCompleteTexts)
         {17, QStringLiteral("🗂️📤 Upload & Parsing Complete"), QStringLiteral("17 files processed successfully")},
     };
     for (const auto &c : cases) {
+        store = std::make_shared<MemoryKeyValueStore>(); // a service loads what an earlier one stored
         auto service = makeService();
         QSignalSpy toasts(service.get(), &NotificationService::toastStream);
         service->pushUploadAndParsingComplete(c.count);
