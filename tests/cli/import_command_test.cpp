@@ -131,8 +131,9 @@ TEST_F(ImportCommandTest, SeveralFilesBecomeABatchAndAMissingOneFailsTheRun)
 
 TEST_F(ImportCommandTest, InterruptCancelsTheBatchBeforeItsNextFile)
 {
+    // Enough files that the interrupt, sent once the first is stored, cannot land in the last one.
     QStringList files;
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= 8; ++i)
         files << png(QStringLiteral("page%1.png").arg(i), {QStringLiteral("INVOICE %1").arg(i * 1111), QStringLiteral("DATE: 01/0%1/2024").arg(i)});
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
@@ -152,7 +153,7 @@ TEST_F(ImportCommandTest, InterruptCancelsTheBatchBeforeItsNextFile)
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("\nUpload cancelled by user\n"))) << err.toStdString();
     EXPECT_TRUE(out.startsWith(QStringLiteral("Stored "))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("Stored 4"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Stored 8"))) << out.toStdString();
     // No batch document: the stored members are listed on their own.
     const int stored = out.section(QLatin1Char(' '), 1, 1).toInt();
     EXPECT_GE(stored, 1) << out.toStdString();
