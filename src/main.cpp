@@ -11,6 +11,7 @@
 #include "services/stale_temp_folders.h"
 #include "services/tesseract_bundler.h"
 #include "services/theme_service.h"
+#include "ui/launch_files.h"
 #include "ui/main_app.h"
 
 #include <QApplication>
@@ -117,6 +118,8 @@ int main(int argc, char **argv)
     window.show();
     // Keyboard users start typing at once, also where no window manager hands out focus.
     window.activateWindow();
+    // Files the program was opened with ("Open With" in a file manager) go in as a drop would.
+    LaunchFiles::openWhenReady(window, LaunchFiles::fromArguments(QApplication::arguments().mid(1)));
 
     // 5. Once the event loop runs: open the database (statements made meanwhile wait for it) and
     // unpack the shipped Tesseract files; nothing waits for either.

@@ -1,6 +1,7 @@
 #include "services/confirm_extraction_rules.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cmath>
 
@@ -88,6 +89,31 @@ QString ConfirmExtractionRules::saveButtonText(DocumentKind kind)
 QString ConfirmExtractionRules::amountLabel(DocumentKind kind)
 {
     return kind == DocumentKind::Eob ? QStringLiteral("Amount billed ($)") : QStringLiteral("Amount ($)");
+}
+
+QString ConfirmExtractionRules::amountRowLabel(DocumentKind kind)
+{
+    return kind == DocumentKind::Eob ? QStringLiteral("Amount billed") : QStringLiteral("Amount");
+}
+
+QString ConfirmExtractionRules::eobDetailsText(const EobFields &eob)
+{
+    QStringList parts;
+    if (eob.payer)
+        parts << QStringLiteral("Payer: ") + *eob.payer;
+    if (eob.claimNumber)
+        parts << QStringLiteral("Claim: ") + *eob.claimNumber;
+    const auto dollars = [](qint64 cents) -> QString { return QStringLiteral("$") + amountText(cents); };
+    if (eob.allowedCents)
+        parts << QStringLiteral("Allowed: ") + dollars(*eob.allowedCents);
+    if (eob.planPaidCents)
+        parts << QStringLiteral("Plan paid: ") + dollars(*eob.planPaidCents);
+    if (eob.patientResponsibilityCents)
+        parts << QStringLiteral("Patient responsibility: ") + dollars(*eob.patientResponsibilityCents);
+    if (!eob.lines.isEmpty())
+        parts << QString::number(eob.lines.size())
+                + (eob.lines.size() == 1 ? QStringLiteral(" service") : QStringLiteral(" services"));
+    return parts.join(QStringLiteral("  ·  "));
 }
 
 std::optional<QString> ConfirmExtractionRules::missingEobFieldsQuestion(DocumentKind kind, const QString &amountText,

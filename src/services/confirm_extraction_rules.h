@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/document_kind.h"
+#include "models/eob_fields.h"
 #include "models/parsed_fields.h"
 #include "services/confirm_answer.h"
 
@@ -53,6 +54,14 @@ public:
     /// or the document is a bill. `dateWasRead`: the initial fields held a date or the user chose
     /// one.
     static std::optional<QString> missingEobFieldsQuestion(DocumentKind kind, const QString &amountText, bool dateWasRead);
+    /// The amount row's label in the window: "Amount", or "Amount billed" for an EOB.
+    static QString amountRowLabel(DocumentKind kind);
+    /// What an EOB says beyond the fields the user confirms (payer, claim, allowed, plan paid,
+    /// patient responsibility, number of services), one line; empty when it says none of them.
+    static QString eobDetailsText(const EobFields &eob);
+    /// The two answers to missingEobFieldsQuestion.
+    static QString saveAnywayText() { return QStringLiteral("Save anyway"); }
+    static QString goBackText() { return QStringLiteral("Go back"); }
     /// The answer of the dialog with its kind.
     static ConfirmAnswer answerWithKind(ParsedFields fields, DocumentKind kind) { return ConfirmAnswer{std::move(fields), kind}; }
 };

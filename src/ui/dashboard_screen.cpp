@@ -5,6 +5,7 @@
 #include "design_system/app_theme.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/document_kind_service.h"
 #include "services/file_item_service.h"
 #include "services/local_vault_service.h"
 #include "services/notification_service.h"
@@ -330,6 +331,8 @@ QWidget *DashboardScreen::_buildMyItemsSection()
     connect(section, &MyItemsSection::itemTapped, this, [this](const FileItem &item) { _handleFileTap(item); });
     connect(section, &MyItemsSection::copyLinkRequested, this, &DashboardScreen::_handleLinkCopy);
     connect(section, &MyItemsSection::deleteRequested, this, [this](const FileItem &item) { _handleDeleteFile(item); });
+    connect(section, &MyItemsSection::kindChangeRequested, this,
+            [this](const FileItem &item, DocumentKind kind) { _handleChangeKind(item, kind); });
     connect(section, &MyItemsSection::clearAllBatchesRequested, this, &DashboardScreen::_clearAllBatches);
     connect(section, &MyItemsSection::cancelBatchRequested, this, &DashboardScreen::_cancelBatch);
     connect(section, &MyItemsSection::batchTapped, this, &DashboardScreen::_onBatchTap);
@@ -505,6 +508,32 @@ QCoro::Task<void> DashboardScreen::_handleDeleteFile(FileItem item)
                 AppPalette::successGreen, 2000);
     else
         _notice(QStringLiteral("Failed to delete file"), AppPalette::errorRed, 2000);
+}
+
+QCoro::Task<void> DashboardScreen::_handleChangeKind(FileItem item, DocumentKind kind)
+{
+    QPointer<DashboardScreen> self(this);
+    DocumentKindService kinds(m_context.fileItems());
+    std::optional<FileItem> changed;
+    QString error;
+    try {
+        auto changing = kinds.changeItemKind(item.id(), kind);
+        changed = co_await changing;
+        if (self && changed) {
+            auto loading = _loadItems();
+            co_await loading;
+        }
+    } catch (...) {
+        error = exceptionMessage(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (!error.isEmpty())
+        _notice(QStringLiteral("Could not change the document type: ") + error, AppPalette::errorRed, 4000);
+    else if (!changed)
+        _notice(QStringLiteral("Could not change the document type: the document is no longer stored"), AppPalette::errorRed, 4000);
+    else
+        _notice(FileItemTexts::kindChangedText(kind), AppPalette::successGreen, 2000);
 }
 
 QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)

@@ -73,6 +73,8 @@ public:
     void _showCalendarDialog();
     QCoro::Task<void> _handleDeleteFile(FileItem item);
     QCoro::Task<void> _handleFileTap(FileItem item);
+    /// The card action: stores the document as the other kind (bill or EOB) and reloads the list.
+    QCoro::Task<void> _handleChangeKind(FileItem item, DocumentKind kind);
     void _handleLinkCopy(const FileItem &item);
     void _cancelBatch(const std::shared_ptr<UploadBatch> &batch);
     void _clearAllBatches();

@@ -4,9 +4,12 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
 #include "services/confirm_extraction_rules.h"
+#include "services/document_kind_service.h"
+#include "services/eob_field_extractor.h"
 #include "ui/widgets/dialog_waiter.h"
 
 #include <QCalendarWidget>
+#include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontDatabase>
@@ -14,9 +17,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -44,7 +49,7 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
 
 ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const ParsedFields &initialFields,
                                                  const QDateTime &now, QWidget *parent)
-    : QDialog(parent), m_initial(initialFields), m_now(now)
+    : QDialog(parent), m_ocrText(ocrText), m_initial(initialFields), m_now(now)
 {
     setObjectName(QStringLiteral("confirmExtractionDialog"));
     setWindowTitle(QStringLiteral("I found this text in your PDF or Image"));
@@ -132,19 +137,23 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     m_amountController->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_amountController->setText(ConfirmExtractionRules::amountText(initialFields.amountCents()));
     connect(m_amountController, &QLineEdit::textChanged, this, &ConfirmExtractionDialog::_onAmountEdited);
+    connect(m_amountController, &QLineEdit::textEdited, this, [this] { m_amountEdited = true; });
     auto *amountBox = new QWidget(body);
     auto *amountRow = new QHBoxLayout(amountBox);
     amountRow->setContentsMargins(0, 0, 0, 0);
     amountRow->setSpacing(4);
     amountRow->addWidget(new QLabel(QStringLiteral("$ "), amountBox));
     amountRow->addWidget(m_amountController, 1);
-    column->addWidget(_buildFieldRow(AppIcons::attachMoney, QStringLiteral("Amount"), amountBox));
+    QWidget *amountFieldRow = _buildFieldRow(AppIcons::attachMoney, QStringLiteral("Amount"), amountBox);
+    m_amountLabel = amountFieldRow->findChild<QLabel *>(QStringLiteral("confirmFieldLabel"));
+    column->addWidget(amountFieldRow);
 
     m_providerController = new QLineEdit(body);
     m_providerController->setObjectName(QStringLiteral("confirmProvider"));
     m_providerController->setAccessibleName(QStringLiteral("Provider / Facility"));
     m_providerController->setPlaceholderText(QStringLiteral("e.g., City Hospital, Dr. Smith"));
     m_providerController->setText(initialFields.provider().value_or(QString()));
+    connect(m_providerController, &QLineEdit::textEdited, this, [this] { m_providerEdited = true; });
     column->addWidget(_buildFieldRow(AppIcons::localHospital, QStringLiteral("Provider / Facility"), m_providerController));
 
     m_descriptionController = new QPlainTextEdit(body);
@@ -152,6 +161,10 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     m_descriptionController->setAccessibleName(QStringLiteral("What was it for"));
     m_descriptionController->setPlaceholderText(QStringLiteral("e.g., Knee surgery"));
     m_descriptionController->setPlainText(initialFields.description().value_or(QString()));
+    connect(m_descriptionController, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_filling)
+            m_descriptionEdited = true;
+    });
     m_descriptionController->setTabChangesFocus(true);
     m_descriptionController->setFixedHeight(m_descriptionController->fontMetrics().lineSpacing() * 2 + 18);
     column->addWidget(_buildFieldRow(AppIcons::description, QStringLiteral("What was it for"), m_descriptionController));
@@ -176,6 +189,7 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     save->setProperty("variant", QStringLiteral("filled"));
     save->setAutoDefault(false);
     connect(save, &QPushButton::clicked, this, &ConfirmExtractionDialog::_handleSave);
+    m_saveButton = save;
     footerRow->addWidget(save);
     outer->addWidget(footer);
 
@@ -187,6 +201,147 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     setTabOrder(m_descriptionController, cancel);
     setTabOrder(cancel, save);
     m_amountController->setFocus();
+}
+
+ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const ParsedFields &initialFields,
+                                                 DocumentKind recognisedKind, const QDateTime &now, QWidget *parent)
+    : ConfirmExtractionDialog(ocrText, initialFields, now, parent)
+{
+    m_hasKindChoice = true;
+    m_recognised = recognisedKind;
+    m_kind = recognisedKind;
+    _buildKindChoice();
+    _showKind(recognisedKind);
+}
+
+void ConfirmExtractionDialog::_buildKindChoice()
+{
+    auto *body = m_dateController->parentWidget();
+    const bool dark = AppTheme::isDark();
+    const QColor primary = AppTheme::colour(AppTheme::current().colorScheme.primary);
+    const QColor onPrimary = dark ? QColor(AppPalette::navy) : QColor(Qt::white);
+    const QColor accent = AppTheme::brand(dark);
+    const QColor line = AppTheme::faded(dark);
+
+    // A segmented control made of radio buttons: one Tab stop, arrows move between the two,
+    // Space chooses, and a screen reader hears two radio buttons of one group.
+    auto *segments = new QWidget(body);
+    segments->setObjectName(QStringLiteral("confirmKindChoice"));
+    segments->setAccessibleName(ConfirmExtractionRules::kindChoiceLabel());
+    segments->setStyleSheet(
+        QStringLiteral("#confirmKindChoice QRadioButton{border:1px solid %1;padding:6px 14px;}"
+                       "#confirmKindChoice QRadioButton::indicator{width:0;height:0;}"
+                       "#confirmKindChoice QRadioButton:checked{background:%2;color:%3;border-color:%2;}"
+                       "#confirmKindChoice QRadioButton:focus{border:2px solid %4;padding:5px 13px;}"
+                       "#confirmKindChoice QRadioButton#confirmKindBill{border-top-left-radius:8px;border-bottom-left-radius:8px;}"
+                       "#confirmKindChoice QRadioButton#confirmKindEob{border-top-right-radius:8px;border-bottom-right-radius:8px;}")
+            .arg(line.name(), primary.name(), onPrimary.name(), accent.name()));
+    auto *segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    m_kindGroup = new QButtonGroup(this);
+    m_kindGroup->setExclusive(true);
+    const auto option = [&](DocumentKind kind, const QString &name) {
+        auto *button = new QRadioButton(ConfirmExtractionRules::kindOptionText(kind), segments);
+        button->setObjectName(name);
+        button->setAccessibleName(ConfirmExtractionRules::kindOptionText(kind));
+        button->setAccessibleDescription(ConfirmExtractionRules::kindChoiceLabel());
+        button->setCursor(Qt::PointingHandCursor);
+        m_kindGroup->addButton(button, int(kind));
+        segmentRow->addWidget(button);
+        return button;
+    };
+    m_billOption = option(DocumentKind::Bill, QStringLiteral("confirmKindBill"));
+    m_eobOption = option(DocumentKind::Eob, QStringLiteral("confirmKindEob"));
+    segmentRow->addStretch(1);
+    (m_kind == DocumentKind::Eob ? m_eobOption : m_billOption)->setChecked(true);
+    connect(m_kindGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            _showKind(DocumentKind(id));
+    });
+    m_aboveFields->addWidget(_buildFieldRow(AppIcons::description, ConfirmExtractionRules::kindChoiceLabel(), segments));
+
+    m_eobDetails = new QLabel(body);
+    m_eobDetails->setObjectName(QStringLiteral("confirmEobDetails"));
+    m_eobDetails->setWordWrap(true);
+    m_eobDetails->setStyleSheet(QStringLiteral("color:%1;").arg(accent.name()));
+    m_eobDetails->setContentsMargins(200, 0, 0, 0);
+    m_aboveFields->addWidget(m_eobDetails);
+
+    auto *ocr = findChild<QPlainTextEdit *>(QStringLiteral("confirmOcrText"));
+    setTabOrder(ocr, m_billOption);
+    setTabOrder(m_billOption, m_eobOption);
+    setTabOrder(m_eobOption, m_dateController);
+}
+
+const ParsedFields &ConfirmExtractionDialog::_reading(DocumentKind kind)
+{
+    if (kind == m_recognised)
+        return m_initial;
+    if (!m_otherReading)
+        m_otherReading = DocumentKindService::reread(m_ocrText, kind, m_initial);
+    return *m_otherReading;
+}
+
+void ConfirmExtractionDialog::_showKind(DocumentKind kind)
+{
+    m_kind = kind;
+    if (!m_hasKindChoice)
+        return;
+    if (QAbstractButton *option = kindOption(kind); option && !option->isChecked())
+        option->setChecked(true);
+    // One Tab stop for the group, on the chosen option; the arrows reach the other.
+    m_billOption->setFocusPolicy(kind == DocumentKind::Bill ? Qt::StrongFocus : Qt::ClickFocus);
+    m_eobOption->setFocusPolicy(kind == DocumentKind::Eob ? Qt::StrongFocus : Qt::ClickFocus);
+    const ParsedFields &read = _reading(kind);
+    m_filling = true;
+    if (!m_amountEdited) {
+        const QSignalBlocker block(m_amountController);
+        m_amountController->setText(ConfirmExtractionRules::amountText(read.amountCents()));
+    }
+    if (!m_providerEdited)
+        m_providerController->setText(read.provider().value_or(QString()));
+    if (!m_descriptionEdited)
+        m_descriptionController->setPlainText(read.description().value_or(QString()));
+    if (!m_dateChosen) {
+        m_selectedDate = ConfirmExtractionRules::initialDate(read, m_now);
+        m_dateController->setText(ConfirmExtractionRules::formatDate(m_selectedDate.date()));
+    }
+    m_filling = false;
+
+    const QString amountLabel = ConfirmExtractionRules::amountRowLabel(kind);
+    if (m_amountLabel)
+        m_amountLabel->setText(amountLabel);
+    m_amountController->setAccessibleName(amountLabel);
+    m_saveButton->setText(ConfirmExtractionRules::saveButtonText(kind));
+    const QString details =
+        kind == DocumentKind::Eob ? ConfirmExtractionRules::eobDetailsText(EobFieldExtractor().extract(m_ocrText)) : QString();
+    m_eobDetails->setText(details);
+    m_eobDetails->setAccessibleName(details);
+    m_eobDetails->setVisible(!details.isEmpty());
+}
+
+void ConfirmExtractionDialog::setKind(DocumentKind kind)
+{
+    if (QRadioButton *option = kindOption(kind))
+        option->setChecked(true);
+}
+
+QRadioButton *ConfirmExtractionDialog::kindOption(DocumentKind kind) const
+{
+    return kind == DocumentKind::Eob ? m_eobOption : m_billOption;
+}
+
+QMessageBox *ConfirmExtractionDialog::missingFieldsQuestion() const
+{
+    return m_question.data();
+}
+
+std::optional<ConfirmAnswer> ConfirmExtractionDialog::documentAnswer() const
+{
+    if (!m_answer)
+        return std::nullopt;
+    return ConfirmExtractionRules::answerWithKind(*m_answer, m_kind);
 }
 
 QWidget *ConfirmExtractionDialog::_buildFieldRow(int glyph, const QString &label, QWidget *field)
@@ -202,6 +357,7 @@ QWidget *ConfirmExtractionDialog::_buildFieldRow(int glyph, const QString &label
     labelRow->setSpacing(8);
     labelRow->addWidget(iconLabel(AppIcons::Glyph(glyph), AppTheme::brand(AppTheme::isDark()), 20, labelColumn));
     auto *text = new QLabel(label, labelColumn);
+    text->setObjectName(QStringLiteral("confirmFieldLabel"));
     AppFonts::apply(text, AppTypography::label, "label");
     text->setBuddy(field);
     labelRow->addWidget(text, 1);
@@ -239,6 +395,7 @@ bool ConfirmExtractionDialog::eventFilter(QObject *watched, QEvent *event)
 
 void ConfirmExtractionDialog::setSelectedDate(const QDate &date)
 {
+    m_dateChosen = true;
     m_selectedDate = QDateTime(date, QTime(0, 0));
     m_dateController->setText(ConfirmExtractionRules::formatDate(date));
 }
@@ -273,7 +430,42 @@ void ConfirmExtractionDialog::_selectDate()
 
 void ConfirmExtractionDialog::_handleSave()
 {
-    m_answer = ConfirmExtractionRules::answer(m_initial, m_selectedDate, m_amountController->text(),
+    if (m_question)
+        return;
+    const bool dateWasRead = m_dateChosen || _reading(m_kind).detectedDate().has_value();
+    const std::optional<QString> question =
+        ConfirmExtractionRules::missingEobFieldsQuestion(m_kind, m_amountController->text(), dateWasRead);
+    if (!question) {
+        _finishSave();
+        return;
+    }
+    // open(), not exec(): no nested event loop; the answer arrives through finished().
+    m_question = new QMessageBox(QMessageBox::Question, ConfirmExtractionRules::saveButtonText(m_kind), *question,
+                                 QMessageBox::NoButton, this);
+    m_question->setObjectName(QStringLiteral("confirmMissingEobFields"));
+    m_question->setAccessibleName(ConfirmExtractionRules::saveButtonText(m_kind));
+    QPushButton *saveAnyway = m_question->addButton(ConfirmExtractionRules::saveAnywayText(), QMessageBox::AcceptRole);
+    QPushButton *goBack = m_question->addButton(ConfirmExtractionRules::goBackText(), QMessageBox::RejectRole);
+    saveAnyway->setObjectName(QStringLiteral("confirmSaveAnyway"));
+    goBack->setObjectName(QStringLiteral("confirmGoBack"));
+    m_question->setDefaultButton(goBack);
+    m_question->setEscapeButton(goBack);
+    QMessageBox *asked = m_question;
+    connect(asked, &QDialog::finished, this, [this, asked, saveAnyway] {
+        const bool save = asked->clickedButton() == saveAnyway;
+        asked->deleteLater();
+        m_question = nullptr;
+        if (save)
+            _finishSave();
+        else if (m_amountController->text().trimmed().isEmpty())
+            m_amountController->setFocus();
+    });
+    m_question->open();
+}
+
+void ConfirmExtractionDialog::_finishSave()
+{
+    m_answer = ConfirmExtractionRules::answer(_reading(m_kind), m_selectedDate, m_amountController->text(),
                                               m_providerController->text(), m_descriptionController->toPlainText());
     accept();
 }
@@ -294,6 +486,22 @@ QCoro::Task<std::optional<ParsedFields>> ConfirmExtractionDialog::ask(QWidget *p
     if (!dialog)
         co_return std::nullopt;
     const std::optional<ParsedFields> answer = dialog->answer();
+    dialog->deleteLater();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<ConfirmAnswer>> ConfirmExtractionDialog::askDocument(QWidget *parent, QString ocrText,
+                                                                              ParsedFields initialFields,
+                                                                              DocumentKind recognisedKind, QDateTime now)
+{
+    QPointer<ConfirmExtractionDialog> dialog =
+        new ConfirmExtractionDialog(ocrText, initialFields, recognisedKind, now, parent);
+    dialog->open();
+    auto wait = DialogWaiter::finished(dialog);
+    co_await wait;
+    if (!dialog)
+        co_return std::nullopt;
+    const std::optional<ConfirmAnswer> answer = dialog->documentAnswer();
     dialog->deleteLater();
     co_return answer;
 }

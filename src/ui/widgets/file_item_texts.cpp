@@ -19,6 +19,8 @@ struct ChipRule {
 const QList<ChipRule> &chipTable()
 {
     static const QList<ChipRule> table{
+        // An explanation of benefits is not a bill: said first, before its state.
+        {[](const FileItem &i) { return i.isEob(); }, QStringLiteral("EOB"), QStringLiteral("EOB"), 0xFF5C6BC0, 1},
         {[](const FileItem &i) { return i.parsed().has_value(); }, QStringLiteral("Parsed"), QStringLiteral("Parsed"),
          AppPalette::successGreen, 0},
         {[](const FileItem &i) { return i.hasOcrText(); }, QStringLiteral("Needs review"), QStringLiteral("Needs Review"),
@@ -86,6 +88,16 @@ QList<FileItemTexts::Chip> FileItemTexts::chips(const FileItem &item, Variant va
         out.append(Chip{variant == Variant::card ? rule.cardText : rule.rowText, rule.colour});
     }
     return out;
+}
+
+QString FileItemTexts::kindActionText(const FileItem &item)
+{
+    return item.isEob() ? QStringLiteral("Mark as bill") : QStringLiteral("Mark as EOB");
+}
+
+QString FileItemTexts::kindChangedText(DocumentKind kind)
+{
+    return kind == DocumentKind::Eob ? QStringLiteral("Marked as EOB") : QStringLiteral("Marked as bill");
 }
 
 AppIcons::Glyph FileItemTexts::typeGlyph(const QString &type, Variant variant)

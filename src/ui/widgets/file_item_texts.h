@@ -36,6 +36,11 @@ public:
     static AppIcons::Glyph typeGlyph(const QString &type, Variant variant);
     /// The faint tint behind a card's type icon.
     static QColor typeColour(const QString &type, bool dark);
+    /// The card action that turns a document into the other kind: "Mark as EOB" for a bill,
+    /// "Mark as bill" for an EOB.
+    static QString kindActionText(const FileItem &item);
+    /// The notice once it has: "Marked as EOB" / "Marked as bill".
+    static QString kindChangedText(DocumentKind kind);
     /// What a screen reader says besides the name: type, import date, status, amount.
     static QString accessibleDescription(const FileItem &item, const QDateTime &now);
 };

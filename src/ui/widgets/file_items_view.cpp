@@ -5,6 +5,7 @@
 #include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/file_card.h"
 #include "ui/widgets/file_item_list_model.h"
+#include "ui/widgets/file_item_texts.h"
 #include "ui/widgets/file_list_row.h"
 #include "ui/widgets/thumbnail_loader.h"
 
@@ -151,6 +152,11 @@ void FileItemsView::contextMenuEvent(QContextMenuEvent *event)
         _showMenu(index, event->globalPos());
 }
 
+QMenu *FileItemsView::actionsMenu() const
+{
+    return m_menu.data();
+}
+
 void FileItemsView::_showMenu(const QModelIndex &index, const QPoint &globalPos)
 {
     const FileItem *found = m_model->itemAt(index.row());
@@ -161,9 +167,18 @@ void FileItemsView::_showMenu(const QModelIndex &index, const QPoint &globalPos)
     auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(QStringLiteral("Open"), this, [this, item] { Q_EMIT itemActivated(item); });
-    if (!item.isBatch() && item.type() != QLatin1String("batch"))
+    menu->setObjectName(QStringLiteral("fileActionsMenu"));
+    menu->setAccessibleName(FileItemTexts::displayName(item));
+    const bool single = !item.isBatch() && item.type() != QLatin1String("batch");
+    if (single)
         menu->addAction(QStringLiteral("Copy link"), this, [this, item] { Q_EMIT copyLinkRequested(item); });
+    if (single) {
+        const DocumentKind other = item.isEob() ? DocumentKind::Bill : DocumentKind::Eob;
+        menu->addAction(FileItemTexts::kindActionText(item), this,
+                        [this, item, other] { Q_EMIT kindChangeRequested(item, other); });
+    }
     menu->addAction(QStringLiteral("Delete file"), this, [this, item] { Q_EMIT deleteRequested(item); });
+    m_menu = menu;
     menu->popup(globalPos);
 }
 

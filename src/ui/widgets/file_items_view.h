@@ -11,6 +11,7 @@
 #include <functional>
 
 class FileItemListModel;
+class QMenu;
 class ThumbnailLoader;
 
 /// The file grid or the file list: one virtualised view over the displayed documents. Only the
@@ -45,6 +46,8 @@ Q_SIGNALS:
     void itemActivated(const FileItem &item);
     void copyLinkRequested(const FileItem &item);
     void deleteRequested(const FileItem &item);
+    /// The user asked to store the document as the other kind (bill or EOB).
+    void kindChangeRequested(const FileItem &item, DocumentKind kind);
     void uploadRequested();
 
 protected:
@@ -53,6 +56,10 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+
+public:
+    /// The actions menu of a row, as the context menu key opens it (tests).
+    QMenu *actionsMenu() const;
 
 private:
     void _updateGrid();
@@ -64,6 +71,7 @@ private:
     std::function<QDateTime()> m_clock;
     FileItemListModel *m_model;
     QPointer<EmptyStateCard> m_tile;
+    QPointer<QMenu> m_menu;
     int m_hoverRow = -1;
     int m_hoverPart = 0;
 };

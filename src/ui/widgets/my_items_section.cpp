@@ -124,6 +124,7 @@ MyItemsSection::MyItemsSection(FileItemsView::Mode mode, ThumbnailLoader &thumbn
     connect(m_view, &FileItemsView::itemActivated, this, &MyItemsSection::itemTapped);
     connect(m_view, &FileItemsView::copyLinkRequested, this, &MyItemsSection::copyLinkRequested);
     connect(m_view, &FileItemsView::deleteRequested, this, &MyItemsSection::deleteRequested);
+    connect(m_view, &FileItemsView::kindChangeRequested, this, &MyItemsSection::kindChangeRequested);
     column->addWidget(m_view, 1);
 
     setTabOrder(m_toggle, m_filterButton);

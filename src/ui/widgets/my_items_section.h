@@ -56,6 +56,7 @@ Q_SIGNALS:
     void itemTapped(const FileItem &item);
     void copyLinkRequested(const FileItem &item);
     void deleteRequested(const FileItem &item);
+    void kindChangeRequested(const FileItem &item, DocumentKind kind);
     void clearAllBatchesRequested();
     void cancelBatchRequested(const std::shared_ptr<UploadBatch> &batch);
     void batchTapped(const std::shared_ptr<UploadBatch> &batch);

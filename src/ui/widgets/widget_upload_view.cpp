@@ -57,6 +57,15 @@ QCoro::Task<std::optional<ParsedFields>> WidgetUploadView::showConfirmDialog(QSt
     return ConfirmExtractionDialog::ask(m_host->window(), std::move(ocrText), std::move(initialFields), m_context.now());
 }
 
+QCoro::Task<std::optional<ConfirmAnswer>> WidgetUploadView::confirmDocument(QString ocrText, ParsedFields initialFields,
+                                                                           DocumentKind recognisedKind)
+{
+    if (!m_host)
+        return []() -> QCoro::Task<std::optional<ConfirmAnswer>> { co_return std::nullopt; }();
+    return ConfirmExtractionDialog::askDocument(m_host->window(), std::move(ocrText), std::move(initialFields),
+                                                recognisedKind, m_context.now());
+}
+
 void WidgetUploadView::showNotice(const UploadNotice &notice)
 {
     if (!m_host)
