@@ -56,6 +56,8 @@ public:
     static std::optional<QString> missingEobFieldsQuestion(DocumentKind kind, const QString &amountText, bool dateWasRead);
     /// The amount row's label in the window: "Amount", or "Amount billed" for an EOB.
     static QString amountRowLabel(DocumentKind kind);
+    /// The label of the row that shows eobDetailsText.
+    static QString eobDetailsLabel() { return QStringLiteral("From the EOB"); }
     /// What an EOB says beyond the fields the user confirms (payer, claim, allowed, plan paid,
     /// patient responsibility, number of services), one line; empty when it says none of them.
     static QString eobDetailsText(const EobFields &eob);

@@ -4,6 +4,7 @@
 #include "ui_fixture.h"
 
 #include "database/tables.h"
+#include "design_system/app_theme.h"
 #include "harness/memory_key_value_store.h"
 #include "services/confirm_extraction_rules.h"
 #include "services/document_reader.h"
@@ -23,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -453,6 +455,74 @@ TEST_F(DocumentKindsWindowTest, TheCardActionTurnsAStoredBillIntoAnEobAndBack)
     EXPECT_FALSE(screen->displayedItems().first().isEob());
     EXPECT_TRUE(eobRows().empty());
     EXPECT_EQ(billRows().size(), 1u);
+}
+
+TEST_F(DocumentKindsWindowTest, Screenshots)
+{
+    const QString out = qEnvironmentVariable("TALLYWICK_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "TALLYWICK_SCREENSHOT_DIR not set";
+    QDir().mkpath(out);
+    const eob_documents::EobDocument eob = eob_documents::lineItemEob();
+    const QString eobPath = dir.path() + QStringLiteral("/lakeside eob.png");
+    ASSERT_TRUE(eob_documents::writeWidePng(eobPath, eob.lines));
+    const QString billText = QStringLiteral("LAKESIDE FAMILY PRACTICE\nPatient statement\nDATE: 04/02/2024\n"
+                                            "Office visit, urinalysis, strep test\nTotal Due: $325.00");
+    const QString billPath = dir.path() + QStringLiteral("/lakeside statement.png");
+    ASSERT_TRUE(ocr_documents::writeTextPng(billPath, billText.split(QLatin1Char('\n'))));
+    for (const auto &[path, text] : {std::pair{billPath, billText}, std::pair{eobPath, eobText(eob)}}) {
+        const DocumentReader::Reading r = DocumentReader().read(text);
+        FileItem::Fields f;
+        f.name = QFileInfo(path).fileName();
+        f.type = QStringLiteral("image");
+        f.path = path;
+        f.serviceDate = QDate(2024, 4, 2);
+        f.uploadDate = kNow.addDays(-1);
+        f.rawText = text;
+        f.parsed = r.fields;
+        f.kind = r.kind;
+        TestDatabase::await(fileItems.addItem(FileItem(f)));
+    }
+
+    for (const bool dark : {false, true}) {
+        AppTheme::apply(dark);
+        const QString theme = dark ? QStringLiteral("dark_") : QStringLiteral("light_");
+        const auto save = [&](QWidget &w, const QString &name) {
+            QTest::qWait(300);
+            EXPECT_TRUE(w.grab().save(out + QLatin1Char('/') + theme + name + QStringLiteral(".png")));
+        };
+        for (const DocumentKind kind : {DocumentKind::Eob, DocumentKind::Bill}) {
+            const QString text = kind == DocumentKind::Eob ? eobText(eob) : billText;
+            const DocumentReader::Reading r = DocumentReader().read(text);
+            ConfirmExtractionDialog confirm(text, r.fields, r.kind, kNow, nullptr);
+            showWindow(confirm, {720, 720});
+            confirm.kindOption(r.kind)->setFocus();
+            save(confirm, kind == DocumentKind::Eob ? QStringLiteral("confirm_eob") : QStringLiteral("confirm_bill"));
+        }
+        {
+            const QString text = QStringLiteral("EXPLANATION OF BENEFITS\nThis is not a bill\nProvider: Lakeside Family Practice");
+            const DocumentReader::Reading r = DocumentReader().read(text);
+            ConfirmExtractionDialog confirm(text, r.fields, r.kind, kNow, nullptr);
+            showWindow(confirm, {720, 720});
+            QTest::mouseClick(saveButton(confirm), Qt::LeftButton);
+            ASSERT_TRUE(confirm.missingFieldsQuestion());
+            save(*confirm.missingFieldsQuestion(), QStringLiteral("confirm_eob_question"));
+        }
+        showScreen();
+        save(*screen, QStringLiteral("my_items_eob_grid"));
+        screen->_toggleView();
+        save(*screen, QStringLiteral("my_items_eob_list"));
+        screen->_toggleView();
+        FileItemsView *view = screen->myItemsSection()->filesView();
+        view->setFocus();
+        view->setCurrentIndex(view->itemsModel()->index(1));
+        QTest::keyClick(view, Qt::Key_Menu);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->actionsMenu() && view->actionsMenu()->isVisible(); }, 2000));
+        save(*view->actionsMenu(), QStringLiteral("file_actions_menu"));
+        view->actionsMenu()->close();
+        screen.reset();
+    }
+    AppTheme::apply(false);
 }
 
 } // namespace

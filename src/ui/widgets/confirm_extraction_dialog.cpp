@@ -220,8 +220,9 @@ void ConfirmExtractionDialog::_buildKindChoice()
     const bool dark = AppTheme::isDark();
     const QColor primary = AppTheme::colour(AppTheme::current().colorScheme.primary);
     const QColor onPrimary = dark ? QColor(AppPalette::navy) : QColor(Qt::white);
-    const QColor accent = AppTheme::brand(dark);
     const QColor line = AppTheme::faded(dark);
+    // Seen on the chosen (filled) segment as well as on the other one.
+    const QColor focus = dark ? QColor(Qt::white) : QColor(0x1E, 0x88, 0xE5);
 
     // A segmented control made of radio buttons: one Tab stop, arrows move between the two,
     // Space chooses, and a screen reader hears two radio buttons of one group.
@@ -230,12 +231,13 @@ void ConfirmExtractionDialog::_buildKindChoice()
     segments->setAccessibleName(ConfirmExtractionRules::kindChoiceLabel());
     segments->setStyleSheet(
         QStringLiteral("#confirmKindChoice QRadioButton{border:1px solid %1;padding:6px 14px;}"
-                       "#confirmKindChoice QRadioButton::indicator{width:0;height:0;}"
+                       "#confirmKindChoice QRadioButton{spacing:0;}"
+                       "#confirmKindChoice QRadioButton::indicator{width:0px;height:0px;border:none;image:none;background:transparent;}"
                        "#confirmKindChoice QRadioButton:checked{background:%2;color:%3;border-color:%2;}"
-                       "#confirmKindChoice QRadioButton:focus{border:2px solid %4;padding:5px 13px;}"
+                       "#confirmKindChoice QRadioButton:focus{border:2px solid %4;padding:5px 13px;text-decoration:underline;}"
                        "#confirmKindChoice QRadioButton#confirmKindBill{border-top-left-radius:8px;border-bottom-left-radius:8px;}"
                        "#confirmKindChoice QRadioButton#confirmKindEob{border-top-right-radius:8px;border-bottom-right-radius:8px;}")
-            .arg(line.name(), primary.name(), onPrimary.name(), accent.name()));
+            .arg(line.name(), primary.name(), onPrimary.name(), focus.name()));
     auto *segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
@@ -264,9 +266,9 @@ void ConfirmExtractionDialog::_buildKindChoice()
     m_eobDetails = new QLabel(body);
     m_eobDetails->setObjectName(QStringLiteral("confirmEobDetails"));
     m_eobDetails->setWordWrap(true);
-    m_eobDetails->setStyleSheet(QStringLiteral("color:%1;").arg(accent.name()));
-    m_eobDetails->setContentsMargins(200, 0, 0, 0);
-    m_aboveFields->addWidget(m_eobDetails);
+    m_eobDetails->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_eobDetailsRow = _buildFieldRow(AppIcons::assessment, ConfirmExtractionRules::eobDetailsLabel(), m_eobDetails);
+    m_aboveFields->addWidget(m_eobDetailsRow);
 
     auto *ocr = findChild<QPlainTextEdit *>(QStringLiteral("confirmOcrText"));
     setTabOrder(ocr, m_billOption);
@@ -318,7 +320,7 @@ void ConfirmExtractionDialog::_showKind(DocumentKind kind)
         kind == DocumentKind::Eob ? ConfirmExtractionRules::eobDetailsText(EobFieldExtractor().extract(m_ocrText)) : QString();
     m_eobDetails->setText(details);
     m_eobDetails->setAccessibleName(details);
-    m_eobDetails->setVisible(!details.isEmpty());
+    m_eobDetailsRow->setVisible(!details.isEmpty());
 }
 
 void ConfirmExtractionDialog::setKind(DocumentKind kind)

@@ -107,5 +107,6 @@ private:
     QRadioButton *m_billOption = nullptr;
     QRadioButton *m_eobOption = nullptr;
     QLabel *m_eobDetails = nullptr;
+    QWidget *m_eobDetailsRow = nullptr;
     QPointer<QMessageBox> m_question;
 };

@@ -20,7 +20,7 @@ const QList<ChipRule> &chipTable()
 {
     static const QList<ChipRule> table{
         // An explanation of benefits is not a bill: said first, before its state.
-        {[](const FileItem &i) { return i.isEob(); }, QStringLiteral("EOB"), QStringLiteral("EOB"), 0xFF5C6BC0, 1},
+        {[](const FileItem &i) { return i.isEob(); }, QStringLiteral("EOB"), QStringLiteral("EOB"), 0xFF6A7FDB, 1},
         {[](const FileItem &i) { return i.parsed().has_value(); }, QStringLiteral("Parsed"), QStringLiteral("Parsed"),
          AppPalette::successGreen, 0},
         {[](const FileItem &i) { return i.hasOcrText(); }, QStringLiteral("Needs review"), QStringLiteral("Needs Review"),

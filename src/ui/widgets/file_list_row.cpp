@@ -46,8 +46,9 @@ FileListRow::Geometry FileListRow::geometry(const QRectF &cell)
     g.name = QRectF(x, cy - 20, nameWidth, 20);
     g.dates = QRectF(x, cy + 2, nameWidth, 18);
     x += nameWidth + 12;
-    g.chips = QRectF(x, cy - 11, 104, 22);
-    x += 104 + 8;
+    // Room for two chips: an EOB's kind and its state.
+    g.chips = QRectF(x, cy - 11, 150, 22);
+    x += 150 + 8;
     g.provider = QRectF(x, cy - 10, 130, 20);
     x += 130 + 8;
     g.amount = QRectF(x, cy - 10, 90, 20);
