@@ -1,18 +1,32 @@
-// Renders the window's screens for the README from the vault and database of the current home
-// (scripts/readme-screenshots fills them first): the slides, My items, Flags & Summaries.
-// Usage: tallywick_readme_screenshots OUTPUT_DIR
+// Renders the window's screens for the README in the vault and database of the current home: the
+// slides; then the sample documents uploaded one by one through the window as a person would
+// (the confirm dialog of the EOB is one screenshot; a bill's amount is set to what the page asks
+// for, as a person confirming it would); My items; the audit run from Flags & Summaries.
+// Usage: tallywick_readme_screenshots OUTPUT_DIR SAMPLE_DIR
+#include "sample_documents.h"
+
+#include "database/app_database.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_theme.h"
 #include "services/notification_service.h"
+#include "services/confirm_extraction_rules.h"
+#include "services/keychain_service.h"
+#include "services/local_vault_service.h"
 #include "services/onboarding_service.h"
+#include "services/upload_pipeline.h"
 #include "services/theme_service.h"
 #include "ui/app_context.h"
 #include "ui/dashboard_screen.h"
 #include "ui/main_app.h"
+#include "ui/widgets/confirm_extraction_dialog.h"
+#include "ui/widgets/app_notice.h"
+#include "ui/widgets/flags_content_widget.h"
+#include "ui/widgets/notification_toast.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QLocale>
 #include <QTest>
 
@@ -42,6 +56,53 @@ bool save(QWidget &window, const QDir &out, const QString &name)
     return ok;
 }
 
+/// Waits until no notice or toast covers the window (they time out on their own).
+void waitForQuiet(QWidget &window)
+{
+    waitFor(
+        [&] {
+            for (QWidget *w : window.findChildren<QWidget *>()) {
+                if (w->isVisible() && (qobject_cast<AppNotice *>(w) || qobject_cast<NotificationToast *>(w)))
+                    return false;
+            }
+            return true;
+        },
+        15000);
+}
+
+ConfirmExtractionDialog *openConfirmDialog()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *d = qobject_cast<ConfirmExtractionDialog *>(w); d && d->isVisible())
+            return d;
+    }
+    return nullptr;
+}
+
+/// One document through the window's upload flow, confirmed as a person would.
+bool upload(DashboardScreen &dashboard, const sample_documents::Document &d, const QString &file, const QDir &out)
+{
+    const qsizetype before = dashboard.pipeline().allItems().size();
+    dashboard._handleFileDrop({file});
+    ConfirmExtractionDialog *dialog = nullptr;
+    if (!waitFor([&] { return (dialog = openConfirmDialog()) != nullptr; }, 120000)) {
+        std::fprintf(stderr, "no confirm dialog for %s\n", qPrintable(file));
+        return false;
+    }
+    bool ok = true;
+    if (d.eob) {
+        dialog->resize(760, 750);
+        ok &= save(*dialog, out, QStringLiteral("confirm"));
+    } else {
+        dialog->amountField()->setText(ConfirmExtractionRules::amountText(d.amountDueCents));
+    }
+    dialog->_handleSave();
+    ok &= waitFor([&] { return !openConfirmDialog() && !dashboard.pipeline().isProcessingDrop()
+                               && dashboard.pipeline().allItems().size() > before; },
+                  20000);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -50,13 +111,18 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Tallywick"));
     QApplication::setApplicationName(QStringLiteral("Tallywick"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (QCoreApplication::arguments().size() != 2) {
-        std::fprintf(stderr, "usage: tallywick_readme_screenshots OUTPUT_DIR\n");
+    if (QCoreApplication::arguments().size() != 3) {
+        std::fprintf(stderr, "usage: tallywick_readme_screenshots OUTPUT_DIR SAMPLE_DIR\n");
         return 2;
     }
     const QDir out(QCoreApplication::arguments().at(1));
+    const QDir samples(QCoreApplication::arguments().at(2));
     QDir().mkpath(out.path());
     AppFonts::loadBundledFonts();
+    // The program's database in the vault, keyed through the credential store, as the program has it.
+    AppDatabase database(AppDatabaseOptions{{}, [] { return LocalVaultService().getRootDir(); },
+                                            &KeychainService::instance()});
+    AppDatabase::setInstance(&database);
     NotificationService::instance().initialize();
     ThemeService::instance().initialize();
     AppTheme::apply(ThemeService::instance().isDarkMode());
@@ -79,10 +145,29 @@ int main(int argc, char **argv)
     window.show();
     ok &= waitFor([&] { return window.state() == MainApp::State::dashboard; }, 5000);
     DashboardScreen *dashboard = window.dashboard();
-    for (const auto &[route, name] : {std::pair{"my_items", "my-items"}, std::pair{"flags", "flags"}}) {
-        dashboard->_handleRouteSelected(QString::fromLatin1(route));
-        QTest::qWait(1500);
-        ok &= save(window, out, QString::fromLatin1(name));
+    dashboard->_handleRouteSelected(QStringLiteral("my_items"));
+    for (const sample_documents::Document &d : sample_documents::all())
+        ok &= upload(*dashboard, d, samples.filePath(d.fileName), out);
+    // The list shows each document's chips, provider and amount; the notices of the uploads go first.
+    dashboard->_toggleView();
+    waitForQuiet(window);
+    ok &= save(window, out, QStringLiteral("my-items"));
+
+    dashboard->_handleRouteSelected(QStringLiteral("flags"));
+    auto *flags = qobject_cast<FlagsContentWidget *>(dashboard->currentSection());
+    if (!flags) {
+        std::fprintf(stderr, "no findings view\n");
+        return 1;
     }
+    ok &= waitFor([&] { return !flags->isLoading(); }, 10000);
+    flags->_runAudit();
+    ok &= waitFor([&] { return flags->showSummaryPanel() && !flags->isRunningAudit() && !flags->isLoading(); }, 60000);
+    // The findings as a person finds them on coming back: the list without the run's log.
+    dashboard->_handleRouteSelected(QStringLiteral("my_items"));
+    dashboard->_handleRouteSelected(QStringLiteral("flags"));
+    flags = qobject_cast<FlagsContentWidget *>(dashboard->currentSection());
+    ok &= flags && waitFor([&] { return !flags->isLoading(); }, 10000);
+    waitForQuiet(window);
+    ok &= save(window, out, QStringLiteral("flags"));
     return ok ? 0 : 1;
 }
