@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -200,6 +201,25 @@ TEST(ConfirmKindChoiceTest, TheDialogWithoutAKindHasNoChoiceAndSavesABill)
     EXPECT_EQ(dialog.missingFieldsQuestion(), nullptr);
     ASSERT_TRUE(dialog.documentAnswer());
     EXPECT_EQ(dialog.documentAnswer()->kind, DocumentKind::Bill);
+}
+
+// Runs only when TALLYWICK_LIVE_CONFIRM names a folder: the dialog of a recognised EOB stays open
+// until a file named "done" appears there (or a minute passes), for a screen reader's check.
+TEST(ConfirmKindChoiceLive, ShowUntilToldToStop)
+{
+    const QString dir = qEnvironmentVariable("TALLYWICK_LIVE_CONFIRM");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "TALLYWICK_LIVE_CONFIRM not set";
+    QDir().mkpath(dir);
+    const QString text = eobText(eob_documents::lineItemEob());
+    const DocumentReader::Reading reading = DocumentReader().read(text);
+    ConfirmExtractionDialog dialog(text, reading.fields, reading.kind, kNow, nullptr);
+    dialog.setModal(false);
+    dialog.show();
+    const QString done = QDir(dir).filePath(QStringLiteral("done"));
+    QFile::remove(done);
+    QFile(QDir(dir).filePath(QStringLiteral("ready"))).open(QIODevice::WriteOnly);
+    (void)QTest::qWaitFor([&] { return QFile::exists(done); }, 60000);
 }
 
 // ---- the chip ---------------------------------------------------------------------------------------

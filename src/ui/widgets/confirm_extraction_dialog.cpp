@@ -9,6 +9,7 @@
 #include "ui/widgets/dialog_waiter.h"
 
 #include <QCalendarWidget>
+#include <QAction>
 #include <QButtonGroup>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -124,8 +125,14 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     m_dateController->setAccessibleName(QStringLiteral("Date"));
     m_dateController->setReadOnly(true);
     m_dateController->setText(ConfirmExtractionRules::formatDate(m_selectedDate.date()));
-    m_dateController->addAction(AppIcons::icon(AppIcons::calendarToday, accent, 18), QLineEdit::LeadingPosition);
-    m_dateController->addAction(AppIcons::icon(AppIcons::arrowDropDown, accent, 18), QLineEdit::TrailingPosition);
+    // The two icons open the picker too, and say so to a screen reader.
+    for (const auto &[glyph, position] : {std::pair{AppIcons::calendarToday, QLineEdit::LeadingPosition},
+                                          std::pair{AppIcons::arrowDropDown, QLineEdit::TrailingPosition}}) {
+        QAction *pick = m_dateController->addAction(AppIcons::icon(glyph, accent, 18), position);
+        pick->setText(QStringLiteral("Select date"));
+        pick->setToolTip(QStringLiteral("Select date"));
+        connect(pick, &QAction::triggered, this, &ConfirmExtractionDialog::_selectDate);
+    }
     m_dateController->setCursor(Qt::PointingHandCursor);
     m_dateController->installEventFilter(this);
     column->addWidget(_buildFieldRow(AppIcons::calendarToday, QStringLiteral("Date"), m_dateController));
