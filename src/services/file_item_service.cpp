@@ -39,8 +39,13 @@ QString displayText(const std::exception_ptr &error) { return exceptionDisplayTe
 
 FileItemService &FileItemService::instance()
 {
-    static FileItemService service(static_cast<AppDatabase *>(nullptr));
+    static FileItemService service{FollowRegistered{}};
     return service;
+}
+
+FileItemService::FileItemService(FollowRegistered) : FileItemService(static_cast<AppDatabase *>(nullptr))
+{
+    m_followsRegistered = true;
 }
 
 FileItemService::FileItemService(AppDatabase &db) : FileItemService(&db) {}
@@ -71,6 +76,8 @@ void FileItemService::bindDatabase()
 {
     if (m_initialized)
         return;
+    if (!m_db && !m_followsRegistered)
+        throw AppException(QStringLiteral("The database is not available"));
     if (!m_db)
         m_db = &AppDatabase::instance();
     m_billsDao = std::make_unique<BillsDao>(*m_db);

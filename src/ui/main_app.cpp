@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-MainApp::MainApp(QWidget *parent) : MainApp(AppContext::processWide(), parent) {}
-
 MainApp::MainApp(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("mainApp"));

@@ -18,8 +18,6 @@ public:
     enum class State { loading, onboarding, dashboard };
     static constexpr int kThemeFadeMs = 200;
 
-    /// Over the process-wide services.
-    explicit MainApp(QWidget *parent = nullptr);
     explicit MainApp(AppContext &context, QWidget *parent = nullptr);
     ~MainApp() override;
 
