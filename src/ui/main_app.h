@@ -35,10 +35,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _startFirstRunCheck();
-    void _onboardingComplete();
-    void _showDashboard();
-    void _onThemeChanged();
+    void startFirstRunCheck();
+    void onboardingComplete();
+    void showDashboard();
+    void onThemeChanged();
 
     AppContext &m_context;
     State m_state = State::loading;

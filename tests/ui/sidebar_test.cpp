@@ -189,7 +189,7 @@ TEST(DashboardFrameTest, NavigationReplacesTheSectionAndSearchShowsOnlyOnMyItems
     };
     for (const auto &c : cases) {
         const QString route = QString::fromLatin1(c.route);
-        auto *item = dashboard.findChild<_NavItemStateful *>(QStringLiteral("navItem_") + route);
+        auto *item = dashboard.findChild<NavItem *>(QStringLiteral("navItem_") + route);
         ASSERT_TRUE(item) << c.route;
         QTest::mouseClick(item, Qt::LeftButton);
         EXPECT_EQ(dashboard.currentRoute(), route);
@@ -205,7 +205,7 @@ TEST(DashboardFrameTest, NavigationReplacesTheSectionAndSearchShowsOnlyOnMyItems
     }
     // Tapping the entry already shown rebuilds the section and changes nothing else.
     QPointer<QWidget> before = dashboard.currentSection();
-    QTest::mouseClick(dashboard.findChild<_NavItemStateful *>(QStringLiteral("navItem_dashboard")), Qt::LeftButton);
+    QTest::mouseClick(dashboard.findChild<NavItem *>(QStringLiteral("navItem_dashboard")), Qt::LeftButton);
     EXPECT_EQ(dashboard.currentRoute(), QStringLiteral("dashboard"));
     EXPECT_NE(dashboard.currentSection(), before.data());
     // An unknown key shows My items.

@@ -14,10 +14,10 @@ class QToolButton;
 
 /// One navigation entry of the sidebar: icon and label, tinted when selected or hovered. A button
 /// for keyboards and screen readers (Tab, Enter/Space).
-class _NavItemStateful : public QAbstractButton {
+class NavItem : public QAbstractButton {
     Q_OBJECT
 public:
-    _NavItemStateful(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent = nullptr);
+    NavItem(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent = nullptr);
 
     const QString &routeKey() const { return m_routeKey; }
     const QString &label() const { return m_label; }
@@ -73,7 +73,7 @@ public:
     bool showLabels() const { return m_showLabels; }
     int sidebarWidth() const { return width(); }
     void setSidebarWidth(int width);
-    QList<_NavItemStateful *> navItems() const { return m_items; }
+    QList<NavItem *> navItems() const { return m_items; }
 
     void collapse();
     void expand();
@@ -86,13 +86,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void _applyState();
-    void _refreshLogo();
+    void applyState();
+    void refreshLogo();
 
     QString m_currentRoute;
     bool m_isCollapsed = false;
     bool m_showLabels = true;
-    QList<_NavItemStateful *> m_items;
+    QList<NavItem *> m_items;
     QLabel *m_logo = nullptr;
     QLabel *m_name = nullptr;
     QToolButton *m_collapseButton = nullptr;

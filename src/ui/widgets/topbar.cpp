@@ -63,7 +63,7 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-_NotificationBell::_NotificationBell(QWidget *parent)
+NotificationBell::NotificationBell(QWidget *parent)
     : QAbstractButton(parent), m_pulseController(new QVariantAnimation(this))
 {
     setObjectName(WalkthroughSteps::notificationBellKey().label());
@@ -87,7 +87,7 @@ _NotificationBell::_NotificationBell(QWidget *parent)
     });
 }
 
-void _NotificationBell::update(int unreadCount, bool urgent)
+void NotificationBell::update(int unreadCount, bool urgent)
 {
     m_unreadCount = unreadCount;
     if (urgent != m_urgent) {
@@ -102,34 +102,34 @@ void _NotificationBell::update(int unreadCount, bool urgent)
     QWidget::update();
 }
 
-bool _NotificationBell::isPulsing() const
+bool NotificationBell::isPulsing() const
 {
     return m_pulseController->state() == QAbstractAnimation::Running;
 }
 
-QString _NotificationBell::countText(int count)
+QString NotificationBell::countText(int count)
 {
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
 
-QString _NotificationBell::badgeText() const
+QString NotificationBell::badgeText() const
 {
     return m_unreadCount > 0 ? countText(m_unreadCount) : QString();
 }
 
-void _NotificationBell::enterEvent(QEnterEvent *)
+void NotificationBell::enterEvent(QEnterEvent *)
 {
     m_hovered = true;
     QWidget::update();
 }
 
-void _NotificationBell::leaveEvent(QEvent *)
+void NotificationBell::leaveEvent(QEvent *)
 {
     m_hovered = false;
     QWidget::update();
 }
 
-void _NotificationBell::paintEvent(QPaintEvent *)
+void NotificationBell::paintEvent(QPaintEvent *)
 {
     const bool dark = AppTheme::isDark();
     QPainter p(this);
@@ -254,7 +254,7 @@ TopBar::TopBar(AppContext &context, bool isDarkMode, bool showSearch, QWidget *p
     m_searchSpacer = new QWidget(this);
     row->addWidget(m_searchSpacer, 1);
 
-    m_bell = new _NotificationBell(this);
+    m_bell = new NotificationBell(this);
     m_bell->setAccessibleName(QStringLiteral("Notifications"));
     connect(m_bell, &QAbstractButton::clicked, this, &TopBar::_toggleDropdown);
     row->addWidget(m_bell);
@@ -335,12 +335,12 @@ void TopBar::_showDropdownPanel()
     m_overlayEntry = layer;
     m_dropdown = new NotificationDropdown(m_context, layer);
     win->installEventFilter(this);
-    _placeOverlay();
+    placeOverlay();
     layer->show();
     layer->raise();
 }
 
-void TopBar::_placeOverlay()
+void TopBar::placeOverlay()
 {
     if (!m_overlayEntry)
         return;
@@ -379,7 +379,7 @@ void TopBar::_rebuildOverlay()
     m_overlayEntry = layer;
     m_dropdown = new NotificationDropdown(m_context, layer);
     win->installEventFilter(this);
-    _placeOverlay();
+    placeOverlay();
     layer->show();
     layer->raise();
 }
@@ -389,7 +389,7 @@ bool TopBar::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_search && event->type() == QEvent::Resize) {
         m_clear->move(m_search->width() - m_clear->width() - 8, (m_search->height() - m_clear->height()) / 2);
     } else if (m_isDropdownOpen && watched == window() && event->type() == QEvent::Resize) {
-        _placeOverlay();
+        placeOverlay();
     }
     return QFrame::eventFilter(watched, event);
 }

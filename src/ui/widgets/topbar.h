@@ -11,10 +11,10 @@ class QLineEdit;
 class QToolButton;
 
 /// The round bell with the unread badge; pulses while an urgent notification is unread.
-class _NotificationBell : public QAbstractButton {
+class NotificationBell : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit _NotificationBell(QWidget *parent = nullptr);
+    explicit NotificationBell(QWidget *parent = nullptr);
 
     /// Updates the badge and starts or stops the pulse.
     void update(int unreadCount, bool urgent);
@@ -76,7 +76,7 @@ public:
     /// A new dark-theme flag: turns the theme icon and redraws an open panel in the new theme.
     void setDarkMode(bool isDarkMode);
 
-    _NotificationBell *bell() const { return m_bell; }
+    NotificationBell *bell() const { return m_bell; }
     ThemeToggleButton *themeButton() const { return m_themeButton; }
     QToolButton *clearButton() const { return m_clear; }
     bool isDropdownOpen() const { return m_isDropdownOpen; }
@@ -98,7 +98,7 @@ private:
     void _rebuildOverlay();
     void _onNotificationChange();
     void _onSearchChanged();
-    void _placeOverlay();
+    void placeOverlay();
 
     AppContext &m_context;
     bool m_isDark;
@@ -107,7 +107,7 @@ private:
     QLineEdit *m_search = nullptr;
     QToolButton *m_clear = nullptr;
     QWidget *m_searchSpacer = nullptr;
-    _NotificationBell *m_bell = nullptr;
+    NotificationBell *m_bell = nullptr;
     ThemeToggleButton *m_themeButton = nullptr;
     QPointer<QWidget> m_overlayEntry;
     QPointer<NotificationDropdown> m_dropdown;
