@@ -102,7 +102,8 @@ private:
 NotificationItem::NotificationItem(const AppNotification &notification, bool isDark, bool showDivider,
                                    std::optional<AppIcons::Glyph> icon, const QColor &iconColour,
                                    const QString &timeText, QWidget *parent)
-    : QWidget(parent), m_notification(notification), m_isDark(isDark), m_showDivider(showDivider)
+    : QWidget(parent), m_notification(notification), m_isDark(isDark), m_showDivider(showDivider),
+      m_hover(new HoverTracker(this))
 {
     setObjectName(QStringLiteral("notificationRow_") + notification.id());
     setCursor(Qt::PointingHandCursor);
@@ -145,18 +146,6 @@ NotificationItem::NotificationItem(const AppNotification &notification, bool isD
     }
 }
 
-void NotificationItem::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void NotificationItem::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
-}
-
 void NotificationItem::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
@@ -169,8 +158,8 @@ void NotificationItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool unread = !m_notification.read();
-    double tint = m_hovered ? 0.12 : (unread ? 0.05 : 0.0);
-    if (m_hovered && unread)
+    double tint = m_hover->isHovered() ? 0.12 : (unread ? 0.05 : 0.0);
+    if (m_hover->isHovered() && unread)
         tint = 0.15;
     if (tint > 0)
         p.fillRect(rect(), AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, tint)));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/hover_tracker.h"
+
 #include "design_system/app_icons.h"
 #include "models/app_notification.h"
 
@@ -23,22 +25,20 @@ public:
                      QWidget *parent = nullptr);
 
     const AppNotification &notification() const { return m_notification; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const { return m_hover->isHovered(); }
 
 Q_SIGNALS:
     void tapped(const QString &id);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     AppNotification m_notification;
     bool m_isDark;
     bool m_showDivider;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
 };
 
 /// The panel that drops down from the bell: notifications grouped by age, silent-mode switch.

@@ -45,7 +45,12 @@ QFrame *divider(QWidget *parent)
 } // namespace
 
 NavItem::NavItem(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_label(std::move(label)), m_routeKey(std::move(routeKey))
+    : QAbstractButton(parent), m_icon(icon), m_label(std::move(label)), m_routeKey(std::move(routeKey)),
+      m_hover(new HoverTracker(this, [this](bool hovered) {
+          if (!hovered)
+              m_pressed = false;
+          animateTo();
+      }))
 {
     setObjectName(QStringLiteral("navItem_") + m_routeKey);
     setText(m_label);
@@ -66,7 +71,7 @@ NavItem::NavItem(AppIcons::Glyph icon, QString label, QString routeKey, QWidget 
 
 double NavItem::targetTint() const
 {
-    return m_selected ? 0.18 : (m_hovered ? 0.08 : 0.0);
+    return m_selected ? 0.18 : (m_hover->isHovered() ? 0.08 : 0.0);
 }
 
 void NavItem::animateTo()
@@ -91,19 +96,6 @@ void NavItem::setCollapsed(bool collapsed)
     m_collapsed = collapsed;
     setToolTip(collapsed ? m_label : QString());
     update();
-}
-
-void NavItem::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    animateTo();
-}
-
-void NavItem::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    m_pressed = false;
-    animateTo();
 }
 
 void NavItem::mousePressEvent(QMouseEvent *event)

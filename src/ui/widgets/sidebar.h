@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/hover_tracker.h"
+
 #include "design_system/app_icons.h"
 
 #include <QAbstractButton>
@@ -22,7 +24,7 @@ public:
     const QString &routeKey() const { return m_routeKey; }
     const QString &label() const { return m_label; }
     bool isSelected() const { return m_selected; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const { return m_hover->isHovered(); }
     void setSelected(bool selected);
     void setCollapsed(bool collapsed);
     QSize sizeHint() const override { return {200, 48}; }
@@ -32,8 +34,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -49,7 +49,7 @@ private:
     QString m_routeKey;
     bool m_selected = false;
     bool m_collapsed = false;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
     bool m_pressed = false;
     double m_tint = 0.0;
     QVariantAnimation m_tintAnimation;

@@ -64,7 +64,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 NotificationBell::NotificationBell(QWidget *parent)
-    : QAbstractButton(parent), m_pulseController(new QVariantAnimation(this))
+    : QAbstractButton(parent), m_hover(new HoverTracker(this)), m_pulseController(new QVariantAnimation(this))
 {
     setObjectName(WalkthroughSteps::notificationBellKey().label());
     WalkthroughSteps::notificationBellKey().attachTo(this);
@@ -117,25 +117,13 @@ QString NotificationBell::badgeText() const
     return m_unreadCount > 0 ? countText(m_unreadCount) : QString();
 }
 
-void NotificationBell::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    QWidget::update();
-}
-
-void NotificationBell::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    QWidget::update();
-}
-
 void NotificationBell::paintEvent(QPaintEvent *)
 {
     const bool dark = AppTheme::isDark();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(2, 2, 40, 40);
-    paintRoundBackground(p, r, m_hovered);
+    paintRoundBackground(p, r, m_hover->isHovered());
     p.save();
     p.translate(r.center());
     p.scale(m_scale, m_scale);
@@ -158,7 +146,8 @@ void NotificationBell::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------------------------------------
 
-ThemeToggleButton::ThemeToggleButton(bool isDarkMode, QWidget *parent) : QAbstractButton(parent), m_dark(isDarkMode)
+ThemeToggleButton::ThemeToggleButton(bool isDarkMode, QWidget *parent)
+    : QAbstractButton(parent), m_dark(isDarkMode), m_hover(new HoverTracker(this))
 {
     setObjectName(QStringLiteral("themeToggleButton"));
     setToolTip(QStringLiteral("Toggle theme"));
@@ -180,24 +169,12 @@ void ThemeToggleButton::setDarkMode(bool isDarkMode)
     m_turn.start();
 }
 
-void ThemeToggleButton::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void ThemeToggleButton::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
-}
-
 void ThemeToggleButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(2, 2, 40, 40);
-    paintRoundBackground(p, r, m_hovered);
+    paintRoundBackground(p, r, m_hover->isHovered());
     const double t = isTurning() ? m_turn.currentValue().toDouble() : 1.0;
     auto draw = [&](bool darkIcon, double opacity, double degrees) {
         if (opacity <= 0.0)

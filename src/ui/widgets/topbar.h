@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/hover_tracker.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QPointer>
@@ -28,13 +30,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     int m_unreadCount = 0;
     bool m_urgent = false;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
     double m_scale = 1.0;
     QVariantAnimation *m_pulseController;
 };
@@ -52,12 +52,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     bool m_dark;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
     QVariantAnimation m_turn;
 };
 
