@@ -98,7 +98,6 @@ int main(int argc, char **argv)
     // The program's database: in the vault, keyed through the system's credential store.
     AppDatabase database(AppDatabaseOptions{{}, [] { return LocalVaultService().getRootDir(); },
                                             &KeychainService::instance()});
-    AppDatabase::setInstance(&database);
 
     // 2. Stored notifications (loaded as the service is made).
     NotificationService::instance();
