@@ -11,6 +11,7 @@
 #include "services/stale_temp_folders.h"
 #include "services/tesseract_bundler.h"
 #include "services/theme_service.h"
+#include "ui/app_context.h"
 #include "ui/launch_files.h"
 #include "ui/main_app.h"
 
@@ -98,7 +99,6 @@ int main(int argc, char **argv)
     // The program's database: in the vault, keyed through the system's credential store.
     AppDatabase database(AppDatabaseOptions{{}, [] { return LocalVaultService().getRootDir(); },
                                             &KeychainService::instance()});
-    AppDatabase::setInstance(&database);
 
     // 2. Stored notifications (loaded as the service is made).
     NotificationService::instance();
@@ -113,7 +113,8 @@ int main(int argc, char **argv)
     FirstPaintProbe probe;
     if (!qEnvironmentVariableIsEmpty("TALLYWICK_EXIT_AFTER_FIRST_PAINT"))
         app.installEventFilter(&probe);
-    MainApp window;
+    AppContext context(ThemeService::instance(), NotificationService::instance(), PrefsService(), &database);
+    MainApp window(context);
     window.resize(1280, 820);
     window.show();
     // Keyboard users start typing at once, also where no window manager hands out focus.

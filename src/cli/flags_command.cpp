@@ -8,7 +8,9 @@ QCoro::Task<int> runFlags(CliContext &ctx)
 {
     if (!ctx.args.isEmpty())
         co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
-    const std::vector<FlagsLocalData> flags = co_await FlagsDao().getAllFlags();
+    FlagsDao dao(AppDatabase::instance());
+    auto reading = dao.getAllFlags();
+    const std::vector<FlagsLocalData> flags = co_await reading;
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
     for (const FlagsLocalData &flag : flags) {
         nlohmann::ordered_json f;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTimer>
 
 #include <stdexcept>
@@ -93,6 +94,9 @@ QCoro::Task<void> AppDatabase::ensureOpen()
 
 QCoro::Task<QString> AppDatabase::retrieveKey(QString path)
 {
+    // The owner may close the database while the credential store has not answered yet.
+    const QPointer<AppDatabase> self(this);
+    const auto closed = [] { return AppException(QStringLiteral("The database is closed")); };
     constexpr int attempts = 3;
     QString lastError;
     for (int n = 1; n <= attempts; ++n) {
@@ -103,13 +107,19 @@ QCoro::Task<QString> AppDatabase::retrieveKey(QString path)
             wait.setSingleShot(true);
             wait.start(m_options.retryWait);
             co_await qCoro(wait).waitForTimeout();
+            if (!self)
+                throw closed();
         }
         try {
             QString key = co_await m_options.keychain->getOrGenerateDbKey(path);
+            if (!self)
+                throw closed();
             if (key.isEmpty())
                 throw AppException(QStringLiteral("Database encryption key is empty"));
             co_return key;
         } catch (const std::exception &) {
+            if (!self)
+                throw closed();
             lastError = exceptionMessage(std::current_exception());
         }
         if (n < attempts) {
@@ -125,6 +135,7 @@ QCoro::Task<QString> AppDatabase::retrieveKey(QString path)
 
 QCoro::Task<void> AppDatabase::open()
 {
+    const QPointer<AppDatabase> self(this);
     try {
         auto engine = SqliteEngine::load(m_options.engineCandidates);
         m_encrypted = engine->isSqlCipher();
@@ -146,6 +157,9 @@ QCoro::Task<void> AppDatabase::open()
         } catch (...) {
             keyError = std::current_exception();
         }
+        // Closed while the key was on its way: the worker has answered the waiting statements.
+        if (!self)
+            co_return;
         if (keyError) {
             // A locked keyring or a key still to be restored: the statements waiting now get the
             // error, and the next statement looks the key up again.
@@ -163,6 +177,7 @@ QCoro::Task<void> AppDatabase::open()
         FilePermissions::createPrivateFile(path);
         m_worker->openWith({std::move(engine), path, std::move(key)});
     } catch (...) {
-        m_worker->failWith(std::current_exception());
+        if (self)
+            m_worker->failWith(std::current_exception());
     }
 }

@@ -32,9 +32,8 @@ public:
     using ProgressFn = std::function<void(double progress, const QString &stage, const QString &log)>;
     using WaitFn = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
 
-    explicit AuditService(AppDatabase &database = AppDatabase::instance(),
-                          NotificationService &notifications = NotificationService::instance(),
-                          LocalVaultService vault = LocalVaultService());
+    AuditService(AppDatabase &database, NotificationService &notifications,
+                 LocalVaultService vault = LocalVaultService());
 
     /// Runs the whole audit. On failure the error is logged, reported and re-raised.
     QCoro::Task<void> runAudit(ProgressFn onProgress);

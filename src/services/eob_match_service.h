@@ -11,7 +11,7 @@
 /// is compared, whatever its provider.
 class EobMatchService {
 public:
-    explicit EobMatchService(AppDatabase &database = AppDatabase::instance());
+    explicit EobMatchService(AppDatabase &database);
 
     /// "No Bill Found", "Invalid Bill Date", "No EOB Found", "No EOB Amount", "Doesn't Match" or
     /// "Match". Errors of the store are not caught.

@@ -66,11 +66,8 @@ QList<FileItem> FileItemListCache::search(SqlConnection &conn, const QString &qu
 
 void FileItemListCache::refresh(SqlConnection &c)
 {
-    // Unchanged counters mean no row of the database changed since the last read: total_changes()
-    // counts this connection's writes, data_version moves with commits of other connections.
-    const SqlValue dataVersion = c.scalar(QStringLiteral("PRAGMA data_version"));
-    const SqlValue totalChanges = c.scalar(QStringLiteral("SELECT total_changes()"));
-    if (m_connection == &c && m_dataVersion == dataVersion && m_totalChanges == totalChanges)
+    ChangeStamp stamp = ChangeStamp::read(c);
+    if (m_readAt == stamp)
         return;
 
     std::vector<BillsLocalData> bills = Tables::selectBills(c);
@@ -97,7 +94,5 @@ void FileItemListCache::refresh(SqlConnection &c)
     m_items = std::move(items);
     m_searchable = std::move(searchable);
     EobItemStore::refresh(c, m_eobs, m_eobItems);
-    m_connection = &c;
-    m_dataVersion = dataVersion;
-    m_totalChanges = totalChanges;
+    m_readAt = std::move(stamp);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "database/sql_value.h"
+#include "database/change_stamp.h"
 #include "database/tables.h"
 #include "models/file_item.h"
 
@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class SqlConnection;
@@ -25,9 +26,7 @@ private:
     void refresh(SqlConnection &conn);
 
     QMutex m_mutex;
-    const SqlConnection *m_connection = nullptr;
-    SqlValue m_dataVersion;
-    SqlValue m_totalChanges;
+    std::optional<ChangeStamp> m_readAt; // none before the first read
     std::vector<BillsLocalData> m_bills;
     QList<FileItem> m_items;
     std::vector<BillsLocalData> m_searchable; // lower-cased searched fields, same index

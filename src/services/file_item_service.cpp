@@ -7,6 +7,7 @@
 
 #include "database/app_database.h"
 #include "database/daos/bills_dao.h"
+#include "database/daos/eobs_dao.h"
 #include "database/daos/flags_dao.h"
 #include "database/sql_connection.h"
 #include "services/eob_item_store.h"
@@ -39,8 +40,13 @@ QString displayText(const std::exception_ptr &error) { return exceptionDisplayTe
 
 FileItemService &FileItemService::instance()
 {
-    static FileItemService service(static_cast<AppDatabase *>(nullptr));
+    static FileItemService service{FollowRegistered{}};
     return service;
+}
+
+FileItemService::FileItemService(FollowRegistered) : FileItemService(static_cast<AppDatabase *>(nullptr))
+{
+    m_followsRegistered = true;
 }
 
 FileItemService::FileItemService(AppDatabase &db) : FileItemService(&db) {}
@@ -71,6 +77,8 @@ void FileItemService::bindDatabase()
 {
     if (m_initialized)
         return;
+    if (!m_db && !m_followsRegistered)
+        throw AppException(QStringLiteral("The database is not available"));
     if (!m_db)
         m_db = &AppDatabase::instance();
     m_billsDao = std::make_unique<BillsDao>(*m_db);
@@ -120,8 +128,7 @@ QCoro::Task<void> FileItemService::updateItem(FileItem item)
     bindDatabase();
     if (const std::optional<qint64> eobId = EobItemStore::eobIdOf(item.id())) {
         QFuture<void> updatedEob = m_db->transaction([item, eobId = *eobId](SqlConnection &c) {
-            if (std::holds_alternative<std::monostate>(
-                    c.scalar(QStringLiteral("SELECT 1 FROM \"eobs_local\" WHERE \"id\" = ?"), {eobId})))
+            if (!EobsDao::exists(c, eobId))
                 return;
             const QString key = upsertVisit(c, item);
             EobItemStore::update(c, eobId, item);
@@ -256,9 +263,8 @@ QCoro::Task<bool> FileItemService::removeEob(QString id)
             DebugLog::write(QStringLiteral("⚠️ Error deleting file: ") + file.errorString() + QStringLiteral(", path = '")
                             + eob->path() + QLatin1Char('\''));
     }
-    QFuture<qint64> deleting = m_db->run([eobId](SqlConnection &c) {
-        return c.execute(QStringLiteral("DELETE FROM \"eobs_local\" WHERE \"id\" = ?"), {eobId});
-    });
+    EobsDao eobs(*m_db);
+    auto deleting = eobs.deleteEob(eobId);
     co_await deleting;
     DebugLog::write(QStringLiteral("✅ Deleted EOB from database with ID: ") + QString::number(eobId));
     co_return true;

@@ -25,10 +25,13 @@ class SqlConnection;
 /// the bills.
 class FileItemService {
 public:
-    /// The process-wide service over AppDatabase::instance(), obtained at the first operation.
+    /// The process-wide service over AppDatabase::instance(), obtained at the first operation
+    /// (the command-line tool, which registers one database per process).
     static FileItemService &instance();
-    /// A service over the given database (tests and tools).
+    /// A service over the given database.
     explicit FileItemService(AppDatabase &db);
+    /// A service over the given database; without one, every operation fails with AppException.
+    explicit FileItemService(AppDatabase *db);
     ~FileItemService();
     FileItemService(const FileItemService &) = delete;
     FileItemService &operator=(const FileItemService &) = delete;
@@ -65,7 +68,8 @@ public:
 private:
     friend class DocumentKindService; // stores a document as the other kind with the same visit rules
 
-    explicit FileItemService(AppDatabase *db);
+    struct FollowRegistered {};
+    explicit FileItemService(FollowRegistered);
     QCoro::Task<bool> removeEob(QString id);
     void bindDatabase();
     /// Creates or relabels the visit of the item's service date; returns its key.
@@ -75,5 +79,6 @@ private:
     std::unique_ptr<BillsDao> m_billsDao;
     std::unique_ptr<FlagsDao> m_flagsDao;
     std::shared_ptr<FileItemListCache> m_listCache;
+    bool m_followsRegistered = false;
     bool m_initialized = false;
 };

@@ -30,7 +30,7 @@ void NotificationService::load()
             _clear();
             // Appended one by one so that the entries before a bad one survive.
             for (const auto &entry : array)
-                _insert(m_notifications.size(), AppNotification::fromJson(entry));
+                insertAt(m_notifications.size(), AppNotification::fromJson(entry));
         }
         m_silentMode = m_prefs.getBool(kSilentModeKey).value_or(false);
     } catch (...) {
@@ -40,21 +40,21 @@ void NotificationService::load()
 
 void NotificationService::push(const AppNotification &notification)
 {
-    _insert(0, notification);
+    insertAt(0, notification);
     if (m_notifications.size() > kMaxNotifications) {
         m_notifications.resize(kMaxNotifications);
         m_encoded.resize(kMaxNotifications);
     }
     if ((!m_silentMode || notification.priority() == NotificationPriority::critical) && !m_disposed)
         Q_EMIT toastStream(notification);
-    _saveNotifications();
-    _notify();
+    saveNotifications();
+    notifyListeners();
 }
 
 void NotificationService::pushGrouped(const QList<AppNotification> &items, const AppNotification &summary)
 {
     for (const auto &item : items)
-        _insert(0, item.copyWith());
+        insertAt(0, item.copyWith());
     push(summary);
 }
 
@@ -73,9 +73,9 @@ void NotificationService::markAsRead(const QString &id)
 {
     for (qsizetype i = 0; i < m_notifications.size(); ++i) {
         if (m_notifications[i].id() == id) {
-            _replace(i, m_notifications[i].copyWith());
-            _saveNotifications();
-            _notify();
+            replaceAt(i, m_notifications[i].copyWith());
+            saveNotifications();
+            notifyListeners();
             return;
         }
     }
@@ -85,16 +85,16 @@ void NotificationService::markAllAsRead()
 {
     for (qsizetype i = 0; i < m_notifications.size(); ++i)
         if (!m_notifications[i].read())
-            _replace(i, m_notifications[i].copyWith());
-    _saveNotifications();
-    _notify();
+            replaceAt(i, m_notifications[i].copyWith());
+    saveNotifications();
+    notifyListeners();
 }
 
 void NotificationService::clearAll()
 {
     _clear();
-    _saveNotifications();
-    _notify();
+    saveNotifications();
+    notifyListeners();
 }
 
 void NotificationService::toggleSilentMode()
@@ -106,7 +106,7 @@ void NotificationService::toggleSilentMode()
     } catch (...) {
         DebugLog::write(QStringLiteral("Error saving silent mode: ") + exceptionMessage(std::current_exception()));
     }
-    _notify();
+    notifyListeners();
 }
 
 QList<AppNotification> NotificationService::unreadNotifications() const
@@ -131,7 +131,7 @@ void NotificationService::dispose()
     disconnect(this, &NotificationService::changed, nullptr, nullptr);
 }
 
-void NotificationService::_saveNotifications()
+void NotificationService::saveNotifications()
 {
     try {
         std::size_t size = 2 + static_cast<std::size_t>(m_encoded.size());
@@ -154,13 +154,13 @@ void NotificationService::_saveNotifications()
     }
 }
 
-void NotificationService::_insert(qsizetype index, const AppNotification &notification)
+void NotificationService::insertAt(qsizetype index, const AppNotification &notification)
 {
     m_notifications.insert(index, notification);
     m_encoded.insert(index, notification.toJson().dump());
 }
 
-void NotificationService::_replace(qsizetype index, const AppNotification &notification)
+void NotificationService::replaceAt(qsizetype index, const AppNotification &notification)
 {
     m_notifications[index] = notification;
     m_encoded[index] = notification.toJson().dump();
@@ -172,7 +172,7 @@ void NotificationService::_clear()
     m_encoded.clear();
 }
 
-void NotificationService::_notify()
+void NotificationService::notifyListeners()
 {
     if (!m_disposed)
         Q_EMIT changed();

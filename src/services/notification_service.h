@@ -65,11 +65,11 @@ Q_SIGNALS:
 private:
     // Every change to the list goes through these, keeping each entry's stored JSON text beside it so
     // that a save only joins texts instead of encoding all 500 entries again.
-    void _insert(qsizetype index, const AppNotification &notification);
-    void _replace(qsizetype index, const AppNotification &notification);
+    void insertAt(qsizetype index, const AppNotification &notification);
+    void replaceAt(qsizetype index, const AppNotification &notification);
     void _clear();
-    void _saveNotifications();
-    void _notify();
+    void saveNotifications();
+    void notifyListeners();
     void load();
 
     PrefsService m_prefs;

@@ -706,6 +706,9 @@ QCoro::Task<void> UploadPipeline::_loadItems()
         const QString query = m_view ? m_view->searchText() : QString();
         auto search = m_fileItems.searchItems(query);
         const QList<FileItem> items = co_await search;
+        // The screen may have gone meanwhile, and its owner's services with it.
+        if (!isViewShown())
+            co_return;
         // Membership is judged against every document: a batch document the search does not match
         // still stands for its members.
         QList<FileItem> all = items;

@@ -1,5 +1,6 @@
 #include "ui/app_context.h"
 
+#include "base/app_exception.h"
 #include "models/file_item.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
@@ -15,19 +16,20 @@
 #include <QFileDialog>
 #include <QPointer>
 
-AppContext::AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs)
-    : m_theme(theme), m_notifications(notifications), m_prefs(std::move(prefs))
+AppContext::AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs,
+                       AppDatabase *database)
+    : m_theme(theme), m_notifications(notifications), m_prefs(std::move(prefs)), m_database(database),
+      m_ownFileItems(std::make_unique<FileItemService>(database))
 {
 }
 
 AppContext::~AppContext() = default;
 
-AppContext &AppContext::processWide()
+AppDatabase &AppContext::database() const
 {
-    // Lives as long as the process-wide services it points at.
-    static AppContext *const s_context =
-        new AppContext(ThemeService::instance(), NotificationService::instance(), PrefsService());
-    return *s_context;
+    if (!m_database)
+        throw AppException(QStringLiteral("The database is not available"));
+    return *m_database;
 }
 
 OnboardingService &AppContext::onboarding()
@@ -53,7 +55,7 @@ QString AppContext::pickFolder(QWidget *parent) const
 
 FileItemService &AppContext::fileItems() const
 {
-    return m_fileItems ? *m_fileItems : FileItemService::instance();
+    return m_fileItems ? *m_fileItems : *m_ownFileItems;
 }
 
 std::shared_ptr<OcrService> AppContext::makeOcrService() const

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 
+class AppDatabase;
 class FileItem;
 class FileItemService;
 class NotificationService;
@@ -31,13 +32,13 @@ public:
     /// Opens a preview paging through files and finishes when it has closed.
     using BatchPreviewOpener = std::function<QCoro::Task<void>(QWidget *parent, QStringList files, QString title)>;
 
-    AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs);
+    /// The database may be missing (views that need it then show its failure); the owner keeps
+    /// it and the services alive for as long as the context and the windows built over it.
+    AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs,
+               AppDatabase *database = nullptr);
     ~AppContext();
     AppContext(const AppContext &) = delete;
     AppContext &operator=(const AppContext &) = delete;
-
-    /// Over the process-wide services and preferences store.
-    static AppContext &processWide();
 
     ThemeService &theme() const { return m_theme; }
     NotificationService &notifications() const { return m_notifications; }
@@ -50,7 +51,9 @@ public:
     QString pickFolder(QWidget *parent) const;
     void setFolderPicker(FolderPicker picker) { m_folderPicker = std::move(picker); }
 
-    /// The store of documents: the process-wide service unless replaced.
+    /// The program's database; throws AppException when the context was made without one.
+    AppDatabase &database() const;
+    /// The store of documents: the context's own over its database unless replaced.
     FileItemService &fileItems() const;
     void setFileItemService(FileItemService *service) { m_fileItems = service; }
     /// A fresh OCR service for a screen's uploads (tests point it at their own Tesseract set-up).
@@ -79,6 +82,8 @@ private:
     ThemeService &m_theme;
     NotificationService &m_notifications;
     PrefsService m_prefs;
+    AppDatabase *m_database;
+    std::unique_ptr<FileItemService> m_ownFileItems;
     std::unique_ptr<OnboardingService> m_onboarding;
     std::unique_ptr<WalkthroughController> m_walkthrough;
     FolderPicker m_folderPicker;

@@ -151,6 +151,8 @@ DashboardScreen::~DashboardScreen()
 {
     // Flows still running finish silently: nothing is shown once the screen is gone.
     m_pipeline->setView(nullptr);
+    for (const QPointer<QWidget> &section : std::as_const(m_retiredSections))
+        delete section.data();
 }
 
 QLineEdit *DashboardScreen::searchController() const
@@ -206,6 +208,10 @@ void DashboardScreen::_handleRouteSelected(const QString &route)
         m_section->hide();
         m_section->setParent(nullptr);
         m_section->deleteLater();
+        // Until then it is no child of the screen; it must still not outlive the screen and the
+        // services it was built over.
+        m_retiredSections.removeAll(nullptr);
+        m_retiredSections.append(m_section);
     }
     m_section = _buildContentForRoute(route);
     m_contentLayout->addWidget(m_section);
@@ -217,7 +223,7 @@ QWidget *DashboardScreen::_buildContentForRoute(const QString &route)
     if (route == QLatin1String("dashboard"))
         return _buildWelcomeSection();
     if (route == QLatin1String("flags"))
-        return new FlagsContentWidget(m_context, AppDatabase::instance(), m_contentHolder);
+        return new FlagsContentWidget(m_context, m_context.database(), m_contentHolder);
     if (route == QLatin1String("settings"))
         return new SettingsScreenContent(m_context, m_isDark, m_contentHolder);
     return _buildMyItemsSection();

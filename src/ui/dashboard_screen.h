@@ -108,6 +108,8 @@ private:
     QWidget *m_contentHolder = nullptr;
     QVBoxLayout *m_contentLayout = nullptr;
     QPointer<QWidget> m_section;
+    /// Replaced sections awaiting their deferred deletion; they go with the screen at the latest.
+    QList<QPointer<QWidget>> m_retiredSections;
 
     QString m_viewMode = QStringLiteral("grid");
     QString m_sortKey = QStringLiteral("upload_date_desc");

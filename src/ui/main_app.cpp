@@ -17,8 +17,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-MainApp::MainApp(QWidget *parent) : MainApp(AppContext::processWide(), parent) {}
-
 MainApp::MainApp(AppContext &context, QWidget *parent) : QWidget(parent), m_context(context)
 {
     setObjectName(QStringLiteral("mainApp"));
@@ -54,7 +52,7 @@ MainApp::MainApp(AppContext &context, QWidget *parent) : QWidget(parent), m_cont
         m_snapshot->clear();
     });
 
-    connect(&context.theme(), &ThemeService::changed, this, &MainApp::_onThemeChanged);
+    connect(&context.theme(), &ThemeService::changed, this, &MainApp::onThemeChanged);
 }
 
 MainApp::~MainApp() = default;
@@ -75,7 +73,7 @@ void MainApp::showEvent(QShowEvent *event)
     // Once, when the window first meets its surroundings; the loading page paints first.
     if (!m_firstRunCheckStarted) {
         m_firstRunCheckStarted = true;
-        QTimer::singleShot(0, this, &MainApp::_startFirstRunCheck);
+        QTimer::singleShot(0, this, &MainApp::startFirstRunCheck);
     }
 }
 
@@ -85,7 +83,7 @@ void MainApp::resizeEvent(QResizeEvent *event)
     m_snapshot->setGeometry(rect());
 }
 
-void MainApp::_startFirstRunCheck()
+void MainApp::startFirstRunCheck()
 {
     bool completed = false;
     try {
@@ -97,19 +95,19 @@ void MainApp::_startFirstRunCheck()
     if (!completed) {
         DebugLog::write(QStringLiteral("🔍 Onboarding not completed, will show onboarding screen first"));
         m_state = State::onboarding;
-        m_slides = new SlidesOnboardingWrapper(m_context, [this] { _onboardingComplete(); }, this);
+        m_slides = new SlidesOnboardingWrapper(m_context, [this] { onboardingComplete(); }, this);
         m_stack->addWidget(m_slides);
         m_stack->setCurrentWidget(m_slides);
     } else {
-        _showDashboard();
+        showDashboard();
     }
 }
 
-void MainApp::_onboardingComplete()
+void MainApp::onboardingComplete()
 {
     // Called from inside the slides' button handler: swap pages once it has returned.
     QTimer::singleShot(0, this, [this] {
-        _showDashboard();
+        showDashboard();
         if (m_slides) {
             m_stack->removeWidget(m_slides);
             m_slides->deleteLater();
@@ -117,7 +115,7 @@ void MainApp::_onboardingComplete()
     });
 }
 
-void MainApp::_showDashboard()
+void MainApp::showDashboard()
 {
     m_state = State::dashboard;
     if (!m_dashboard) {
@@ -128,7 +126,7 @@ void MainApp::_showDashboard()
     Q_EMIT dashboardShown();
 }
 
-void MainApp::_onThemeChanged()
+void MainApp::onThemeChanged()
 {
     const bool dark = m_context.theme().isDarkMode();
     if (dark == AppTheme::isDark())

@@ -18,8 +18,6 @@ public:
     enum class State { loading, onboarding, dashboard };
     static constexpr int kThemeFadeMs = 200;
 
-    /// Over the process-wide services.
-    explicit MainApp(QWidget *parent = nullptr);
     explicit MainApp(AppContext &context, QWidget *parent = nullptr);
     ~MainApp() override;
 
@@ -37,10 +35,10 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _startFirstRunCheck();
-    void _onboardingComplete();
-    void _showDashboard();
-    void _onThemeChanged();
+    void startFirstRunCheck();
+    void onboardingComplete();
+    void showDashboard();
+    void onThemeChanged();
 
     AppContext &m_context;
     State m_state = State::loading;

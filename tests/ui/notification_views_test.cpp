@@ -66,7 +66,7 @@ TEST(NotificationBellTest, PulseEasesInAndOutOnTheWayUpAndOnTheWayDown)
     s.notifications.toggleSilentMode();
     BarWindow w(s.context);
     s.notifications.push(makeNotification(QStringLiteral("h"), NotificationPriority::critical, s.now));
-    _NotificationBell *bell = w.bar->bell();
+    NotificationBell *bell = w.bar->bell();
     auto *pulse = bell->findChild<QVariantAnimation *>();
     ASSERT_TRUE(pulse);
     ASSERT_TRUE(bell->isPulsing());
@@ -147,7 +147,7 @@ TEST(NotificationDropdownTest, RowTapMarksOnlyThatNotificationRead)
     s.notifications.push(makeNotification(QStringLiteral("b"), NotificationPriority::normal, s.now));
     NotificationDropdown *panel = w.bar->dropdown();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->rows().size() == 2; }, 1000));
-    _NotificationItemWithHover *rowA = nullptr;
+    NotificationItem *rowA = nullptr;
     for (auto *row : panel->rows())
         if (row->notification().id() == QStringLiteral("a"))
             rowA = row;

@@ -4,17 +4,23 @@
 #include "base/debug_log.h"
 #include "design_system/app_logo.h"
 #include "design_system/app_theme.h"
+#include "platform/slow_credential_store.h"
+#include "services/file_item_service.h"
 #include "services/walkthrough_steps.h"
+#include "support/test_database.h"
 #include "ui/dashboard_screen.h"
 #include "ui/widgets/sidebar.h"
 #include "ui/widgets/topbar.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <chrono>
 
 namespace {
 
@@ -124,12 +130,16 @@ TEST(SidebarTest, ShipsTheLogoTintedInTheBrandColourOfEachTheme)
     qunsetenv("TALLYWICK_ASSET_DIR");
 }
 
-// Disabled in the merged window: My items and the findings now need a registered database, and a
-// dashboard torn down while its first load runs does not yet end cleanly in this harness.
-TEST(DashboardFrameTest, DISABLED_BellAndThemeButtonKeepTheirPlaceOnEveryRouteAndSearchFillsTheRest)
+/// The window's services over a store of its own.
+struct DashboardServices {
+    TestDatabase database;
+    UiServices ui{std::make_shared<MemoryKeyValueStore>(), &database.db()};
+};
+
+TEST(DashboardFrameTest, BellAndThemeButtonKeepTheirPlaceOnEveryRouteAndSearchFillsTheRest)
 {
-    UiServices s;
-    DashboardScreen dashboard(s.context);
+    DashboardServices s;
+    DashboardScreen dashboard(s.ui.context);
     // The narrow and a wide window: the search field must not leave free space anywhere.
     for (const QSize size : {QSize(1100, 760), QSize(1920, 1000)}) {
         showWindow(dashboard, size);
@@ -160,12 +170,10 @@ TEST(DashboardFrameTest, DISABLED_BellAndThemeButtonKeepTheirPlaceOnEveryRouteAn
     }
 }
 
-// Disabled in the merged window: My items and the findings now need a registered database, and a
-// dashboard torn down while its first load runs does not yet end cleanly in this harness.
-TEST(DashboardFrameTest, DISABLED_NavigationReplacesTheSectionAndSearchShowsOnlyOnMyItems)
+TEST(DashboardFrameTest, NavigationReplacesTheSectionAndSearchShowsOnlyOnMyItems)
 {
-    UiServices s;
-    DashboardScreen dashboard(s.context);
+    DashboardServices s;
+    DashboardScreen dashboard(s.ui.context);
     showWindow(dashboard);
     EXPECT_TRUE(WalkthroughSteps::notificationBellKey().isAttachedTo(dashboard.topBar()->bell()));
     const struct {
@@ -181,7 +189,7 @@ TEST(DashboardFrameTest, DISABLED_NavigationReplacesTheSectionAndSearchShowsOnly
     };
     for (const auto &c : cases) {
         const QString route = QString::fromLatin1(c.route);
-        auto *item = dashboard.findChild<_NavItemStateful *>(QStringLiteral("navItem_") + route);
+        auto *item = dashboard.findChild<NavItem *>(QStringLiteral("navItem_") + route);
         ASSERT_TRUE(item) << c.route;
         QTest::mouseClick(item, Qt::LeftButton);
         EXPECT_EQ(dashboard.currentRoute(), route);
@@ -197,7 +205,7 @@ TEST(DashboardFrameTest, DISABLED_NavigationReplacesTheSectionAndSearchShowsOnly
     }
     // Tapping the entry already shown rebuilds the section and changes nothing else.
     QPointer<QWidget> before = dashboard.currentSection();
-    QTest::mouseClick(dashboard.findChild<_NavItemStateful *>(QStringLiteral("navItem_dashboard")), Qt::LeftButton);
+    QTest::mouseClick(dashboard.findChild<NavItem *>(QStringLiteral("navItem_dashboard")), Qt::LeftButton);
     EXPECT_EQ(dashboard.currentRoute(), QStringLiteral("dashboard"));
     EXPECT_NE(dashboard.currentSection(), before.data());
     // An unknown key shows My items.
@@ -207,8 +215,8 @@ TEST(DashboardFrameTest, DISABLED_NavigationReplacesTheSectionAndSearchShowsOnly
 
 TEST(DashboardFrameTest, SearchClearButtonFollowsTheText)
 {
-    UiServices s;
-    DashboardScreen dashboard(s.context);
+    DashboardServices s;
+    DashboardScreen dashboard(s.ui.context);
     showWindow(dashboard);
     dashboard._handleRouteSelected(QStringLiteral("my_items"));
     QLineEdit *search = dashboard.searchController();
@@ -220,6 +228,41 @@ TEST(DashboardFrameTest, SearchClearButtonFollowsTheText)
     QTest::mouseClick(clear, Qt::LeftButton);
     EXPECT_TRUE(search->text().isEmpty());
     EXPECT_FALSE(clear->isVisible());
+}
+
+// A screen closed while its first loads still wait for the store (the key arrives late): the
+// sections it built go with it, and the loads that finish afterwards touch nothing of it, also
+// when the store and the services go before they finish.
+TEST(DashboardFrameTest, ClosedDuringItsFirstLoadLeavesNothingBehind)
+{
+    for (const bool storeGoesToo : {false, true}) {
+        SCOPED_TRACE(storeGoesToo ? "the store goes too" : "the store stays");
+        constexpr auto keyDelay = std::chrono::milliseconds(300);
+        KeychainService slowKeys(
+            std::make_shared<SlowCredentialStore>(std::make_shared<MemoryCredentialStore>(), keyDelay));
+        auto database = std::make_unique<TestDatabase>(AppDatabaseOptions{{}, {}, &slowKeys});
+        auto services = std::make_unique<UiServices>(std::make_shared<MemoryKeyValueStore>(), &database->db());
+        auto dashboard = std::make_unique<DashboardScreen>(services->context);
+        showWindow(*dashboard);
+        QList<QPointer<QWidget>> sections;
+        for (const char *route : {"my_items", "flags", "my_items", "flags", "settings"}) {
+            dashboard->_handleRouteSelected(QString::fromLatin1(route));
+            sections.append(dashboard->currentSection());
+        }
+        dashboard.reset();
+        for (const QPointer<QWidget> &section : sections)
+            EXPECT_FALSE(section) << qPrintable(section ? section->objectName() : QString());
+        if (storeGoesToo) {
+            services.reset();
+            database.reset();
+        }
+        // The key arrives and every waiting load ends.
+        QTest::qWait(int(keyDelay.count()) * 3);
+        if (!storeGoesToo) {
+            // The store still answers its owner.
+            EXPECT_TRUE(TestDatabase::await(services->context.fileItems().searchItems(QString())).isEmpty());
+        }
+    }
 }
 
 } // namespace

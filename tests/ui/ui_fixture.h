@@ -14,12 +14,14 @@
 
 #include <memory>
 
-/// Real services over an in-memory preferences store, and a window-sized context for the views.
+/// Real services over an in-memory preferences store, and a window-sized context for the views
+/// (over the given database, or none).
 struct UiServices {
-    explicit UiServices(std::shared_ptr<MemoryKeyValueStore> kv = std::make_shared<MemoryKeyValueStore>())
+    explicit UiServices(std::shared_ptr<MemoryKeyValueStore> kv = std::make_shared<MemoryKeyValueStore>(),
+                        AppDatabase *database = nullptr)
         : store(std::move(kv)), theme(PrefsService(store)),
           notifications(PrefsService(store), [this] { return now; }),
-          context(theme, notifications, PrefsService(store))
+          context(theme, notifications, PrefsService(store), database)
     {
         theme.initialize();
         notifications.initialize();

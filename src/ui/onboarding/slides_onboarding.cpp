@@ -179,27 +179,27 @@ SlidesOnboarding::SlidesOnboarding(AppContext &context, std::function<void()> on
 
     m_paging.setDuration(kPageMs);
     m_paging.setEasingCurve(AppCurves::defaultCurve());
-    connect(&m_paging, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { _setOffset(v.toDouble()); });
+    connect(&m_paging, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { setOffset(v.toDouble()); });
 
-    _buildPages();
-    _refreshControls();
+    buildPages();
+    refreshControls();
 }
 
 SlidesOnboarding::~SlidesOnboarding() = default;
 
-void SlidesOnboarding::_buildPages()
+void SlidesOnboarding::buildPages()
 {
     qDeleteAll(m_pages);
     m_pages.clear();
     for (const auto &slide : slides()) {
-        QWidget *page = _buildSlide(slide, m_strip);
+        QWidget *page = buildSlide(slide, m_strip);
         page->show();
         m_pages << page;
     }
-    _layoutPages();
+    layoutPages();
 }
 
-QWidget *SlidesOnboarding::_buildSlide(const OnboardingSlide &slide, QWidget *parent)
+QWidget *SlidesOnboarding::buildSlide(const OnboardingSlide &slide, QWidget *parent)
 {
     const bool compact = m_compact;
     auto *scroll = new QScrollArea(parent);
@@ -247,7 +247,7 @@ QWidget *SlidesOnboarding::_buildSlide(const OnboardingSlide &slide, QWidget *pa
     return scroll;
 }
 
-void SlidesOnboarding::_layoutPages()
+void SlidesOnboarding::layoutPages()
 {
     const int w = m_viewport->width();
     const int h = m_viewport->height();
@@ -259,13 +259,13 @@ void SlidesOnboarding::_layoutPages()
     m_strip->move(static_cast<int>(-m_offset), 0);
 }
 
-void SlidesOnboarding::_setOffset(double offset)
+void SlidesOnboarding::setOffset(double offset)
 {
     m_offset = offset;
     m_strip->move(static_cast<int>(-offset), 0);
 }
 
-void SlidesOnboarding::_refreshControls()
+void SlidesOnboarding::refreshControls()
 {
     const bool first = m_currentIndex == 0;
     const bool last = m_currentIndex == slides().size() - 1;
@@ -286,7 +286,7 @@ void SlidesOnboarding::_goTo(int index)
     m_paging.setStartValue(m_offset);
     m_paging.setEndValue(static_cast<double>(index * m_viewport->width()));
     m_paging.start();
-    _refreshControls();
+    refreshControls();
 }
 
 void SlidesOnboarding::_nextPage()
@@ -319,9 +319,9 @@ void SlidesOnboarding::resizeEvent(QResizeEvent *event)
     const bool compact = m_viewport->height() < kCompactHeight;
     if (compact != m_compact) {
         m_compact = compact;
-        _buildPages();
+        buildPages();
     } else {
-        _layoutPages();
+        layoutPages();
     }
 }
 
@@ -330,7 +330,7 @@ bool SlidesOnboarding::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_viewport) {
         switch (event->type()) {
         case QEvent::Resize:
-            _layoutPages();
+            layoutPages();
             break;
         case QEvent::MouseButtonPress: {
             auto *e = static_cast<QMouseEvent *>(event);
@@ -347,7 +347,7 @@ bool SlidesOnboarding::eventFilter(QObject *watched, QEvent *event)
             auto *e = static_cast<QMouseEvent *>(event);
             if (m_dragging) {
                 const double maxOffset = (slides().size() - 1) * m_viewport->width();
-                _setOffset(qBound(0.0, m_dragStartOffset - (e->position().x() - m_dragStartX), maxOffset));
+                setOffset(qBound(0.0, m_dragStartOffset - (e->position().x() - m_dragStartX), maxOffset));
                 return true;
             }
             break;

@@ -51,11 +51,11 @@ protected:
 
 private:
     void _goTo(int index);
-    void _setOffset(double offset);
-    void _layoutPages();
-    void _buildPages();
-    void _refreshControls();
-    QWidget *_buildSlide(const OnboardingSlide &slide, QWidget *parent);
+    void setOffset(double offset);
+    void layoutPages();
+    void buildPages();
+    void refreshControls();
+    QWidget *buildSlide(const OnboardingSlide &slide, QWidget *parent);
 
     AppContext &m_context;
     std::function<void()> m_onComplete;

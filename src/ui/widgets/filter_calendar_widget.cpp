@@ -20,7 +20,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-_SelectionCalendar::_SelectionCalendar(QWidget *parent) : QCalendarWidget(parent)
+SelectionCalendar::SelectionCalendar(QWidget *parent) : QCalendarWidget(parent)
 {
     setObjectName(QStringLiteral("filterCalendarMonth"));
     setNavigationBarVisible(false);
@@ -38,14 +38,14 @@ _SelectionCalendar::_SelectionCalendar(QWidget *parent) : QCalendarWidget(parent
     setWeekdayTextFormat(Qt::Sunday, plain);
 }
 
-void _SelectionCalendar::setChosen(const QSet<QDate> *chosen, const QDate &today)
+void SelectionCalendar::setChosen(const QSet<QDate> *chosen, const QDate &today)
 {
     m_chosen = chosen;
     m_today = today;
     updateCells();
 }
 
-void _SelectionCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const
+void SelectionCalendar::paintCell(QPainter *painter, const QRect &rect, QDate date) const
 {
     const bool dark = AppTheme::isDark();
     painter->save();
@@ -130,7 +130,7 @@ FilterCalendarWidget::FilterCalendarWidget(const QSet<QDate> &initialDates, cons
     header->addWidget(m_next);
     column->addLayout(header);
 
-    m_calendar = new _SelectionCalendar(this);
+    m_calendar = new SelectionCalendar(this);
     m_calendar->setMinimumDate(m_firstDay);
     m_calendar->setMaximumDate(m_lastDay);
     m_calendar->setSelectedDate(today);
@@ -140,7 +140,7 @@ FilterCalendarWidget::FilterCalendarWidget(const QSet<QDate> &initialDates, cons
     connect(m_calendar, &QCalendarWidget::clicked, this, &FilterCalendarWidget::_onDaySelected);
     connect(m_calendar, &QCalendarWidget::currentPageChanged, this, [this](int year, int month) {
         m_focusedDay = QDate(year, month, 1);
-        _syncHeader();
+        syncHeader();
     });
     if (auto *table = m_calendar->findChild<QTableView *>())
         table->installEventFilter(this);
@@ -160,7 +160,7 @@ FilterCalendarWidget::FilterCalendarWidget(const QSet<QDate> &initialDates, cons
     buttons->addWidget(apply, 1);
     buttons->addWidget(clear, 1);
     column->addLayout(buttons);
-    _syncHeader();
+    syncHeader();
 }
 
 QString FilterCalendarWidget::monthTitle() const
@@ -169,7 +169,7 @@ QString FilterCalendarWidget::monthTitle() const
         .toString(QDate(m_calendar->yearShown(), m_calendar->monthShown(), 1), QStringLiteral("MMMM yyyy"));
 }
 
-void FilterCalendarWidget::_syncHeader()
+void FilterCalendarWidget::syncHeader()
 {
     m_title->setText(monthTitle());
     const QDate shown(m_calendar->yearShown(), m_calendar->monthShown(), 1);

@@ -11,10 +11,10 @@ class QToolButton;
 
 /// The month calendar drawing chosen days as filled circles and today as a ring; days of the
 /// neighbouring months are left blank.
-class _SelectionCalendar : public QCalendarWidget {
+class SelectionCalendar : public QCalendarWidget {
     Q_OBJECT
 public:
-    explicit _SelectionCalendar(QWidget *parent = nullptr);
+    explicit SelectionCalendar(QWidget *parent = nullptr);
     void setChosen(const QSet<QDate> *chosen, const QDate &today);
     /// Draws the days again (the chosen set changed).
     void refresh() { updateCells(); }
@@ -38,7 +38,7 @@ public:
     QDate focusedDay() const { return m_focusedDay; }
     QDate firstDay() const { return m_firstDay; }
     QDate lastDay() const { return m_lastDay; }
-    _SelectionCalendar *calendar() const { return m_calendar; }
+    SelectionCalendar *calendar() const { return m_calendar; }
     QString monthTitle() const;
 
     /// Toggles one day, as a tap on it does.
@@ -56,13 +56,13 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void _syncHeader();
+    void syncHeader();
 
     QDate m_focusedDay;
     QDate m_firstDay;
     QDate m_lastDay;
     QSet<QDate> m_selectedDates;
-    _SelectionCalendar *m_calendar;
+    SelectionCalendar *m_calendar;
     QLabel *m_title;
     QToolButton *m_previous;
     QToolButton *m_next;

@@ -23,7 +23,7 @@ bool isReal(const QVariant &v)
 MetricCard::MetricCard(AppIcons::Glyph icon, const QString &label, const QVariant &value, const QColor &start,
                        const QColor &end, const QString &suffix, int delayMs, QWidget *parent)
     : QWidget(parent), m_icon(icon), m_label(label), m_value(value), m_start(start), m_end(end), m_suffix(suffix),
-      m_delayMs(delayMs)
+      m_delayMs(delayMs), m_hover(new HoverTracker(this))
 {
     setMinimumSize(150, 112);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -78,20 +78,6 @@ void MetricCard::showEvent(QShowEvent *event)
     });
 }
 
-void MetricCard::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void MetricCard::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
-}
-
 void MetricCard::paintEvent(QPaintEvent *)
 {
     const bool entered = m_entry.state() == QAbstractAnimation::Running || m_entry.currentTime() > 0;
@@ -104,13 +90,13 @@ void MetricCard::paintEvent(QPaintEvent *)
     // Grows from 80 % to full size; lifts a little under the mouse.
     const double scale = 0.8 + 0.2 * t;
     const QPointF centre = QRectF(rect()).center();
-    p.translate(centre.x(), centre.y() - (m_hovered ? 3 : 0));
+    p.translate(centre.x(), centre.y() - (m_hover->isHovered() ? 3 : 0));
     p.scale(scale, scale);
     p.translate(-centre.x(), -centre.y());
     const QRectF box = QRectF(rect()).adjusted(3, 5, -3, -5);
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, m_hovered ? 40 : 22));
-    p.drawRoundedRect(box.translated(0, m_hovered ? 4 : 2), 14, 14);
+    p.setBrush(QColor(0, 0, 0, m_hover->isHovered() ? 40 : 22));
+    p.drawRoundedRect(box.translated(0, m_hover->isHovered() ? 4 : 2), 14, 14);
     QLinearGradient fill(box.topLeft(), box.bottomRight());
     fill.setColorAt(0, m_start);
     fill.setColorAt(1, m_end);

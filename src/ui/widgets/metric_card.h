@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/hover_tracker.h"
+
 #include "design_system/app_icons.h"
 
 #include <QColor>
@@ -26,8 +28,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QString format(double shown) const;
@@ -40,7 +40,7 @@ private:
     QString m_suffix;
     int m_delayMs;
     bool m_started = false;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
     QVariantAnimation m_count;
     QVariantAnimation m_entry;
 };

@@ -99,11 +99,11 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-_NotificationItemWithHover::_NotificationItemWithHover(const AppNotification &notification, bool isDark,
-                                                       bool showDivider, std::optional<AppIcons::Glyph> icon,
-                                                       const QColor &iconColour, const QString &timeText,
-                                                       QWidget *parent)
-    : QWidget(parent), m_notification(notification), m_isDark(isDark), m_showDivider(showDivider)
+NotificationItem::NotificationItem(const AppNotification &notification, bool isDark, bool showDivider,
+                                   std::optional<AppIcons::Glyph> icon, const QColor &iconColour,
+                                   const QString &timeText, QWidget *parent)
+    : QWidget(parent), m_notification(notification), m_isDark(isDark), m_showDivider(showDivider),
+      m_hover(new HoverTracker(this))
 {
     setObjectName(QStringLiteral("notificationRow_") + notification.id());
     setCursor(Qt::PointingHandCursor);
@@ -146,19 +146,7 @@ _NotificationItemWithHover::_NotificationItemWithHover(const AppNotification &no
     }
 }
 
-void _NotificationItemWithHover::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void _NotificationItemWithHover::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
-}
-
-void _NotificationItemWithHover::mouseReleaseEvent(QMouseEvent *event)
+void NotificationItem::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
         return;
@@ -166,12 +154,12 @@ void _NotificationItemWithHover::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT tapped(m_notification.id());
 }
 
-void _NotificationItemWithHover::paintEvent(QPaintEvent *)
+void NotificationItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool unread = !m_notification.read();
-    double tint = m_hovered ? 0.12 : (unread ? 0.05 : 0.0);
-    if (m_hovered && unread)
+    double tint = m_hover->isHovered() ? 0.12 : (unread ? 0.05 : 0.0);
+    if (m_hover->isHovered() && unread)
         tint = 0.15;
     if (tint > 0)
         p.fillRect(rect(), AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, tint)));
@@ -259,7 +247,7 @@ NotificationDropdown::NotificationDropdown(AppContext &context, QWidget *parent)
     footer->addWidget(toggle);
     column->addLayout(footer);
 
-    connect(&m_context.notifications(), &NotificationService::changed, this, &NotificationDropdown::_scheduleRebuild);
+    connect(&m_context.notifications(), &NotificationService::changed, this, &NotificationDropdown::scheduleRebuild);
     _rebuild();
 }
 
@@ -286,12 +274,12 @@ QString NotificationDropdown::unreadPillText() const
     return m_unreadPill->isVisibleTo(this) ? m_unreadPill->text() : QString();
 }
 
-QList<_NotificationItemWithHover *> NotificationDropdown::rows() const
+QList<NotificationItem *> NotificationDropdown::rows() const
 {
-    return m_body->findChildren<_NotificationItemWithHover *>();
+    return m_body->findChildren<NotificationItem *>();
 }
 
-void NotificationDropdown::_scheduleRebuild()
+void NotificationDropdown::scheduleRebuild()
 {
     // Deferred: the change may come from a tap on a row that the rebuild replaces.
     if (m_rebuildPending)
@@ -307,7 +295,7 @@ void NotificationDropdown::_rebuild()
 {
     auto &service = m_context.notifications();
     const int unread = service.unreadCount();
-    m_unreadPill->setText(_NotificationBell::countText(unread));
+    m_unreadPill->setText(NotificationBell::countText(unread));
     m_unreadPill->setVisible(unread > 0);
     if (auto *toggle = qobject_cast<ToggleSwitch *>(m_silentSwitch)) {
         const QSignalBlocker block(toggle);
@@ -424,8 +412,8 @@ QWidget *NotificationDropdown::_buildNotificationItem(const AppNotification &n, 
 {
     QColor colour;
     const auto icon = iconForTitle(n.title(), &colour);
-    auto *row = new _NotificationItemWithHover(n, m_isDark, showDivider, icon, colour, _formatTimestamp(n.timestamp(), now));
-    connect(row, &_NotificationItemWithHover::tapped, this,
+    auto *row = new NotificationItem(n, m_isDark, showDivider, icon, colour, _formatTimestamp(n.timestamp(), now));
+    connect(row, &NotificationItem::tapped, this,
             [this](const QString &id) { m_context.notifications().markAsRead(id); });
     return row;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/hover_tracker.h"
+
 #include "design_system/app_icons.h"
 #include "models/app_notification.h"
 
@@ -15,30 +17,28 @@ class QLabel;
 class QVBoxLayout;
 
 /// One row of the notification panel; tinted while hovered and, more faintly, while unread.
-class _NotificationItemWithHover : public QWidget {
+class NotificationItem : public QWidget {
     Q_OBJECT
 public:
-    _NotificationItemWithHover(const AppNotification &notification, bool isDark, bool showDivider,
-                               std::optional<AppIcons::Glyph> icon, const QColor &iconColour,
-                               const QString &timeText, QWidget *parent = nullptr);
+    NotificationItem(const AppNotification &notification, bool isDark, bool showDivider,
+                     std::optional<AppIcons::Glyph> icon, const QColor &iconColour, const QString &timeText,
+                     QWidget *parent = nullptr);
 
     const AppNotification &notification() const { return m_notification; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const { return m_hover->isHovered(); }
 
 Q_SIGNALS:
     void tapped(const QString &id);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     AppNotification m_notification;
     bool m_isDark;
     bool m_showDivider;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
 };
 
 /// The panel that drops down from the bell: notifications grouped by age, silent-mode switch.
@@ -62,7 +62,7 @@ public:
 
     /// The header's unread pill text (empty when nothing is unread).
     QString unreadPillText() const;
-    QList<_NotificationItemWithHover *> rows() const;
+    QList<NotificationItem *> rows() const;
     void toggleSection(const QString &title);
     /// As tall as its content, so the panel only scrolls beyond its maximum height.
     QSize sizeHint() const override;
@@ -72,7 +72,7 @@ protected:
 
 private:
     void _rebuild();
-    void _scheduleRebuild();
+    void scheduleRebuild();
     QWidget *_buildCollapsibleSection(const Group &group, const QDateTime &now);
     QWidget *_buildNotificationItem(const AppNotification &n, bool showDivider, const QDateTime &now);
 

@@ -145,13 +145,13 @@ NotificationToast::NotificationToast(const AppNotification &notification, double
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
         if (m_remainingMs > 0)
-            _armTimer(m_remainingMs);
+            armTimer(m_remainingMs);
         else
             dismiss();
     });
     if (!notification.persistent()) {
         m_hasTimer = true;
-        _armTimer(static_cast<qint64>(static_cast<double>(lifetime(notification.priority()).count()) * timeScale));
+        armTimer(static_cast<qint64>(static_cast<double>(lifetime(notification.priority()).count()) * timeScale));
     }
 }
 
@@ -171,7 +171,7 @@ std::chrono::milliseconds NotificationToast::lifetime(NotificationPriority prior
     return seconds(4);
 }
 
-void NotificationToast::_armTimer(qint64 remainingMs)
+void NotificationToast::armTimer(qint64 remainingMs)
 {
     // A year does not fit one timer interval; wait in steps instead.
     constexpr qint64 maxStep = std::numeric_limits<int>::max() / 2;
@@ -192,7 +192,7 @@ void NotificationToast::dismiss()
     m_controller.start();
 }
 
-int NotificationToast::_fullHeight(int w) const
+int NotificationToast::fullHeight(int w) const
 {
     const int cardWidth = qMax(100, w - 2 * kMargin);
     const int h = m_card->hasHeightForWidth() ? m_card->heightForWidth(cardWidth) : m_card->sizeHint().height();
@@ -201,7 +201,7 @@ int NotificationToast::_fullHeight(int w) const
 
 int NotificationToast::heightForWidth(int w) const
 {
-    return static_cast<int>(_fullHeight(w) * m_progress);
+    return static_cast<int>(fullHeight(w) * m_progress);
 }
 
 QSize NotificationToast::sizeHint() const
@@ -213,7 +213,7 @@ QSize NotificationToast::sizeHint() const
 void NotificationToast::resizeEvent(QResizeEvent *)
 {
     // The card keeps its full height and is revealed from the top as the toast grows upwards.
-    m_card->setGeometry(kMargin, 0, width() - 2 * kMargin, _fullHeight(width()) - 8);
+    m_card->setGeometry(kMargin, 0, width() - 2 * kMargin, fullHeight(width()) - 8);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -234,7 +234,7 @@ NotificationToastOverlay::NotificationToastOverlay(AppContext &context, QWidget 
     m_column->installEventFilter(this);
     m_column->hide();
     m_subscription = connect(&context.notifications(), &NotificationService::toastStream, this,
-                             &NotificationToastOverlay::_onToast);
+                             &NotificationToastOverlay::onToast);
 }
 
 NotificationToastOverlay::~NotificationToastOverlay()
@@ -242,18 +242,18 @@ NotificationToastOverlay::~NotificationToastOverlay()
     disconnect(m_subscription);
 }
 
-void NotificationToastOverlay::_onToast(const AppNotification &notification)
+void NotificationToastOverlay::onToast(const AppNotification &notification)
 {
     auto *toast = new NotificationToast(notification, m_context.toastTimeScale(), m_column);
-    connect(toast, &NotificationToast::dismissed, this, &NotificationToastOverlay::_remove);
+    connect(toast, &NotificationToast::dismissed, this, &NotificationToastOverlay::remove);
     m_toasts.append(toast);
     m_columnLayout->addWidget(toast);
     m_column->show();
     m_column->raise();
-    _placeColumn();
+    placeColumn();
 }
 
-void NotificationToastOverlay::_remove(const QString &id)
+void NotificationToastOverlay::remove(const QString &id)
 {
     for (qsizetype i = 0; i < m_toasts.size(); ++i) {
         if (m_toasts[i]->notification().id() == id) {
@@ -266,10 +266,10 @@ void NotificationToastOverlay::_remove(const QString &id)
     }
     if (m_toasts.isEmpty())
         m_column->hide();
-    _placeColumn();
+    placeColumn();
 }
 
-void NotificationToastOverlay::_placeColumn()
+void NotificationToastOverlay::placeColumn()
 {
     if (m_toasts.isEmpty())
         return;
@@ -281,13 +281,13 @@ void NotificationToastOverlay::_placeColumn()
 void NotificationToastOverlay::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    _placeColumn();
+    placeColumn();
 }
 
 bool NotificationToastOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     // A toast growing or shrinking asks its layout again; keep the column anchored to the bottom.
     if (watched == m_column && event->type() == QEvent::LayoutRequest)
-        QMetaObject::invokeMethod(this, &NotificationToastOverlay::_placeColumn, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &NotificationToastOverlay::placeColumn, Qt::QueuedConnection);
     return QWidget::eventFilter(watched, event);
 }

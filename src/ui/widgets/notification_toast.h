@@ -44,8 +44,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void _armTimer(qint64 remainingMs);
-    int _fullHeight(int width) const;
+    void armTimer(qint64 remainingMs);
+    int fullHeight(int width) const;
 
     AppNotification m_notification;
     QFrame *m_card = nullptr;
@@ -74,9 +74,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void _onToast(const AppNotification &notification);
-    void _remove(const QString &id);
-    void _placeColumn();
+    void onToast(const AppNotification &notification);
+    void remove(const QString &id);
+    void placeColumn();
 
     AppContext &m_context;
     QWidget *m_child;

@@ -44,8 +44,13 @@ QFrame *divider(QWidget *parent)
 }
 } // namespace
 
-_NavItemStateful::_NavItemStateful(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_label(std::move(label)), m_routeKey(std::move(routeKey))
+NavItem::NavItem(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent)
+    : QAbstractButton(parent), m_icon(icon), m_label(std::move(label)), m_routeKey(std::move(routeKey)),
+      m_hover(new HoverTracker(this, [this](bool hovered) {
+          if (!hovered)
+              m_pressed = false;
+          animateTo();
+      }))
 {
     setObjectName(QStringLiteral("navItem_") + m_routeKey);
     setText(m_label);
@@ -64,12 +69,12 @@ _NavItemStateful::_NavItemStateful(AppIcons::Glyph icon, QString label, QString 
     });
 }
 
-double _NavItemStateful::targetTint() const
+double NavItem::targetTint() const
 {
-    return m_selected ? 0.18 : (m_hovered ? 0.08 : 0.0);
+    return m_selected ? 0.18 : (m_hover->isHovered() ? 0.08 : 0.0);
 }
 
-void _NavItemStateful::animateTo()
+void NavItem::animateTo()
 {
     m_tintAnimation.stop();
     m_tintAnimation.setStartValue(m_tint);
@@ -78,7 +83,7 @@ void _NavItemStateful::animateTo()
     update();
 }
 
-void _NavItemStateful::setSelected(bool selected)
+void NavItem::setSelected(bool selected)
 {
     if (m_selected == selected)
         return;
@@ -86,33 +91,20 @@ void _NavItemStateful::setSelected(bool selected)
     animateTo();
 }
 
-void _NavItemStateful::setCollapsed(bool collapsed)
+void NavItem::setCollapsed(bool collapsed)
 {
     m_collapsed = collapsed;
     setToolTip(collapsed ? m_label : QString());
     update();
 }
 
-void _NavItemStateful::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    animateTo();
-}
-
-void _NavItemStateful::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    m_pressed = false;
-    animateTo();
-}
-
-void _NavItemStateful::mousePressEvent(QMouseEvent *event)
+void NavItem::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         m_pressed = true;
 }
 
-void _NavItemStateful::mouseReleaseEvent(QMouseEvent *event)
+void NavItem::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
@@ -120,7 +112,7 @@ void _NavItemStateful::mouseReleaseEvent(QMouseEvent *event)
         Q_EMIT routeSelected(m_routeKey);
 }
 
-void _NavItemStateful::keyPressEvent(QKeyEvent *event)
+void NavItem::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         click();
@@ -129,19 +121,19 @@ void _NavItemStateful::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event);
 }
 
-void _NavItemStateful::focusInEvent(QFocusEvent *event)
+void NavItem::focusInEvent(QFocusEvent *event)
 {
     QAbstractButton::focusInEvent(event);
     update();
 }
 
-void _NavItemStateful::focusOutEvent(QFocusEvent *event)
+void NavItem::focusOutEvent(QFocusEvent *event)
 {
     QAbstractButton::focusOutEvent(event);
     update();
 }
 
-void _NavItemStateful::paintEvent(QPaintEvent *)
+void NavItem::paintEvent(QPaintEvent *)
 {
     const bool dark = AppTheme::isDark();
     QPainter p(this);
@@ -226,9 +218,9 @@ Sidebar::Sidebar(QString currentRoute, QWidget *parent)
         {AppIcons::settings, "Settings", "settings"},
     };
     for (const auto &entry : entries) {
-        auto *item = new _NavItemStateful(entry.icon, QString::fromUtf8(entry.label),
+        auto *item = new NavItem(entry.icon, QString::fromUtf8(entry.label),
                                           QString::fromLatin1(entry.route), nav);
-        connect(item, &_NavItemStateful::routeSelected, this, &Sidebar::routeSelected);
+        connect(item, &NavItem::routeSelected, this, &Sidebar::routeSelected);
         navColumn->addWidget(item);
         m_items << item;
     }
@@ -259,8 +251,8 @@ Sidebar::Sidebar(QString currentRoute, QWidget *parent)
     connect(m_collapseButton, &QToolButton::clicked, this, &Sidebar::collapse);
     connect(m_expandButton, &QToolButton::clicked, this, &Sidebar::expand);
     setCurrentRoute(m_currentRoute);
-    _applyState();
-    _refreshLogo();
+    applyState();
+    refreshLogo();
 }
 
 void Sidebar::setSidebarWidth(int width)
@@ -279,23 +271,23 @@ void Sidebar::collapse()
 {
     m_isCollapsed = true;
     m_showLabels = false;
-    _applyState();
+    applyState();
 }
 
 void Sidebar::expand()
 {
     m_isCollapsed = false;
-    _applyState();
+    applyState();
     // The footer text follows only once the widening has begun.
     QTimer::singleShot(kLabelLagMs, this, [this] {
         if (!m_isCollapsed) {
             m_showLabels = true;
-            _applyState();
+            applyState();
         }
     });
 }
 
-void Sidebar::_applyState()
+void Sidebar::applyState()
 {
     const int target = m_isCollapsed ? kCollapsedWidth : kExpandedWidth;
     DebugLog::write(QStringLiteral("Sidebar width = ") + QString::number(target));
@@ -319,7 +311,7 @@ void Sidebar::_applyState()
     }
 }
 
-void Sidebar::_refreshLogo()
+void Sidebar::refreshLogo()
 {
     const bool dark = AppTheme::isDark();
     const QColor brand = AppTheme::brand(dark);
@@ -339,6 +331,6 @@ void Sidebar::_refreshLogo()
 void Sidebar::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange && m_logo)
-        _refreshLogo();
+        refreshLogo();
     QFrame::changeEvent(event);
 }

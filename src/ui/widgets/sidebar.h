@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/hover_tracker.h"
+
 #include "design_system/app_icons.h"
 
 #include <QAbstractButton>
@@ -14,15 +16,15 @@ class QToolButton;
 
 /// One navigation entry of the sidebar: icon and label, tinted when selected or hovered. A button
 /// for keyboards and screen readers (Tab, Enter/Space).
-class _NavItemStateful : public QAbstractButton {
+class NavItem : public QAbstractButton {
     Q_OBJECT
 public:
-    _NavItemStateful(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent = nullptr);
+    NavItem(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent = nullptr);
 
     const QString &routeKey() const { return m_routeKey; }
     const QString &label() const { return m_label; }
     bool isSelected() const { return m_selected; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const { return m_hover->isHovered(); }
     void setSelected(bool selected);
     void setCollapsed(bool collapsed);
     QSize sizeHint() const override { return {200, 48}; }
@@ -32,8 +34,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -49,7 +49,7 @@ private:
     QString m_routeKey;
     bool m_selected = false;
     bool m_collapsed = false;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
     bool m_pressed = false;
     double m_tint = 0.0;
     QVariantAnimation m_tintAnimation;
@@ -73,7 +73,7 @@ public:
     bool showLabels() const { return m_showLabels; }
     int sidebarWidth() const { return width(); }
     void setSidebarWidth(int width);
-    QList<_NavItemStateful *> navItems() const { return m_items; }
+    QList<NavItem *> navItems() const { return m_items; }
 
     void collapse();
     void expand();
@@ -86,13 +86,13 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void _applyState();
-    void _refreshLogo();
+    void applyState();
+    void refreshLogo();
 
     QString m_currentRoute;
     bool m_isCollapsed = false;
     bool m_showLabels = true;
-    QList<_NavItemStateful *> m_items;
+    QList<NavItem *> m_items;
     QLabel *m_logo = nullptr;
     QLabel *m_name = nullptr;
     QToolButton *m_collapseButton = nullptr;

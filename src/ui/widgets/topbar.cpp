@@ -63,8 +63,8 @@ private:
 
 // ---------------------------------------------------------------------------------------------
 
-_NotificationBell::_NotificationBell(QWidget *parent)
-    : QAbstractButton(parent), m_pulseController(new QVariantAnimation(this))
+NotificationBell::NotificationBell(QWidget *parent)
+    : QAbstractButton(parent), m_hover(new HoverTracker(this)), m_pulseController(new QVariantAnimation(this))
 {
     setObjectName(WalkthroughSteps::notificationBellKey().label());
     WalkthroughSteps::notificationBellKey().attachTo(this);
@@ -87,7 +87,7 @@ _NotificationBell::_NotificationBell(QWidget *parent)
     });
 }
 
-void _NotificationBell::update(int unreadCount, bool urgent)
+void NotificationBell::update(int unreadCount, bool urgent)
 {
     m_unreadCount = unreadCount;
     if (urgent != m_urgent) {
@@ -102,40 +102,28 @@ void _NotificationBell::update(int unreadCount, bool urgent)
     QWidget::update();
 }
 
-bool _NotificationBell::isPulsing() const
+bool NotificationBell::isPulsing() const
 {
     return m_pulseController->state() == QAbstractAnimation::Running;
 }
 
-QString _NotificationBell::countText(int count)
+QString NotificationBell::countText(int count)
 {
     return count >= 100 ? QStringLiteral("99+") : QString::number(count);
 }
 
-QString _NotificationBell::badgeText() const
+QString NotificationBell::badgeText() const
 {
     return m_unreadCount > 0 ? countText(m_unreadCount) : QString();
 }
 
-void _NotificationBell::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    QWidget::update();
-}
-
-void _NotificationBell::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    QWidget::update();
-}
-
-void _NotificationBell::paintEvent(QPaintEvent *)
+void NotificationBell::paintEvent(QPaintEvent *)
 {
     const bool dark = AppTheme::isDark();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(2, 2, 40, 40);
-    paintRoundBackground(p, r, m_hovered);
+    paintRoundBackground(p, r, m_hover->isHovered());
     p.save();
     p.translate(r.center());
     p.scale(m_scale, m_scale);
@@ -158,7 +146,8 @@ void _NotificationBell::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------------------------------------
 
-ThemeToggleButton::ThemeToggleButton(bool isDarkMode, QWidget *parent) : QAbstractButton(parent), m_dark(isDarkMode)
+ThemeToggleButton::ThemeToggleButton(bool isDarkMode, QWidget *parent)
+    : QAbstractButton(parent), m_dark(isDarkMode), m_hover(new HoverTracker(this))
 {
     setObjectName(QStringLiteral("themeToggleButton"));
     setToolTip(QStringLiteral("Toggle theme"));
@@ -180,24 +169,12 @@ void ThemeToggleButton::setDarkMode(bool isDarkMode)
     m_turn.start();
 }
 
-void ThemeToggleButton::enterEvent(QEnterEvent *)
-{
-    m_hovered = true;
-    update();
-}
-
-void ThemeToggleButton::leaveEvent(QEvent *)
-{
-    m_hovered = false;
-    update();
-}
-
 void ThemeToggleButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r(2, 2, 40, 40);
-    paintRoundBackground(p, r, m_hovered);
+    paintRoundBackground(p, r, m_hover->isHovered());
     const double t = isTurning() ? m_turn.currentValue().toDouble() : 1.0;
     auto draw = [&](bool darkIcon, double opacity, double degrees) {
         if (opacity <= 0.0)
@@ -254,7 +231,7 @@ TopBar::TopBar(AppContext &context, bool isDarkMode, bool showSearch, QWidget *p
     m_searchSpacer = new QWidget(this);
     row->addWidget(m_searchSpacer, 1);
 
-    m_bell = new _NotificationBell(this);
+    m_bell = new NotificationBell(this);
     m_bell->setAccessibleName(QStringLiteral("Notifications"));
     connect(m_bell, &QAbstractButton::clicked, this, &TopBar::_toggleDropdown);
     row->addWidget(m_bell);
@@ -335,12 +312,12 @@ void TopBar::_showDropdownPanel()
     m_overlayEntry = layer;
     m_dropdown = new NotificationDropdown(m_context, layer);
     win->installEventFilter(this);
-    _placeOverlay();
+    placeOverlay();
     layer->show();
     layer->raise();
 }
 
-void TopBar::_placeOverlay()
+void TopBar::placeOverlay()
 {
     if (!m_overlayEntry)
         return;
@@ -379,7 +356,7 @@ void TopBar::_rebuildOverlay()
     m_overlayEntry = layer;
     m_dropdown = new NotificationDropdown(m_context, layer);
     win->installEventFilter(this);
-    _placeOverlay();
+    placeOverlay();
     layer->show();
     layer->raise();
 }
@@ -389,7 +366,7 @@ bool TopBar::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_search && event->type() == QEvent::Resize) {
         m_clear->move(m_search->width() - m_clear->width() - 8, (m_search->height() - m_clear->height()) / 2);
     } else if (m_isDropdownOpen && watched == window() && event->type() == QEvent::Resize) {
-        _placeOverlay();
+        placeOverlay();
     }
     return QFrame::eventFilter(watched, event);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/hover_tracker.h"
+
 #include <QAbstractButton>
 #include <QFrame>
 #include <QPointer>
@@ -11,10 +13,10 @@ class QLineEdit;
 class QToolButton;
 
 /// The round bell with the unread badge; pulses while an urgent notification is unread.
-class _NotificationBell : public QAbstractButton {
+class NotificationBell : public QAbstractButton {
     Q_OBJECT
 public:
-    explicit _NotificationBell(QWidget *parent = nullptr);
+    explicit NotificationBell(QWidget *parent = nullptr);
 
     /// Updates the badge and starts or stops the pulse.
     void update(int unreadCount, bool urgent);
@@ -28,13 +30,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     int m_unreadCount = 0;
     bool m_urgent = false;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
     double m_scale = 1.0;
     QVariantAnimation *m_pulseController;
 };
@@ -52,12 +52,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     bool m_dark;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
     QVariantAnimation m_turn;
 };
 
@@ -76,7 +74,7 @@ public:
     /// A new dark-theme flag: turns the theme icon and redraws an open panel in the new theme.
     void setDarkMode(bool isDarkMode);
 
-    _NotificationBell *bell() const { return m_bell; }
+    NotificationBell *bell() const { return m_bell; }
     ThemeToggleButton *themeButton() const { return m_themeButton; }
     QToolButton *clearButton() const { return m_clear; }
     bool isDropdownOpen() const { return m_isDropdownOpen; }
@@ -98,7 +96,7 @@ private:
     void _rebuildOverlay();
     void _onNotificationChange();
     void _onSearchChanged();
-    void _placeOverlay();
+    void placeOverlay();
 
     AppContext &m_context;
     bool m_isDark;
@@ -107,7 +105,7 @@ private:
     QLineEdit *m_search = nullptr;
     QToolButton *m_clear = nullptr;
     QWidget *m_searchSpacer = nullptr;
-    _NotificationBell *m_bell = nullptr;
+    NotificationBell *m_bell = nullptr;
     ThemeToggleButton *m_themeButton = nullptr;
     QPointer<QWidget> m_overlayEntry;
     QPointer<NotificationDropdown> m_dropdown;

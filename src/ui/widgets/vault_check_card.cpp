@@ -42,10 +42,10 @@ QString plural(qsizetype n, const char *one, const char *many)
 
 VaultCheckCard::VaultCheckCard(const AppContext &context, bool isDarkMode, QWidget *parent) : QFrame(parent)
 {
-    const PrefsService prefs = context.prefs();
-    m_runner = [prefs](bool repair) -> QCoro::Task<VaultCheckReport> {
-        VaultCheckService service(AppDatabase::instance(), FileItemService::instance(), KeychainService::instance(),
-                                  LocalVaultService(prefs), std::make_shared<OcrService>());
+    // The context outlives the windows built over it.
+    m_runner = [&context](bool repair) -> QCoro::Task<VaultCheckReport> {
+        VaultCheckService service(context.database(), context.fileItems(), KeychainService::instance(),
+                                  LocalVaultService(context.prefs()), std::make_shared<OcrService>());
         auto running = repair ? service.repair() : service.check();
         co_return co_await running;
     };
