@@ -5,11 +5,13 @@
 #include "services/local_vault_service.h"
 #include "ui/widgets/audit_summary_panel.h"
 #include "ui/widgets/file_preview_thumbnail.h"
+#include "ui/widgets/filter_calendar_widget.h"
 #include "ui/widgets/flag_card.h"
 #include "ui/widgets/flag_list_view.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +85,39 @@ TEST_F(FlagsFixture, DateFilterFromThePickerUsesDayWideExclusiveBounds)
     QTest::mouseClick(dateButton, Qt::LeftButton);
     EXPECT_EQ(shownStart, std::optional<QDate>(d1));
     QTRY_COMPARE(shownIds(v).size(), 3);
+    EXPECT_EQ(dateButton->text(), QStringLiteral("Filter by Date"));
+}
+
+TEST_F(FlagsFixture, DateFilterButtonOpensTheSharedCalendarOnTheChosenRange)
+{
+    const QDate d1(2024, 3, 10);
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(-1), QTime(12, 0))});
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(5), QTime(9, 0))});
+    auto &v = open();
+    auto *dateButton = v.findChild<QPushButton *>(QStringLiteral("dateFilterButton"));
+    const auto openCalendar = [&]() -> FilterCalendarWidget * {
+        QTest::mouseClick(dateButton, Qt::LeftButton);
+        auto *dialog = v.findChild<QDialog *>(QStringLiteral("filterCalendarDialog"));
+        if (!dialog || !dialog->isVisible() || dialog->accessibleName() != QLatin1String("Filter by Date"))
+            return nullptr;
+        return dialog->findChild<FilterCalendarWidget *>();
+    };
+    FilterCalendarWidget *calendar = openCalendar();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->selectedDates().isEmpty());
+    calendar->_onDaySelected(d1.addDays(2));
+    calendar->_onDaySelected(d1);
+    calendar->_applyFilter();
+    QTRY_COMPARE(shownIds(v), (QList<qint64>{1}));
+    EXPECT_EQ(dateButton->text(), QStringLiteral("Date Filter"));
+    QTRY_VERIFY(!v.findChild<QDialog *>(QStringLiteral("filterCalendarDialog")));
+
+    // It opens again on the bounds; "Clear" lifts the filter.
+    calendar = openCalendar();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDates(), (QSet<QDate>{d1, d1.addDays(2)}));
+    calendar->_clearFilter();
+    QTRY_COMPARE(shownIds(v).size(), 2);
     EXPECT_EQ(dateButton->text(), QStringLiteral("Filter by Date"));
 }
 
