@@ -136,13 +136,19 @@ for _ in range(12):
     f = None
     for n in walk(root):
         try:
-            if n.getState().contains(pyatspi.STATE_FOCUSED):
+            # A scroll area's viewport reports its owner's focus: the owner is what is announced.
+            if n.getState().contains(pyatspi.STATE_FOCUSED) and n.getRole() != pyatspi.ROLE_FILLER:
                 f = n
         except Exception:
             pass
-    order.append((f.name if f else None, f.getRoleName() if f else None))
+    entry = (f.name if f else None, f.getRoleName() if f else None)
+    if f is not None and not f.name:
+        # An unnamed focus: say whose part it is, for the report.
+        entry += ("in " + repr(f.parent.name if f.parent else None),)
+    order.append(entry)
 print("     Tab order: %s" % order)
-names = [n for n, _ in order]
+names = [e[0] for e in order]
+check(all(names), "every control Tab reaches has a name")
 check("Export Report" in names and "Search issues" in names and any(", Bill ID: #" in (n or "") for n in names),
       "Tab reaches export, search and the cards")
 check(names.index("Export Report") < names.index("Search issues") <

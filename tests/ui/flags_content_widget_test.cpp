@@ -10,6 +10,7 @@
 #include "ui/widgets/flag_list_view.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
@@ -294,8 +295,17 @@ TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
     auto *card = v.flagList()->cardForRow(0);
     ASSERT_TRUE(card);
     card->headerButton()->setFocus();
+    // A screen reader hears a button that expands, not a check box.
+    QAccessibleInterface *header = QAccessible::queryAccessibleInterface(card->headerButton());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Missing EOB, Bill ID: #1"));
+    EXPECT_TRUE(header->state().expandable);
+    EXPECT_FALSE(header->state().expanded);
+    EXPECT_FALSE(header->state().checkable);
     QTest::keyClick(card->headerButton(), Qt::Key_Return);
     EXPECT_TRUE(card->isExpanded());
+    EXPECT_TRUE(header->state().expanded);
     QTRY_VERIFY(card->height() > FlagCard::collapsedHeight + 100);
     // The comparison ran once: no EOB is stored, so the menu reads "Doesn't Match".
     QTRY_VERIFY(card->eobMatchStatus().has_value());

@@ -10,6 +10,8 @@
 #include "ui/widgets/flag_details.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -34,8 +36,9 @@ QColor withAlpha(QRgb rgb, double alpha)
     return c;
 }
 
-/// The card's header: everything but the delete button; a checkable button so the open state is
-/// announced, toggled by click, Space or Enter.
+/// The card's header: everything but the delete button; toggled by click, Space or Enter. It keeps
+/// its open state as the button's checked state, and tells assistive technology that it is a
+/// button that expands (see CardHeaderAccessible), not a check box.
 class CardHeader : public QAbstractButton {
 public:
     CardHeader(const FlagTypeStyle &info, qint64 billId, QWidget *parent)
@@ -47,6 +50,12 @@ public:
         setAttribute(Qt::WA_Hover);
         setAccessibleName(info.title + QStringLiteral(", Bill ID: #") + QString::number(billId));
         setAccessibleDescription(QStringLiteral("Severity: ") + info.severity);
+        connect(this, &QAbstractButton::toggled, this, [this] {
+            QAccessible::State changed;
+            changed.expanded = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        });
     }
 
 protected:
@@ -114,6 +123,38 @@ protected:
 private:
     FlagTypeStyle m_info;
     qint64 m_billId;
+};
+
+/// A card header as a screen reader meets it: a push button, expandable, expanded while the card
+/// is open.
+class CardHeaderAccessible : public QAccessibleWidget {
+public:
+    explicit CardHeaderAccessible(QWidget *header) : QAccessibleWidget(header, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = false;
+        s.checked = false;
+        s.expandable = true;
+        s.expanded = static_cast<QAbstractButton *>(widget())->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            static_cast<QAbstractButton *>(widget())->click();
+    }
+
+    static QAccessibleInterface *factory(const QString &className, QObject *object)
+    {
+        // The header has no meta-object of its own: it is asked for as a QAbstractButton.
+        if (className == QLatin1String("QAbstractButton"))
+            if (auto *header = dynamic_cast<CardHeader *>(object))
+                return new CardHeaderAccessible(header);
+        return nullptr;
+    }
 };
 
 /// Fixed-size tiles placed left to right, wrapping onto further lines.
@@ -195,6 +236,11 @@ FlagCard::FlagCard(FlagsLocalData flag, std::function<void()> onDelete, FlagCard
     : QFrame(parent), m_flag(std::move(flag)), m_info(FlagTypeStyle::forType(m_flag.flagType)),
       m_onDelete(std::move(onDelete)), m_hooks(std::move(hooks))
 {
+    static const bool accessibleHeaders = [] {
+        QAccessible::installFactory(&CardHeaderAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessibleHeaders);
     setAccessibleName(m_info.title + QStringLiteral(", Bill ID: #") + QString::number(m_flag.billId));
     setFocusPolicy(Qt::NoFocus);
     m_header = new CardHeader(m_info, m_flag.billId, this);
