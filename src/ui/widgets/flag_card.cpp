@@ -36,6 +36,45 @@ QColor withAlpha(QRgb rgb, double alpha)
     return c;
 }
 
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// The card's own background: the theme's card colour under the type's tint.
+QColor cardBackground(QRgb accent, bool dark)
+{
+    const QColor card = QColor::fromRgba(AppTheme::current().cardColour);
+    const QColor tint = QColor::fromRgba(accent);
+    const double a = dark ? 0.14 : 0.07;
+    return QColor::fromRgbF(float(card.redF() * (1 - a) + tint.redF() * a), float(card.greenF() * (1 - a) + tint.greenF() * a),
+                            float(card.blueF() * (1 - a) + tint.blueF() * a));
+}
+
+/// `colour` made lighter on a dark background or darker on a light one until it stands out by
+/// `ratio`: some type colours (navy, pale yellow) vanish on one of the themes.
+QColor legible(QColor colour, const QColor &background, double ratio)
+{
+    const bool lighten = luminance(background) < 0.2;
+    for (int step = 0; step < 20 && contrast(colour, background) < ratio; ++step) {
+        float h = 0;
+        float sat = 0;
+        float l = 0;
+        colour.getHslF(&h, &sat, &l);
+        l = lighten ? std::min(1.0f, l + 0.05f) : std::max(0.0f, l - 0.05f);
+        colour = QColor::fromHslF(h, sat, l);
+    }
+    return colour;
+}
+
 /// The card's header: everything but the delete button; toggled by click, Space or Enter. It keeps
 /// its open state as the button's checked state, and tells assistive technology that it is a
 /// button that expands (see CardHeaderAccessible), not a check box.
@@ -86,7 +125,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(m_info.cardColour, dark ? 0.25 : 0.15));
         p.drawEllipse(iconBox);
-        AppIcons::paint(p, m_info.icon, iconBox, dark && !m_info.known ? accent.lighter(130) : accent, 22);
+        const QColor background = cardBackground(m_info.cardColour, dark);
+        AppIcons::paint(p, m_info.icon, iconBox, legible(accent, background, 3.0), 22);
 
         const qreal left = iconBox.right() + 12;
         const qreal chevronW = 28;
@@ -101,7 +141,7 @@ protected:
         p.setBrush(withAlpha(m_info.cardColour, dark ? 0.3 : 0.16));
         p.drawRoundedRect(badge, 10, 10);
         p.setFont(badgeFont);
-        p.setPen(dark ? accent.lighter(140) : accent.darker(115));
+        p.setPen(legible(dark ? accent.lighter(140) : accent.darker(115), background, 4.5));
         p.drawText(badge, Qt::AlignCenter, m_info.severity);
 
         p.setFont(titleFont);
@@ -413,7 +453,10 @@ void FlagCard::buildBody()
         return;
     const QColor accent = QColor::fromRgba(m_info.cardColour);
     const bool dark = AppTheme::isDark();
-    const QColor iconColour = dark && m_info.cardColour == AppPalette::navy ? QColor(AppPalette::lightBlue) : accent;
+    const QColor background = cardBackground(m_info.cardColour, dark);
+    const QColor iconColour =
+        legible(dark && m_info.cardColour == AppPalette::navy ? QColor(AppPalette::lightBlue) : accent, background, 3.0);
+    const QColor whyColour = legible(iconColour, background, 4.5);
     m_body = new BodyFrame(m_info.cardColour, m_bodyClip);
     m_body->setObjectName(QStringLiteral("flagCardBody"));
     auto *column = new QVBoxLayout(m_body);
@@ -425,7 +468,7 @@ void FlagCard::buildBody()
     whyRow->addWidget(glyphLabel(FlagGlyphs::help, iconColour, 18, m_body));
     auto *why = new QLabel(QStringLiteral("Why?"), m_body);
     why->setFont(AppFonts::font(AppTypography::body, 14, QFont::Bold));
-    why->setStyleSheet(QStringLiteral("color:%1;").arg(iconColour.name()));
+    why->setStyleSheet(QStringLiteral("color:%1;").arg(whyColour.name()));
     whyRow->addWidget(why);
     whyRow->addStretch(1);
     column->addLayout(whyRow);

@@ -277,7 +277,8 @@ void FlagsContentWidget::buildUi()
     m_panelHolder->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_panelHolder->setFixedWidth(AuditSummaryPanel::panelWidth + 12);
     m_panelHolder->hide();
-    row->addWidget(m_panelHolder, 0, Qt::AlignTop);
+    // The whole height of the view: the panel is taller than its header, and scrolls on short windows.
+    row->addWidget(m_panelHolder);
     setDarkMode(dark);
 }
 
@@ -293,6 +294,8 @@ QWidget *FlagsContentWidget::buildSearchBar()
     m_search->setPlaceholderText(QStringLiteral("Search issues..."));
     m_search->setAccessibleName(QStringLiteral("Search issues"));
     m_search->setClearButtonEnabled(true);
+    // Room for the placeholder beside the summary panel on a narrow window.
+    m_search->setMinimumWidth(170);
     m_search->addAction(AppIcons::icon(AppIcons::search, AppTheme::faded(AppTheme::isDark()), 18),
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this] { _applyFilters(); });
