@@ -163,6 +163,24 @@ why = find(root, name="Why?")
 check(why is not None, "Enter opens the card's body (\"Why?\" shown)")
 shot("03-card-open")
 
+# The date filter opens the month calendar in a dialog by keyboard; Esc closes it unchanged.
+date_button = find(root, name="Filter by Date", role=pyatspi.ROLE_PUSH_BUTTON)
+check(date_button is not None, "\"Filter by Date\" is a push button")
+if date_button is not None:
+    date_button.queryComponent().grabFocus()
+    key(SPACE)
+    dialog = wait_for(lambda: find(pyatspi.Registry.getDesktop(0), name="Filter by Date", role=pyatspi.ROLE_DIALOG),
+                      timeout=10)
+    apply = dialog and find(dialog, name="Apply Filter", role=pyatspi.ROLE_PUSH_BUTTON)
+    check(dialog is not None and apply is not None, "the calendar dialog \"Filter by Date\" opens with \"Apply Filter\"")
+    shot("03b-date-filter-calendar")
+    key(0xFF1B)  # Escape
+    gone = wait_for(lambda: find(pyatspi.Registry.getDesktop(0), name="Filter by Date", role=pyatspi.ROLE_DIALOG) is None,
+                    timeout=10)
+    check(bool(gone), "Esc closes the calendar dialog")
+    heading = find(root, contains="Detected Issues (", role=pyatspi.ROLE_LABEL)
+    check(heading is not None and heading.name == "Detected Issues (%d)" % len(stored), "closing it changed no filter")
+
 # Export by keyboard writes the PDF.
 pdf = os.path.join(vault, "_Exports", "AllDates__Summary.pdf")
 if os.path.exists(pdf):
