@@ -1,5 +1,6 @@
 # Installation layout and the Debian package (scripts/package runs cpack on a Release build):
 #   /usr/bin                      tallywick, tallywick-cli
+#   /usr/libexec/tallywick        tallywick-render, the PDF worker both programs start
 #   /usr/share/tallywick          assets: Tesseract links, typefaces, the logo mark
 #   /usr/share/applications       the desktop entry (opens PDF and image files)
 #   /usr/share/icons/hicolor      the application icon in every size
@@ -16,6 +17,7 @@ foreach(_t tallywick tallywick-cli)
     install(TARGETS ${_t} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endforeach()
+install(TARGETS tallywick-render RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tallywick)
 install(FILES ${CMAKE_BINARY_DIR}/assets/images/tallywick_icon.png DESTINATION ${TALLYWICK_INSTALL_ASSETDIR}/images)
 
 if(WIN32)

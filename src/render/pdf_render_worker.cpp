@@ -5,6 +5,7 @@
 #include <QImageWriter>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -97,6 +98,46 @@ QSize PdfRenderWorker::renderSize(QSizeF points, int dpi)
     return QSize(std::max(1, int(width)), std::max(1, int(height)));
 }
 
+QSize PdfRenderWorker::fittedSize(QSizeF points, QSize box)
+{
+    if (!(points.width() > 0) || !(points.height() > 0) || box.isEmpty())
+        return {};
+    const double scale = std::min(box.width() / points.width(), box.height() / points.height());
+    const int width = std::clamp(int(std::lround(points.width() * scale)), 1, box.width());
+    const int height = std::clamp(int(std::lround(points.height() * scale)), 1, box.height());
+    return {width, height};
+}
+
+QImage PdfRenderWorker::renderFitted(int page, QSize box, QString *error)
+{
+    const std::optional<QSizeF> points = pageSize(page);
+    if (!points) {
+        *error = QStringLiteral("there is no page ") + QString::number(page);
+        return {};
+    }
+    const QSize size = fittedSize(*points, box);
+    if (size.isEmpty()) {
+        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" has no size");
+        return {};
+    }
+    const QImage rendered = m_document.render(page - 1, size);
+    if (rendered.isNull()) {
+        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
+        return {};
+    }
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) {
+        *error = QStringLiteral("not enough memory for page ") + QString::number(page);
+        return {};
+    }
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, rendered);
+    }
+    return image;
+}
+
 QByteArray PdfRenderWorker::renderPng(int page, int dpi, bool colour, QSize *renderedSize, QString *error)
 {
     const std::optional<QSizeF> points = pageSize(page);
@@ -174,6 +215,29 @@ int PdfRenderWorker::serve(std::FILE *in, std::FILE *out)
             writeLine(out, "png " + QByteArray::number(png.size()) + ' ' + QByteArray::number(size.width()) + ' '
                                + QByteArray::number(size.height()));
             std::fwrite(png.constData(), 1, size_t(png.size()), out);
+            std::fflush(out);
+        } else if (verb == "fit" && ok && words.size() == 4) {
+            bool okWidth = false;
+            bool okHeight = false;
+            const QSize box(words[2].toInt(&okWidth), words[3].toInt(&okHeight));
+            if (!okWidth || !okHeight || box.isEmpty() || box.width() > kMaxPageSide || box.height() > kMaxPageSide
+                || qint64(box.width()) * box.height() > kMaxPagePixels) {
+                writeError(out, QStringLiteral("bad request"));
+                continue;
+            }
+            QString error;
+            const QImage image = renderFitted(page, box, &error);
+            if (image.isNull()) {
+                writeError(out, error);
+                continue;
+            }
+            // Raw pixels: for a picture shown at once, encoding and decoding PNG would cost more
+            // than the pipe does.
+            const qint64 rowBytes = qint64(image.width()) * 4;
+            writeLine(out, "raw " + QByteArray::number(rowBytes * image.height()) + ' '
+                               + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()));
+            for (int y = 0; y < image.height(); ++y)
+                std::fwrite(image.constScanLine(y), 1, size_t(rowBytes), out);
             std::fflush(out);
         } else {
             writeError(out, QStringLiteral("bad request"));

@@ -17,6 +17,9 @@
 /// then reads one request per line:
 ///   "size P"                      -> "size W H"            (page P, 1-based, in points)
 ///   "render P DPI grey|colour"    -> "png BYTES W H" + BYTES of PNG data
+///   "fit P W H"                   -> "raw BYTES W H" + BYTES of 32-bit RGB pixels (0xffRRGGBB
+///                                    in the machine's byte order, rows without padding): the
+///                                    page with its proportions, as large as fits in W x H
 ///   "quit" or end of input        -> ends
 /// A request that fails answers "error MESSAGE" and the worker stays ready.
 class PdfRenderWorker {
@@ -37,9 +40,16 @@ public:
     /// error text comes back through `error`.
     QByteArray renderPng(int page, int dpi, bool colour, QSize *renderedSize, QString *error);
 
+    /// The page in colour on white paper, with its proportions, as large as fits in `box`; a null
+    /// image and the reason in `error` when it cannot be rendered.
+    QImage renderFitted(int page, QSize box, QString *error);
+
     /// The pixel size of a page of `points` at `dpi`, scaled down to the limits above; empty for
     /// a page without area.
     static QSize renderSize(QSizeF points, int dpi);
+    /// The pixel size of a page of `points` with its proportions inside `box`; empty for a page
+    /// without area.
+    static QSize fittedSize(QSizeF points, QSize box);
 
     /// Answers requests from `in` on `out` until "quit" or the end of `in`. Returns the exit code.
     int serve(std::FILE *in, std::FILE *out);

@@ -1,5 +1,7 @@
 // tallywick-render: opens one PDF and renders its pages on request (see PdfRenderWorker). The
-// program that starts it gives it a memory cap and kills it when a page takes too long.
+// program that starts it gives it a memory cap and kills it when a page takes too long. Given "-"
+// for the file, it reads the file's path from its first line of input, so that a worker can be
+// started before a document is asked for.
 #include "platform/process_limits.h"
 #include "render/pdf_render_worker.h"
 
@@ -26,11 +28,19 @@ int main(int argc, char **argv)
             ProcessLimits::limitCpuSeconds(int(value));
     }
     if (args.size() != 1) {
-        std::fputs("error usage: tallywick-render [--memory-mb N] [--cpu-seconds N] FILE\n", stdout);
+        std::fputs("error usage: tallywick-render [--memory-mb N] [--cpu-seconds N] FILE|-\n", stdout);
         return 2;
     }
+    QString path = args.first();
+    if (path == QLatin1String("-")) {
+        // Started ahead of need: the file comes as the first line of input.
+        QByteArray line;
+        for (int c = std::fgetc(stdin); c != EOF && c != '\n'; c = std::fgetc(stdin))
+            line.append(char(c));
+        path = QString::fromUtf8(line);
+    }
     PdfRenderWorker worker;
-    const QString error = worker.open(args.first());
+    const QString error = worker.open(path);
     if (!error.isEmpty()) {
         std::fprintf(stdout, "error %s\n", error.toUtf8().constData());
         return 1;

@@ -1,21 +1,40 @@
 #include "services/eob_match_service.h"
 
+#include "database/tables.h"
 #include "services/audit_service.h"
+
+#include <QCoro/QCoroFuture>
 
 #include <cstdlib>
 
-EobMatchService::EobMatchService(AppDatabase &database) : m_eobsDao(database), m_billsDao(database) {}
+EobMatchService::EobMatchService(AppDatabase &database) : m_db(database) {}
 
 QCoro::Task<QString> EobMatchService::compareEob(qint64 billId)
 {
-    const std::optional<BillsLocalData> bill = co_await m_billsDao.getBillById(billId);
+    // One read for the bill and the EOBs: nothing touches the database after the only wait, so a
+    // card that outlives its store (a closed view, a test's fixture) never reaches a dead one.
+    struct Rows {
+        std::optional<BillsLocalData> bill;
+        std::vector<EobsLocalData> eobs;
+    };
+    auto job = m_db.run([billId](SqlConnection &c) {
+        Rows rows;
+        auto bills = Tables::selectBills(c, QStringLiteral("\"id\" = ?"), {billId});
+        if (bills.empty() || !bills.front().amountCents)
+            return rows;
+        rows.bill = std::move(bills.front());
+        rows.eobs = Tables::selectEobs(c);
+        return rows;
+    });
+    const Rows rows = co_await job;
+    const std::optional<BillsLocalData> &bill = rows.bill;
     if (!bill || !bill->amountCents)
         co_return QStringLiteral("No Bill Found");
     const auto billDate = AuditService::_parseDate(bill->visitDateFull);
     if (!billDate)
         co_return QStringLiteral("Invalid Bill Date");
 
-    const std::vector<EobsLocalData> eobs = co_await m_eobsDao.getAllEobs();
+    const std::vector<EobsLocalData> &eobs = rows.eobs;
     const EobsLocalData *first = nullptr;
     for (const EobsLocalData &eob : eobs) {
         const auto eobDate = AuditService::_parseDate(eob.visitDateFull);

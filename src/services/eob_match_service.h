@@ -1,8 +1,6 @@
 #pragma once
 
 #include "database/app_database.h"
-#include "database/daos/bills_dao.h"
-#include "database/daos/eobs_dao.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -18,6 +16,5 @@ public:
     QCoro::Task<QString> compareEob(qint64 billId);
 
 private:
-    EobsDao m_eobsDao;
-    BillsDao m_billsDao;
+    AppDatabase &m_db;
 };

@@ -24,7 +24,8 @@ public:
 
     virtual ~PdfPageRenderer() = default;
 
-    /// The renderer the viewers use unless given another: the in-process QtPdf rasteriser.
+    /// The renderer the viewers use unless given another: one shared ProcessPdfPageRenderer, which
+    /// renders in worker processes.
     static std::shared_ptr<PdfPageRenderer> makeDefault();
 
     /// Opens the document at the path and reads its page count.

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -61,7 +62,9 @@ QString PdfRenderClient::defaultHelperPath()
 {
     const QString dir = QCoreApplication::applicationDirPath();
     const QString name = QStringLiteral("tallywick-render");
-    for (const QString &candidate : {dir, QString(dir + QStringLiteral("/.."))}) {
+    // Beside the program, one folder up (the test programs' place), or the installed helper folder.
+    for (const QString &candidate : {dir, QString(dir + QStringLiteral("/..")),
+                                     QString(dir + QStringLiteral("/../libexec/tallywick"))}) {
         const QString found = QStandardPaths::findExecutable(name, {candidate});
         if (!found.isEmpty())
             return QDir::cleanPath(found);
@@ -71,6 +74,7 @@ QString PdfRenderClient::defaultHelperPath()
 
 void PdfRenderClient::close()
 {
+    m_waitingForPath = false;
     if (!m_process)
         return;
     // Nothing the worker still does is wanted: end it at once.
@@ -133,24 +137,60 @@ QCoro::Task<QByteArray> PdfRenderClient::_readBytes(qint64 count, Clock::time_po
     co_return bytes;
 }
 
+std::unique_ptr<QProcess> PdfRenderClient::_launch(const Limits &limits, const QString &helper,
+                                                   const QString &fileArgument)
+{
+    if (!QFileInfo(helper).isExecutable())
+        throw AppException(QStringLiteral("the PDF reader is missing: ") + helper);
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(helper);
+    process->setArguments({QStringLiteral("--memory-mb"), QString::number(limits.memoryMb),
+                           QStringLiteral("--cpu-seconds"),
+                           QString::number(std::max<qint64>(60, 4 * limits.pageTimeout.count() / 1000)),
+                           fileArgument});
+    process->setStandardErrorFile(QProcess::nullDevice());
+    // Started synchronously: the exec happens at once, and a program that cannot start says so.
+    process->start(QIODevice::ReadWrite);
+    if (!process->waitForStarted(10'000)) {
+        const QString why = process->errorString();
+        process->kill();
+        throw AppException(QStringLiteral("the PDF reader did not start: ") + why);
+    }
+    return process;
+}
+
+std::unique_ptr<QProcess> PdfRenderClient::startWaitingWorker(Limits limits, QString helperPath)
+{
+    try {
+        return _launch(limits, helperPath, QStringLiteral("-"));
+    } catch (const AppException &error) {
+        DebugLog::write(QStringLiteral("⚠️ ") + error.message());
+        return nullptr;
+    }
+}
+
+void PdfRenderClient::adoptWaitingWorker(std::unique_ptr<QProcess> worker)
+{
+    // A path with a line break cannot travel on the worker's input line: such a file gets a worker
+    // of its own, started with the path as its argument.
+    if (!worker || worker->state() != QProcess::Running || m_process || m_path.contains(QLatin1Char('\n'))
+        || m_path.contains(QLatin1Char('\r')))
+        return;
+    m_process = std::move(worker);
+    m_waitingForPath = true;
+}
+
 QCoro::Task<void> PdfRenderClient::_start()
 {
-    if (m_process && m_process->state() != QProcess::NotRunning)
+    if (m_process && m_process->state() != QProcess::NotRunning && !m_waitingForPath)
         co_return;
-    close();
-    if (!QFileInfo(m_helper).isExecutable())
-        throw AppException(QStringLiteral("the PDF reader is missing: ") + m_helper);
-    m_process = std::make_unique<QProcess>();
-    m_process->setProgram(m_helper);
-    m_process->setArguments({QStringLiteral("--memory-mb"), QString::number(m_limits.memoryMb),
-                             QStringLiteral("--cpu-seconds"),
-                             QString::number(std::max<qint64>(60, 4 * m_limits.pageTimeout.count() / 1000)),
-                             QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath())});
-    m_process->setStandardErrorFile(QProcess::nullDevice());
-    // Started synchronously: the exec happens at once, and a program that cannot start says so.
-    m_process->start(QIODevice::ReadWrite);
-    if (!m_process->waitForStarted(10'000))
-        _abandon(QStringLiteral("the PDF reader did not start: ") + m_process->errorString());
+    if (m_waitingForPath && m_process && m_process->state() == QProcess::Running) {
+        m_waitingForPath = false;
+        m_process->write(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()).toUtf8() + '\n');
+    } else {
+        close();
+        m_process = _launch(m_limits, m_helper, QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()));
+    }
 
     m_activeLimit = m_limits.openTimeout;
     const Clock::time_point deadline = Clock::now() + m_limits.openTimeout;
@@ -246,5 +286,35 @@ QCoro::Task<QImage> PdfRenderClient::renderPage(int page, int dpi, Mode mode)
     QImage image = reader.read();
     if (image.isNull())
         throw AppException(QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be decoded"));
+    co_return image;
+}
+
+QCoro::Task<QImage> PdfRenderClient::renderPageFitted(int page, QSize box)
+{
+    const QString what = QStringLiteral("rendering page ") + QString::number(page);
+    const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
+    auto request = _request("fit " + QByteArray::number(page) + ' ' + QByteArray::number(box.width()) + ' '
+                                + QByteArray::number(box.height()),
+                            m_limits.pageTimeout, what);
+    const QByteArray answer = co_await request;
+    const QList<QByteArray> words = answer.split(' ');
+    bool ok = words.size() == 4 && words[0] == "raw";
+    bool okWidth = false;
+    bool okHeight = false;
+    const qint64 length = ok ? words[1].toLongLong(&ok) : 0;
+    const QSize size = ok ? QSize(words[2].toInt(&okWidth), words[3].toInt(&okHeight)) : QSize();
+    if (!ok || !okWidth || !okHeight || size.isEmpty() || size.width() > box.width() || size.height() > box.height()
+        || length != qint64(size.width()) * size.height() * 4)
+        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+    BusyGuard busy(m_busy);
+    m_activeLimit = m_limits.pageTimeout;
+    auto reading = _readBytes(length, deadline, what);
+    const QByteArray pixels = co_await reading;
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        throw AppException(QStringLiteral("not enough memory for page ") + QString::number(page));
+    const qsizetype rowBytes = qsizetype(size.width()) * 4;
+    for (int y = 0; y < size.height(); ++y)
+        std::memcpy(image.scanLine(y), pixels.constData() + y * rowBytes, size_t(rowBytes));
     co_return image;
 }

@@ -3,13 +3,14 @@
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QSize>
 #include <QSizeF>
 #include <QString>
 
 #include <chrono>
 #include <memory>
 
-class QProcess;
+#include <QProcess>
 
 /// Time and memory a PDF render worker may use.
 struct PdfRenderLimits {
@@ -46,14 +47,26 @@ public:
     QCoro::Task<QByteArray> renderPagePng(int page, int dpi, Mode mode);
     /// The same, decoded.
     QCoro::Task<QImage> renderPage(int page, int dpi, Mode mode = Mode::Colour);
+    /// Page `page` (1-based) in colour with its proportions, as large as fits in `box` (at most
+    /// the worker's pixel cap). Throws AppException with the reason.
+    QCoro::Task<QImage> renderPageFitted(int page, QSize box);
+
+    /// Starts a worker that waits for its file, so that the program's start-up is paid before a
+    /// document is asked for. Null when it cannot be started.
+    static std::unique_ptr<QProcess> startWaitingWorker(Limits limits = {}, QString helperPath = defaultHelperPath());
+    /// Uses `worker`, made by startWaitingWorker with the same limits, for this client's file
+    /// instead of starting one. Call before the first request.
+    void adoptWaitingWorker(std::unique_ptr<QProcess> worker);
 
     /// Ends the worker; a later request starts it again.
     void close();
 
-    /// The worker program: next to this program, or one folder up (the test programs' place).
+    /// The worker program: next to this program, one folder up (the test programs' place), or in
+    /// ../libexec/tallywick (the installed layout).
     static QString defaultHelperPath();
 
 private:
+    static std::unique_ptr<QProcess> _launch(const Limits &limits, const QString &helper, const QString &fileArgument);
     QCoro::Task<void> _start();
     QCoro::Task<QByteArray> _readLine(std::chrono::steady_clock::time_point deadline, const QString &what);
     QCoro::Task<QByteArray> _readBytes(qint64 count, std::chrono::steady_clock::time_point deadline, const QString &what);
@@ -70,4 +83,6 @@ private:
     std::chrono::milliseconds m_activeLimit{0};
     int m_pageCount = -1;
     bool m_busy = false;
+    // The worker was started without a file and waits for its path.
+    bool m_waitingForPath = false;
 };

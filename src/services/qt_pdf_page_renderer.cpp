@@ -111,11 +111,6 @@ QSize QtPdfPageRenderer::fittedSize(QSizeF pageSize, QSize box)
     return {w, h};
 }
 
-std::shared_ptr<PdfPageRenderer> PdfPageRenderer::makeDefault()
-{
-    return std::make_shared<QtPdfPageRenderer>();
-}
-
 PdfPageRenderer::PageCount QtPdfPageRenderer::pageCount(const QString &path)
 {
     PageCount result;

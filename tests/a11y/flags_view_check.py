@@ -136,13 +136,19 @@ for _ in range(12):
     f = None
     for n in walk(root):
         try:
-            if n.getState().contains(pyatspi.STATE_FOCUSED):
+            # A scroll area's viewport reports its owner's focus: the owner is what is announced.
+            if n.getState().contains(pyatspi.STATE_FOCUSED) and n.getRole() != pyatspi.ROLE_FILLER:
                 f = n
         except Exception:
             pass
-    order.append((f.name if f else None, f.getRoleName() if f else None))
+    entry = (f.name if f else None, f.getRoleName() if f else None)
+    if f is not None and not f.name:
+        # An unnamed focus: say whose part it is, for the report.
+        entry += ("in " + repr(f.parent.name if f.parent else None),)
+    order.append(entry)
 print("     Tab order: %s" % order)
-names = [n for n, _ in order]
+names = [e[0] for e in order]
+check(all(names), "every control Tab reaches has a name")
 check("Export Report" in names and "Search issues" in names and any(", Bill ID: #" in (n or "") for n in names),
       "Tab reaches export, search and the cards")
 check(names.index("Export Report") < names.index("Search issues") <
@@ -156,6 +162,24 @@ time.sleep(1.5)
 why = find(root, name="Why?")
 check(why is not None, "Enter opens the card's body (\"Why?\" shown)")
 shot("03-card-open")
+
+# The date filter opens the month calendar in a dialog by keyboard; Esc closes it unchanged.
+date_button = find(root, name="Filter by Date", role=pyatspi.ROLE_PUSH_BUTTON)
+check(date_button is not None, "\"Filter by Date\" is a push button")
+if date_button is not None:
+    date_button.queryComponent().grabFocus()
+    key(SPACE)
+    dialog = wait_for(lambda: find(pyatspi.Registry.getDesktop(0), name="Filter by Date", role=pyatspi.ROLE_DIALOG),
+                      timeout=10)
+    apply = dialog and find(dialog, name="Apply Filter", role=pyatspi.ROLE_PUSH_BUTTON)
+    check(dialog is not None and apply is not None, "the calendar dialog \"Filter by Date\" opens with \"Apply Filter\"")
+    shot("03b-date-filter-calendar")
+    key(0xFF1B)  # Escape
+    gone = wait_for(lambda: find(pyatspi.Registry.getDesktop(0), name="Filter by Date", role=pyatspi.ROLE_DIALOG) is None,
+                    timeout=10)
+    check(bool(gone), "Esc closes the calendar dialog")
+    heading = find(root, contains="Detected Issues (", role=pyatspi.ROLE_LABEL)
+    check(heading is not None and heading.name == "Detected Issues (%d)" % len(stored), "closing it changed no filter")
 
 # Export by keyboard writes the PDF.
 pdf = os.path.join(vault, "_Exports", "AllDates__Summary.pdf")

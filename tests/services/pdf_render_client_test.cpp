@@ -74,6 +74,29 @@ TEST_F(PdfRenderClientTest, CountsMeasuresAndRendersPagesInTheWorker)
     EXPECT_EQ(waitForTask(client.renderPage(1, 18)).width(), 148);
 }
 
+TEST_F(PdfRenderClientTest, AWorkerStartedAheadOpensTheFileItIsGivenAndFitsPagesInABox)
+{
+    const QString pdf = dir.filePath(QStringLiteral("two pages.pdf"));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {{QStringLiteral("FIRST")}, {QStringLiteral("SECOND")}}));
+    const QString notPdf = file(QStringLiteral("note.pdf"), "just a note");
+
+    PdfRenderClient client(pdf);
+    client.adoptWaitingWorker(PdfRenderClient::startWaitingWorker());
+    EXPECT_EQ(waitForTask(client.pageCount()), 2);
+    // A portrait A4 page in a square box and in a wide box: proportions kept, white paper.
+    const QImage square = waitForTask(client.renderPageFitted(2, QSize(800, 800)));
+    EXPECT_EQ(square.size(), QSize(565, 800));
+    EXPECT_EQ(square.pixel(2, 2), qRgb(255, 255, 255));
+    EXPECT_EQ(waitForTask(client.renderPageFitted(1, QSize(900, 300))).size(), QSize(212, 300));
+    EXPECT_EQ(failureOf(client.renderPageFitted(3, QSize(100, 100))), QStringLiteral("there is no page 3"));
+
+    // The waiting worker reports a file it cannot open as a worker started for it would.
+    PdfRenderClient broken(notPdf);
+    broken.adoptWaitingWorker(PdfRenderClient::startWaitingWorker());
+    EXPECT_EQ(failureOf(broken.pageCount()),
+              QStringLiteral("Cannot open PDF: ") + notPdf + QStringLiteral(": it is not a PDF or it is damaged"));
+}
+
 TEST_F(PdfRenderClientTest, HugePageIsRenderedBelowThePixelCap)
 {
     const QString pdf = file(QStringLiteral("huge.pdf"), hostile_documents::largePagePdf(7000));

@@ -5,11 +5,14 @@
 #include "services/local_vault_service.h"
 #include "ui/widgets/audit_summary_panel.h"
 #include "ui/widgets/file_preview_thumbnail.h"
+#include "ui/widgets/filter_calendar_widget.h"
 #include "ui/widgets/flag_card.h"
 #include "ui/widgets/flag_list_view.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,6 +86,39 @@ TEST_F(FlagsFixture, DateFilterFromThePickerUsesDayWideExclusiveBounds)
     QTest::mouseClick(dateButton, Qt::LeftButton);
     EXPECT_EQ(shownStart, std::optional<QDate>(d1));
     QTRY_COMPARE(shownIds(v).size(), 3);
+    EXPECT_EQ(dateButton->text(), QStringLiteral("Filter by Date"));
+}
+
+TEST_F(FlagsFixture, DateFilterButtonOpensTheSharedCalendarOnTheChosenRange)
+{
+    const QDate d1(2024, 3, 10);
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(-1), QTime(12, 0))});
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(5), QTime(9, 0))});
+    auto &v = open();
+    auto *dateButton = v.findChild<QPushButton *>(QStringLiteral("dateFilterButton"));
+    const auto openCalendar = [&]() -> FilterCalendarWidget * {
+        QTest::mouseClick(dateButton, Qt::LeftButton);
+        auto *dialog = v.findChild<QDialog *>(QStringLiteral("filterCalendarDialog"));
+        if (!dialog || !dialog->isVisible() || dialog->accessibleName() != QLatin1String("Filter by Date"))
+            return nullptr;
+        return dialog->findChild<FilterCalendarWidget *>();
+    };
+    FilterCalendarWidget *calendar = openCalendar();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->selectedDates().isEmpty());
+    calendar->_onDaySelected(d1.addDays(2));
+    calendar->_onDaySelected(d1);
+    calendar->_applyFilter();
+    QTRY_COMPARE(shownIds(v), (QList<qint64>{1}));
+    EXPECT_EQ(dateButton->text(), QStringLiteral("Date Filter"));
+    QTRY_VERIFY(!v.findChild<QDialog *>(QStringLiteral("filterCalendarDialog")));
+
+    // It opens again on the bounds; "Clear" lifts the filter.
+    calendar = openCalendar();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDates(), (QSet<QDate>{d1, d1.addDays(2)}));
+    calendar->_clearFilter();
+    QTRY_COMPARE(shownIds(v).size(), 2);
     EXPECT_EQ(dateButton->text(), QStringLiteral("Filter by Date"));
 }
 
@@ -259,8 +295,17 @@ TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
     auto *card = v.flagList()->cardForRow(0);
     ASSERT_TRUE(card);
     card->headerButton()->setFocus();
+    // A screen reader hears a button that expands, not a check box.
+    QAccessibleInterface *header = QAccessible::queryAccessibleInterface(card->headerButton());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Missing EOB, Bill ID: #1"));
+    EXPECT_TRUE(header->state().expandable);
+    EXPECT_FALSE(header->state().expanded);
+    EXPECT_FALSE(header->state().checkable);
     QTest::keyClick(card->headerButton(), Qt::Key_Return);
     EXPECT_TRUE(card->isExpanded());
+    EXPECT_TRUE(header->state().expanded);
     QTRY_VERIFY(card->height() > FlagCard::collapsedHeight + 100);
     // The comparison ran once: no EOB is stored, so the menu reads "Doesn't Match".
     QTRY_VERIFY(card->eobMatchStatus().has_value());

@@ -1,26 +1,23 @@
-// A PDF whose page tree contains itself sends the in-process rasteriser into an endless loop that
-// nothing can interrupt, and QtPdf then holds every later document behind it. The viewers must
-// show their error pages after the time limit, fail later PDFs at once, keep showing pictures and
-// stay responsive. Its own test program, because the stuck thread lives until the process ends.
+// A PDF whose page tree contains itself sends the PDF engine into an endless loop that nothing
+// inside it can interrupt. The viewers render in worker processes: such a document must end on its
+// error page when the worker is killed at its time limit, no thread of the program may be left
+// waiting for it, later PDFs must still render, and the window must stay responsive throughout.
 #include "eventually.h"
 #include "preview_fixtures.h"
 #include "ui_fixture.h"
 
 #include "services/abandonable_job_runner.h"
+#include "services/process_pdf_page_renderer.h"
 #include "ui/widgets/file_preview_modal.h"
 #include "ui/widgets/image_viewer_dialog.h"
 #include "ui/widgets/preview_page_loader.h"
 #include "ui/widgets/preview_pager.h"
 
-#include <QElapsedTimer>
-#include <QLabel>
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include <cstdio>
-#include <cstdlib>
-
 using namespace PreviewFixtures;
+using namespace std::chrono_literals;
 
 namespace {
 FileItem pdfItem(const QString &path)
@@ -34,11 +31,11 @@ FileItem pdfItem(const QString &path)
 }
 } // namespace
 
-TEST(StuckPdfRenderer, ALoopingPageTreeEndsInErrorsWhileTheWindowStaysResponsive)
+TEST(StuckPdfRenderer, ALoopingPageTreeEndsOnItsErrorPageAndLaterPdfsStillRender)
 {
     QTemporaryDir dir;
     const QString loop = writeLoopingPdf(dir.filePath(QStringLiteral("loop.pdf")));
-    const QString good = writePdfPages(dir.filePath(QStringLiteral("good.pdf")), 1);
+    const QString good = writePdfPages(dir.filePath(QStringLiteral("good.pdf")), 2);
     const QString photo = writeImage(dir.filePath(QStringLiteral("photo.png")), 640, 480);
 
     int ticks = 0;
@@ -46,43 +43,40 @@ TEST(StuckPdfRenderer, ALoopingPageTreeEndsInErrorsWhileTheWindowStaysResponsive
     QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
     ticker.start(20);
 
+    // The viewers' own renderer, as a tap on a card opens it.
     {
         ImageViewerDialog viewer(pdfItem(loop), loop);
-        viewer.setJobTimeLimit(std::chrono::milliseconds(1500));
         viewer.show();
-        ASSERT_EVENTUALLY(viewer.errorMessage().has_value());
-        EXPECT_EQ(*viewer.errorMessage(),
-                  QStringLiteral("Failed to load PDF: no answer from the renderer within 1.5 seconds"));
+        ASSERT_TRUE(TW_WAIT_FOR(viewer.errorMessage().has_value(), 20000));
+        EXPECT_EQ(*viewer.errorMessage(), QStringLiteral("Failed to load PDF: opening the file took longer than 8 s"));
         EXPECT_EQ(viewer.contentState(), QStringLiteral("error"));
     }
-    EXPECT_GT(ticks, 50) << "the event loop stalled while the renderer was stuck";
-    EXPECT_EQ(AbandonableJobRunner::abandonedRunning(), 1);
-
-    // Once the rasteriser has been stuck for a while, later PDFs fail at once; pictures still show.
-    QTest::qWait(4500);
+    EXPECT_GT(ticks, 200) << "the event loop stalled while the worker was stuck";
+    EXPECT_EQ(AbandonableJobRunner::abandonedRunning(), 0);
     {
-        QElapsedTimer timer;
-        timer.start();
         ImageViewerDialog viewer(pdfItem(good), good);
         viewer.show();
-        ASSERT_EVENTUALLY(viewer.errorMessage().has_value());
-        EXPECT_LT(timer.elapsed(), 1000);
-        EXPECT_TRUE(viewer.errorMessage()->startsWith(QStringLiteral("Failed to load PDF: the PDF renderer is not responding")))
-            << viewer.errorMessage()->toStdString();
+        ASSERT_EVENTUALLY(viewer.contentState() == QLatin1String("image"));
+        EXPECT_FALSE(viewer.errorMessage().has_value());
+        viewer._loadPdfPage(1);
+        EXPECT_EVENTUALLY_EQ(viewer.currentPage(), 1);
+        EXPECT_EQ(viewer.contentState(), QStringLiteral("image"));
     }
+
+    // A batch with the looping document among others: its place fails, the rest show.
+    PdfRenderLimits limits;
+    limits.openTimeout = 1500ms;
+    auto renderer = std::make_shared<ProcessPdfPageRenderer>(limits);
     {
         FilePreviewModal modal({loop, good, photo}, QStringLiteral("Related Files"));
-        modal.setJobTimeLimit(std::chrono::milliseconds(1500));
+        modal.setPdfRenderer(renderer);
         modal.show();
         ASSERT_EVENTUALLY(modal.loader() && modal.loader()->allHandled());
         EXPECT_EQ(modal.loader()->state(0), PreviewPageLoader::State::failed);
-        EXPECT_EQ(modal.loader()->state(1), PreviewPageLoader::State::failed);
+        EXPECT_EQ(modal.loader()->state(1), PreviewPageLoader::State::ready);
         EXPECT_EQ(modal.loader()->state(2), PreviewPageLoader::State::ready);
-        modal._goToPage(2);
+        modal._goToPage(1);
         EXPECT_EVENTUALLY_EQ(modal.pager()->pageKind(), QStringLiteral("image"));
     }
-    EXPECT_EQ(AbandonableJobRunner::abandonedRunning(), 1);
-    // The stuck thread cannot be stopped; leave without running the destructors it would race.
-    std::fflush(nullptr);
-    std::quick_exit(::testing::Test::HasFailure() ? 1 : 0);
+    EXPECT_EQ(AbandonableJobRunner::abandonedRunning(), 0);
 }

@@ -10,6 +10,8 @@
 #include "ui/widgets/flag_details.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -34,8 +36,48 @@ QColor withAlpha(QRgb rgb, double alpha)
     return c;
 }
 
-/// The card's header: everything but the delete button; a checkable button so the open state is
-/// announced, toggled by click, Space or Enter.
+double luminance(const QColor &c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// The card's own background: the theme's card colour under the type's tint.
+QColor cardBackground(QRgb accent, bool dark)
+{
+    const QColor card = QColor::fromRgba(AppTheme::current().cardColour);
+    const QColor tint = QColor::fromRgba(accent);
+    const double a = dark ? 0.14 : 0.07;
+    return QColor::fromRgbF(float(card.redF() * (1 - a) + tint.redF() * a), float(card.greenF() * (1 - a) + tint.greenF() * a),
+                            float(card.blueF() * (1 - a) + tint.blueF() * a));
+}
+
+/// `colour` made lighter on a dark background or darker on a light one until it stands out by
+/// `ratio`: some type colours (navy, pale yellow) vanish on one of the themes.
+QColor legible(QColor colour, const QColor &background, double ratio)
+{
+    const bool lighten = luminance(background) < 0.2;
+    for (int step = 0; step < 20 && contrast(colour, background) < ratio; ++step) {
+        float h = 0;
+        float sat = 0;
+        float l = 0;
+        colour.getHslF(&h, &sat, &l);
+        l = lighten ? std::min(1.0f, l + 0.05f) : std::max(0.0f, l - 0.05f);
+        colour = QColor::fromHslF(h, sat, l);
+    }
+    return colour;
+}
+
+/// The card's header: everything but the delete button; toggled by click, Space or Enter. It keeps
+/// its open state as the button's checked state, and tells assistive technology that it is a
+/// button that expands (see CardHeaderAccessible), not a check box.
 class CardHeader : public QAbstractButton {
 public:
     CardHeader(const FlagTypeStyle &info, qint64 billId, QWidget *parent)
@@ -47,6 +89,12 @@ public:
         setAttribute(Qt::WA_Hover);
         setAccessibleName(info.title + QStringLiteral(", Bill ID: #") + QString::number(billId));
         setAccessibleDescription(QStringLiteral("Severity: ") + info.severity);
+        connect(this, &QAbstractButton::toggled, this, [this] {
+            QAccessible::State changed;
+            changed.expanded = true;
+            QAccessibleStateChangeEvent event(this, changed);
+            QAccessible::updateAccessibility(&event);
+        });
     }
 
 protected:
@@ -77,7 +125,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(m_info.cardColour, dark ? 0.25 : 0.15));
         p.drawEllipse(iconBox);
-        AppIcons::paint(p, m_info.icon, iconBox, dark && !m_info.known ? accent.lighter(130) : accent, 22);
+        const QColor background = cardBackground(m_info.cardColour, dark);
+        AppIcons::paint(p, m_info.icon, iconBox, legible(accent, background, 3.0), 22);
 
         const qreal left = iconBox.right() + 12;
         const qreal chevronW = 28;
@@ -92,7 +141,7 @@ protected:
         p.setBrush(withAlpha(m_info.cardColour, dark ? 0.3 : 0.16));
         p.drawRoundedRect(badge, 10, 10);
         p.setFont(badgeFont);
-        p.setPen(dark ? accent.lighter(140) : accent.darker(115));
+        p.setPen(legible(dark ? accent.lighter(140) : accent.darker(115), background, 4.5));
         p.drawText(badge, Qt::AlignCenter, m_info.severity);
 
         p.setFont(titleFont);
@@ -114,6 +163,38 @@ protected:
 private:
     FlagTypeStyle m_info;
     qint64 m_billId;
+};
+
+/// A card header as a screen reader meets it: a push button, expandable, expanded while the card
+/// is open.
+class CardHeaderAccessible : public QAccessibleWidget {
+public:
+    explicit CardHeaderAccessible(QWidget *header) : QAccessibleWidget(header, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = false;
+        s.checked = false;
+        s.expandable = true;
+        s.expanded = static_cast<QAbstractButton *>(widget())->isChecked();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString &name) override
+    {
+        if (name == pressAction())
+            static_cast<QAbstractButton *>(widget())->click();
+    }
+
+    static QAccessibleInterface *factory(const QString &className, QObject *object)
+    {
+        // The header has no meta-object of its own: it is asked for as a QAbstractButton.
+        if (className == QLatin1String("QAbstractButton"))
+            if (auto *header = dynamic_cast<CardHeader *>(object))
+                return new CardHeaderAccessible(header);
+        return nullptr;
+    }
 };
 
 /// Fixed-size tiles placed left to right, wrapping onto further lines.
@@ -195,6 +276,11 @@ FlagCard::FlagCard(FlagsLocalData flag, std::function<void()> onDelete, FlagCard
     : QFrame(parent), m_flag(std::move(flag)), m_info(FlagTypeStyle::forType(m_flag.flagType)),
       m_onDelete(std::move(onDelete)), m_hooks(std::move(hooks))
 {
+    static const bool accessibleHeaders = [] {
+        QAccessible::installFactory(&CardHeaderAccessible::factory);
+        return true;
+    }();
+    Q_UNUSED(accessibleHeaders);
     setAccessibleName(m_info.title + QStringLiteral(", Bill ID: #") + QString::number(m_flag.billId));
     setFocusPolicy(Qt::NoFocus);
     m_header = new CardHeader(m_info, m_flag.billId, this);
@@ -367,7 +453,10 @@ void FlagCard::buildBody()
         return;
     const QColor accent = QColor::fromRgba(m_info.cardColour);
     const bool dark = AppTheme::isDark();
-    const QColor iconColour = dark && m_info.cardColour == AppPalette::navy ? QColor(AppPalette::lightBlue) : accent;
+    const QColor background = cardBackground(m_info.cardColour, dark);
+    const QColor iconColour =
+        legible(dark && m_info.cardColour == AppPalette::navy ? QColor(AppPalette::lightBlue) : accent, background, 3.0);
+    const QColor whyColour = legible(iconColour, background, 4.5);
     m_body = new BodyFrame(m_info.cardColour, m_bodyClip);
     m_body->setObjectName(QStringLiteral("flagCardBody"));
     auto *column = new QVBoxLayout(m_body);
@@ -379,7 +468,7 @@ void FlagCard::buildBody()
     whyRow->addWidget(glyphLabel(FlagGlyphs::help, iconColour, 18, m_body));
     auto *why = new QLabel(QStringLiteral("Why?"), m_body);
     why->setFont(AppFonts::font(AppTypography::body, 14, QFont::Bold));
-    why->setStyleSheet(QStringLiteral("color:%1;").arg(iconColour.name()));
+    why->setStyleSheet(QStringLiteral("color:%1;").arg(whyColour.name()));
     whyRow->addWidget(why);
     whyRow->addStretch(1);
     column->addLayout(whyRow);

@@ -16,6 +16,7 @@
 #include "ui/widgets/audit_summary_panel.h"
 #include "ui/widgets/circular_progress.h"
 #include "ui/widgets/file_preview_modal.h"
+#include "ui/widgets/filter_calendar_dialog.h"
 #include "ui/widgets/flag_list_view.h"
 #include "ui/widgets/flag_type_style.h"
 #include "ui/widgets/pdf_print_job.h"
@@ -23,15 +24,12 @@
 #include <QComboBox>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
-#include <QDateEdit>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -77,42 +75,6 @@ QPushButton *outlinedButton(const QIcon &icon, const QString &text, QWidget *par
     return button;
 }
 
-/// A plain dialog with two dates; the days between are the chosen set's bounds.
-void pickDatesWithDialog(QWidget *parent, std::optional<QDate> start, std::optional<QDate> end,
-                         std::function<void(QList<QDate>)> onApply)
-{
-    auto *dialog = new QDialog(parent);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(QStringLiteral("Filter by Date"));
-    auto *form = new QFormLayout(dialog);
-    const QDate today = QDate::currentDate();
-    auto *from = new QDateEdit(start.value_or(today.addMonths(-1)), dialog);
-    auto *to = new QDateEdit(end.value_or(today), dialog);
-    for (auto *edit : {from, to}) {
-        edit->setCalendarPopup(true);
-        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
-    from->setAccessibleName(QStringLiteral("From"));
-    to->setAccessibleName(QStringLiteral("To"));
-    form->addRow(QStringLiteral("From"), from);
-    form->addRow(QStringLiteral("To"), to);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, dialog);
-    auto *apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
-    auto *clear = buttons->addButton(QStringLiteral("Clear"), QDialogButtonBox::ResetRole);
-    apply->setDefault(true);
-    form->addRow(buttons);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    QObject::connect(apply, &QPushButton::clicked, dialog, [dialog, from, to, onApply] {
-        const QList<QDate> days{from->date(), to->date()};
-        dialog->accept();
-        onApply(days);
-    });
-    QObject::connect(clear, &QPushButton::clicked, dialog, [dialog, onApply] {
-        dialog->accept();
-        onApply({});
-    });
-    dialog->open();
-}
 } // namespace
 
 FlagsContentWidget::FlagsContentWidget(AppContext &context, AppDatabase &database, QWidget *parent)
@@ -315,7 +277,8 @@ void FlagsContentWidget::buildUi()
     m_panelHolder->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_panelHolder->setFixedWidth(AuditSummaryPanel::panelWidth + 12);
     m_panelHolder->hide();
-    row->addWidget(m_panelHolder, 0, Qt::AlignTop);
+    // The whole height of the view: the panel is taller than its header, and scrolls on short windows.
+    row->addWidget(m_panelHolder);
     setDarkMode(dark);
 }
 
@@ -331,6 +294,8 @@ QWidget *FlagsContentWidget::buildSearchBar()
     m_search->setPlaceholderText(QStringLiteral("Search issues..."));
     m_search->setAccessibleName(QStringLiteral("Search issues"));
     m_search->setClearButtonEnabled(true);
+    // Room for the placeholder beside the summary panel on a narrow window.
+    m_search->setMinimumWidth(170);
     m_search->addAction(AppIcons::icon(AppIcons::search, AppTheme::faded(AppTheme::isDark()), 18),
                         QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this] { _applyFilters(); });
@@ -697,10 +662,16 @@ void FlagsContentWidget::_showDateFilterDialog()
         std::sort(days.begin(), days.end());
         self->setDateRange(QDateTime(days.first(), QTime(0, 0)), QDateTime(days.last(), QTime(0, 0)));
     };
-    if (m_datePicker)
+    if (m_datePicker) {
         m_datePicker(this, start, end, onApply);
-    else
-        pickDatesWithDialog(this, start, end, onApply);
+        return;
+    }
+    QSet<QDate> initial;
+    for (const std::optional<QDate> &day : {start, end})
+        if (day)
+            initial.insert(*day);
+    FilterCalendarDialog::open(this, initial, m_context.now().date(),
+                               [onApply](const QSet<QDate> &days) { onApply(QList<QDate>(days.begin(), days.end())); });
 }
 
 QCoro::Task<void> FlagsContentWidget::_runAudit()
