@@ -17,6 +17,7 @@
 /// then reads one request per line:
 ///   "size P"                      -> "size W H"            (page P, 1-based, in points)
 ///   "render P DPI grey|colour"    -> "png BYTES W H" + BYTES of PNG data
+///   "text P"                      -> "text BYTES" + BYTES of UTF-8 (the page's text layer)
 ///   "quit" or end of input        -> ends
 /// A request that fails answers "error MESSAGE" and the worker stays ready.
 class PdfRenderWorker {
@@ -36,6 +37,11 @@ public:
     /// The page as PNG at `dpi` (less for a page over the pixel limits). Throws nothing: the
     /// error text comes back through `error`.
     QByteArray renderPng(int page, int dpi, bool colour, QSize *renderedSize, QString *error);
+
+    /// The page's text layer in reading order: words regrouped into lines by their boxes, lines
+    /// from top to bottom, an empty line where a wider gap parts two lines. Empty for a page
+    /// without text; none for a page that does not exist.
+    std::optional<QString> pageText(int page);
 
     /// The pixel size of a page of `points` at `dpi`, scaled down to the limits above; empty for
     /// a page without area.

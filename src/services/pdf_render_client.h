@@ -47,6 +47,10 @@ public:
     /// The same, decoded.
     QCoro::Task<QImage> renderPage(int page, int dpi, Mode mode = Mode::Colour);
 
+    /// The text layer of page `page` (1-based) in reading order, one visual line a line; empty for
+    /// a page without text. Throws AppException with the reason.
+    QCoro::Task<QString> pageText(int page);
+
     /// Ends the worker; a later request starts it again.
     void close();
 

@@ -153,11 +153,13 @@ protected:
         makePipeline();
     }
 
-    void makePipeline(const QString &tesseractPath = {})
+    void makePipeline(const QString &tesseractPath = {}, bool alwaysUseOcr = false)
     {
         auto ocrPrefs = std::make_shared<MemoryKeyValueStore>();
         if (!tesseractPath.isEmpty())
             ocrPrefs->setValue(PrefsService::kTesseractPath, tesseractPath);
+        if (alwaysUseOcr)
+            PrefsService(ocrPrefs).setAlwaysUseOcr(true);
         auto ocr = std::make_shared<OcrService>(PrefsService(ocrPrefs), TesseractBundler(kAssets, runner), runner);
         pipeline = UploadPipeline::create(fileItems, notifications, LocalVaultService(PrefsService(vaultPrefs)), ocr);
         pipeline->setView(&view);
@@ -238,6 +240,7 @@ protected:
 
 TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesseractRun)
 {
+    makePipeline({}, true); // recognised, not read from its text layer
     const QString pdf = writePdf(QStringLiteral("Clinic Bill.pdf"),
                                  {QStringLiteral("PROVIDER: Riverside Clinic"), QStringLiteral("DATE: 04/02/2024"),
                                   QStringLiteral("Total Due: $245.00")});
@@ -809,4 +812,23 @@ TEST_F(UploadPipelineTest, InABatchEachFileIsRecognisedOnItsOwn)
     // The EOB is a member like the bill: only the batch document is listed.
     ASSERT_EQ(pipeline->allItems().size(), 1);
     EXPECT_TRUE(pipeline->allItems()[0].isBatch());
+}
+
+// ---- text layer ----------------------------------------------------------------------------------
+
+TEST_F(UploadPipelineTest, BornDigitalPdfIsReadFromItsTextWithoutTesseract)
+{
+    const QString pdf = picked(QStringLiteral("statement.pdf"));
+    QDir().mkpath(QFileInfo(pdf).absolutePath());
+    ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {ocr_documents::billLines()}, 14));
+    view.answer = acceptAsFound;
+
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf})), 1);
+    EXPECT_EQ(runner->runs.load(), 0);
+    EXPECT_TRUE(view.confirmText.startsWith(QStringLiteral("RIVERSIDE MEDICAL CENTER\n1200 Harbor Avenue")))
+        << view.confirmText.toStdString();
+    const auto rows = bills();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].visitDateFull, QStringLiteral("2024-03-21"));
+    EXPECT_EQ(rows[0].rawText, view.confirmText);
 }
