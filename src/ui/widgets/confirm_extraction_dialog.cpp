@@ -4,6 +4,7 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
 #include "services/confirm_extraction_rules.h"
+#include "services/total_suggester.h"
 #include "ui/widgets/dialog_waiter.h"
 
 #include <QCalendarWidget>
@@ -138,6 +139,9 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     amountRow->setSpacing(4);
     amountRow->addWidget(new QLabel(QStringLiteral("$ "), amountBox));
     amountRow->addWidget(m_amountController, 1);
+    m_useSuggestedTotal = _buildSuggestedTotal(ocrText, amountBox);
+    if (m_useSuggestedTotal)
+        amountRow->addWidget(m_useSuggestedTotal);
     column->addWidget(_buildFieldRow(AppIcons::attachMoney, QStringLiteral("Amount"), amountBox));
 
     m_providerController = new QLineEdit(body);
@@ -186,7 +190,31 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     setTabOrder(m_providerController, m_descriptionController);
     setTabOrder(m_descriptionController, cancel);
     setTabOrder(cancel, save);
+    if (m_useSuggestedTotal) {
+        setTabOrder(m_amountController, m_useSuggestedTotal);
+        setTabOrder(m_useSuggestedTotal, m_providerController);
+    }
     m_amountController->setFocus();
+}
+
+QPushButton *ConfirmExtractionDialog::_buildSuggestedTotal(const QString &ocrText, QWidget *parent)
+{
+    const std::optional<TotalSuggester::Suggestion> total = TotalSuggester::suggest(ocrText);
+    if (!total || total->totalCents == m_initial.amountCents())
+        return nullptr;
+    const QString amount = ConfirmExtractionRules::amountText(total->totalCents);
+    auto *button = new QPushButton(QStringLiteral("Use $") + amount + QStringLiteral(" — ") + total->label, parent);
+    button->setObjectName(QStringLiteral("confirmUseSuggestedTotal"));
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setAutoDefault(false);
+    button->setAccessibleName(button->text());
+    button->setAccessibleDescription(QStringLiteral("Read from the line: ") + total->line);
+    button->setToolTip(total->line);
+    connect(button, &QPushButton::clicked, this, [this, amount] {
+        m_amountController->setText(amount);
+        m_amountController->setFocus();
+    });
+    return button;
 }
 
 QWidget *ConfirmExtractionDialog::_buildFieldRow(int glyph, const QString &label, QWidget *field)

@@ -10,6 +10,7 @@
 
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QVBoxLayout;
 
 /// Shows the OCR text and lets the user confirm or correct the date, amount, provider and
@@ -31,6 +32,9 @@ public:
 
     QLineEdit *dateField() const { return m_dateController; }
     QLineEdit *amountField() const { return m_amountController; }
+    /// "Use $123.45 — Amount due" beside the amount: the labelled total of the text in one
+    /// click. Null when the text labels no total or it is the amount already offered.
+    QPushButton *suggestedTotalButton() const { return m_useSuggestedTotal; }
     QLineEdit *providerField() const { return m_providerController; }
     QPlainTextEdit *descriptionField() const { return m_descriptionController; }
 
@@ -46,6 +50,8 @@ protected:
 private:
     QWidget *_buildFieldRow(int glyph, const QString &label, QWidget *field);
     void _onAmountEdited(const QString &text);
+    /// The labelled-total button for the amount row, or null.
+    QPushButton *_buildSuggestedTotal(const QString &ocrText, QWidget *parent);
 
     ParsedFields m_initial;
     QDateTime m_now;
@@ -56,4 +62,5 @@ private:
     QLineEdit *m_providerController = nullptr;
     QPlainTextEdit *m_descriptionController = nullptr;
     QVBoxLayout *m_aboveFields = nullptr;
+    QPushButton *m_useSuggestedTotal = nullptr;
 };
