@@ -1,6 +1,7 @@
 // Whole uploads against bare Tesseract runs on the same rendered pages, side by side in one run:
-// a single one-page PDF through the single-file flow (its vault copy's recognition comes from the
-// content cache), and a batch of 20 distinct one-page PDFs.
+// a single one-page born-digital PDF through the single-file flow (read from its text layer; its
+// vault copy's reading comes from the content cache), and a batch of 20 distinct one-page scanned
+// PDFs (recognised, the next files while the current one is stored).
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
@@ -94,8 +95,8 @@ Fixture &fixture()
         ocr_documents::writeTextPdf(f.single, {billLines(0)}, 11);
         f.singlePng = renderPage(f.single);
         for (int i = 1; i <= kBatchSize; ++i) {
-            const QString pdf = docs + QStringLiteral("/statement_%1.pdf").arg(i);
-            ocr_documents::writeTextPdf(pdf, {billLines(i)}, 11);
+            const QString pdf = docs + QStringLiteral("/scan_%1.pdf").arg(i);
+            ocr_documents::writeMixedPdf(pdf, {{billLines(i), true}}, 11);
             f.batch << pdf;
             f.batchPngs << renderPage(pdf);
         }
@@ -214,12 +215,12 @@ void BM_SinglePdfImportVsRawTesseract(benchmark::State &state)
 }
 BENCHMARK(BM_SinglePdfImportVsRawTesseract)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
-void BM_BatchOf20PdfsVsTwentyRawRuns(benchmark::State &state)
+void BM_BatchOf20ScannedPdfsVsTwentyRawRuns(benchmark::State &state)
 {
     Fixture &f = fixture();
     sideBySide(state, f.batch, f.batchPngs);
 }
-BENCHMARK(BM_BatchOf20PdfsVsTwentyRawRuns)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchOf20ScannedPdfsVsTwentyRawRuns)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

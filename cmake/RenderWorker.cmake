@@ -7,6 +7,7 @@ else()
 endif()
 add_library(tallywick_render_worker STATIC
   src/render/pdf_render_worker.cpp src/render/pdf_render_worker.h
+  src/render/text_layer_lines.cpp src/render/text_layer_lines.h
   src/platform/process_limits.h ${_render_limits})
 target_include_directories(tallywick_render_worker PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_link_libraries(tallywick_render_worker PUBLIC tallywick_options Qt6::Core Qt6::Gui Qt6::Pdf)

@@ -14,7 +14,11 @@ struct ProcessResult {
     int exitCode = 0;
     QByteArray standardOutput;
     QByteArray standardError;
+    /// The process was ended by the stop signal it was run with.
+    bool stopped = false;
 };
+
+class StopSignal;
 
 /// Starts child processes. Behind an interface so tests can count or stand in for runs.
 class ProcessRunner {
@@ -29,6 +33,13 @@ public:
     virtual QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
                                            QMap<QString, QString> extraEnvironment = {},
                                            std::chrono::milliseconds timeout = std::chrono::minutes(10)) = 0;
+
+    /// The same, and the process is killed at once when `stop` is stopped (the result then says
+    /// so). Runners that cannot stop a process let it finish.
+    virtual QCoro::Task<ProcessResult> runStoppable(QString program, QStringList arguments,
+                                                    QMap<QString, QString> extraEnvironment,
+                                                    std::chrono::milliseconds timeout,
+                                                    std::shared_ptr<StopSignal> stop);
 
     /// The process-wide runner over QProcess.
     static std::shared_ptr<ProcessRunner> system();

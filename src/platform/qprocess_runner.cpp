@@ -1,6 +1,7 @@
 #include "platform/qprocess_runner.h"
 
 #include "base/app_exception.h"
+#include "base/stop_signal.h"
 #include "platform/child_process_lifetime.h"
 
 #include <QCoro/QCoroProcess>
@@ -26,10 +27,40 @@ std::shared_ptr<ProcessRunner> ProcessRunner::system()
     return runner;
 }
 
+QCoro::Task<ProcessResult> ProcessRunner::runStoppable(QString program, QStringList arguments,
+                                                      QMap<QString, QString> extraEnvironment,
+                                                      std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop)
+{
+    if (stop && stop->isStopped()) {
+        ProcessResult result;
+        result.exitCode = -1;
+        result.stopped = true;
+        co_return result;
+    }
+    auto running = run(std::move(program), std::move(arguments), std::move(extraEnvironment), timeout);
+    ProcessResult result = co_await running;
+    result.stopped = stop && stop->isStopped();
+    co_return result;
+}
+
 QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList arguments,
                                                QMap<QString, QString> extraEnvironment,
                                                std::chrono::milliseconds timeout)
 {
+    auto running = runStoppable(std::move(program), std::move(arguments), std::move(extraEnvironment), timeout, nullptr);
+    co_return co_await running;
+}
+
+QCoro::Task<ProcessResult> QProcessRunner::runStoppable(QString program, QStringList arguments,
+                                                       QMap<QString, QString> extraEnvironment,
+                                                       std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop)
+{
+    ProcessResult result;
+    if (stop && stop->isStopped()) {
+        result.exitCode = -1;
+        result.stopped = true;
+        co_return result;
+    }
     QProcess process;
     if (!extraEnvironment.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -49,7 +80,20 @@ QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList argu
             throw AppException(QStringLiteral("Program not found: ") + program);
         throw AppException(QStringLiteral("Failed to start ") + program + QStringLiteral(": ") + process.errorString());
     }
+    // Killed at once when stopped: the wait below then ends with the process.
+    const int stopId = stop ? stop->onStop([&process] { process.kill(); }) : 0;
     const bool finished = co_await qCoro(process).waitForFinished(timeout);
+    if (stop)
+        stop->remove(stopId);
+    if (stop && stop->isStopped()) {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        result.exitCode = -1;
+        result.stopped = true;
+        co_return result;
+    }
     if (!finished && process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(5000);
@@ -58,7 +102,6 @@ QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList argu
                            + QStringLiteral(" s"));
     }
 
-    ProcessResult result;
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.standardOutput = process.readAllStandardOutput();
     result.standardError = process.readAllStandardError();

@@ -1,9 +1,12 @@
 #include "render/pdf_render_worker.h"
 
+#include "render/text_layer_lines.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
+#include <QPdfSelection>
 
 #include <algorithm>
 #include <cmath>
@@ -75,6 +78,60 @@ std::optional<QSizeF> PdfRenderWorker::pageSize(int page) const
     if (page < 1 || page > m_document.pageCount())
         return std::nullopt;
     return m_document.pagePointSize(page - 1);
+}
+
+std::optional<QString> PdfRenderWorker::pageText(int page)
+{
+    if (page < 1 || page > m_document.pageCount())
+        return std::nullopt;
+    const QString all = m_document.getAllText(page - 1).text();
+    // The engine breaks lines in the order the page draws them, which need not be the order a
+    // reader sees; the boxes of its lines put them in place. Each box costs a reading of the
+    // page, so words are measured one by one only where a "line" turns out to span several.
+    struct Span {
+        qsizetype start;
+        qsizetype length;
+    };
+    const auto spansOf = [&all](qsizetype from, qsizetype to, bool words) {
+        QList<Span> spans;
+        qsizetype i = from;
+        while (i < to) {
+            while (i < to && (words ? all[i].isSpace() : (all[i] == QLatin1Char('\r') || all[i] == QLatin1Char('\n'))))
+                ++i;
+            const qsizetype start = i;
+            while (i < to && !(words ? all[i].isSpace() : (all[i] == QLatin1Char('\r') || all[i] == QLatin1Char('\n'))))
+                ++i;
+            if (i > start && !all.mid(start, i - start).trimmed().isEmpty())
+                spans.append({start, i - start});
+        }
+        return spans;
+    };
+    const auto measure = [&](const Span &span) {
+        const QPdfSelection selection = m_document.getSelectionAtIndex(page - 1, int(span.start), int(span.length));
+        return TextLayerLines::Word{all.mid(span.start, span.length).simplified(), selection.boundingRectangle()};
+    };
+
+    const QList<Span> lineSpans = spansOf(0, all.size(), false);
+    QList<TextLayerLines::Word> lines;
+    for (const Span &span : lineSpans)
+        lines.append(measure(span));
+    QList<double> heights;
+    for (const TextLayerLines::Word &line : lines)
+        heights.append(line.box.height());
+    std::sort(heights.begin(), heights.end());
+    const double typical = heights.isEmpty() ? 0 : heights[heights.size() / 2];
+
+    QList<TextLayerLines::Word> units;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].box.height() <= 1.6 * typical) {
+            units.append(lines[i]);
+            continue;
+        }
+        const Span &line = lineSpans[i];
+        for (const Span &word : spansOf(line.start, line.start + line.length, true))
+            units.append(measure(word));
+    }
+    return TextLayerLines::assemble(std::move(units));
 }
 
 QSize PdfRenderWorker::renderSize(QSizeF points, int dpi)
@@ -238,6 +295,16 @@ int PdfRenderWorker::serve(std::FILE *in, std::FILE *out)
                                + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()));
             for (int y = 0; y < image.height(); ++y)
                 std::fwrite(image.constScanLine(y), 1, size_t(rowBytes), out);
+            std::fflush(out);
+        } else if (verb == "text" && ok && words.size() == 2) {
+            const std::optional<QString> text = pageText(page);
+            if (!text) {
+                writeError(out, QStringLiteral("there is no page ") + QString::number(page));
+                continue;
+            }
+            const QByteArray utf8 = text->toUtf8();
+            writeLine(out, "text " + QByteArray::number(utf8.size()));
+            std::fwrite(utf8.constData(), 1, size_t(utf8.size()), out);
             std::fflush(out);
         } else {
             writeError(out, QStringLiteral("bad request"));

@@ -20,6 +20,8 @@
 ///   "fit P W H"                   -> "raw BYTES W H" + BYTES of 32-bit RGB pixels (0xffRRGGBB
 ///                                    in the machine's byte order, rows without padding): the
 ///                                    page with its proportions, as large as fits in W x H
+
+///   "text P"                      -> "text BYTES" + BYTES of UTF-8 (the page's text layer)
 ///   "quit" or end of input        -> ends
 /// A request that fails answers "error MESSAGE" and the worker stays ready.
 class PdfRenderWorker {
@@ -43,6 +45,11 @@ public:
     /// The page in colour on white paper, with its proportions, as large as fits in `box`; a null
     /// image and the reason in `error` when it cannot be rendered.
     QImage renderFitted(int page, QSize box, QString *error);
+
+    /// The page's text layer in reading order: words regrouped into lines by their boxes, lines
+    /// from top to bottom, an empty line where a wider gap parts two lines. Empty for a page
+    /// without text; none for a page that does not exist.
+    std::optional<QString> pageText(int page);
 
     /// The pixel size of a page of `points` at `dpi`, scaled down to the limits above; empty for
     /// a page without area.

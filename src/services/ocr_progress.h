@@ -1,8 +1,10 @@
 #pragma once
 
 #include "base/app_exception.h"
+#include "base/stop_signal.h"
 
 #include <functional>
+#include <memory>
 
 /// What a caller of text extraction hears about a long document, and how it stops one.
 struct OcrProgress {
@@ -10,6 +12,11 @@ struct OcrProgress {
     std::function<void(int page, int pageCount)> onPage;
     /// Asked before each page; true stops the document with OcrCancelled.
     std::function<bool()> isCancelled;
+    /// Stopping it ends the document at once: a running Tesseract is killed, a waiting one never
+    /// starts, and the document ends with OcrCancelled.
+    std::shared_ptr<StopSignal> stop;
+
+    bool cancelled() const { return (stop && stop->isStopped()) || (isCancelled && isCancelled()); }
 };
 
 /// Text extraction stopped because the caller asked it to.

@@ -1,7 +1,9 @@
 #include "services/ocr_service.h"
 
 #include "base/app_exception.h"
+#include "services/process_slots.h"
 #include "services/stale_temp_folders.h"
+#include "services/text_layer_quality.h"
 #include "base/debug_log.h"
 
 #include <QCoro/QCoroFuture>
@@ -200,6 +202,10 @@ QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progr
     // The same bytes read as another kind of document, or by another program, give another text.
     key += isPdf ? QByteArrayLiteral("|pdf|") : QByteArrayLiteral("|image|");
     key += m_executable.toUtf8();
+    // A PDF read from its text layer gives another text than the same PDF recognised.
+    const bool useTextLayer = isPdf && !m_prefs.getAlwaysUseOcr();
+    if (isPdf)
+        key += useTextLayer ? QByteArrayLiteral("|layer") : QByteArrayLiteral("|ocr");
 
     if (const std::optional<QString> remembered = textCache().find(key)) {
         DebugLog::write(QStringLiteral("🔍 Using remembered OCR text for identical content: ") + filePath);
@@ -209,16 +215,16 @@ QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progr
     bool complete = true;
     QString text;
     if (isPdf)
-        text = co_await _extractTextFromPdf(filePath, std::move(progress), &complete);
+        text = co_await _extractTextFromPdf(filePath, std::move(progress), useTextLayer, &complete);
     else
-        text = co_await _extractTextFromImage(filePath);
+        text = co_await _extractTextFromImage(filePath, progress.stop);
     // A document with a failed page is not remembered, so a later attempt runs again.
     if (complete)
         textCache().store(key, text);
     co_return text;
 }
 
-QCoro::Task<QString> OcrService::_extractTextFromImage(QString filePath)
+QCoro::Task<QString> OcrService::_extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop)
 {
     const QString path = QFileInfo(filePath).absoluteFilePath();
     DebugLog::write(QStringLiteral("🔍 Checking for whitespace in path: ") + path);
@@ -249,7 +255,7 @@ QCoro::Task<QString> OcrService::_extractTextFromImage(QString filePath)
     } else {
         DebugLog::write(QStringLiteral("✅ File path has no whitespace, using directly"));
     }
-    co_return co_await _runTesseract(input);
+    co_return co_await _runTesseract(input, std::move(stop));
 }
 
 QImage OcrService::renderPdfPage(const QString &pdfPath, int page, QString *error)
@@ -307,7 +313,8 @@ QCoro::Task<std::optional<QString>> OcrService::_convertPdfPageToImage(PdfRender
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgress progress, bool *complete)
+QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgress progress, bool useTextLayer,
+                                                     bool *complete)
 {
     // The PDF engine runs in a worker process that is killed when it takes too long, so a
     // hostile document cannot hold up this process.
@@ -322,12 +329,30 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
     QString text;
     int failedPages = 0;
     QString lastPageError;
+    const auto appendPage = [&text, pageCount](int page, const QString &pageText) {
+        if (pageText.isEmpty())
+            return;
+        if (pageCount > 1)
+            text += QStringLiteral("--- Page ") + QString::number(page) + QStringLiteral(" ---\n");
+        text += pageText + QLatin1Char('\n');
+        if (pageCount > 1 && page < pageCount)
+            text += QLatin1Char('\n');
+    };
     for (int page = 1; page <= pageCount; ++page) {
-        if (progress.isCancelled && progress.isCancelled())
+        if (progress.cancelled())
             throw OcrCancelled();
         if (progress.onPage)
             progress.onPage(page, pageCount);
         try {
+            std::optional<QString> layerText;
+            if (useTextLayer) {
+                auto reading = _readTextLayer(pdf, page);
+                layerText = co_await reading;
+            }
+            if (layerText) {
+                appendPage(page, *layerText);
+                continue;
+            }
             auto converting = _convertPdfPageToImage(pdf, page);
             const std::optional<QString> png = co_await converting;
             if (!png) {
@@ -339,15 +364,11 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
                 continue;
             }
             cleanup.add(*png);
-            const QString pageText = co_await _runTesseract(*png);
-            if (!pageText.isEmpty()) {
-                if (pageCount > 1)
-                    text += QStringLiteral("--- Page ") + QString::number(page) + QStringLiteral(" ---\n");
-                text += pageText + QLatin1Char('\n');
-                if (pageCount > 1 && page < pageCount)
-                    text += QLatin1Char('\n');
-            }
+            const QString pageText = co_await _runTesseract(*png, progress.stop);
+            appendPage(page, pageText);
         } catch (...) {
+            if (OcrCancelled::is(std::current_exception()))
+                throw;
             DebugLog::write(QStringLiteral("⚠️ Error processing page ") + QString::number(page) + QStringLiteral(": ")
                             + currentDisplayText());
             *complete = false;
@@ -361,7 +382,26 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
     co_return text.trimmed();
 }
 
-QCoro::Task<QString> OcrService::_runTesseract(QString inputPath)
+QCoro::Task<std::optional<QString>> OcrService::_readTextLayer(PdfRenderClient &pdf, int page)
+{
+    try {
+        auto reading = pdf.pageText(page);
+        const QString text = (co_await reading).trimmed();
+        const TextLayerQuality::Verdict verdict = TextLayerQuality::judge(text);
+        if (verdict.usable) {
+            DebugLog::write(QStringLiteral("📄 Page ") + QString::number(page) + QStringLiteral(" read from its text layer"));
+            co_return text;
+        }
+        DebugLog::write(QStringLiteral("🔍 Page ") + QString::number(page) + QStringLiteral(" text layer not used (")
+                        + verdict.reason + QStringLiteral("); recognising the page"));
+    } catch (...) {
+        DebugLog::write(QStringLiteral("⚠️ Text layer of page ") + QString::number(page)
+                        + QStringLiteral(" could not be read: ") + currentDisplayText());
+    }
+    co_return std::nullopt;
+}
+
+QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop)
 {
     co_await initialize();
     const QString exe = m_executable;
@@ -393,12 +433,30 @@ QCoro::Task<QString> OcrService::_runTesseract(QString inputPath)
         DebugLog::write(QStringLiteral("🔍 Running Tesseract with file: ") + input);
         const QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
                                QStringLiteral("--psm"), QStringLiteral("3")};
-        const ProcessResult result = co_await runner->run(exe, args, environment);
+        // One process per core at most; each has one thread, so a batch keeps every core busy
+        // without the processes slowing each other down.
+        ProcessSlots &slots = ProcessSlots::tesseract();
+        auto acquiring = slots.acquire(stop);
+        if (!co_await acquiring)
+            throw OcrCancelled();
+        ProcessResult result;
+        try {
+            auto running = runner->runStoppable(exe, args, environment, std::chrono::minutes(10), stop);
+            result = co_await running;
+        } catch (...) {
+            slots.release();
+            throw;
+        }
+        slots.release();
+        if (result.stopped)
+            throw OcrCancelled();
         if (result.exitCode != 0)
             throw AppException(QStringLiteral("Tesseract failed with exit code ") + QString::number(result.exitCode)
                                + QStringLiteral(": ") + QString::fromLocal8Bit(result.standardError).trimmed());
         co_return QString::fromLocal8Bit(result.standardOutput).trimmed();
     } catch (...) {
+        if (OcrCancelled::is(std::current_exception()))
+            throw;
         const QString message = exceptionMessage(std::current_exception());
         if (message.contains(QLatin1String("Cannot find")) || message.contains(QLatin1String("not found")))
             throw AppException(kNotFoundMessage);

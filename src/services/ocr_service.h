@@ -15,7 +15,8 @@
 #include <optional>
 
 /// Extracts the plain text of a document (an image, or a PDF page by page) by running Tesseract
-/// as a child process. Keep the instance alive until its tasks have finished.
+/// as a child process. A PDF page with a usable text layer is read from it instead, unless the
+/// preference "alwaysUseOcr" is on. Keep the instance alive until its tasks have finished.
 class OcrService {
 public:
     /// Over the process-wide preferences, the default bundle and the system process runner.
@@ -53,11 +54,13 @@ public:
     static QString temporaryFolder();
 
 private:
-    QCoro::Task<QString> _extractTextFromPdf(QString filePath, OcrProgress progress, bool *complete);
+    QCoro::Task<QString> _extractTextFromPdf(QString filePath, OcrProgress progress, bool useTextLayer, bool *complete);
+    /// The page's text layer when it is usable (TextLayerQuality); none: recognise the page.
+    static QCoro::Task<std::optional<QString>> _readTextLayer(PdfRenderClient &pdf, int page);
     /// Writes page N as a PNG into the temporary folder; none on failure.
     static QCoro::Task<std::optional<QString>> _convertPdfPageToImage(PdfRenderClient &pdf, int page);
-    QCoro::Task<QString> _runTesseract(QString inputPath);
-    QCoro::Task<QString> _extractTextFromImage(QString filePath);
+    QCoro::Task<QString> _runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop);
+    QCoro::Task<QString> _extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop);
 
     PrefsService m_prefs;
     TesseractBundler m_bundler;

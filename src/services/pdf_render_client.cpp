@@ -274,6 +274,24 @@ QCoro::Task<QByteArray> PdfRenderClient::renderPagePng(int page, int dpi, Mode m
     co_return co_await reading;
 }
 
+QCoro::Task<QString> PdfRenderClient::pageText(int page)
+{
+    const QString what = QStringLiteral("reading the text of page ") + QString::number(page);
+    const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
+    auto request = _request("text " + QByteArray::number(page), m_limits.pageTimeout, what);
+    const QByteArray answer = co_await request;
+    const QList<QByteArray> words = answer.split(' ');
+    bool ok = words.size() == 2 && words[0] == "text";
+    const qint64 length = ok ? words[1].toLongLong(&ok) : -1;
+    if (!ok || length < 0 || length > qint64(64) << 20)
+        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+    BusyGuard busy(m_busy);
+    m_activeLimit = m_limits.pageTimeout;
+    auto reading = _readBytes(length, deadline, what);
+    const QByteArray utf8 = co_await reading;
+    co_return QString::fromUtf8(utf8);
+}
+
 QCoro::Task<QImage> PdfRenderClient::renderPage(int page, int dpi, Mode mode)
 {
     auto rendering = renderPagePng(page, dpi, mode);

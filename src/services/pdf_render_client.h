@@ -58,6 +58,10 @@ public:
     /// instead of starting one. Call before the first request.
     void adoptWaitingWorker(std::unique_ptr<QProcess> worker);
 
+    /// The text layer of page `page` (1-based) in reading order, one visual line a line; empty for
+    /// a page without text. Throws AppException with the reason.
+    QCoro::Task<QString> pageText(int page);
+
     /// Ends the worker; a later request starts it again.
     void close();
 

@@ -12,6 +12,10 @@ bool PrefsService::clearRootDirOverride() { return m_store->remove(kRootDirOverr
 
 std::optional<QString> PrefsService::getTesseractPath() const { return m_store->value(kTesseractPath); }
 
+bool PrefsService::getAlwaysUseOcr() const { return getBool(kAlwaysUseOcr).value_or(false); }
+
+bool PrefsService::setAlwaysUseOcr(bool on) { return setBool(kAlwaysUseOcr, on); }
+
 std::optional<QString> PrefsService::getString(const QString &key) const { return m_store->value(key); }
 
 bool PrefsService::setString(const QString &key, const QString &value) { return m_store->setValue(key, value); }

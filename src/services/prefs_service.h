@@ -18,6 +18,9 @@ public:
     bool setRootDirOverride(const QString &path);
     bool clearRootDirOverride();
     std::optional<QString> getTesseractPath() const;
+    /// PDF pages are recognised even when they carry a usable text layer (off by default).
+    bool getAlwaysUseOcr() const;
+    bool setAlwaysUseOcr(bool on);
 
     // Generic access for the other stored choices (theme, notifications, onboarding).
     std::optional<QString> getString(const QString &key) const;
@@ -28,6 +31,7 @@ public:
 
     static inline const QString kRootDirOverride = QStringLiteral("rootDirOverride");
     static inline const QString kTesseractPath = QStringLiteral("tesseractPath");
+    static inline const QString kAlwaysUseOcr = QStringLiteral("alwaysUseOcr");
 
 private:
     std::shared_ptr<KeyValueStore> m_store;

@@ -3,10 +3,12 @@
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "services/batch_membership.h"
+#include "services/batch_read_ahead.h"
 #include "services/document_kind_service.h"
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
+#include "services/process_slots.h"
 #include "services/read_failure_text.h"
 #include "services/stored_copy.h"
 
@@ -153,6 +155,7 @@ OcrProgress UploadPipeline::batchProgress(const QString &batchId)
         const auto self = weak.lock();
         return self && self->isCancelled(batchId);
     };
+    progress.stop = m_batchStops.value(batchId);
     return progress;
 }
 
@@ -253,12 +256,17 @@ QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::recognise(QString file, O
 {
     auto extract = m_ocr->extractText(file, std::move(progress));
     const QString text = co_await extract;
+    co_return firstPassOf(text);
+}
+
+UploadPipeline::FirstPass UploadPipeline::firstPassOf(const QString &text) const
+{
     const DocumentReader::Reading reading = _read(text);
     const ParsedFields &parsed = reading.fields;
     FirstPass pass{QDate::currentDate(), parsed, reading.kind};
     if (parsed.detectedDate())
         pass.serviceDate = parsed.detectedDate()->date();
-    co_return pass;
+    return pass;
 }
 
 QCoro::Task<QString> UploadPipeline::copyIntoVault(QDate date, QString file)
@@ -497,12 +505,31 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
     const qsizetype failuresBefore = m_readFailures.size();
     bool cutShort = false;
 
-    for (const QString &file : files) {
-        // A cancellation that stopped a file between its pages stops the batch even after the last file.
+    // The files are stored one after another; their first readings run ahead, one per core.
+    auto stop = std::make_shared<StopSignal>();
+    if (isCancelled(batchId))
+        stop->stop();
+    m_batchStops.insert(batchId, stop);
+    const auto readAhead = BatchReadAhead::create(
+        m_ocr, files, [](const QString &file) { return QFileInfo(file).isFile() && isRecognised(kindOfFile(file)); },
+        batchProgress(batchId), ProcessSlots::tesseract().capacity() + 1);
+    // Every way out waits for the readings still running (stopped ones end at once), so that
+    // nothing of the batch outlives it.
+    const auto finish = [this, batchId, readAhead]() -> QCoro::Task<void> {
+        auto settling = readAhead->settle();
+        co_await settling;
+        m_batchStops.remove(batchId);
+        m_stopRequested.remove(batchId);
+    };
+
+    for (int index = 0; index < total; ++index) {
+        const QString &file = files[index];
+        // A cancellation that stopped a file's recognition stops the batch even after the last file.
         if (isCancelled(batchId) || cutShort) {
             batch->markError(QStringLiteral("Upload cancelled by user"));
             rebuildView();
-            m_stopRequested.remove(batchId);
+            auto finishing = finish();
+            co_await finishing;
             co_return int(storedItems.size());
         }
         try {
@@ -510,7 +537,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
                 batch->updateProgress(processed, total);
                 m_view->rebuild();
             }
-            auto one = _processFileInBatch(file, batchId, &cutShort);
+            auto one = _processFileInBatch(file, batchId, &cutShort, readAhead, index);
             const std::optional<FileItem> stored = co_await one;
             if (stored)
                 storedItems.append(*stored);
@@ -527,7 +554,8 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
     if (cutShort) {
         batch->markError(QStringLiteral("Upload cancelled by user"));
         rebuildView();
-        m_stopRequested.remove(batchId);
+        auto finishing = finish();
+        co_await finishing;
         co_return int(storedItems.size());
     }
 
@@ -580,11 +608,14 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
         m_notifications.pushUploadAndParsingComplete(int(storedItems.size()));
     auto loading = _loadItems();
     co_await loading;
-    m_stopRequested.remove(batchId);
+    auto finishing = finish();
+    co_await finishing;
     co_return int(storedItems.size());
 }
 
-QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString file, QString batchId, bool *cutShort)
+QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString file, QString batchId, bool *cutShort,
+                                                                         std::shared_ptr<BatchReadAhead> readAhead,
+                                                                         int index)
 {
     std::optional<FileItem> stored;
     QString copy;
@@ -603,8 +634,9 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             bool ocrFailed = false;
             QString ocrError;
             try {
-                auto reading = recognise(file, batchProgress(batchId));
-                const FirstPass pass = co_await reading;
+                auto reading = readAhead->take(index);
+                const QString text = co_await reading;
+                const FirstPass pass = firstPassOf(text);
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
                 documentKind = pass.kind;
@@ -683,6 +715,9 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
 void UploadPipeline::_cancelBatch(UploadBatch &batch)
 {
     m_cancelledBatchIds.insert(batch.id(), true);
+    // Running recognitions end now, not at the end of their page.
+    if (const std::shared_ptr<StopSignal> stop = m_batchStops.value(batch.id()))
+        stop->stop();
     if (!batch.isComplete()) {
         m_stopRequested.insert(batch.id());
         batch.markError(QStringLiteral("Upload cancelled"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/stop_signal.h"
 #include "models/file_item.h"
 #include "models/upload_batch.h"
 #include "services/document_reader.h"
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 
+class BatchReadAhead;
 class FileItemService;
 class NotificationService;
 class OcrService;
@@ -89,8 +91,10 @@ private:
 
     QCoro::Task<void> _runOcrAndParse(FileItem item, QString file, QString pickedFile);
     QCoro::Task<int> _processBatchFiles(std::shared_ptr<UploadBatch> batch);
-    /// `cutShort` tells that a cancellation stopped the file's recognition between pages.
-    QCoro::Task<std::optional<FileItem>> _processFileInBatch(QString file, QString batchId, bool *cutShort);
+    /// `cutShort` tells that a cancellation stopped the file's recognition. The first reading of
+    /// file `index` comes from `readAhead`.
+    QCoro::Task<std::optional<FileItem>> _processFileInBatch(QString file, QString batchId, bool *cutShort,
+                                                             std::shared_ptr<BatchReadAhead> readAhead, int index);
 
     struct FirstPass {
         QDate serviceDate;
@@ -103,6 +107,8 @@ private:
     QCoro::Task<FileItem> _store(FileItem item, DocumentKind kind);
     /// Recognises and parses the picked file; the detected date or today. Throws on OCR failure.
     QCoro::Task<FirstPass> recognise(QString file, OcrProgress progress);
+    /// The first pass over a text already read.
+    FirstPass firstPassOf(const QString &text) const;
     /// Page progress into the progress dialog `dialog` (whose text is `text`) and its cancel.
     OcrProgress dialogProgress(int dialog, QString text);
     /// Page progress into the batch's row and the batch's cancel.
@@ -133,5 +139,7 @@ private:
     // Cancellations of batches still running. Clearing the panel forgets cancelledBatchIds, but
     // a cancelled batch must still stop before its next file.
     QSet<QString> m_stopRequested;
+    // Stops the recognition processes of a running batch at once when it is cancelled.
+    QHash<QString, std::shared_ptr<StopSignal>> m_batchStops;
     QStringList m_readFailures;
 };

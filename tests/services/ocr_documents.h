@@ -63,6 +63,68 @@ inline bool writeTextPdf(const QString &path, const QList<QStringList> &pages, i
     return painter.end();
 }
 
+/// An A4 PDF with one page per entry; each page is either born digital (its lines set as text)
+/// or a scan (its lines painted into a 200 dpi image that fills the page, no text). A scan may
+/// carry `hiddenText`, drawn in white over the image like another program's hidden OCR layer.
+struct PdfPage {
+    PdfPage(QStringList pageLines, bool isScanned = false, QStringList hidden = {})
+        : lines(std::move(pageLines)), scanned(isScanned), hiddenText(std::move(hidden))
+    {
+    }
+    QStringList lines;
+    bool scanned = false;
+    QStringList hiddenText;
+};
+
+inline bool writeMixedPdf(const QString &path, const QList<PdfPage> &pages, int pointSize = 16)
+{
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    const int lineHeight = int(pointSize * 300 / 72 * 1.6);
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        if (i > 0)
+            writer.newPage();
+        const PdfPage &page = pages[i];
+        if (page.scanned) {
+            // The page at 200 dpi, as a scanner would deliver it.
+            QImage scan(1654, 2339, QImage::Format_Grayscale8);
+            scan.fill(Qt::white);
+            QPainter ink(&scan);
+            QFont font = documentFont(pointSize);
+            font.setPixelSize(pointSize * 200 / 72);
+            ink.setFont(font);
+            ink.setPen(Qt::black);
+            int y = 200;
+            for (const QString &line : page.lines) {
+                ink.drawText(167, y, line);
+                y += lineHeight * 2 / 3;
+            }
+            ink.end();
+            painter.drawImage(QRect(0, 0, writer.width(), writer.height()), scan);
+            painter.setFont(documentFont(pointSize));
+            painter.setPen(Qt::white);
+            y = 300;
+            for (const QString &line : page.hiddenText) {
+                painter.drawText(250, y, line);
+                y += lineHeight;
+            }
+            painter.setPen(Qt::black);
+        } else {
+            painter.setFont(documentFont(pointSize));
+            int y = 300;
+            for (const QString &line : page.lines) {
+                painter.drawText(250, y, line);
+                y += lineHeight;
+            }
+        }
+    }
+    return painter.end();
+}
+
 /// The lines of a realistic one-page itemised bill.
 inline QStringList billLines()
 {

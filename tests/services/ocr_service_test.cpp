@@ -6,6 +6,7 @@
 #include "platform/qprocess_runner.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "services/parsing_service.h"
 #include "task_wait.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <ostream>
 
 namespace {
 
@@ -445,4 +447,115 @@ TEST_F(OcrServiceTest, PdfPagesAreReportedAndCancelStopsBetweenThem)
     progress.isCancelled = [] { return false; };
     EXPECT_TRUE(waitForTask(ocr->extractText(pdf, progress)).contains(QStringLiteral("PAGE THREE")));
     EXPECT_EQ(seen.size(), 3);
+}
+
+// ---- text layer ----------------------------------------------------------------------------------
+
+namespace {
+
+const QStringList kBornDigitalLines = {QStringLiteral("RIVERSIDE MEDICAL CENTER"),
+                                       QStringLiteral("Statement Date: 03/21/2024"),
+                                       QStringLiteral("99213 Office visit, established patient $185.00"),
+                                       QStringLiteral("Patient Balance Due: $383.70")};
+const QStringList kScannedLines = {QStringLiteral("LAKESIDE FAMILY CLINIC"), QStringLiteral("DATE: 05/14/2024"),
+                                   QStringLiteral("Consultation and blood test $240.00")};
+
+struct LayerChoiceCase {
+    const char *name;
+    QList<ocr_documents::PdfPage> pages;
+    bool alwaysUseOcr;
+    int tesseractRuns;
+    QStringList present;
+    QStringList absent;
+};
+
+void PrintTo(const LayerChoiceCase &c, std::ostream *os) { *os << c.name; }
+
+class TextLayerChoiceTest : public OcrServiceTest, public ::testing::WithParamInterface<LayerChoiceCase> {};
+
+} // namespace
+
+TEST_P(TextLayerChoiceTest, PagesWithAUsableTextLayerAreReadFromItOthersAreRecognised)
+{
+    const LayerChoiceCase &c = GetParam();
+    const QString pdf = path(QStringLiteral("document.pdf"));
+    ASSERT_TRUE(ocr_documents::writeMixedPdf(pdf, c.pages));
+    auto store = std::make_shared<MemoryKeyValueStore>();
+    PrefsService prefs(store);
+    if (c.alwaysUseOcr)
+        prefs.setAlwaysUseOcr(true);
+    OcrService ocr(prefs, TesseractBundler(kAssets, runner), runner);
+
+    const QString text = waitForTask(ocr.extractText(pdf));
+    EXPECT_EQ(runner->runs.load(), c.tesseractRuns) << text.toStdString();
+    for (const QString &expected : c.present)
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << " not in:\n" << text.toStdString();
+    for (const QString &unexpected : c.absent)
+        EXPECT_FALSE(text.contains(unexpected)) << unexpected.toStdString() << " in:\n" << text.toStdString();
+    EXPECT_TRUE(leftoverTempFiles().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TextLayerChoiceTest,
+    ::testing::Values(
+        // Read exactly as written: one line per line, no recognition.
+        LayerChoiceCase{"BornDigital", {{kBornDigitalLines}}, false, 0, {kBornDigitalLines.join(QLatin1Char('\n'))}, {}},
+        LayerChoiceCase{"Scanned", {{kScannedLines, true}}, false, 1, {QStringLiteral("LAKESIDE FAMILY CLINIC")}, {}},
+        LayerChoiceCase{"MixedPages",
+                        {{kBornDigitalLines}, {kScannedLines, true}},
+                        false,
+                        1,
+                        {QStringLiteral("--- Page 1 ---\n") + kBornDigitalLines.join(QLatin1Char('\n'))
+                             + QStringLiteral("\n\n--- Page 2 ---\n"),
+                         QStringLiteral("LAKESIDE FAMILY CLINIC")},
+                        {}},
+        // A scan with another program's hidden OCR of poor quality is recognised again.
+        LayerChoiceCase{"GarbageLayer",
+                        {{kScannedLines,
+                          true,
+                          {QStringLiteral("LAKFS1DE FAM1LY CL1N1C DATF 0S/l4/2OZ4"),
+                           QStringLiteral("Cnsltn qnd bl00d tst $Z4O.OO Pt#nt Rspnsb1ty xq7 lkjh")}}},
+                        false,
+                        1,
+                        {QStringLiteral("LAKESIDE FAMILY CLINIC")},
+                        {QStringLiteral("LAKFS1DE")}},
+        // A stamp is not a text layer: the page is recognised.
+        LayerChoiceCase{"StampOnAScan",
+                        {{kScannedLines, true, {QStringLiteral("Page 1 of 1")}}},
+                        false,
+                        1,
+                        {QStringLiteral("LAKESIDE FAMILY CLINIC")},
+                        {}},
+        LayerChoiceCase{"AlwaysUseOcr", {{kBornDigitalLines}}, true, 1, {QStringLiteral("RIVERSIDE MEDICAL CENTER")}, {}}),
+    [](const ::testing::TestParamInfo<LayerChoiceCase> &info) { return std::string(info.param.name); });
+
+TEST_F(OcrServiceTest, TextLayerGivesTheFieldsRecognitionGives)
+{
+    // Generated bills, each read once from its text layer and once by recognition.
+    const QList<QStringList> bills = {
+        ocr_documents::billLines(),
+        {QStringLiteral("PROVIDER: Springfield Family Clinic"), QStringLiteral("DATE: 02/11/2024"),
+         QStringLiteral("Follow up consultation"), QStringLiteral("99214 Office visit $210.00"),
+         QStringLiteral("Amount Due: $210.00")},
+        {QStringLiteral("Lakeside Orthopedic Associates"), QStringLiteral("Service date 11/30/2023"),
+         QStringLiteral("MRI of the knee without contrast $1,250.00"), QStringLiteral("73721 J3301 Injection $85.50"),
+         QStringLiteral("You owe: $1,335.50")},
+    };
+    auto layerStore = std::make_shared<MemoryKeyValueStore>();
+    auto ocrStore = std::make_shared<MemoryKeyValueStore>();
+    PrefsService(ocrStore).setAlwaysUseOcr(true);
+    OcrService fromLayer(PrefsService(layerStore), TesseractBundler(kAssets, runner), runner);
+    OcrService recognised(PrefsService(ocrStore), TesseractBundler(kAssets, runner), runner);
+    const ParsingService parsing;
+    for (qsizetype i = 0; i < bills.size(); ++i) {
+        const QString pdf = path(QStringLiteral("bill%1.pdf").arg(i));
+        ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {bills[i]}, 14));
+        const int runsBefore = runner->runs;
+        const QString layerText = waitForTask(fromLayer.extractText(pdf));
+        EXPECT_EQ(runner->runs, runsBefore) << "read without recognition";
+        const QString ocrText = waitForTask(recognised.extractText(pdf));
+        EXPECT_EQ(runner->runs, runsBefore + 1);
+        EXPECT_EQ(parsing.parse(layerText).toJsonText(), parsing.parse(ocrText).toJsonText())
+            << "layer:\n" << layerText.toStdString() << "\nrecognised:\n" << ocrText.toStdString();
+    }
 }

@@ -11,14 +11,18 @@
 #include "services/file_item_service.h"
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
+#include "services/process_slots.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <atomic>
@@ -153,11 +157,13 @@ protected:
         makePipeline();
     }
 
-    void makePipeline(const QString &tesseractPath = {})
+    void makePipeline(const QString &tesseractPath = {}, bool alwaysUseOcr = false)
     {
         auto ocrPrefs = std::make_shared<MemoryKeyValueStore>();
         if (!tesseractPath.isEmpty())
             ocrPrefs->setValue(PrefsService::kTesseractPath, tesseractPath);
+        if (alwaysUseOcr)
+            PrefsService(ocrPrefs).setAlwaysUseOcr(true);
         auto ocr = std::make_shared<OcrService>(PrefsService(ocrPrefs), TesseractBundler(kAssets, runner), runner);
         pipeline = UploadPipeline::create(fileItems, notifications, LocalVaultService(PrefsService(vaultPrefs)), ocr);
         pipeline->setView(&view);
@@ -238,6 +244,7 @@ protected:
 
 TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesseractRun)
 {
+    makePipeline({}, true); // recognised, not read from its text layer
     const QString pdf = writePdf(QStringLiteral("Clinic Bill.pdf"),
                                  {QStringLiteral("PROVIDER: Riverside Clinic"), QStringLiteral("DATE: 04/02/2024"),
                                   QStringLiteral("Total Due: $245.00")});
@@ -809,4 +816,170 @@ TEST_F(UploadPipelineTest, InABatchEachFileIsRecognisedOnItsOwn)
     // The EOB is a member like the bill: only the batch document is listed.
     ASSERT_EQ(pipeline->allItems().size(), 1);
     EXPECT_TRUE(pipeline->allItems()[0].isBatch());
+}
+
+// ---- text layer and parallel batches -------------------------------------------------------------
+
+namespace {
+
+// Real Tesseract that can be stopped; keeps count of the runs at the same time and of how each ended.
+class ConcurrencyRunner : public ProcessRunner {
+public:
+    int running = 0;
+    int mostAtOnce = 0;
+    int finished = 0;
+    int stopped = 0;
+
+    QCoro::Task<ProcessResult> run(QString program, QStringList arguments, QMap<QString, QString> env,
+                                   std::chrono::milliseconds timeout) override
+    {
+        co_return co_await m_real.run(program, arguments, env, timeout);
+    }
+    QCoro::Task<ProcessResult> runStoppable(QString program, QStringList arguments, QMap<QString, QString> env,
+                                            std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop) override
+    {
+        const bool counted = arguments != QStringList{QStringLiteral("--version")};
+        if (counted)
+            mostAtOnce = std::max(mostAtOnce, ++running);
+        auto real = m_real.runStoppable(program, arguments, env, timeout, stop);
+        const ProcessResult result = co_await real;
+        if (counted) {
+            --running;
+            ++(result.stopped ? stopped : finished);
+        }
+        co_return result;
+    }
+
+private:
+    QProcessRunner m_real;
+};
+
+// Running Tesseract processes whose parent is this test (killed ones not yet collected do not count).
+int tesseractChildren()
+{
+    int count = 0;
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    for (const QString &pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString line = QString::fromUtf8(stat.readAll());
+        const qsizetype close = line.lastIndexOf(QLatin1Char(')'));
+        const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
+        if (line.contains(QLatin1String("(tesseract)")) && rest.size() > 1 && rest[1] == self && rest[0] != QLatin1String("Z"))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(UploadPipelineTest, BornDigitalPdfIsReadFromItsTextWithoutTesseract)
+{
+    const QString pdf = picked(QStringLiteral("statement.pdf"));
+    QDir().mkpath(QFileInfo(pdf).absolutePath());
+    ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {ocr_documents::billLines()}, 14));
+    view.answer = acceptAsFound;
+
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf})), 1);
+    EXPECT_EQ(runner->runs.load(), 0);
+    EXPECT_TRUE(view.confirmText.startsWith(QStringLiteral("RIVERSIDE MEDICAL CENTER\n1200 Harbor Avenue")))
+        << view.confirmText.toStdString();
+    const auto rows = bills();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].visitDateFull, QStringLiteral("2024-03-21"));
+    EXPECT_EQ(rows[0].rawText, view.confirmText);
+}
+
+class ParallelBatchTest : public UploadPipelineTest {
+protected:
+    void SetUp() override
+    {
+        UploadPipelineTest::SetUp();
+        auto ocr = std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
+                                                TesseractBundler(kAssets, concurrent), concurrent);
+        pipeline = UploadPipeline::create(fileItems, notifications, LocalVaultService(PrefsService(vaultPrefs)), ocr);
+        pipeline->setView(&view);
+    }
+    // One-page scans, each with its own service date in May 2024.
+    QStringList scans(int count)
+    {
+        QStringList files;
+        for (int i = 1; i <= count; ++i) {
+            const QString path = picked(QStringLiteral("scan%1.pdf").arg(i));
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            EXPECT_TRUE(ocr_documents::writeMixedPdf(
+                path, {{{QStringLiteral("LAKESIDE FAMILY CLINIC"), QStringLiteral("DATE: 05/%1/2024").arg(10 + i, 2, 10, QLatin1Char('0')),
+                         QStringLiteral("Consultation $%1.00").arg(100 + i)},
+                        true}}));
+            files << path;
+        }
+        return files;
+    }
+    std::shared_ptr<ConcurrencyRunner> concurrent = std::make_shared<ConcurrencyRunner>();
+};
+
+TEST_F(ParallelBatchTest, FilesAreRecognisedSideBySideAndStoredInOrder)
+{
+    const QStringList files = scans(4);
+    QList<double> progressSeen;
+    view.onRebuild = [&] {
+        if (!pipeline->uploadBatches().isEmpty())
+            progressSeen << pipeline->uploadBatches().last()->progress();
+    };
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch(files)), 4);
+
+    const int cores = ProcessSlots::tesseract().capacity();
+    EXPECT_EQ(concurrent->mostAtOnce, std::min(cores, 4)) << "one Tesseract per core, never more";
+    EXPECT_EQ(concurrent->finished, 4) << "the vault copies reuse the picked files' texts";
+    const auto rows = bills();
+    ASSERT_EQ(rows.size(), 5u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(QFileInfo(rows[i].sourcePath).fileName(), QStringLiteral("scan%1.pdf").arg(i + 1));
+        EXPECT_EQ(rows[i].visitDateFull, QStringLiteral("2024-05-%1").arg(11 + i));
+    }
+    EXPECT_EQ(progressSeen.first(), 0.0);
+    for (double step : {0.25, 0.5, 0.75, 1.0})
+        EXPECT_TRUE(progressSeen.contains(step)) << step;
+    EXPECT_TRUE(pipeline->uploadBatches()[0]->isComplete());
+    EXPECT_FALSE(pipeline->uploadBatches()[0]->hasError());
+}
+
+TEST_F(ParallelBatchTest, CancelKillsTheRunningTesseractsAndStoresNothingMore)
+{
+    const QStringList files = scans(6);
+    int runningAtCancel = -1;
+    int storedAtCancel = -1;
+    bool scheduled = false;
+    view.onRebuild = [&] {
+        const auto &batches = pipeline->uploadBatches();
+        if (scheduled || batches.isEmpty() || batches[0]->processedCount() != 1)
+            return;
+        // The first file is stored; the next ones are being read.
+        scheduled = true;
+        runningAtCancel = concurrent->running;
+        storedAtCancel = batches[0]->processedCount();
+        pipeline->_cancelBatch(*batches[0]);
+        // Killed now, not at the end of their page (a run takes seconds; the signal lands in milliseconds).
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
+        while (tesseractChildren() > 0 && sinceCancel.elapsed() < 500)
+            QThread::msleep(5);
+        EXPECT_EQ(tesseractChildren(), 0);
+    };
+
+    const int stored = TestDatabase::await(pipeline->_processBatch(files));
+    EXPECT_GE(runningAtCancel, 1) << "the next files were being read when the user cancelled";
+    EXPECT_EQ(storedAtCancel, 1);
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(concurrent->stopped, runningAtCancel) << "every running Tesseract was stopped";
+    EXPECT_EQ(concurrent->running, 0);
+    EXPECT_EQ(tesseractChildren(), 0);
+    const auto rows = bills();
+    ASSERT_EQ(rows.size(), 1u) << "nothing stored after the cancel";
+    EXPECT_EQ(QFileInfo(rows[0].sourcePath).fileName(), QStringLiteral("scan1.pdf"));
+    const UploadBatch &batch = *pipeline->uploadBatches()[0];
+    EXPECT_EQ(batch.errorMessage(), QStringLiteral("Upload cancelled by user"));
+    EXPECT_TRUE(notifications.notifications().isEmpty());
+    EXPECT_TRUE(QDir(OcrService::temporaryFolder()).entryList(QDir::Files).isEmpty()) << "page images removed";
 }

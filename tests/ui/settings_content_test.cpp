@@ -12,6 +12,7 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -192,3 +193,22 @@ TEST(SettingsContentTest, VaultCheckThatFailsSaysWhy)
 }
 
 } // namespace
+
+TEST(SettingsContentTest, AlwaysUseOcrSwitchIsStoredAndShownAgain)
+{
+    UiServices s;
+    {
+        SettingsWindow w(s);
+        auto *toggle = w.page->findChild<QAbstractButton *>(QStringLiteral("alwaysUseOcrSwitch"));
+        ASSERT_TRUE(toggle);
+        EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Always use OCR"));
+        EXPECT_FALSE(toggle->isChecked()) << "the text layer is used unless the user says otherwise";
+        EXPECT_FALSE(s.prefs().getAlwaysUseOcr());
+        toggle->setFocus();
+        QTest::keyClick(toggle, Qt::Key_Space);
+        EXPECT_TRUE(toggle->isChecked());
+        EXPECT_TRUE(s.prefs().getAlwaysUseOcr());
+    }
+    SettingsWindow again(s);
+    EXPECT_TRUE(again.page->findChild<QAbstractButton *>(QStringLiteral("alwaysUseOcrSwitch"))->isChecked());
+}

@@ -6,6 +6,7 @@
 #include "services/confirm_extraction_rules.h"
 #include "services/document_kind_service.h"
 #include "services/eob_field_extractor.h"
+#include "services/total_suggester.h"
 #include "ui/widgets/dialog_waiter.h"
 
 #include <QCalendarWidget>
@@ -151,6 +152,9 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     amountRow->setSpacing(4);
     amountRow->addWidget(new QLabel(QStringLiteral("$ "), amountBox));
     amountRow->addWidget(m_amountController, 1);
+    m_useSuggestedTotal = _buildSuggestedTotal(ocrText, amountBox);
+    if (m_useSuggestedTotal)
+        amountRow->addWidget(m_useSuggestedTotal);
     QWidget *amountFieldRow = _buildFieldRow(AppIcons::attachMoney, QStringLiteral("Amount"), amountBox);
     m_amountLabel = amountFieldRow->findChild<QLabel *>(QStringLiteral("confirmFieldLabel"));
     column->addWidget(amountFieldRow);
@@ -207,6 +211,10 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     setTabOrder(m_providerController, m_descriptionController);
     setTabOrder(m_descriptionController, cancel);
     setTabOrder(cancel, save);
+    if (m_useSuggestedTotal) {
+        setTabOrder(m_amountController, m_useSuggestedTotal);
+        setTabOrder(m_useSuggestedTotal, m_providerController);
+    }
     m_amountController->setFocus();
 }
 
@@ -328,6 +336,9 @@ void ConfirmExtractionDialog::_showKind(DocumentKind kind)
     m_eobDetails->setText(details);
     m_eobDetails->setAccessibleName(details);
     m_eobDetailsRow->setVisible(!details.isEmpty());
+    // The suggestion reads what a bill asks the patient to pay; an EOB's amount is the amount billed.
+    if (m_useSuggestedTotal)
+        m_useSuggestedTotal->setVisible(kind == DocumentKind::Bill);
 }
 
 void ConfirmExtractionDialog::setKind(DocumentKind kind)
@@ -351,6 +362,26 @@ std::optional<ConfirmAnswer> ConfirmExtractionDialog::documentAnswer() const
     if (!m_answer)
         return std::nullopt;
     return ConfirmExtractionRules::answerWithKind(*m_answer, m_kind);
+}
+
+QPushButton *ConfirmExtractionDialog::_buildSuggestedTotal(const QString &ocrText, QWidget *parent)
+{
+    const std::optional<TotalSuggester::Suggestion> total = TotalSuggester::suggest(ocrText);
+    if (!total || total->totalCents == m_initial.amountCents())
+        return nullptr;
+    const QString amount = ConfirmExtractionRules::amountText(total->totalCents);
+    auto *button = new QPushButton(QStringLiteral("Use $") + amount + QStringLiteral(" — ") + total->label, parent);
+    button->setObjectName(QStringLiteral("confirmUseSuggestedTotal"));
+    button->setProperty("variant", QStringLiteral("text"));
+    button->setAutoDefault(false);
+    button->setAccessibleName(button->text());
+    button->setAccessibleDescription(QStringLiteral("Read from the line: ") + total->line);
+    button->setToolTip(total->line);
+    connect(button, &QPushButton::clicked, this, [this, amount] {
+        m_amountController->setText(amount);
+        m_amountController->setFocus();
+    });
+    return button;
 }
 
 QWidget *ConfirmExtractionDialog::_buildFieldRow(int glyph, const QString &label, QWidget *field)

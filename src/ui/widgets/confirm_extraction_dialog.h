@@ -60,6 +60,9 @@ public:
 
     QLineEdit *dateField() const { return m_dateController; }
     QLineEdit *amountField() const { return m_amountController; }
+    /// "Use $123.45 — Amount due" beside the amount: the labelled total of the text in one
+    /// click. Null when the text labels no total or it is the amount already offered.
+    QPushButton *suggestedTotalButton() const { return m_useSuggestedTotal; }
     QLineEdit *providerField() const { return m_providerController; }
     QPlainTextEdit *descriptionField() const { return m_descriptionController; }
 
@@ -81,6 +84,8 @@ private:
     void _finishSave();
     /// The fields the rules of a kind read from the text (the recognised kind's are the given ones).
     const ParsedFields &_reading(DocumentKind kind);
+    /// The labelled-total button for the amount row, or null.
+    QPushButton *_buildSuggestedTotal(const QString &ocrText, QWidget *parent);
 
     QString m_ocrText;
     ParsedFields m_initial;
@@ -109,4 +114,5 @@ private:
     QLabel *m_eobDetails = nullptr;
     QWidget *m_eobDetailsRow = nullptr;
     QPointer<QMessageBox> m_question;
+    QPushButton *m_useSuggestedTotal = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "ui/onboarding/slides_onboarding.h"
 #include "ui/widgets/app_notice.h"
 #include "ui/widgets/circular_progress.h"
+#include "ui/widgets/text_reading_card.h"
 #include "ui/widgets/vault_check_card.h"
 
 #include <QDir>
@@ -227,6 +228,7 @@ void SettingsScreenContent::_build()
     buttons->addStretch(1);
     rootColumn->addLayout(buttons);
     column->addWidget(rootCard);
+    column->addWidget(new TextReadingCard(m_context, m_isDark, page));
     column->addWidget(new VaultCheckCard(m_context, m_isDark, page));
     column->addStretch(1);
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+/// Finds the amount a document asks the patient to pay: the amount on a line labelled as that
+/// total ("Amount due", "Balance due", "Patient responsibility", "You owe", "Total", "Total
+/// charges", …), read through the usual recognition slips (Tota1, T0TAL, AMOUNT DUE:,
+/// $ 1 ,234.50). Lines that only look like totals are passed over: cash tendered, change,
+/// payments, adjustments, taxes, and a total that a tax line follows (a subtotal). Numbers
+/// without a cents part or a dollar sign (phone numbers, dates, account numbers) are not amounts.
+///
+/// When several labelled lines qualify, the label that asks the patient most directly wins
+/// (amount/balance due, you owe, patient responsibility over a plain total, and that over total
+/// charges); among equals, the last in the text.
+class TotalSuggester {
+public:
+    struct Suggestion {
+        qint64 totalCents = 0;
+        /// The label in plain words: "Amount due", "Total", …
+        QString label;
+        /// The line the amount was read from, trimmed.
+        QString line;
+        bool operator==(const Suggestion &) const = default;
+    };
+
+    static std::optional<Suggestion> suggest(const QString &text);
+    /// The suggestion as JSON: {"totalCents": …, "label": "…", "line": "…"}, or {} for none.
+    static QString toJsonText(const std::optional<Suggestion> &suggestion);
+};
