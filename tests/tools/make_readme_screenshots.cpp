@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     NotificationService::instance().initialize();
     ThemeService::instance().initialize();
     AppTheme::apply(ThemeService::instance().isDarkMode());
-    AppContext &context = AppContext::processWide();
+    AppContext context(ThemeService::instance(), NotificationService::instance(), PrefsService(), &database);
     bool ok = true;
 
     {
