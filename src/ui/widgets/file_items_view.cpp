@@ -217,7 +217,8 @@ void FileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     state.dark = AppTheme::isDark();
     state.hovered = index.row() == m_view->hoveredRow();
     state.focused = (option.state & QStyle::State_HasFocus) && m_view->hasFocus();
-    state.now = m_view->now();
+    // In UTC: the import dates are compared with it, and a local time is converted on each use.
+    state.now = m_view->now().toUTC();
     if (m_view->mode() == FileItemsView::Mode::grid) {
         const auto thumb = m_view->thumbnails().request(*item, ThumbnailLoader::kCardSize);
         const auto part = state.hovered ? FileCard::Part(m_view->hoveredPart()) : FileCard::Part::none;
