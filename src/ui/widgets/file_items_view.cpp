@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 
 #include <cmath>
@@ -80,8 +81,13 @@ void FileItemsView::setItems(const QList<FileItem> &items)
 
 void FileItemsView::_updateGrid()
 {
-    if (m_mode == Mode::grid)
-        setGridSize(gridCellSize(viewport()->width()));
+    if (m_mode == Mode::grid) {
+        // QListView wraps within its largest viewport less the style's scroll bar extent, which is
+        // narrower than the viewport when the styled bar is thinner: cells sized to the viewport
+        // would leave a row one card short.
+        const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+        setGridSize(gridCellSize(std::min(viewport()->width(), maximumViewportSize().width() - extent)));
+    }
     else
         setGridSize(QSize(std::max(200, viewport()->width()), FileListRow::kHeight + FileListRow::kSpacing));
 }
