@@ -33,9 +33,15 @@ def document(name, lines):
     return path
 
 
-def shot(name):
+def shot(name, dialog=False):
+    """The screen, or for a dialog its own window (the one with the focus): a translucent window
+    reads back black from the root window when no compositing manager runs."""
     raw = os.path.join(OUT, name + ".xwd")
-    subprocess.run(["xwd", "-root", "-silent", "-display", DISPLAY, "-out", raw], check=True)
+    if dialog:
+        wid = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True, check=True).stdout.strip()
+        subprocess.run(["xwd", "-id", wid, "-silent", "-display", DISPLAY, "-out", raw], check=True)
+    else:
+        subprocess.run(["xwd", "-root", "-silent", "-display", DISPLAY, "-out", raw], check=True)
     png = os.path.join(OUT, name + ".png")
     subprocess.run(["convert", raw, png], check=True)
     os.remove(raw)
@@ -257,7 +263,7 @@ def main():
                 check(wait_for(app, lambda n: n.name == "Page 2 of 2" and showing(n), 5) is not None,
                       "Right in the PDF viewer reads 'Page 2 of 2'")
             time.sleep(1.5)
-            shot("viewer_%s_light" % ("pdf" if paged else "image"))
+            shot("viewer_%s_light" % ("pdf" if paged else "image"), dialog=True)
             key("Escape", pause=1.0)
             check(wait_gone(app, dialog_named(item)), "Esc closes the viewer of %s" % item)
             focus_window(pid)
@@ -268,7 +274,7 @@ def main():
         key("Delete", pause=1.5)
         check(wait_for(app, dialog_named("Delete Medical Bill")) is not None,
               "Delete on a card asks in a dialog named 'Delete Medical Bill'")
-        shot("delete_confirm_light")
+        shot("delete_confirm_light", dialog=True)
         key("Escape", pause=1.0)
         check(wait_gone(app, dialog_named("Delete Medical Bill")), "Esc closes the delete confirmation")
         focus_window(pid)
@@ -281,7 +287,7 @@ def main():
         tab_to(app, "Filter by Date", "push button")
         key("Return", pause=1.5)
         check(wait_for(app, dialog_named("Filter by Date")) is not None, "Enter opens the date filter as a named dialog")
-        shot("calendar_light")
+        shot("calendar_light", dialog=True)
         key("Escape", pause=1.0)
         check(wait_gone(app, dialog_named("Filter by Date")), "Esc closes the date filter")
         focus_window(pid)
@@ -302,18 +308,18 @@ def main():
         for item, name in ((pdf_name, "viewer_pdf_dark"), (picture_name, "viewer_image_dark")):
             open_item(app, pid, item)
             time.sleep(1.5)
-            shot(name)
+            shot(name, dialog=True)
             key("Escape", pause=1.0)
             focus_window(pid)
         tab_into(app, "Files grid")
         arrow_to(app, "Files grid", picture_name)
         key("Delete", pause=1.5)
-        shot("delete_confirm_dark")
+        shot("delete_confirm_dark", dialog=True)
         key("Escape", pause=1.0)
         focus_window(pid)
         tab_to(app, "Filter by Date", "push button")
         key("Return", pause=1.5)
-        shot("calendar_dark")
+        shot("calendar_dark", dialog=True)
         key("Escape", pause=1.0)
     finally:
         app_proc.terminate()
