@@ -19,7 +19,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QCoro/QCoroFuture>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,11 +36,6 @@
 namespace {
 
 constexpr int kPhotos = 24;
-
-QCoro::Task<void> finished(QFuture<void> future)
-{
-    co_await future;
-}
 
 /// A photographed page: paper, text lines and some noise, 1600 × 1200 as a phone takes it.
 void writePhoto(const QString &path, int seed)
@@ -81,14 +75,21 @@ struct Vault {
             writePhoto(photos.last(), i);
         }
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
-        QFuture<void> filled = db->transaction([documents, photos, root](SqlConnection &c) {
+        // Every photographed document is a file of its own (a link to one of the pictures), as in
+        // a real vault: thumbnails are decoded per document, and no two rows share day and path.
+        QStringList documentPhotos;
+        for (int i = 0; i < documents; i += 2) {
+            documentPhotos << root + QStringLiteral("/photos/document_%1.jpg").arg(i);
+            QFile::link(photos[(i / 2) % kPhotos], documentPhotos.last());
+        }
+        QFuture<void> filled = db->transaction([documents, documentPhotos, root](SqlConnection &c) {
             for (int i = 0; i < documents; ++i) {
                 const QDate service = QDate(2023, 1, 1).addDays(i % 700);
                 BillsLocalCompanion row;
                 row.visitDateFull = FileItemService::visitKey(service);
                 row.provider = QStringLiteral("Springfield General Hospital");
                 row.amountCents = 43456 + i;
-                row.sourcePath = i % 2 == 0 ? photos[i % kPhotos]
+                row.sourcePath = i % 2 == 0 ? documentPhotos[i / 2]
                                             : root + QStringLiteral("/_BillingDocs/statement_%1.pdf").arg(i);
                 row.rawText = QStringLiteral("PATIENT STATEMENT %1").arg(i);
                 row.parsedFieldsJson = QStringLiteral("{\"provider\":\"Springfield General Hospital\",\"amountCents\":%1}").arg(43456 + i);
@@ -96,7 +97,10 @@ struct Vault {
                 Tables::insertBill(c, row);
             }
         });
-        QCoro::waitFor(finished(filled));
+        // Polled rather than awaited: a failed fill must stop the run with its error, not hang it.
+        while (!filled.isFinished())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        filled.waitForFinished();
         service = std::make_unique<FileItemService>(*db);
     }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QWidget>
 
@@ -78,7 +79,15 @@ QFont AppFonts::font(const TextStyleToken &style)
 QFont AppFonts::font(const TextStyleToken &style, double size, int weight)
 {
     QFont f;
-    f.setFamilies({QString::fromLatin1(style.family), emojiFamily});
+    // A family that is not installed must fall back to the system's text face, not to the next
+    // entry: the colour emoji face as the primary font draws (and decodes) every glyph as a bitmap.
+    // A generic name ("Sans Serif") would lose to the emoji face too: the installed face it resolves to.
+    static const QStringList loaded = loadBundledFonts();
+    static const QString systemFamily = QFontInfo(QFontDatabase::systemFont(QFontDatabase::GeneralFont)).family();
+    QString family = QString::fromLatin1(style.family);
+    if (!loaded.contains(family))
+        family = systemFamily;
+    f.setFamilies({family, emojiFamily});
     f.setPixelSize(static_cast<int>(std::lround(size)));
     f.setWeight(qtWeight(weight));
     if (style.letterSpacing)

@@ -9,6 +9,7 @@
 #include "ui/dashboard_screen.h"
 #include "ui/onboarding/slides_onboarding.h"
 #include "ui/widgets/circular_progress.h"
+#include "ui/widgets/enter_activates_buttons.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -24,6 +25,7 @@ MainApp::MainApp(AppContext &context, QWidget *parent) : QWidget(parent), m_cont
     setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     setAutoFillBackground(true);
     setMinimumSize(720, 480);
+    qApp->installEventFilter(new EnterActivatesButtons(this));
     // The stored choice is in force before the first frame; never the system's setting.
     if (AppTheme::isDark() != context.theme().isDarkMode() || qApp->styleSheet().isEmpty())
         AppTheme::apply(context.theme().isDarkMode());

@@ -344,6 +344,27 @@ TEST_F(MyItemsTest, OnlyTheCardsOnScreenAskForThumbnails)
     EXPECT_LT(started, 40) << "only the visible cards load";
 }
 
+TEST_F(MyItemsTest, EveryGridRowHoldsAsManyCardsAsItsWidthHasCellsFor)
+{
+    // Few cards: whether a scroll bar is needed depends on how many share a row.
+    for (int i = 0; i < 4; ++i)
+        add(QStringLiteral("note-%1.txt").arg(i), QStringLiteral("other"), at(3).addSecs(i));
+    showScreen();
+    for (const int width : {1280, 1100, 1500, 900}) {
+        SCOPED_TRACE(width);
+        screen->resize(width, 860);
+        waitIdle();
+        const QSize cell = view()->gridSize();
+        EXPECT_LE(cell.width() - FileItemsView::kSpacing, FileItemsView::kMaxCardWidth);
+        const int fits = view()->viewport()->width() / cell.width();
+        const int top = view()->visualRect(view()->model()->index(0, 0)).top();
+        int inFirstRow = 0;
+        for (int row = 0; row < view()->model()->rowCount(); ++row)
+            inFirstRow += view()->visualRect(view()->model()->index(row, 0)).top() == top ? 1 : 0;
+        EXPECT_EQ(inFirstRow, fits) << "cell " << cell.width() << " in " << view()->viewport()->width();
+    }
+}
+
 // ---- opening, copying, deleting ---------------------------------------------------------------
 
 TEST_F(MyItemsTest, TappingAnOtherItemShowsTheInformationDialogWithTwoDecimals)

@@ -3,6 +3,7 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_palette_tokens.h"
 #include "ui/widgets/file_item_texts.h"
+#include "ui/widgets/item_pixmap_cache.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,39 @@ QFont chipFont()
 {
     static const QFont f = AppFonts::font(AppTypography::label, 11, 600);
     return f;
+}
+/// Shadow, card, border and the preview's background with its rounded top: the antialiased
+/// shapes every card repeats, drawn once per look and size and then copied.
+void drawChrome(QPainter &p, const QRectF &cell, const FileCard::Geometry &g, const ItemPaintState &state,
+                const QColor &previewFill)
+{
+    static ItemPixmapCache chromes(8 * 1024);
+    const bool dark = state.dark;
+    const QString key = QString::number(cell.width()) + QLatin1Char('x') + QString::number(cell.height())
+                        + (dark ? QStringLiteral("d") : QStringLiteral("l")) + (state.hovered ? QStringLiteral("h") : QString())
+                        + (state.focused ? QStringLiteral("f") : QString()) + QString::number(previewFill.rgba(), 16);
+    const QPointF origin = cell.topLeft();
+    chromes.paint(p, cell, key, [&](QPainter &q) {
+        using namespace ItemPaintKit;
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(-origin);
+        // Shadow, larger when lifted.
+        const qreal lift = state.hovered ? 6 : 2;
+        q.setPen(Qt::NoPen);
+        q.setBrush(QColor(0, 0, 0, dark ? 70 : (state.hovered ? 34 : 16)));
+        q.drawRoundedRect(g.card.translated(0, lift), kRadius, kRadius);
+        q.setBrush(cardColour(dark));
+        q.setPen(QPen(state.focused ? QColor::fromRgba(AppPalette::lightBlue) : borderColour(dark), state.focused ? 2.5 : 1));
+        q.drawRoundedRect(g.card, kRadius, kRadius);
+        // Preview area with the top corners rounded, inside the border.
+        QPainterPath previewClip;
+        previewClip.addRoundedRect(g.card.adjusted(1, 1, -1, 0), kRadius, kRadius);
+        QPainterPath previewRect;
+        previewRect.addRect(g.preview);
+        q.setPen(Qt::NoPen);
+        q.setBrush(previewFill);
+        q.drawPath(previewClip.intersected(previewRect));
+    });
 }
 } // namespace
 
@@ -93,30 +127,13 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
     const bool dark = state.dark;
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
+    const QColor previewFill = FileItemTexts::typeColour(item.type(), dark);
+    drawChrome(p, cell, g, state, previewFill);
 
-    // Shadow, larger when lifted.
-    const qreal lift = state.hovered ? 6 : 2;
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0, 0, 0, dark ? 70 : (state.hovered ? 34 : 16)));
-    p.drawRoundedRect(g.card.translated(0, lift), kRadius, kRadius);
-    p.setBrush(cardColour(dark));
-    p.setPen(QPen(state.focused ? QColor::fromRgba(AppPalette::lightBlue) : borderColour(dark), state.focused ? 2.5 : 1));
-    p.drawRoundedRect(g.card, kRadius, kRadius);
-
-    // Preview area with the top corners rounded.
-    QPainterPath previewClip;
-    previewClip.addRoundedRect(g.card.adjusted(1, 1, -1, 0), kRadius, kRadius);
-    QPainterPath previewRect;
-    previewRect.addRect(g.preview);
-    const QPainterPath clip = previewClip.intersected(previewRect);
-    p.save();
-    p.setClipPath(clip);
     const QColor accent = dark ? QColor(Qt::white) : QColor::fromRgba(AppPalette::navy);
     if (thumb.state == ThumbnailLoader::State::loading) {
-        p.fillRect(g.preview, FileItemTexts::typeColour(item.type(), dark));
         drawSpinner(p, g.preview.center(), 14, QColor::fromRgba(AppPalette::lightBlue));
     } else if (item.isBatch() && !thumb.images.isEmpty()) {
-        p.fillRect(g.preview, FileItemTexts::typeColour(item.type(), dark));
         drawCascade(p, g.preview.adjusted(14, 14, -14, -14), thumb.images, 14, 10);
         const int members = int(item.batchFileIds()->size());
         if (members >= 4) {
@@ -132,45 +149,37 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
             p.drawText(r, Qt::AlignCenter, badge);
         }
     } else if (!item.isBatch() && thumb.state == ThumbnailLoader::State::ready && !thumb.images.isEmpty()) {
-        drawCover(p, g.preview.adjusted(1, 1, -1, 0), thumb.images.first(), 0);
+        drawCover(p, g.preview.adjusted(1, 1, -1, 0), thumb.images.first(), kRadius, true);
     } else if (item.isBatch()) {
-        p.fillRect(g.preview, FileItemTexts::typeColour(item.type(), dark));
         const QRectF icon(g.preview.center().x() - 28, g.preview.center().y() - 40, 56, 56);
-        AppIcons::paint(p, AppIcons::photoLibrary, icon, accent, 52);
+        drawIcon(p, AppIcons::photoLibrary, icon, accent, 52);
         p.setPen(mutedColour(dark));
         p.setFont(smallFont());
         p.drawText(QRectF(g.preview.left(), icon.bottom() + 4, g.preview.width(), 20), Qt::AlignCenter,
                    FileItemTexts::fileCountText(int(item.batchFileIds()->size())));
     } else {
-        p.fillRect(g.preview, FileItemTexts::typeColour(item.type(), dark));
         const QColor iconColour = item.type() == QLatin1String("pdf") ? QColor(0xE5, 0x39, 0x35) : accent;
-        AppIcons::paint(p, FileItemTexts::typeGlyph(item.type(), FileItemTexts::Variant::card), g.preview, iconColour, 56);
+        drawIcon(p, FileItemTexts::typeGlyph(item.type(), FileItemTexts::Variant::card), g.preview, iconColour, 56);
     }
-    p.restore();
 
     // Text area.
-    p.setFont(nameFont());
     p.setPen(textColour(dark));
-    const QFontMetricsF nameMetrics(nameFont());
-    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(FileItemTexts::displayName(item), Qt::ElideRight, g.name.width()));
-    p.setFont(smallFont());
+    drawTextLine(p, g.name, FileItemTexts::displayName(item), nameFont());
     p.setPen(mutedColour(dark));
-    const QFontMetricsF smallMetrics(smallFont());
     const QString second = item.isBatch() || item.type() == QLatin1String("batch") ? FileItemTexts::memberCountText(item)
                                                                                   : item.path();
-    p.drawText(g.secondLine, Qt::AlignLeft | Qt::AlignVCenter,
-               smallMetrics.elidedText(second, Qt::ElideMiddle, g.secondLine.width()));
+    drawTextLine(p, g.secondLine, second, smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
     if (!g.copyLink.isNull())
         drawIconButton(p, g.copyLink, AppIcons::link, accent, hoveredPart == Part::copyLink);
 
     // Footer: clock, import date, chips, delete.
     const QRectF clock(g.footer.left(), g.footer.center().y() - 8, 16, 16);
-    AppIcons::paint(p, AppIcons::schedule, clock, mutedColour(dark), 15);
+    drawIcon(p, AppIcons::schedule, clock, mutedColour(dark), 15);
     const QString when = FileItemTexts::importDate(item.uploadDate(), state.now);
-    const qreal whenWidth = smallMetrics.horizontalAdvance(when);
+    const qreal whenWidth = textWidth(when, smallFont());
     p.setPen(mutedColour(dark));
-    p.drawText(QRectF(clock.right() + 6, g.footer.top(), whenWidth + 2, g.footer.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               when);
+    drawTextLine(p, QRectF(clock.right() + 6, g.footer.top(), whenWidth + 2, g.footer.height()), when, smallFont(),
+                 Qt::AlignLeft, Qt::ElideNone);
     qreal x = clock.right() + 6 + whenWidth + 10;
     for (const FileItemTexts::Chip &chip : FileItemTexts::chips(item, FileItemTexts::Variant::card)) {
         if (x + chipWidth(chip, chipFont(), 22) > g.remove.left() - 4)

@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QToolTip>
 
 #include <cmath>
@@ -81,8 +82,13 @@ void FileItemsView::setItems(const QList<FileItem> &items)
 
 void FileItemsView::_updateGrid()
 {
-    if (m_mode == Mode::grid)
-        setGridSize(gridCellSize(viewport()->width()));
+    if (m_mode == Mode::grid) {
+        // QListView wraps within its largest viewport less the style's scroll bar extent, which is
+        // narrower than the viewport when the styled bar is thinner: cells sized to the viewport
+        // would leave a row one card short.
+        const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
+        setGridSize(gridCellSize(std::min(viewport()->width(), maximumViewportSize().width() - extent)));
+    }
     else
         setGridSize(QSize(std::max(200, viewport()->width()), FileListRow::kHeight + FileListRow::kSpacing));
 }
@@ -232,7 +238,8 @@ void FileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     state.dark = AppTheme::isDark();
     state.hovered = index.row() == m_view->hoveredRow();
     state.focused = (option.state & QStyle::State_HasFocus) && m_view->hasFocus();
-    state.now = m_view->now();
+    // In UTC: the import dates are compared with it, and a local time is converted on each use.
+    state.now = m_view->now().toUTC();
     if (m_view->mode() == FileItemsView::Mode::grid) {
         const auto thumb = m_view->thumbnails().request(*item, ThumbnailLoader::kCardSize);
         const auto part = state.hovered ? FileCard::Part(m_view->hoveredPart()) : FileCard::Part::none;

@@ -121,20 +121,16 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
     } else if (!item.isBatch() && thumb.state == ThumbnailLoader::State::ready && !thumb.images.isEmpty()) {
         drawCover(p, g.thumbnail, thumb.images.first(), 8);
     } else {
-        AppIcons::paint(p, FileItemTexts::typeGlyph(item.type(), FileItemTexts::Variant::row), g.thumbnail,
-                        item.type() == QLatin1String("pdf") ? QColor(0xE5, 0x39, 0x35) : accent, 30);
+        drawIcon(p, FileItemTexts::typeGlyph(item.type(), FileItemTexts::Variant::row), g.thumbnail,
+                 item.type() == QLatin1String("pdf") ? QColor(0xE5, 0x39, 0x35) : accent, 30);
     }
 
-    const QFontMetricsF nameMetrics(nameFont());
-    const QFontMetricsF smallMetrics(smallFont());
-    p.setFont(nameFont());
     p.setPen(textColour(dark));
-    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter, nameMetrics.elidedText(FileItemTexts::displayName(item), Qt::ElideRight, g.name.width()));
-    p.setFont(smallFont());
+    drawTextLine(p, g.name, FileItemTexts::displayName(item), nameFont());
     p.setPen(mutedColour(dark));
     const QString dates = FileItemTexts::serviceDate(item.serviceDate()) + QStringLiteral("  ·  ")
                           + FileItemTexts::importDate(item.uploadDate(), state.now);
-    p.drawText(g.dates, Qt::AlignLeft | Qt::AlignVCenter, smallMetrics.elidedText(dates, Qt::ElideRight, g.dates.width()));
+    drawTextLine(p, g.dates, dates, smallFont());
 
     qreal x = g.chips.left();
     for (const FileItemTexts::Chip &chip : FileItemTexts::chips(item, FileItemTexts::Variant::row)) {
@@ -143,21 +139,18 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
         x += drawChip(p, QPointF(x, g.chips.top()), 22, chip, chipFont()) + 6;
     }
     if (item.parsed() && item.parsed()->provider()) {
-        p.setFont(smallFont());
         p.setPen(textColour(dark));
-        p.drawText(g.provider, Qt::AlignLeft | Qt::AlignVCenter,
-                   smallMetrics.elidedText(*item.parsed()->provider(), Qt::ElideRight, g.provider.width()));
+        drawTextLine(p, g.provider, *item.parsed()->provider(), smallFont());
     }
     if (item.parsed() && item.parsed()->amountCents()) {
-        p.setFont(amountFont());
         p.setPen(textColour(dark));
-        p.drawText(g.amount, Qt::AlignRight | Qt::AlignVCenter, FileItemTexts::dollars(*item.parsed()->amountCents()));
+        drawTextLine(p, g.amount, FileItemTexts::dollars(*item.parsed()->amountCents()), amountFont(), Qt::AlignRight,
+                     Qt::ElideNone);
     }
     if (g.path.width() > 20) {
-        p.setFont(smallFont());
         p.setPen(mutedColour(dark));
         const QString text = item.isBatch() ? FileItemTexts::memberCountText(item) : item.path();
-        p.drawText(g.path, Qt::AlignLeft | Qt::AlignVCenter, smallMetrics.elidedText(text, Qt::ElideMiddle, g.path.width()));
+        drawTextLine(p, g.path, text, smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
     }
     drawIconButton(p, g.remove, AppIcons::deleteOutline, QColor::fromRgba(AppPalette::errorRed), hoveredPart == Part::remove);
     p.restore();

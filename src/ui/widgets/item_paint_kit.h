@@ -21,8 +21,18 @@ struct ItemPaintState {
 };
 
 namespace ItemPaintKit {
-/// The image scaled to cover the rectangle, cropped to it, with rounded corners.
-void drawCover(QPainter &p, const QRectF &rect, const QImage &image, qreal radius);
+/// The image scaled to cover the rectangle, cropped to it, with rounded corners (only the top two
+/// when topCornersOnly, for a picture at the head of a card).
+void drawCover(QPainter &p, const QRectF &rect, const QImage &image, qreal radius, bool topCornersOnly = false);
+/// An icon glyph centred in the rectangle, as AppIcons::paint draws it, copied from a picture
+/// drawn once per glyph, colour and size.
+void drawIcon(QPainter &p, AppIcons::Glyph glyph, const QRectF &rect, const QColor &colour, int size);
+/// One line of text in the rectangle, elided to its width and centred vertically, aligned left,
+/// right or centred; returns the width drawn. The laid-out line is kept for the next paint.
+qreal drawTextLine(QPainter &p, const QRectF &rect, const QString &text, const QFont &font,
+                   Qt::Alignment horizontal = Qt::AlignLeft, Qt::TextElideMode elide = Qt::ElideRight);
+/// The width of one line of text in the font (kept like the lines above).
+qreal textWidth(const QString &text, const QFont &font);
 /// A ring with a gap, the still picture of a spinner.
 void drawSpinner(QPainter &p, const QPointF &centre, qreal radius, const QColor &colour);
 /// A rounded pill with text; returns its width.

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QObject>
+
+/// Enter and Return press the button that has the keyboard focus, as Space does, for buttons Qt
+/// leaves them to otherwise (push buttons outside a dialog, tool buttons). Push buttons of a
+/// dialog keep Qt's own handling (they press themselves or the default button); check boxes and
+/// radio buttons leave Enter to their dialog. Installed on the application by the main window.
+class EnterActivatesButtons : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+};
