@@ -279,6 +279,12 @@ void UploadSummaryPanel::_rebuild()
         connect(close, &QPushButton::clicked, this, &UploadSummaryPanel::clearAllRequested);
         m_contentLayout->addWidget(close, 0, Qt::AlignHCenter);
     }
+    // A widget added to a shown parent appears only at the next turn of the event loop, and the
+    // layout does not count it until then: show the new ones now so that the height below holds them.
+    for (int i = 0; i < m_contentLayout->count(); ++i) {
+        if (QWidget *w = m_contentLayout->itemAt(i)->widget())
+            w->show();
+    }
     m_content->adjustSize();
     scroll->setMinimumHeight(std::min(420, m_content->sizeHint().height()));
 }
