@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QSizeF>
+#include <QProcess>
 #include <QString>
 
 #include <memory>
@@ -34,7 +35,11 @@ public:
     QCoro::Task<QString> extractText(QString filePath, OcrProgress progress = {});
 
     /// Time and memory limits of the PDF render worker.
-    void setRenderLimits(PdfRenderClient::Limits limits) { m_renderLimits = limits; }
+    void setRenderLimits(PdfRenderClient::Limits limits)
+    {
+        m_renderLimits = limits;
+        m_spareWorker.reset();
+    }
 
     /// The chosen executable; empty until initialised.
     QString executablePath() const { return m_executable; }
@@ -68,4 +73,7 @@ private:
     QString m_executable;
     bool m_initialized = false;
     PdfRenderClient::Limits m_renderLimits;
+    /// A render worker started ahead for the next PDF, so that only the first PDF of this service
+    /// waits for a worker to start.
+    std::unique_ptr<QProcess> m_spareWorker;
 };
