@@ -75,5 +75,14 @@ private:
     PdfRenderClient::Limits m_renderLimits;
     /// A render worker started ahead for the next PDF, so that only the first PDF of this service
     /// waits for a worker to start.
-    std::unique_ptr<QProcess> m_spareWorker;
+    /// Ends the waiting worker before it is deleted (a running QProcess must not be destroyed).
+    struct StopWorker {
+        void operator()(QProcess *worker) const
+        {
+            worker->kill();
+            worker->waitForFinished(2000);
+            delete worker;
+        }
+    };
+    std::unique_ptr<QProcess, StopWorker> m_spareWorker;
 };
