@@ -319,9 +319,6 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
     // The PDF engine runs in a worker process that is killed when it takes too long, so a
     // hostile document cannot hold up this process.
     PdfRenderClient pdf(filePath, m_renderLimits);
-    if (m_spareWorker && m_spareWorker->state() == QProcess::Running)
-        pdf.adoptWaitingWorker(std::unique_ptr<QProcess>(m_spareWorker.release()));
-    m_spareWorker.reset(PdfRenderClient::startWaitingWorker(m_renderLimits).release());
     auto counting = pdf.pageCount();
     const int pageCount = co_await counting;
     if (pageCount <= 0)

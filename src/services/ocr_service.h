@@ -9,7 +9,6 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QSizeF>
-#include <QProcess>
 #include <QString>
 
 #include <memory>
@@ -35,11 +34,7 @@ public:
     QCoro::Task<QString> extractText(QString filePath, OcrProgress progress = {});
 
     /// Time and memory limits of the PDF render worker.
-    void setRenderLimits(PdfRenderClient::Limits limits)
-    {
-        m_renderLimits = limits;
-        m_spareWorker.reset();
-    }
+    void setRenderLimits(PdfRenderClient::Limits limits) { m_renderLimits = limits; }
 
     /// The chosen executable; empty until initialised.
     QString executablePath() const { return m_executable; }
@@ -73,16 +68,4 @@ private:
     QString m_executable;
     bool m_initialized = false;
     PdfRenderClient::Limits m_renderLimits;
-    /// A render worker started ahead for the next PDF, so that only the first PDF of this service
-    /// waits for a worker to start.
-    /// Ends the waiting worker before it is deleted (a running QProcess must not be destroyed).
-    struct StopWorker {
-        void operator()(QProcess *worker) const
-        {
-            worker->kill();
-            worker->waitForFinished(2000);
-            delete worker;
-        }
-    };
-    std::unique_ptr<QProcess, StopWorker> m_spareWorker;
 };
