@@ -947,7 +947,18 @@ TEST_F(ParallelBatchTest, FilesAreRecognisedSideBySideAndStoredInOrder)
 
 TEST_F(ParallelBatchTest, CancelKillsTheRunningTesseractsAndStoresNothingMore)
 {
-    const QStringList files = scans(6);
+    QStringList files = scans(1);
+    // The files after the first are long itemised bills of several scanned pages, so that they
+    // are still being read while the first one is stored (its store opens the database, which
+    // can take longer than reading a short page).
+    for (int i = 2; i <= 6; ++i) {
+        const QString path = picked(QStringLiteral("scan%1.pdf").arg(i));
+        QStringList lines = ocr_documents::billLines();
+        lines << ocr_documents::billLines();
+        const ocr_documents::PdfPage page(lines, true);
+        ASSERT_TRUE(ocr_documents::writeMixedPdf(path, {page, page, page, page}, 11));
+        files << path;
+    }
     int runningAtCancel = -1;
     int storedAtCancel = -1;
     bool scheduled = false;
@@ -955,8 +966,14 @@ TEST_F(ParallelBatchTest, CancelKillsTheRunningTesseractsAndStoresNothingMore)
         const auto &batches = pipeline->uploadBatches();
         if (scheduled || batches.isEmpty() || batches[0]->processedCount() != 1)
             return;
-        // The first file is stored; the next ones are being read.
+        // The first file is stored. Whether the next ones have reached Tesseract yet or are still
+        // having their page rendered depends on the machine, so let them get there first: the
+        // batch itself stands still inside this rebuild, so nothing more is stored meanwhile.
         scheduled = true;
+        QElapsedTimer waiting;
+        waiting.start();
+        while (concurrent->running < 1 && waiting.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         runningAtCancel = concurrent->running;
         storedAtCancel = batches[0]->processedCount();
         pipeline->_cancelBatch(*batches[0]);
