@@ -238,9 +238,11 @@ TEST(NotificationToastTest, ThreeQuickPushesStackAndEachLeavesAfterItsOwnTime)
     UiServices s;
     ToastWindow w(s);
     showWindow(w.window);
+    // Lifetimes shortened fivefold only: low 600 ms, normal 800 ms, high 1200 ms, so that the
+    // order of leaving still shows on a busy machine.
+    s.context.setToastTimeScale(0.2);
     QElapsedTimer clock;
     clock.start();
-    // Scaled lifetimes: low 150 ms, normal 200 ms, high 300 ms.
     s.notifications.push(makeNotification(QStringLiteral("high"), NotificationPriority::high, s.now));
     s.notifications.push(makeNotification(QStringLiteral("low"), NotificationPriority::low, s.now));
     s.notifications.push(makeNotification(QStringLiteral("normal"), NotificationPriority::normal, s.now));
@@ -258,13 +260,13 @@ TEST(NotificationToastTest, ThreeQuickPushesStackAndEachLeavesAfterItsOwnTime)
             out << t->notification().id();
         return out;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ids().contains(QStringLiteral("low")); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ids().contains(QStringLiteral("low")); }, 4000));
     EXPECT_EQ(ids(), (QStringList{QStringLiteral("high"), QStringLiteral("normal")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !ids().contains(QStringLiteral("normal")); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ids().contains(QStringLiteral("normal")); }, 4000));
     EXPECT_EQ(ids(), QStringList{QStringLiteral("high")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ids().isEmpty(); }, 2000));
-    // The high one stayed longest: 300 ms scaled plus the 150 ms leave.
-    EXPECT_GE(clock.elapsed(), 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ids().isEmpty(); }, 4000));
+    // The high one stayed longest: 1200 ms scaled plus the 150 ms leave.
+    EXPECT_GE(clock.elapsed(), 1200);
 }
 
 TEST(NotificationToastTest, PersistentAndCriticalToastsStayUntilClosed)
