@@ -84,10 +84,10 @@ std::optional<QString> PdfRenderWorker::pageText(int page)
 {
     if (page < 1 || page > m_document.pageCount())
         return std::nullopt;
-    const QString all = m_document.getAllText(page - 1).text();
+    const QPdfSelection selection = m_document.getAllText(page - 1);
+    const QString all = selection.text();
     // The engine breaks lines in the order the page draws them, which need not be the order a
-    // reader sees; the boxes of its lines put them in place. Each box costs a reading of the
-    // page, so words are measured one by one only where a "line" turns out to span several.
+    // reader sees; the boxes of its lines put them in place.
     struct Span {
         qsizetype start;
         qsizetype length;
@@ -106,12 +106,46 @@ std::optional<QString> PdfRenderWorker::pageText(int page)
         }
         return spans;
     };
+    // Each measured box costs a reading of the whole page. Writers that place every glyph on its
+    // own give one box per visible character with the page's text, in the text's order; their
+    // boxes are used as they come (checked against a measured first and last line).
+    const QList<QPolygonF> &bounds = selection.bounds();
+    QList<qsizetype> visibleBefore; // per character: how many visible characters precede it
+    visibleBefore.reserve(all.size() + 1);
+    qsizetype visible = 0;
+    for (const QChar c : all) {
+        visibleBefore.append(visible);
+        if (!c.isSpace())
+            ++visible;
+    }
+    visibleBefore.append(visible);
+    bool perCharacter = visible > 0 && bounds.size() == visible;
+    const auto hullOf = [&](const Span &span) {
+        QRectF hull;
+        for (qsizetype k = visibleBefore[span.start]; k < visibleBefore[span.start + span.length]; ++k)
+            hull = hull.isNull() ? bounds[k].boundingRect() : hull.united(bounds[k].boundingRect());
+        return hull;
+    };
+    const auto measureInPage = [&](const Span &span) {
+        return m_document.getSelectionAtIndex(page - 1, int(span.start), int(span.length)).boundingRectangle();
+    };
     const auto measure = [&](const Span &span) {
-        const QPdfSelection selection = m_document.getSelectionAtIndex(page - 1, int(span.start), int(span.length));
-        return TextLayerLines::Word{all.mid(span.start, span.length).simplified(), selection.boundingRectangle()};
+        return TextLayerLines::Word{all.mid(span.start, span.length).simplified(),
+                                    perCharacter ? hullOf(span) : measureInPage(span)};
     };
 
     const QList<Span> lineSpans = spansOf(0, all.size(), false);
+    if (perCharacter && !lineSpans.isEmpty()) {
+        const auto agrees = [&](const Span &span) {
+            const QRectF given = hullOf(span);
+            const QRectF measured = measureInPage(span);
+            const double slack = 0.01;
+            return std::abs(given.left() - measured.left()) < slack && std::abs(given.top() - measured.top()) < slack
+                && std::abs(given.right() - measured.right()) < slack
+                && std::abs(given.bottom() - measured.bottom()) < slack;
+        };
+        perCharacter = agrees(lineSpans.first()) && agrees(lineSpans.last());
+    }
     QList<TextLayerLines::Word> lines;
     for (const Span &span : lineSpans)
         lines.append(measure(span));
@@ -121,6 +155,7 @@ std::optional<QString> PdfRenderWorker::pageText(int page)
     std::sort(heights.begin(), heights.end());
     const double typical = heights.isEmpty() ? 0 : heights[heights.size() / 2];
 
+    // Words are measured one by one only where a "line" turns out to span several.
     QList<TextLayerLines::Word> units;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (lines[i].box.height() <= 1.6 * typical) {
@@ -195,7 +230,7 @@ QImage PdfRenderWorker::renderFitted(int page, QSize box, QString *error)
     return image;
 }
 
-QByteArray PdfRenderWorker::renderPng(int page, int dpi, bool colour, QSize *renderedSize, QString *error)
+QImage PdfRenderWorker::renderAt(int page, int dpi, bool colour, QString *error)
 {
     const std::optional<QSizeF> points = pageSize(page);
     if (!points) {
@@ -213,7 +248,7 @@ QByteArray PdfRenderWorker::renderPng(int page, int dpi, bool colour, QSize *ren
         return {};
     }
     // The rasteriser leaves the paper transparent; it is white. Grey levels carry all that text
-    // recognition uses and encode several times faster than colour.
+    // recognition uses.
     QImage image(size, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
     if (image.isNull()) {
         *error = QStringLiteral("not enough memory for page ") + QString::number(page);
@@ -224,6 +259,14 @@ QByteArray PdfRenderWorker::renderPng(int page, int dpi, bool colour, QSize *ren
         QPainter painter(&image);
         painter.drawImage(0, 0, rendered);
     }
+    return image;
+}
+
+QByteArray PdfRenderWorker::renderPng(int page, int dpi, bool colour, QSize *renderedSize, QString *error)
+{
+    const QImage image = renderAt(page, dpi, colour, error);
+    if (image.isNull())
+        return {};
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -235,7 +278,7 @@ QByteArray PdfRenderWorker::renderPng(int page, int dpi, bool colour, QSize *ren
             + writer.errorString();
         return {};
     }
-    *renderedSize = size;
+    *renderedSize = image.size();
     return png;
 }
 
@@ -272,6 +315,29 @@ int PdfRenderWorker::serve(std::FILE *in, std::FILE *out)
             writeLine(out, "png " + QByteArray::number(png.size()) + ' ' + QByteArray::number(size.width()) + ' '
                                + QByteArray::number(size.height()));
             std::fwrite(png.constData(), 1, size_t(png.size()), out);
+            std::fflush(out);
+        } else if (verb == "grey" && ok && words.size() == 3) {
+            const int dpi = words[2].toInt(&ok);
+            if (!ok || dpi <= 0 || dpi > 2400) {
+                writeError(out, QStringLiteral("bad request"));
+                continue;
+            }
+            QString error;
+            const QImage image = renderAt(page, dpi, false, &error);
+            if (image.isNull()) {
+                writeError(out, error);
+                continue;
+            }
+            // Raw pixels: encoding the page costs more than the pipe does, and the reader writes
+            // them out in a format Tesseract reads without decoding.
+            const qint64 rowBytes = image.width();
+            // The resolution the page came out at: less than asked for above the pixel limits.
+            const int renderedDpi = std::clamp(int(std::lround(image.width() * 72.0 / pageSize(page)->width())), 1, dpi);
+            writeLine(out, "grey " + QByteArray::number(rowBytes * image.height()) + ' '
+                               + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + ' '
+                               + QByteArray::number(renderedDpi));
+            for (int y = 0; y < image.height(); ++y)
+                std::fwrite(image.constScanLine(y), 1, size_t(rowBytes), out);
             std::fflush(out);
         } else if (verb == "fit" && ok && words.size() == 4) {
             bool okWidth = false;

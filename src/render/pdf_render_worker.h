@@ -17,6 +17,9 @@
 /// then reads one request per line:
 ///   "size P"                      -> "size W H"            (page P, 1-based, in points)
 ///   "render P DPI grey|colour"    -> "png BYTES W H" + BYTES of PNG data
+///   "grey P DPI"                  -> "grey BYTES W H RES" + BYTES of 8-bit grey pixels (rows
+///                                    without padding): the page as "render" draws it, at RES
+///                                    pixels per inch
 ///   "fit P W H"                   -> "raw BYTES W H" + BYTES of 32-bit RGB pixels (0xffRRGGBB
 ///                                    in the machine's byte order, rows without padding): the
 ///                                    page with its proportions, as large as fits in W x H
@@ -41,6 +44,9 @@ public:
     /// The page as PNG at `dpi` (less for a page over the pixel limits). Throws nothing: the
     /// error text comes back through `error`.
     QByteArray renderPng(int page, int dpi, bool colour, QSize *renderedSize, QString *error);
+    /// The page on white paper at `dpi` (less for a page over the pixel limits), in colour or in
+    /// grey levels; a null image and the reason in `error` when it cannot be rendered.
+    QImage renderAt(int page, int dpi, bool colour, QString *error);
 
     /// The page in colour on white paper, with its proportions, as large as fits in `box`; a null
     /// image and the reason in `error` when it cannot be rendered.

@@ -31,6 +31,9 @@ int main(int argc, char **argv)
         std::fputs("error usage: tallywick-render [--memory-mb N] [--cpu-seconds N] FILE|-\n", stdout);
         return 2;
     }
+    // The engine is set up before the file is known, so that a worker started ahead has paid for
+    // it by the time its file comes.
+    PdfRenderWorker worker;
     QString path = args.first();
     if (path == QLatin1String("-")) {
         // Started ahead of need: the file comes as the first line of input.
@@ -39,7 +42,6 @@ int main(int argc, char **argv)
             line.append(char(c));
         path = QString::fromUtf8(line);
     }
-    PdfRenderWorker worker;
     const QString error = worker.open(path);
     if (!error.isEmpty()) {
         std::fprintf(stdout, "error %s\n", error.toUtf8().constData());

@@ -291,21 +291,26 @@ QImage OcrService::renderPdfPage(const QString &pdfPath, int page, QString *erro
     return image;
 }
 
-QCoro::Task<std::optional<QString>> OcrService::_convertPdfPageToImage(PdfRenderClient &pdf, int page)
+QCoro::Task<std::optional<OcrService::PageImage>> OcrService::_convertPdfPageToImage(PdfRenderClient &pdf, int page)
 {
     try {
-        auto rendering = pdf.renderPagePng(page, kPdfRenderDpi, PdfRenderClient::Mode::Grey);
-        const QByteArray png = co_await rendering;
+        auto rendering = pdf.renderPageGrey(page, kPdfRenderDpi);
+        const PdfRenderClient::GreyPixels grey = co_await rendering;
+        // Uncompressed grey (PGM): written and read without encoding or decoding, which a
+        // compressed format would cost on every page.
         const QString target = temporaryFolder() + QStringLiteral("/tallywick_ocr_page") + QString::number(page)
-            + QLatin1Char('_') + msSinceEpoch() + QStringLiteral(".png");
+            + QLatin1Char('_') + msSinceEpoch() + QStringLiteral(".pgm");
+        const QByteArray header = "P5\n" + QByteArray::number(grey.size.width()) + ' '
+            + QByteArray::number(grey.size.height()) + "\n255\n";
         QFile file(target);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(png) != png.size() || !file.flush()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(header) != header.size()
+            || file.write(grey.pixels) != grey.pixels.size() || !file.flush()) {
             const QString why = file.errorString();
             file.close();
             QFile::remove(target);
             throw AppException(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + why);
         }
-        co_return target;
+        co_return PageImage{target, grey.dpi};
     } catch (...) {
         DebugLog::write(QStringLiteral("⚠️ Error converting PDF page ") + QString::number(page)
                         + QStringLiteral(" to image: ") + currentDisplayText());
@@ -319,7 +324,12 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
     // The PDF engine runs in a worker process that is killed when it takes too long, so a
     // hostile document cannot hold up this process.
     PdfRenderClient pdf(filePath, m_renderLimits);
+    if (m_spareWorker && m_spareWorker->state() == QProcess::Running)
+        pdf.adoptWaitingWorker(std::unique_ptr<QProcess>(m_spareWorker.release()));
     auto counting = pdf.pageCount();
+    // The next PDF's worker starts while this one opens its file (a fresh process for every
+    // file, so that one document cannot reach another).
+    m_spareWorker.reset(PdfRenderClient::startWaitingWorker(m_renderLimits).release());
     const int pageCount = co_await counting;
     if (pageCount <= 0)
         throw AppException(QStringLiteral("PDF has no pages"));
@@ -354,8 +364,8 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
                 continue;
             }
             auto converting = _convertPdfPageToImage(pdf, page);
-            const std::optional<QString> png = co_await converting;
-            if (!png) {
+            const std::optional<PageImage> image = co_await converting;
+            if (!image) {
                 DebugLog::write(QStringLiteral("⚠️ Failed to convert page ") + QString::number(page)
                                 + QStringLiteral(" to image"));
                 *complete = false;
@@ -363,8 +373,9 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
                 lastPageError = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
                 continue;
             }
-            cleanup.add(*png);
-            const QString pageText = co_await _runTesseract(*png, progress.stop);
+            cleanup.add(image->path);
+            auto recognising = _runTesseract(image->path, progress.stop, image->dpi);
+            const QString pageText = co_await recognising;
             appendPage(page, pageText);
         } catch (...) {
             if (OcrCancelled::is(std::current_exception()))
@@ -401,7 +412,7 @@ QCoro::Task<std::optional<QString>> OcrService::_readTextLayer(PdfRenderClient &
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop)
+QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop, int dpi)
 {
     co_await initialize();
     const QString exe = m_executable;
@@ -431,8 +442,11 @@ QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_pt
             environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
 
         DebugLog::write(QStringLiteral("🔍 Running Tesseract with file: ") + input);
-        const QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                               QStringLiteral("--psm"), QStringLiteral("3")};
+        QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+                         QStringLiteral("--psm"), QStringLiteral("3")};
+        // A format without a resolution of its own is given the one the page was rendered at.
+        if (dpi > 0)
+            args << QStringLiteral("--dpi") << QString::number(dpi);
         // One process per core at most; each has one thread, so a batch keeps every core busy
         // without the processes slowing each other down.
         ProcessSlots &slots = ProcessSlots::tesseract();

@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QImage>
+#include <QProcess>
 #include <QSizeF>
 #include <QString>
 
@@ -34,7 +35,11 @@ public:
     QCoro::Task<QString> extractText(QString filePath, OcrProgress progress = {});
 
     /// Time and memory limits of the PDF render worker.
-    void setRenderLimits(PdfRenderClient::Limits limits) { m_renderLimits = limits; }
+    void setRenderLimits(PdfRenderClient::Limits limits)
+    {
+        m_renderLimits = limits;
+        m_spareWorker.reset();
+    }
 
     /// The chosen executable; empty until initialised.
     QString executablePath() const { return m_executable; }
@@ -57,9 +62,14 @@ private:
     QCoro::Task<QString> _extractTextFromPdf(QString filePath, OcrProgress progress, bool useTextLayer, bool *complete);
     /// The page's text layer when it is usable (TextLayerQuality); none: recognise the page.
     static QCoro::Task<std::optional<QString>> _readTextLayer(PdfRenderClient &pdf, int page);
-    /// Writes page N as a PNG into the temporary folder; none on failure.
-    static QCoro::Task<std::optional<QString>> _convertPdfPageToImage(PdfRenderClient &pdf, int page);
-    QCoro::Task<QString> _runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop);
+    struct PageImage {
+        QString path;
+        int dpi = 0;
+    };
+    /// Writes page N as an image file into the temporary folder; none on failure.
+    static QCoro::Task<std::optional<PageImage>> _convertPdfPageToImage(PdfRenderClient &pdf, int page);
+    /// `dpi`: the image's resolution, for a format that does not carry it (0: the file's own).
+    QCoro::Task<QString> _runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop, int dpi = 0);
     QCoro::Task<QString> _extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop);
 
     PrefsService m_prefs;
@@ -68,4 +78,15 @@ private:
     QString m_executable;
     bool m_initialized = false;
     PdfRenderClient::Limits m_renderLimits;
+    // A render worker started ahead for the next PDF: a worker's start costs more than reading
+    // a page of text. Ended before it is deleted (a running QProcess must not be destroyed).
+    struct StopWorker {
+        void operator()(QProcess *worker) const
+        {
+            worker->kill();
+            worker->waitForFinished(2000);
+            delete worker;
+        }
+    };
+    std::unique_ptr<QProcess, StopWorker> m_spareWorker;
 };

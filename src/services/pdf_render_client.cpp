@@ -274,6 +274,36 @@ QCoro::Task<QByteArray> PdfRenderClient::renderPagePng(int page, int dpi, Mode m
     co_return co_await reading;
 }
 
+QCoro::Task<PdfRenderClient::GreyPixels> PdfRenderClient::renderPageGrey(int page, int dpi)
+{
+    const QString what = QStringLiteral("rendering page ") + QString::number(page);
+    const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
+    auto request = _request("grey " + QByteArray::number(page) + ' ' + QByteArray::number(dpi), m_limits.pageTimeout,
+                            what);
+    const QByteArray answer = co_await request;
+    const QList<QByteArray> words = answer.split(' ');
+    bool ok = words.size() == 5 && words[0] == "grey";
+    bool okWidth = false;
+    bool okHeight = false;
+    bool okDpi = false;
+    const qint64 length = ok ? words[1].toLongLong(&ok) : 0;
+    GreyPixels grey;
+    if (ok) {
+        grey.size = QSize(words[2].toInt(&okWidth), words[3].toInt(&okHeight));
+        grey.dpi = words[4].toInt(&okDpi);
+    }
+    // Nothing larger than the worker may render, and exactly one byte a pixel.
+    if (!ok || !okWidth || !okHeight || !okDpi || grey.size.isEmpty() || grey.dpi <= 0 || grey.dpi > dpi
+        || grey.size.width() > 32'000 || grey.size.height() > 32'000 || length > qint64(40'000'000)
+        || length != qint64(grey.size.width()) * grey.size.height())
+        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+    BusyGuard busy(m_busy);
+    m_activeLimit = m_limits.pageTimeout;
+    auto reading = _readBytes(length, deadline, what);
+    grey.pixels = co_await reading;
+    co_return grey;
+}
+
 QCoro::Task<QString> PdfRenderClient::pageText(int page)
 {
     const QString what = QStringLiteral("reading the text of page ") + QString::number(page);

@@ -47,6 +47,15 @@ public:
     QCoro::Task<QByteArray> renderPagePng(int page, int dpi, Mode mode);
     /// The same, decoded.
     QCoro::Task<QImage> renderPage(int page, int dpi, Mode mode = Mode::Colour);
+    /// Page `page` (1-based) in grey levels as raw pixels, nothing to encode or decode.
+    struct GreyPixels {
+        QSize size;
+        int dpi = 0; // the resolution it came out at: `dpi` asked for, or less above the pixel cap
+        QByteArray pixels; // size.height() rows of size.width() bytes, top row first
+    };
+    /// Page `page` (1-based) in grey levels at `dpi`, or at less for a page above the worker's
+    /// pixel cap. Throws AppException with the reason.
+    QCoro::Task<GreyPixels> renderPageGrey(int page, int dpi);
     /// Page `page` (1-based) in colour with its proportions, as large as fits in `box` (at most
     /// the worker's pixel cap). Throws AppException with the reason.
     QCoro::Task<QImage> renderPageFitted(int page, QSize box);
