@@ -374,6 +374,9 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
                 continue;
             }
             cleanup.add(image->path);
+            // The worker has done its part for the last page: it is not kept while Tesseract runs.
+            if (page == pageCount)
+                pdf.close();
             auto recognising = _runTesseract(image->path, progress.stop, image->dpi);
             const QString pageText = co_await recognising;
             appendPage(page, pageText);

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -149,6 +150,14 @@ std::unique_ptr<QProcess> PdfRenderClient::_launch(const Limits &limits, const Q
                            QString::number(std::max<qint64>(60, 4 * limits.pageTimeout.count() / 1000)),
                            fileArgument});
     process->setStandardErrorFile(QProcess::nullDevice());
+    // A page is rendered into buffers of tens of megabytes; on huge pages they are filled with a
+    // fraction of the page faults, which cost a fifth of a scanned page's rendering.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
+    environment.insert(QStringLiteral("GLIBC_TUNABLES"),
+                       (tunables.isEmpty() ? QString() : QString(tunables + QLatin1Char(':')))
+                           + QStringLiteral("glibc.malloc.hugetlb=1"));
+    process->setProcessEnvironment(environment);
     // Started synchronously: the exec happens at once, and a program that cannot start says so.
     process->start(QIODevice::ReadWrite);
     if (!process->waitForStarted(10'000)) {
