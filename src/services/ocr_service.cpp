@@ -1,6 +1,7 @@
 #include "services/ocr_service.h"
 
 #include "base/app_exception.h"
+#include "platform/huge_page_allocation.h"
 #include "services/process_slots.h"
 #include "services/stale_temp_folders.h"
 #include "services/text_layer_quality.h"
@@ -443,6 +444,9 @@ QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_pt
         // OpenMP threading inside Tesseract is several times slower on small machines than one thread.
         if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
             environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+        // Loading the language model is a third of a page's recognition, much of it page faults.
+        if (const auto setting = HugePageAllocation::settingFor(QProcessEnvironment::systemEnvironment()))
+            environment.insert(setting->first, setting->second);
 
         DebugLog::write(QStringLiteral("🔍 Running Tesseract with file: ") + input);
         QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),

@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "platform/huge_page_allocation.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -153,11 +154,10 @@ std::unique_ptr<QProcess> PdfRenderClient::_launch(const Limits &limits, const Q
     // A page is rendered into buffers of tens of megabytes; on huge pages they are filled with a
     // fraction of the page faults, which cost a fifth of a scanned page's rendering.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QString tunables = environment.value(QStringLiteral("GLIBC_TUNABLES"));
-    environment.insert(QStringLiteral("GLIBC_TUNABLES"),
-                       (tunables.isEmpty() ? QString() : QString(tunables + QLatin1Char(':')))
-                           + QStringLiteral("glibc.malloc.hugetlb=1"));
-    process->setProcessEnvironment(environment);
+    if (const auto setting = HugePageAllocation::settingFor(environment)) {
+        environment.insert(setting->first, setting->second);
+        process->setProcessEnvironment(environment);
+    }
     // Started synchronously: the exec happens at once, and a program that cannot start says so.
     process->start(QIODevice::ReadWrite);
     if (!process->waitForStarted(10'000)) {
