@@ -12,7 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QTemporaryDir>
+
+#include <cstring>
 
 using namespace std::chrono_literals;
 
@@ -108,6 +112,82 @@ TEST_F(PdfRenderClientTest, HugePageIsRenderedBelowThePixelCap)
     EXPECT_GE(qint64(image.width()) * image.height(), 39'000'000);
     EXPECT_EQ(image.width(), image.height());
 }
+
+TEST_F(PdfRenderClientTest, GreyPixelsAreThePngPageWithoutTheEncoding)
+{
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {ocr_documents::billLines()}, 11));
+    PdfRenderClient client(pdf);
+    const QImage png = waitForTask(client.renderPage(1, 100, PdfRenderClient::Mode::Grey));
+    const PdfRenderClient::GreyPixels grey = waitForTask(client.renderPageGrey(1, 100));
+    ASSERT_EQ(grey.size, png.size());
+    EXPECT_EQ(grey.dpi, 100);
+    ASSERT_EQ(grey.pixels.size(), qsizetype(grey.size.width()) * grey.size.height());
+    int differing = 0;
+    for (int y = 0; y < png.height(); ++y)
+        differing += std::memcmp(png.constScanLine(y), grey.pixels.constData() + qsizetype(y) * grey.size.width(),
+                                 size_t(grey.size.width())) != 0;
+    EXPECT_EQ(differing, 0) << "rows that differ from the PNG rendering";
+    EXPECT_EQ(failureOf(client.renderPageGrey(2, 100)), QStringLiteral("there is no page 2"));
+
+    // Above the pixel cap the page comes smaller, and says at which resolution.
+    PdfRenderClient huge(file(QStringLiteral("huge.pdf"), hostile_documents::largePagePdf(7000)));
+    const PdfRenderClient::GreyPixels capped = waitForTask(huge.renderPageGrey(1, 200));
+    EXPECT_LE(qint64(capped.size.width()) * capped.size.height(), 40'000'000);
+    EXPECT_NEAR(capped.dpi, capped.size.width() * 72.0 / 7000, 1);
+    EXPECT_LT(capped.dpi, 200);
+}
+
+// Lines drawn in another order than they are read, and one paragraph apart: by a writer that
+// places every glyph on its own, and by one that writes each line as one piece of text.
+struct DrawingOrderCase {
+    const char *name;
+    bool glyphByGlyph;
+};
+
+void PrintTo(const DrawingOrderCase &c, std::ostream *os) { *os << c.name; }
+
+class PageTextOrderTest : public PdfRenderClientTest, public ::testing::WithParamInterface<DrawingOrderCase> {};
+
+TEST_P(PageTextOrderTest, TextComesInReadingOrderWithParagraphsApart)
+{
+    const QStringList lines = {QStringLiteral("RIVERSIDE MEDICAL CENTER"), QStringLiteral("Statement Date: 03/21/2024"),
+                               QStringLiteral("99213 Office visit $185.00"),
+                               QStringLiteral("Patient Balance Due: $383.70")};
+    // Points from the top of a letter page; drawn bottom line first, then the others upwards.
+    const QList<int> tops = {92, 108, 124, 192};
+    const QString pdf = dir.filePath(QStringLiteral("order.pdf"));
+    if (GetParam().glyphByGlyph) {
+        QPdfWriter writer(pdf);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        QPainter painter;
+        ASSERT_TRUE(painter.begin(&writer));
+        painter.setFont(ocr_documents::documentFont(12));
+        for (int i = int(lines.size()) - 1; i >= 0; --i)
+            painter.drawText(72, tops[i], lines[i]);
+        ASSERT_TRUE(painter.end());
+    } else {
+        QByteArray content;
+        for (int i = int(lines.size()) - 1; i >= 0; --i)
+            content += "BT /F1 12 Tf 72 " + QByteArray::number(792 - tops[i]) + " Td (" + lines[i].toLatin1() + ") Tj ET\n";
+        ASSERT_TRUE(hostile_documents::write(
+            pdf, hostile_documents::pdf({
+                     "<< /Type /Catalog /Pages 2 0 R >>",
+                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+                     "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
+                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                 })));
+    }
+    PdfRenderClient client(pdf);
+    EXPECT_EQ(waitForTask(client.pageText(1)), lines.mid(0, 3).join(QLatin1Char('\n')) + QStringLiteral("\n\n") + lines[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, PageTextOrderTest,
+                         ::testing::Values(DrawingOrderCase{"GlyphByGlyph", true}, DrawingOrderCase{"LineByLine", false}),
+                         [](const ::testing::TestParamInfo<DrawingOrderCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PdfRenderClientTest, LoopingPageTreeIsAbandonedAtTheOpenLimit)
 {
