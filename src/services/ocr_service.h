@@ -56,11 +56,11 @@ public:
 private:
     QCoro::Task<QString> _extractTextFromPdf(QString filePath, OcrProgress progress, bool useTextLayer, bool *complete);
     /// The page's text layer when it is usable (TextLayerQuality); none: recognise the page.
-    static QCoro::Task<std::optional<QString>> _readTextLayer(PdfRenderClient &pdf, int page);
+    static QCoro::Task<std::optional<QString>> readTextLayer(PdfRenderClient &pdf, int page);
     /// Writes page N as a PNG into the temporary folder; none on failure.
     static QCoro::Task<std::optional<QString>> _convertPdfPageToImage(PdfRenderClient &pdf, int page);
     QCoro::Task<QString> _runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop);
-    QCoro::Task<QString> _extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop);
+    QCoro::Task<QString> extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop);
 
     PrefsService m_prefs;
     TesseractBundler m_bundler;
