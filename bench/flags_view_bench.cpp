@@ -81,7 +81,6 @@ struct Fixture {
     {
         const QString root = dir.path();
         PrefsService(kv).setRootDirOverride(root);
-        theme.initialize();
         db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
         QFuture<void> filled = db->transaction([](SqlConnection &c) {
             for (int i = 0; i < kFlags; ++i) {

@@ -1,16 +1,13 @@
 // Tallywick: the desktop program. Runs the start-up sequence, then opens the window.
-#include "database/app_database.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_logo.h"
 #include "design_system/app_theme.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "services/keychain_service.h"
-#include "services/local_vault_service.h"
-#include "services/notification_service.h"
+#include "platform/system_credential_store.h"
+#include "services/program_services.h"
 #include "services/stale_temp_folders.h"
 #include "services/tesseract_bundler.h"
-#include "services/theme_service.h"
 #include "ui/app_context.h"
 #include "ui/launch_files.h"
 #include "ui/main_app.h"
@@ -96,15 +93,13 @@ int main(int argc, char **argv)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     AppFonts::loadBundledFonts();
 
-    // The program's database: in the vault, keyed through the system's credential store.
-    AppDatabase database(AppDatabaseOptions{{}, [] { return LocalVaultService().getRootDir(); },
-                                            &KeychainService::instance()});
-
-    // 2. Stored notifications (loaded as the service is made).
-    NotificationService::instance();
-    // 3. Stored theme choice, so a dark theme is in force on the very first frame.
-    ThemeService::instance().initialize();
-    AppTheme::apply(ThemeService::instance().isDarkMode());
+    // 2. and 3. The program's services, alive until the window has gone: the database in the
+    // vault, keyed through the system's credential store, the stored notifications and the stored
+    // theme choice (both read as the services are made), so a dark theme is in force on the very
+    // first frame.
+    ProgramServices services(PrefsService(), SystemCredentialStore::make());
+    AppDatabase &database = services.database();
+    AppTheme::apply(services.theme().isDarkMode());
 
     // Rendered pages left in the temporary folder by a run that was killed.
     StaleTempFolders::sweep();
@@ -113,7 +108,7 @@ int main(int argc, char **argv)
     FirstPaintProbe probe;
     if (!qEnvironmentVariableIsEmpty("TALLYWICK_EXIT_AFTER_FIRST_PAINT"))
         app.installEventFilter(&probe);
-    AppContext context(ThemeService::instance(), NotificationService::instance(), PrefsService(), &database);
+    AppContext context(services.theme(), services.notifications(), services.prefs(), &database, &services.keychain());
     MainApp window(context);
     window.resize(1280, 820);
     window.show();

@@ -7,7 +7,7 @@ QCoro::Task<int> runAuditCommand(CliContext &ctx)
 {
     if (!ctx.args.isEmpty())
         co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
-    AuditService service(AppDatabase::instance(), NotificationService::instance());
+    AuditService service(ctx.services->database(), ctx.services->notifications(), ctx.services->vault());
     QTextStream &out = ctx.out;
     const auto onProgress = [&out](double progress, const QString &stage, const QString &) {
         out << QString::number(progress, 'f', 2) << ' ' << stage << '\n';

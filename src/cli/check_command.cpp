@@ -28,8 +28,9 @@ QCoro::Task<int> runCheck(CliContext &ctx)
     if (!ctx.args.isEmpty())
         co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
     const bool repair = ctx.isSet(QStringLiteral("repair"));
-    VaultCheckService service(AppDatabase::instance(), FileItemService::instance(), KeychainService::instance(),
-                              LocalVaultService(), std::make_shared<OcrService>());
+    CliServices &services = *ctx.services;
+    VaultCheckService service(services.database(), services.fileItems(), services.keychain(), services.vault(),
+                              services.makeOcrService());
     auto running = repair ? service.repair() : service.check();
     const VaultCheckReport r = co_await running;
 

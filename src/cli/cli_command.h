@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/cli_services.h"
+
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -8,6 +10,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 /// Exit codes of tallywick-cli.
 namespace CliExit {
@@ -25,6 +28,8 @@ struct CliContext {
     /// The subcommand's parsed options, when it declared them.
     const QCommandLineParser *options = nullptr;
     QString command;
+    /// The run's services, built by the tool before the command starts; the context owns them.
+    std::unique_ptr<CliServices> services;
 
     bool isSet(const QString &option) const { return options && options->isSet(option); }
     QString value(const QString &option) const { return options ? options->value(option) : QString(); }

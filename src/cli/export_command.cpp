@@ -21,7 +21,7 @@ QCoro::Task<int> runExport(CliContext &ctx)
     const QString date = ctx.value(QStringLiteral("date"));
     if (ctx.isSet(QStringLiteral("date")) && !isCalendarDay(date))
         co_return ctx.usageError(QStringLiteral("Not a date in the form YYYY-MM-DD: ") + date);
-    SummaryGenerator generator(AppDatabase::instance());
+    SummaryGenerator generator(ctx.services->database(), ctx.services->vault());
     // Reported here rather than thrown: QCoro::waitFor never returns when a task throws after
     // it has suspended.
     try {

@@ -8,7 +8,7 @@ QCoro::Task<int> runFlags(CliContext &ctx)
 {
     if (!ctx.args.isEmpty())
         co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
-    FlagsDao dao(AppDatabase::instance());
+    FlagsDao dao(ctx.services->database());
     auto reading = dao.getAllFlags();
     const std::vector<FlagsLocalData> flags = co_await reading;
     nlohmann::ordered_json out = nlohmann::ordered_json::array();

@@ -294,8 +294,9 @@ QCoro::Task<int> runImport(CliContext &ctx)
     try {
         const bool askUser = !yes && Console::inputIsInteractive();
         TerminalView view(ctx, askUser);
-        auto pipeline = UploadPipeline::create(FileItemService::instance(), NotificationService::instance(),
-                                               LocalVaultService(), std::make_shared<OcrService>());
+        CliServices &services = *ctx.services;
+        auto pipeline = UploadPipeline::create(services.fileItems(), services.notifications(), services.vault(),
+                                               services.makeOcrService());
         view.setPipeline(pipeline.get());
         pipeline->setView(&view);
         pipeline->setDocumentKind(kind);

@@ -82,13 +82,13 @@ QCoro::Task<int> runList(CliContext &ctx)
     // Failures are reported here: an exception leaving a suspended task would never end the run.
     try {
         // Made before it is awaited: g++ 12 destroys a by-value argument inside co_await twice.
-        auto search = FileItemService::instance().searchItems(options.search);
+        auto search = ctx.services->fileItems().searchItems(options.search);
         const QList<FileItem> found = co_await std::move(search);
         // Membership is judged against every document: a batch document the search does not match
         // still stands for its members.
         QList<FileItem> all = found;
         if (!options.search.isEmpty()) {
-            auto everything = FileItemService::instance().searchItems(QString());
+            auto everything = ctx.services->fileItems().searchItems(QString());
             all = co_await std::move(everything);
         }
         QList<FileItem> shown;

@@ -3,9 +3,8 @@
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "database/app_database.h"
 #include "platform/runtime_directory.h"
-#include "services/keychain_service.h"
+#include "platform/system_credential_store.h"
 #include "services/local_vault_service.h"
 #include "services/stale_temp_folders.h"
 #include "harness/sync_wait.h"
@@ -138,7 +137,7 @@ int main(int argc, char **argv)
     const CliCommand::Entry &entry = it->second;
 
     QCommandLineParser parser;
-    CliContext ctx{args, verbose, out, err, nullptr, name};
+    CliContext ctx{args, verbose, out, err, nullptr, name, nullptr};
     if (!entry.parsesItself) {
         declareCommand(parser, entry);
         const bool parsed = parser.parse(QStringList{kProgram} + args);
@@ -162,15 +161,13 @@ int main(int argc, char **argv)
     // Rendered pages left in the temporary folder by a run that was killed.
     StaleTempFolders::sweep();
 
-    // The tool's database: in the vault, keyed through the system's credential store.
-    AppDatabase database(AppDatabaseOptions{{}, [] { return LocalVaultService().getRootDir(); },
-                                            &KeychainService::instance()});
-    AppDatabase::setInstance(&database);
+    // The tool's services: its database in the vault, keyed through the system's credential store.
+    ctx.services = std::make_unique<CliServices>(PrefsService(), SystemCredentialStore::make());
 
     int code = CliExit::failed;
     try {
         if (!LocalVaultService::sessionRootDir().isEmpty())
-            LocalVaultService().getRootDir();
+            ctx.services->vault().getRootDir();
         code = syncWait(entry.handler(ctx));
     } catch (...) {
         out.flush();

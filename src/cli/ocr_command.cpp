@@ -7,7 +7,8 @@ QCoro::Task<int> runOcr(CliContext &ctx)
 {
     if (ctx.args.size() != 1)
         co_return ctx.usageError(ctx.args.isEmpty() ? QStringLiteral("a file is needed") : QStringLiteral("one file only"));
-    OcrService ocr;
+    const std::shared_ptr<OcrService> service = ctx.services->makeOcrService();
+    OcrService &ocr = *service;
     // Reported here rather than thrown: QCoro::waitFor never returns when a task throws after
     // it has suspended.
     try {

@@ -9,7 +9,7 @@ QCoro::Task<int> runRules(CliContext &ctx)
     if (!ctx.args.isEmpty())
         co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
     const QString dir = ctx.value(QStringLiteral("dir"));
-    RulesLoader loader = dir.isEmpty() ? RulesLoader() : RulesLoader::forDirectory(dir);
+    RulesLoader loader = dir.isEmpty() ? RulesLoader(ctx.services->vault()) : RulesLoader::forDirectory(dir);
     const RulesLoader::LoadResult result = co_await loader.loadRulesWithErrors();
 
     nlohmann::ordered_json out;

@@ -9,8 +9,8 @@ QCoro::Task<int> runStatus(CliContext &ctx)
 {
     if (!ctx.args.isEmpty())
         co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
-    const QString root = LocalVaultService().getRootDir();
-    AppDatabase &db = AppDatabase::instance();
+    const QString root = ctx.services->vault().getRootDir();
+    AppDatabase &db = ctx.services->database();
     struct Counts {
         qint64 version, visits, bills, eobs, flags;
     };

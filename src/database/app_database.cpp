@@ -17,8 +17,6 @@
 #include <stdexcept>
 
 namespace {
-std::atomic<AppDatabase *> g_instance{nullptr};
-
 // The database and its companions are readable by their owner only; the engine gives the -wal and
 // -shm files the database file's mode when it creates them.
 void restrictDatabaseFiles(const QString &path)
@@ -49,22 +47,10 @@ AppDatabase::AppDatabase(AppDatabaseOptions options)
 
 AppDatabase::~AppDatabase()
 {
-    AppDatabase *self = this;
-    g_instance.compare_exchange_strong(self, nullptr);
     m_thread.quit();
     m_thread.wait();
     delete m_worker;
 }
-
-AppDatabase &AppDatabase::instance()
-{
-    AppDatabase *db = g_instance.load();
-    if (!db)
-        throw AppException(QStringLiteral("The database is not available"));
-    return *db;
-}
-
-void AppDatabase::setInstance(AppDatabase *database) { g_instance.store(database); }
 
 QString AppDatabase::databasePath() const
 {

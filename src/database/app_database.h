@@ -35,13 +35,6 @@ public:
     explicit AppDatabase(AppDatabaseOptions options);
     ~AppDatabase() override;
 
-    /// The process's database, as registered by its owner (the program's or the tool's start-up);
-    /// throws AppException when none is registered.
-    static AppDatabase &instance();
-    /// Registers the process's database (nullptr: none). The owner keeps it alive while registered;
-    /// a registered database unregisters itself when destroyed.
-    static void setInstance(AppDatabase *database);
-
     static constexpr int schemaVersion() { return 3; }
 
     /// Runs fn(connection) on the worker; the future carries its result or its exception.

@@ -97,6 +97,16 @@ nlohmann::ordered_json EobFields::toJson() const
     return j;
 }
 
+std::optional<qint64> EobFields::totalAmountCents(const nlohmann::ordered_json &json)
+{
+    if (!json.is_object())
+        return std::nullopt;
+    const auto it = json.find("totalAmount");
+    if (it == json.end() || !it->is_number())
+        return std::nullopt;
+    return qint64(std::llround(it->get<double>() * 100.0));
+}
+
 EobFields EobFields::fromJson(const nlohmann::ordered_json &j)
 {
     EobFields f;
@@ -107,11 +117,8 @@ EobFields EobFields::fromJson(const nlohmann::ordered_json &j)
     f.serviceDate = readDate(j, "serviceDate");
     f.claimNumber = readText(j, "claimNumber");
     f.amountBilledCents = readCents(j, "amountBilled");
-    if (!f.amountBilledCents) {
-        const auto it = j.find("totalAmount");
-        if (it != j.end() && it->is_number())
-            f.amountBilledCents = qint64(std::llround(it->get<double>() * 100.0));
-    }
+    if (!f.amountBilledCents)
+        f.amountBilledCents = totalAmountCents(j);
     f.allowedCents = readCents(j, "allowed");
     f.planPaidCents = readCents(j, "planPaid");
     f.patientResponsibilityCents = readCents(j, "patientResponsibility");

@@ -44,6 +44,9 @@ struct EobFields {
     /// Reads toJson()'s form back; keys that are missing or of the wrong type give none, summary
     /// lines are not read as services. Never throws.
     static EobFields fromJson(const nlohmann::ordered_json &json);
+    /// The form's "totalAmount" (dollars) in cents, rounded to the nearest cent; none when it is
+    /// missing or not a number.
+    static std::optional<qint64> totalAmountCents(const nlohmann::ordered_json &json);
 
     /// Sum of a per-line amount; none when no line has it.
     std::optional<qint64> linesTotal(std::optional<qint64> EobLine::*member) const;

@@ -21,7 +21,7 @@ std::vector<FlagTypeInfo> makeTable()
                             true};
     };
     return {
-        info("MISSING_EOB", "Missing EOB", "Warning", "Missing EOB", "warning", 0xFFFFA000, 0xFFFFA000,
+        info("MISSING_EOB", "Missing EOB", "Warning", "Missing EOB", "warning_amber", 0xFFFFA000, 0xFFFFA000,
              "Missing\nEOB", 0xFFFFA000, 0xFFFFF3E0),
         info("AMOUNT_MISMATCH", "Amount Mismatch", "Critical", "AMOUNT_MISMATCH", "error_outline", 0xFFE53935,
              0xFFE53935, "Amount\nMismatch", 0xFFE53935, 0xFFFFEBEE),

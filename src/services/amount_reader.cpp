@@ -7,14 +7,10 @@ namespace AmountReader {
 std::optional<qint64> largestCents(QStringView t)
 {
     using TextRules::isDigit;
-    const qsizetype n = t.size();
-    const auto at = [&](qsizetype i) -> char16_t { return i >= 0 && i < n ? t[i].unicode() : u'\0'; };
-    const auto digitRun = [&](qsizetype i, qsizetype max) {
-        qsizetype j = i;
-        while (j < n && j - i < max && isDigit(t[j].unicode()))
-            ++j;
-        return j - i;
-    };
+    const TextRules::Scan s(t);
+    const qsizetype n = s.n;
+    const auto at = [&s](qsizetype i) { return s.at(i); };
+    const auto digitRun = [&s](qsizetype i, qsizetype max) { return s.digitRun(i, max); };
     std::optional<qint64> best;
     for (qsizetype i = 0; i < n;) {
         if (!isDigit(at(i))) {

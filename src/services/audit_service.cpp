@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "database/daos/audit_flag_set.h"
+#include "models/eob_fields.h"
 #include "models/flag_type_table.h"
 #include "models/visit_date.h"
 #include "services/amount_reader.h"
@@ -138,9 +139,8 @@ QString AuditService::_normalizeProvider(const QString &text)
 std::optional<qint64> AuditService::_extractAmountFromEob(const EobsLocalData &eob)
 {
     if (const auto doc = decodeJsonObject(eob.structuredLinesJson)) {
-        const auto it = doc->find("totalAmount");
-        if (it != doc->end() && it->is_number())
-            return static_cast<qint64>(std::llround(it->get<double>() * 100.0));
+        if (const std::optional<qint64> total = EobFields::totalAmountCents(*doc))
+            return total;
     }
     if (!eob.rawText)
         return std::nullopt;

@@ -32,8 +32,7 @@ public:
     using ProgressFn = std::function<void(double progress, const QString &stage, const QString &log)>;
     using WaitFn = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
 
-    AuditService(AppDatabase &database, NotificationService &notifications,
-                 LocalVaultService vault = LocalVaultService());
+    AuditService(AppDatabase &database, NotificationService &notifications, LocalVaultService vault);
 
     /// Runs the whole audit. On failure the error is logged, reported and re-raised.
     QCoro::Task<void> runAudit(ProgressFn onProgress);

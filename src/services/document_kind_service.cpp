@@ -75,7 +75,7 @@ QCoro::Task<FileItem> DocumentKindService::convertItem(FileItem item, DocumentKi
         co_await updating;
         co_return item;
     }
-    m_files.bindDatabase();
+    m_files.requireDatabase();
     const std::optional<qint64> oldEob = EobItemStore::eobIdOf(item.id());
     bool isNumber = false;
     const qint64 oldBill = oldEob ? 0 : item.id().toLongLong(&isNumber);

@@ -202,7 +202,7 @@ std::optional<QDate> EobFieldExtractor::firstDate(const QString &text)
     return date;
 }
 
-std::optional<qint64> EobFieldExtractor::_labelledAmount(const QString &text, const QString &labels)
+std::optional<qint64> EobFieldExtractor::labelledAmount(const QString &text, const QString &labels)
 {
     // The figure must follow its label on the same line: a column header names the label too,
     // but its figures stand on the rows below.
@@ -215,7 +215,7 @@ std::optional<qint64> EobFieldExtractor::_labelledAmount(const QString &text, co
     return centsOf(m.captured(1));
 }
 
-EobFieldExtractor::Table EobFieldExtractor::_readTable(const QStringList &lines)
+EobFieldExtractor::Table EobFieldExtractor::readTable(const QStringList &lines)
 {
     Table table;
     QList<Column> columns;
@@ -292,18 +292,18 @@ EobFields EobFieldExtractor::extract(const QString &text) const
     if (const QRegularExpressionMatch m = claimLabel.match(text); m.hasMatch())
         f.claimNumber = m.captured(1);
 
-    f.amountBilledCents = _labelledAmount(
+    f.amountBilledCents = labelledAmount(
         text, QStringLiteral(R"(amount\s+billed|billed\s+amount|billed\s+charges?|amount\s+charged|provider\s+charges?|charges|billed)"));
-    f.allowedCents = _labelledAmount(text, QStringLiteral(R"(allowed\s+amount|amount\s+allowed|plan\s+allowed|allowed)"));
-    f.planPaidCents = _labelledAmount(
+    f.allowedCents = labelledAmount(text, QStringLiteral(R"(allowed\s+amount|amount\s+allowed|plan\s+allowed|allowed)"));
+    f.planPaidCents = labelledAmount(
         text, QStringLiteral(R"(plan\s+paid|paid\s+by\s+(?:your\s+)?(?:plan|insurance|insurer)|plan\s+pays|plan\s+payment|)"
                              R"(insurance\s+paid|amount\s+paid|we\s+paid|benefit\s+paid)"));
-    f.patientResponsibilityCents = _labelledAmount(
+    f.patientResponsibilityCents = labelledAmount(
         text, QStringLiteral(R"(patient\s+responsibility|your\s+responsibility|member\s+responsibility|patient\s+owes|)"
                              R"(amount\s+you\s+owe|what\s+you\s+owe|you\s+may\s+owe|you\s+owe|your\s+share)"));
 
     const QStringList lines = text.split(QLatin1Char('\n'));
-    const Table table = _readTable(lines);
+    const Table table = readTable(lines);
     f.lines = table.lines;
     const auto fill = [&](std::optional<qint64> &field, std::optional<qint64> EobLine::*member) {
         if (field)

@@ -33,6 +33,6 @@ private:
         QList<EobLine> lines;
         std::optional<EobLine> totals;
     };
-    static Table _readTable(const QStringList &lines);
-    static std::optional<qint64> _labelledAmount(const QString &text, const QString &labels);
+    static Table readTable(const QStringList &lines);
+    static std::optional<qint64> labelledAmount(const QString &text, const QString &labels);
 };

@@ -2,6 +2,7 @@
 
 #include "database/daos/bills_dao.h"
 #include "database/sql_connection.h"
+#include "models/visit_date.h"
 #include "services/eob_field_extractor.h"
 #include "services/file_item_service.h"
 
@@ -26,19 +27,6 @@ std::optional<Json> decodeObject(const std::optional<QString> &text)
     if (!value.is_object())
         return std::nullopt;
     return value;
-}
-
-std::optional<QDate> parseVisitDate(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('-'));
-    if (parts.size() != 3)
-        return std::nullopt;
-    bool ok[3] = {};
-    const int y = parts[0].toInt(&ok[0]), m = parts[1].toInt(&ok[1]), d = parts[2].toInt(&ok[2]);
-    if (!ok[0] || !ok[1] || !ok[2])
-        return std::nullopt;
-    const QDate date = QDate(y, 1, 1).addMonths(m - 1).addDays(d - 1);
-    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
 bool containsLowered(const std::optional<QString> &text, const QString &lowerQuery)
@@ -98,7 +86,7 @@ FileItem EobItemStore::itemFromEob(const EobsLocalData &eob)
     f.path = eob.sourcePath;
     f.name = FileItem::nameFromStoredPath(eob.sourcePath);
     f.type = FileItem::kindForFileName(f.name);
-    const std::optional<QDate> serviceDate = parseVisitDate(eob.visitDateFull);
+    const std::optional<QDate> serviceDate = VisitDate::parse(eob.visitDateFull);
     f.serviceDate = serviceDate ? *serviceDate : eob.importedAt.date();
     f.uploadDate = eob.importedAt;
     f.rawText = eob.rawText;

@@ -38,20 +38,15 @@ QString displayText(const std::exception_ptr &error) { return exceptionDisplayTe
 
 } // namespace
 
-FileItemService &FileItemService::instance()
-{
-    static FileItemService service{FollowRegistered{}};
-    return service;
-}
-
-FileItemService::FileItemService(FollowRegistered) : FileItemService(static_cast<AppDatabase *>(nullptr))
-{
-    m_followsRegistered = true;
-}
-
 FileItemService::FileItemService(AppDatabase &db) : FileItemService(&db) {}
 
-FileItemService::FileItemService(AppDatabase *db) : m_db(db), m_listCache(std::make_shared<FileItemListCache>()) {}
+FileItemService::FileItemService(AppDatabase *db) : m_db(db), m_listCache(std::make_shared<FileItemListCache>())
+{
+    if (m_db) {
+        m_billsDao = std::make_unique<BillsDao>(*m_db);
+        m_flagsDao = std::make_unique<FlagsDao>(*m_db);
+    }
+}
 
 FileItemService::~FileItemService() = default;
 
@@ -73,22 +68,15 @@ QString FileItemService::upsertVisit(SqlConnection &conn, const FileItem &item)
     return key;
 }
 
-void FileItemService::bindDatabase()
+void FileItemService::requireDatabase() const
 {
-    if (m_initialized)
-        return;
-    if (!m_db && !m_followsRegistered)
-        throw AppException(QStringLiteral("The database is not available"));
     if (!m_db)
-        m_db = &AppDatabase::instance();
-    m_billsDao = std::make_unique<BillsDao>(*m_db);
-    m_flagsDao = std::make_unique<FlagsDao>(*m_db);
-    m_initialized = true;
+        throw AppException(QStringLiteral("The database is not available"));
 }
 
 QCoro::Task<FileItem> FileItemService::addItem(FileItem item)
 {
-    bindDatabase();
+    requireDatabase();
     try {
         // The future is made outside the co_await: g++ 12 destroys temporaries of a co_await
         // expression twice.
@@ -125,7 +113,7 @@ QCoro::Task<FileItem> FileItemService::addItem(FileItem item)
 
 QCoro::Task<void> FileItemService::updateItem(FileItem item)
 {
-    bindDatabase();
+    requireDatabase();
     if (const std::optional<qint64> eobId = EobItemStore::eobIdOf(item.id())) {
         QFuture<void> updatedEob = m_db->transaction([item, eobId = *eobId](SqlConnection &c) {
             if (!EobsDao::exists(c, eobId))
@@ -174,7 +162,7 @@ QCoro::Task<void> FileItemService::updateItem(FileItem item)
 
 QCoro::Task<std::optional<FileItem>> FileItemService::getItemById(QString id)
 {
-    bindDatabase();
+    requireDatabase();
     if (const std::optional<qint64> eobId = EobItemStore::eobIdOf(id)) {
         QFuture<std::optional<FileItem>> eob =
             m_db->run([eobId = *eobId](SqlConnection &c) { return EobItemStore::find(c, eobId); });
@@ -194,7 +182,7 @@ QCoro::Task<std::optional<FileItem>> FileItemService::getItemById(QString id)
 
 QCoro::Task<QList<FileItem>> FileItemService::searchItems(QString query)
 {
-    bindDatabase();
+    requireDatabase();
     // Reading, matching and turning rows into items all happen in one trip to the worker.
     QFuture<QList<FileItem>> found =
         m_db->run([cache = m_listCache, query](SqlConnection &c) { return cache->search(c, query); });
@@ -203,7 +191,7 @@ QCoro::Task<QList<FileItem>> FileItemService::searchItems(QString query)
 
 QCoro::Task<void> FileItemService::incrementViews(QString id)
 {
-    bindDatabase();
+    requireDatabase();
     const std::optional<qint64> billId = parseWholeNumber(id);
     if (!billId)
         co_return;
@@ -212,7 +200,7 @@ QCoro::Task<void> FileItemService::incrementViews(QString id)
 
 QCoro::Task<bool> FileItemService::removeItem(QString id)
 {
-    bindDatabase();
+    requireDatabase();
     if (EobItemStore::eobIdOf(id)) {
         auto removing = removeEob(id);
         co_return co_await removing;

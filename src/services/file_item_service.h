@@ -25,9 +25,6 @@ class SqlConnection;
 /// the bills.
 class FileItemService {
 public:
-    /// The process-wide service over AppDatabase::instance(), obtained at the first operation
-    /// (the command-line tool, which registers one database per process).
-    static FileItemService &instance();
     /// A service over the given database.
     explicit FileItemService(AppDatabase &db);
     /// A service over the given database; without one, every operation fails with AppException.
@@ -68,10 +65,9 @@ public:
 private:
     friend class DocumentKindService; // stores a document as the other kind with the same visit rules
 
-    struct FollowRegistered {};
-    explicit FileItemService(FollowRegistered);
     QCoro::Task<bool> removeEob(QString id);
-    void bindDatabase();
+    /// Throws AppException when the service was made without a database.
+    void requireDatabase() const;
     /// Creates or relabels the visit of the item's service date; returns its key.
     static QString upsertVisit(SqlConnection &conn, const FileItem &item);
 
@@ -79,6 +75,4 @@ private:
     std::unique_ptr<BillsDao> m_billsDao;
     std::unique_ptr<FlagsDao> m_flagsDao;
     std::shared_ptr<FileItemListCache> m_listCache;
-    bool m_followsRegistered = false;
-    bool m_initialized = false;
 };

@@ -1,27 +1,11 @@
 #include "services/keychain_service.h"
 
 #include "base/app_exception.h"
-#include "platform/keychain_credential_store.h"
-#include "platform/slow_credential_store.h"
 
 #include <QFileInfo>
 #include <QRandomGenerator>
 
 KeychainService::KeychainService(std::shared_ptr<CredentialStore> store) : m_store(std::move(store)) {}
-
-KeychainService &KeychainService::instance()
-{
-    static KeychainService service([]() -> std::shared_ptr<CredentialStore> {
-        auto store = std::make_shared<KeychainCredentialStore>();
-        // Benchmarks measure start-up against a keyring that takes this long to answer.
-        bool ok = false;
-        const int delayMs = qEnvironmentVariableIntValue("TALLYWICK_KEYRING_DELAY_MS", &ok);
-        if (ok && delayMs > 0)
-            return std::make_shared<SlowCredentialStore>(std::move(store), std::chrono::milliseconds(delayMs));
-        return store;
-    }());
-    return service;
-}
 
 QCoro::Task<KeychainService::Lookup> KeychainService::lookUpDbKey()
 {

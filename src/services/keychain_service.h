@@ -14,9 +14,6 @@ class KeychainService : public DatabaseKeySource {
 public:
     explicit KeychainService(std::shared_ptr<CredentialStore> store);
 
-    /// The process-wide instance over the system's credential store.
-    static KeychainService &instance();
-
     /// The stored key of the database at `databasePath`. A new 32-byte random key (64 lower-case
     /// hex digits) is made and stored only when nothing is stored and no database file exists
     /// there (DbKeyPolicy). Throws AppException when the store cannot be read ("The keyring is

@@ -26,8 +26,6 @@ void makePath(const QString &path)
 }
 } // namespace
 
-LocalVaultService::LocalVaultService() = default;
-
 LocalVaultService::LocalVaultService(PrefsService prefs) : m_prefs(std::move(prefs)) {}
 
 void LocalVaultService::setSessionRootDir(const QString &root)

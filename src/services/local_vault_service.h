@@ -10,7 +10,6 @@
 /// failures throw AppException with the texts the user sees.
 class LocalVaultService {
 public:
-    LocalVaultService();
     explicit LocalVaultService(PrefsService prefs);
 
     QString getRootDir() const;

@@ -5,13 +5,6 @@
 
 #include <QUuid>
 
-NotificationService &NotificationService::instance()
-{
-    // Deliberately never destroyed: it must outlive every window and the application object.
-    static NotificationService *const s_instance = new NotificationService(PrefsService());
-    return *s_instance;
-}
-
 NotificationService::NotificationService(PrefsService prefs, Clock clock, QObject *parent)
     : QObject(parent), m_prefs(std::move(prefs)), m_clock(std::move(clock))
 {

@@ -25,15 +25,9 @@ public:
     static inline const QString kNotificationsKey = QStringLiteral("notifications");
     static inline const QString kSilentModeKey = QStringLiteral("silentMode");
 
-    /// The process-wide instance over the process-wide preferences store, made on first use.
-    static NotificationService &instance();
-
-    /// A separate instance (tests, tools); the clock defaults to the local current time. Loads the
-    /// stored list and silent mode (failures are logged), so the first push never saves over them.
+    /// The clock defaults to the local current time. Loads the stored list and silent mode
+    /// (failures are logged), so the first push never saves over them.
     explicit NotificationService(PrefsService prefs, Clock clock = {}, QObject *parent = nullptr);
-
-    /// Does nothing: the constructor loads. Kept for callers written for a two-step start.
-    void initialize() {}
 
     void push(const AppNotification &notification);
     /// Adds the items as already read (no toasts), then pushes the summary on top.

@@ -218,14 +218,14 @@ QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progr
     if (isPdf)
         text = co_await _extractTextFromPdf(filePath, std::move(progress), useTextLayer, &complete);
     else
-        text = co_await _extractTextFromImage(filePath, progress.stop);
+        text = co_await extractTextFromImage(filePath, progress.stop);
     // A document with a failed page is not remembered, so a later attempt runs again.
     if (complete)
         textCache().store(key, text);
     co_return text;
 }
 
-QCoro::Task<QString> OcrService::_extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop)
+QCoro::Task<QString> OcrService::extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop)
 {
     const QString path = QFileInfo(filePath).absoluteFilePath();
     DebugLog::write(QStringLiteral("🔍 Checking for whitespace in path: ") + path);
@@ -357,7 +357,7 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
         try {
             std::optional<QString> layerText;
             if (useTextLayer) {
-                auto reading = _readTextLayer(pdf, page);
+                auto reading = readTextLayer(pdf, page);
                 layerText = co_await reading;
             }
             if (layerText) {
@@ -397,7 +397,7 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
     co_return text.trimmed();
 }
 
-QCoro::Task<std::optional<QString>> OcrService::_readTextLayer(PdfRenderClient &pdf, int page)
+QCoro::Task<std::optional<QString>> OcrService::readTextLayer(PdfRenderClient &pdf, int page)
 {
     try {
         auto reading = pdf.pageText(page);

@@ -61,7 +61,7 @@ public:
 private:
     QCoro::Task<QString> _extractTextFromPdf(QString filePath, OcrProgress progress, bool useTextLayer, bool *complete);
     /// The page's text layer when it is usable (TextLayerQuality); none: recognise the page.
-    static QCoro::Task<std::optional<QString>> _readTextLayer(PdfRenderClient &pdf, int page);
+    static QCoro::Task<std::optional<QString>> readTextLayer(PdfRenderClient &pdf, int page);
     struct PageImage {
         QString path;
         int dpi = 0;
@@ -70,7 +70,7 @@ private:
     static QCoro::Task<std::optional<PageImage>> _convertPdfPageToImage(PdfRenderClient &pdf, int page);
     /// `dpi`: the image's resolution, for a format that does not carry it (0: the file's own).
     QCoro::Task<QString> _runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop, int dpi = 0);
-    QCoro::Task<QString> _extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop);
+    QCoro::Task<QString> extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop);
 
     PrefsService m_prefs;
     TesseractBundler m_bundler;

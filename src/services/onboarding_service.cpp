@@ -1,7 +1,5 @@
 #include "services/onboarding_service.h"
 
-OnboardingService::OnboardingService(QObject *parent) : OnboardingService(PrefsService(), parent) {}
-
 OnboardingService::OnboardingService(PrefsService prefs, QObject *parent) : QObject(parent), m_prefs(std::move(prefs))
 {
 }

@@ -15,7 +15,6 @@ public:
     static inline const QString kWalkthroughCompletedKey = QStringLiteral("onboarding_walkthroughCompleted");
 
     /// Over the process-wide preferences store.
-    explicit OnboardingService(QObject *parent = nullptr);
     explicit OnboardingService(PrefsService prefs, QObject *parent = nullptr);
 
     bool isFirstRunCompleted() const;

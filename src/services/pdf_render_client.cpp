@@ -88,13 +88,13 @@ void PdfRenderClient::close()
     m_buffer.clear();
 }
 
-void PdfRenderClient::_abandon(const QString &why)
+void PdfRenderClient::abandon(const QString &why)
 {
     close();
     throw AppException(why);
 }
 
-QCoro::Task<void> PdfRenderClient::_waitForData(Clock::time_point deadline, const QString &what)
+QCoro::Task<void> PdfRenderClient::waitForData(Clock::time_point deadline, const QString &what)
 {
     for (;;) {
         if (m_process->bytesAvailable() > 0) {
@@ -103,19 +103,19 @@ QCoro::Task<void> PdfRenderClient::_waitForData(Clock::time_point deadline, cons
         }
         if (m_process->state() == QProcess::NotRunning) {
             const bool crashed = m_process->exitStatus() == QProcess::CrashExit;
-            _abandon(crashed ? QString(QStringLiteral("the PDF reader stopped while ") + what
+            abandon(crashed ? QString(QStringLiteral("the PDF reader stopped while ") + what
                                            + QStringLiteral(" (the document may need more memory than allowed)"))
                              : QString(QStringLiteral("the PDF reader ended while ") + what));
         }
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         if (left <= milliseconds(0))
-            _abandon(what + QStringLiteral(" took longer than ") + seconds(m_activeLimit) + QStringLiteral(" s"));
+            abandon(what + QStringLiteral(" took longer than ") + seconds(m_activeLimit) + QStringLiteral(" s"));
         // Short waits, so that a worker that died is noticed even without a last word.
         co_await qCoro(m_process.get()).waitForReadyRead(std::min(left, milliseconds(250)));
     }
 }
 
-QCoro::Task<QByteArray> PdfRenderClient::_readLine(Clock::time_point deadline, const QString &what)
+QCoro::Task<QByteArray> PdfRenderClient::readLine(Clock::time_point deadline, const QString &what)
 {
     for (;;) {
         const qsizetype end = m_buffer.indexOf('\n');
@@ -125,21 +125,21 @@ QCoro::Task<QByteArray> PdfRenderClient::_readLine(Clock::time_point deadline, c
             co_return line;
         }
         if (m_buffer.size() > 64 * 1024)
-            _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
-        co_await _waitForData(deadline, what);
+            abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+        co_await waitForData(deadline, what);
     }
 }
 
-QCoro::Task<QByteArray> PdfRenderClient::_readBytes(qint64 count, Clock::time_point deadline, const QString &what)
+QCoro::Task<QByteArray> PdfRenderClient::readBytes(qint64 count, Clock::time_point deadline, const QString &what)
 {
     while (m_buffer.size() < count)
-        co_await _waitForData(deadline, what);
+        co_await waitForData(deadline, what);
     QByteArray bytes = m_buffer.left(count);
     m_buffer.remove(0, count);
     co_return bytes;
 }
 
-std::unique_ptr<QProcess> PdfRenderClient::_launch(const Limits &limits, const QString &helper,
+std::unique_ptr<QProcess> PdfRenderClient::launch(const Limits &limits, const QString &helper,
                                                    const QString &fileArgument)
 {
     if (!QFileInfo(helper).isExecutable())
@@ -171,7 +171,7 @@ std::unique_ptr<QProcess> PdfRenderClient::_launch(const Limits &limits, const Q
 std::unique_ptr<QProcess> PdfRenderClient::startWaitingWorker(Limits limits, QString helperPath)
 {
     try {
-        return _launch(limits, helperPath, QStringLiteral("-"));
+        return launch(limits, helperPath, QStringLiteral("-"));
     } catch (const AppException &error) {
         DebugLog::write(QStringLiteral("⚠️ ") + error.message());
         return nullptr;
@@ -189,7 +189,7 @@ void PdfRenderClient::adoptWaitingWorker(std::unique_ptr<QProcess> worker)
     m_waitingForPath = true;
 }
 
-QCoro::Task<void> PdfRenderClient::_start()
+QCoro::Task<void> PdfRenderClient::startWorker()
 {
     if (m_process && m_process->state() != QProcess::NotRunning && !m_waitingForPath)
         co_return;
@@ -198,12 +198,12 @@ QCoro::Task<void> PdfRenderClient::_start()
         m_process->write(QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()).toUtf8() + '\n');
     } else {
         close();
-        m_process = _launch(m_limits, m_helper, QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()));
+        m_process = launch(m_limits, m_helper, QDir::toNativeSeparators(QFileInfo(m_path).absoluteFilePath()));
     }
 
     m_activeLimit = m_limits.openTimeout;
     const Clock::time_point deadline = Clock::now() + m_limits.openTimeout;
-    const QByteArray answer = co_await _readLine(deadline, QStringLiteral("opening the file"));
+    const QByteArray answer = co_await readLine(deadline, QStringLiteral("opening the file"));
     if (answer.startsWith("error")) {
         close();
         throwIfError(answer);
@@ -211,7 +211,7 @@ QCoro::Task<void> PdfRenderClient::_start()
     bool ok = answer.startsWith("pages ");
     const int count = ok ? answer.mid(6).toInt(&ok) : 0;
     if (!ok || count < 0)
-        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+        abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
     m_pageCount = count;
 }
 
@@ -221,7 +221,7 @@ QCoro::Task<int> PdfRenderClient::pageCount()
         co_return m_pageCount;
     BusyGuard busy(m_busy);
     try {
-        co_await _start();
+        co_await startWorker();
     } catch (const AppException &error) {
         DebugLog::write(QStringLiteral("⚠️ Cannot open PDF ") + m_path + QStringLiteral(": ") + error.message());
         throw AppException(QStringLiteral("Cannot open PDF: ") + m_path + QStringLiteral(": ") + error.message());
@@ -229,7 +229,7 @@ QCoro::Task<int> PdfRenderClient::pageCount()
     co_return m_pageCount;
 }
 
-QCoro::Task<QByteArray> PdfRenderClient::_request(QByteArray line, milliseconds timeout, QString what)
+QCoro::Task<QByteArray> PdfRenderClient::sendRequest(QByteArray line, milliseconds timeout, QString what)
 {
     if (m_pageCount < 0) {
         auto opening = pageCount();
@@ -237,20 +237,20 @@ QCoro::Task<QByteArray> PdfRenderClient::_request(QByteArray line, milliseconds 
     }
     BusyGuard busy(m_busy);
     try {
-        co_await _start();
+        co_await startWorker();
     } catch (const AppException &error) {
         throw AppException(QStringLiteral("Cannot open PDF: ") + m_path + QStringLiteral(": ") + error.message());
     }
     m_process->write(line + '\n');
     m_activeLimit = timeout;
-    const QByteArray answer = co_await _readLine(Clock::now() + timeout, what);
+    const QByteArray answer = co_await readLine(Clock::now() + timeout, what);
     throwIfError(answer);
     co_return answer;
 }
 
 QCoro::Task<QSizeF> PdfRenderClient::pageSize(int page)
 {
-    auto request = _request("size " + QByteArray::number(page), m_limits.pageTimeout,
+    auto request = sendRequest("size " + QByteArray::number(page), m_limits.pageTimeout,
                             QStringLiteral("measuring page ") + QString::number(page));
     const QByteArray answer = co_await request;
     const QList<QByteArray> words = answer.split(' ');
@@ -260,7 +260,7 @@ QCoro::Task<QSizeF> PdfRenderClient::pageSize(int page)
         ? QSizeF(words[1].toDouble(&okW), words[2].toDouble(&okH))
         : QSizeF();
     if (!okW || !okH)
-        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+        abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
     co_return size;
 }
 
@@ -268,7 +268,7 @@ QCoro::Task<QByteArray> PdfRenderClient::renderPagePng(int page, int dpi, Mode m
 {
     const QString what = QStringLiteral("rendering page ") + QString::number(page);
     const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
-    auto request = _request("render " + QByteArray::number(page) + ' ' + QByteArray::number(dpi) + ' '
+    auto request = sendRequest("render " + QByteArray::number(page) + ' ' + QByteArray::number(dpi) + ' '
                                 + (mode == Mode::Grey ? QByteArrayLiteral("grey") : QByteArrayLiteral("colour")),
                             m_limits.pageTimeout, what);
     const QByteArray answer = co_await request;
@@ -276,10 +276,10 @@ QCoro::Task<QByteArray> PdfRenderClient::renderPagePng(int page, int dpi, Mode m
     bool ok = words.size() == 4 && words[0] == "png";
     const qint64 length = ok ? words[1].toLongLong(&ok) : 0;
     if (!ok || length <= 0 || length > qint64(1) << 30)
-        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+        abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
     BusyGuard busy(m_busy);
     m_activeLimit = m_limits.pageTimeout;
-    auto reading = _readBytes(length, deadline, what);
+    auto reading = readBytes(length, deadline, what);
     co_return co_await reading;
 }
 
@@ -287,9 +287,9 @@ QCoro::Task<PdfRenderClient::GreyPixels> PdfRenderClient::renderPageGrey(int pag
 {
     const QString what = QStringLiteral("rendering page ") + QString::number(page);
     const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
-    auto request = _request("grey " + QByteArray::number(page) + ' ' + QByteArray::number(dpi), m_limits.pageTimeout,
-                            what);
-    const QByteArray answer = co_await request;
+    auto requesting = sendRequest("grey " + QByteArray::number(page) + ' ' + QByteArray::number(dpi),
+                                  m_limits.pageTimeout, what);
+    const QByteArray answer = co_await requesting;
     const QList<QByteArray> words = answer.split(' ');
     bool ok = words.size() == 5 && words[0] == "grey";
     bool okWidth = false;
@@ -305,10 +305,10 @@ QCoro::Task<PdfRenderClient::GreyPixels> PdfRenderClient::renderPageGrey(int pag
     if (!ok || !okWidth || !okHeight || !okDpi || grey.size.isEmpty() || grey.dpi <= 0 || grey.dpi > dpi
         || grey.size.width() > 32'000 || grey.size.height() > 32'000 || length > qint64(40'000'000)
         || length != qint64(grey.size.width()) * grey.size.height())
-        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+        abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
     BusyGuard busy(m_busy);
     m_activeLimit = m_limits.pageTimeout;
-    auto reading = _readBytes(length, deadline, what);
+    auto reading = readBytes(length, deadline, what);
     grey.pixels = co_await reading;
     co_return grey;
 }
@@ -317,16 +317,16 @@ QCoro::Task<QString> PdfRenderClient::pageText(int page)
 {
     const QString what = QStringLiteral("reading the text of page ") + QString::number(page);
     const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
-    auto request = _request("text " + QByteArray::number(page), m_limits.pageTimeout, what);
+    auto request = sendRequest("text " + QByteArray::number(page), m_limits.pageTimeout, what);
     const QByteArray answer = co_await request;
     const QList<QByteArray> words = answer.split(' ');
     bool ok = words.size() == 2 && words[0] == "text";
     const qint64 length = ok ? words[1].toLongLong(&ok) : -1;
     if (!ok || length < 0 || length > qint64(64) << 20)
-        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+        abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
     BusyGuard busy(m_busy);
     m_activeLimit = m_limits.pageTimeout;
-    auto reading = _readBytes(length, deadline, what);
+    auto reading = readBytes(length, deadline, what);
     const QByteArray utf8 = co_await reading;
     co_return QString::fromUtf8(utf8);
 }
@@ -350,7 +350,7 @@ QCoro::Task<QImage> PdfRenderClient::renderPageFitted(int page, QSize box)
 {
     const QString what = QStringLiteral("rendering page ") + QString::number(page);
     const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
-    auto request = _request("fit " + QByteArray::number(page) + ' ' + QByteArray::number(box.width()) + ' '
+    auto request = sendRequest("fit " + QByteArray::number(page) + ' ' + QByteArray::number(box.width()) + ' '
                                 + QByteArray::number(box.height()),
                             m_limits.pageTimeout, what);
     const QByteArray answer = co_await request;
@@ -362,10 +362,10 @@ QCoro::Task<QImage> PdfRenderClient::renderPageFitted(int page, QSize box)
     const QSize size = ok ? QSize(words[2].toInt(&okWidth), words[3].toInt(&okHeight)) : QSize();
     if (!ok || !okWidth || !okHeight || size.isEmpty() || size.width() > box.width() || size.height() > box.height()
         || length != qint64(size.width()) * size.height() * 4)
-        _abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+        abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
     BusyGuard busy(m_busy);
     m_activeLimit = m_limits.pageTimeout;
-    auto reading = _readBytes(length, deadline, what);
+    auto reading = readBytes(length, deadline, what);
     const QByteArray pixels = co_await reading;
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull())

@@ -79,13 +79,13 @@ public:
     static QString defaultHelperPath();
 
 private:
-    static std::unique_ptr<QProcess> _launch(const Limits &limits, const QString &helper, const QString &fileArgument);
-    QCoro::Task<void> _start();
-    QCoro::Task<QByteArray> _readLine(std::chrono::steady_clock::time_point deadline, const QString &what);
-    QCoro::Task<QByteArray> _readBytes(qint64 count, std::chrono::steady_clock::time_point deadline, const QString &what);
-    QCoro::Task<void> _waitForData(std::chrono::steady_clock::time_point deadline, const QString &what);
-    QCoro::Task<QByteArray> _request(QByteArray line, std::chrono::milliseconds timeout, QString what);
-    [[noreturn]] void _abandon(const QString &why);
+    static std::unique_ptr<QProcess> launch(const Limits &limits, const QString &helper, const QString &fileArgument);
+    QCoro::Task<void> startWorker();
+    QCoro::Task<QByteArray> readLine(std::chrono::steady_clock::time_point deadline, const QString &what);
+    QCoro::Task<QByteArray> readBytes(qint64 count, std::chrono::steady_clock::time_point deadline, const QString &what);
+    QCoro::Task<void> waitForData(std::chrono::steady_clock::time_point deadline, const QString &what);
+    QCoro::Task<QByteArray> sendRequest(QByteArray line, std::chrono::milliseconds timeout, QString what);
+    [[noreturn]] void abandon(const QString &why);
 
     QString m_path;
     Limits m_limits;

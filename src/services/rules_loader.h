@@ -19,7 +19,7 @@ public:
         int skippedFiles = 0;
     };
 
-    explicit RulesLoader(LocalVaultService vault = LocalVaultService());
+    explicit RulesLoader(LocalVaultService vault);
     /// Reads the given folder instead of the vault's (the command-line tool's --dir).
     static RulesLoader forDirectory(const QString &dir);
 

@@ -30,7 +30,7 @@ public:
     /// (date pages made so far, number of visits read, orphaned visits included)
     using ProgressFn = std::function<void(int, int)>;
 
-    explicit SummaryGenerator(AppDatabase &database, LocalVaultService vault = LocalVaultService());
+    SummaryGenerator(AppDatabase &database, LocalVaultService vault);
 
     /// Writes "<date>__Summary.pdf" into _Summaries (replacing it) and returns its path.
     QCoro::Task<QString> generatePdfForDate(QString date);

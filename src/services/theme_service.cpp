@@ -2,22 +2,9 @@
 
 #include "base/app_exception.h"
 
-ThemeService &ThemeService::instance()
+ThemeService::ThemeService(PrefsService prefs, QObject *parent)
+    : QObject(parent), m_prefs(std::move(prefs)), m_isDarkMode(m_prefs.getBool(kIsDarkModeKey).value_or(false))
 {
-    // Deliberately never destroyed: it must outlive every window and the application object.
-    static ThemeService *const s_instance = new ThemeService(PrefsService());
-    return *s_instance;
-}
-
-ThemeService::ThemeService(PrefsService prefs, QObject *parent) : QObject(parent), m_prefs(std::move(prefs)) {}
-
-void ThemeService::initialize()
-{
-    if (m_initialized)
-        return;
-    m_isDarkMode = m_prefs.getBool(kIsDarkModeKey).value_or(false);
-    m_initialized = true;
-    Q_EMIT changed();
 }
 
 void ThemeService::toggleTheme()

@@ -11,19 +11,15 @@ class ThemeService : public QObject {
 public:
     static inline const QString kIsDarkModeKey = QStringLiteral("theme_isDarkMode");
 
-    /// The process-wide instance over the process-wide preferences store, made on first use.
-    static ThemeService &instance();
-
+    /// Reads the stored choice (absent means light) once, here: the choice is in force before the
+    /// first frame and the store is not read again.
     explicit ThemeService(PrefsService prefs, QObject *parent = nullptr);
 
-    /// Reads the stored choice once (absent means light) and emits changed(); later calls do nothing.
-    void initialize();
     /// Flips the choice, stores it, then emits changed(). A failed write throws AppException and
     /// emits nothing (the flag stays flipped).
     void toggleTheme();
 
     bool isDarkMode() const { return m_isDarkMode; }
-    bool isInitialized() const { return m_initialized; }
 
 Q_SIGNALS:
     void changed();
@@ -33,5 +29,4 @@ private:
 
     PrefsService m_prefs;
     bool m_isDarkMode = false;
-    bool m_initialized = false;
 };

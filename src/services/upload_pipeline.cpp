@@ -261,7 +261,7 @@ QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::recognise(QString file, O
 
 UploadPipeline::FirstPass UploadPipeline::firstPassOf(const QString &text) const
 {
-    const DocumentReader::Reading reading = _read(text);
+    const DocumentReader::Reading reading = readDocument(text);
     const ParsedFields &parsed = reading.fields;
     FirstPass pass{QDate::currentDate(), parsed, reading.kind};
     if (parsed.detectedDate())
@@ -453,7 +453,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
             co_return;
         }
 
-        const DocumentReader::Reading reading = _read(text);
+        const DocumentReader::Reading reading = readDocument(text);
         closeDialog();
         if (!isViewShown())
             co_return;
@@ -477,7 +477,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         changes.parsed = *answer;
         changes.rawText = text;
         changes.serviceDate = serviceDate;
-        auto storing = _store(item.copyWith(changes), confirmed->kind);
+        auto storing = storeItem(item.copyWith(changes), confirmed->kind);
         co_await storing;
         auto loading = _loadItems();
         co_await loading;
@@ -692,14 +692,14 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
     try {
         auto extract = m_ocr->extractText(copy, batchProgress(batchId));
         const QString text = co_await extract;
-        const DocumentReader::Reading reading = _read(text);
+        const DocumentReader::Reading reading = readDocument(text);
         const ParsedFields &parsed = reading.fields;
         const QDate serviceDate = parsed.detectedDate() ? parsed.detectedDate()->date() : stored->serviceDate();
         FileItem::Changes changes;
         changes.parsed = parsed;
         changes.rawText = text;
         changes.serviceDate = serviceDate;
-        auto storing = _store(stored->copyWith(changes), reading.kind);
+        auto storing = storeItem(stored->copyWith(changes), reading.kind);
         updated = co_await storing;
     } catch (...) {
         if (OcrCancelled::is(std::current_exception())) {
@@ -770,12 +770,12 @@ QCoro::Task<void> UploadPipeline::_loadItems()
     }
 }
 
-DocumentReader::Reading UploadPipeline::_read(const QString &text) const
+DocumentReader::Reading UploadPipeline::readDocument(const QString &text) const
 {
     return DocumentReader(m_parsing).read(text, m_documentKind);
 }
 
-QCoro::Task<FileItem> UploadPipeline::_store(FileItem item, DocumentKind kind)
+QCoro::Task<FileItem> UploadPipeline::storeItem(FileItem item, DocumentKind kind)
 {
     if (item.kind() == kind) {
         auto updating = m_fileItems.updateItem(item);

@@ -102,9 +102,9 @@ private:
         DocumentKind kind = DocumentKind::Bill;
     };
     /// Recognises the kind of a text (unless it was fixed) and picks out its fields.
-    DocumentReader::Reading _read(const QString &text) const;
+    DocumentReader::Reading readDocument(const QString &text) const;
     /// Stores the confirmed or re-read item, as another kind when the kind changed.
-    QCoro::Task<FileItem> _store(FileItem item, DocumentKind kind);
+    QCoro::Task<FileItem> storeItem(FileItem item, DocumentKind kind);
     /// Recognises and parses the picked file; the detected date or today. Throws on OCR failure.
     QCoro::Task<FirstPass> recognise(QString file, OcrProgress progress);
     /// The first pass over a text already read.

@@ -6,6 +6,7 @@
 #include "services/notification_service.h"
 #include "services/ocr_service.h"
 #include "services/onboarding_service.h"
+#include "services/tesseract_bundler.h"
 #include "services/theme_service.h"
 #include "services/walkthrough_controller.h"
 #include "ui/widgets/dialog_waiter.h"
@@ -17,9 +18,9 @@
 #include <QPointer>
 
 AppContext::AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs,
-                       AppDatabase *database)
+                       AppDatabase *database, KeychainService *keychain)
     : m_theme(theme), m_notifications(notifications), m_prefs(std::move(prefs)), m_database(database),
-      m_ownFileItems(std::make_unique<FileItemService>(database))
+      m_keychain(keychain), m_ownFileItems(std::make_unique<FileItemService>(database))
 {
 }
 
@@ -30,6 +31,13 @@ AppDatabase &AppContext::database() const
     if (!m_database)
         throw AppException(QStringLiteral("The database is not available"));
     return *m_database;
+}
+
+KeychainService &AppContext::keychain() const
+{
+    if (!m_keychain)
+        throw AppException(QStringLiteral("The keyring is not available"));
+    return *m_keychain;
 }
 
 OnboardingService &AppContext::onboarding()
@@ -60,7 +68,7 @@ FileItemService &AppContext::fileItems() const
 
 std::shared_ptr<OcrService> AppContext::makeOcrService() const
 {
-    return m_ocrFactory ? m_ocrFactory() : std::make_shared<OcrService>();
+    return m_ocrFactory ? m_ocrFactory() : std::make_shared<OcrService>(m_prefs, TesseractBundler());
 }
 
 QCoro::Task<QStringList> AppContext::pickFiles(QWidget *parent, QStringList extensions) const

@@ -13,6 +13,7 @@
 class AppDatabase;
 class FileItem;
 class FileItemService;
+class KeychainService;
 class NotificationService;
 class OcrService;
 class OnboardingService;
@@ -32,10 +33,11 @@ public:
     /// Opens a preview paging through files and finishes when it has closed.
     using BatchPreviewOpener = std::function<QCoro::Task<void>(QWidget *parent, QStringList files, QString title)>;
 
-    /// The database may be missing (views that need it then show its failure); the owner keeps
-    /// it and the services alive for as long as the context and the windows built over it.
+    /// The database and its key source may be missing (views that need them then show their
+    /// failure); the owner keeps them and the services alive for as long as the context and the
+    /// windows built over it.
     AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs,
-               AppDatabase *database = nullptr);
+               AppDatabase *database = nullptr, KeychainService *keychain = nullptr);
     ~AppContext();
     AppContext(const AppContext &) = delete;
     AppContext &operator=(const AppContext &) = delete;
@@ -53,6 +55,8 @@ public:
 
     /// The program's database; throws AppException when the context was made without one.
     AppDatabase &database() const;
+    /// The database key's source; throws AppException when the context was made without one.
+    KeychainService &keychain() const;
     /// The store of documents: the context's own over its database unless replaced.
     FileItemService &fileItems() const;
     void setFileItemService(FileItemService *service) { m_fileItems = service; }
@@ -83,6 +87,7 @@ private:
     NotificationService &m_notifications;
     PrefsService m_prefs;
     AppDatabase *m_database;
+    KeychainService *m_keychain;
     std::unique_ptr<FileItemService> m_ownFileItems;
     std::unique_ptr<OnboardingService> m_onboarding;
     std::unique_ptr<WalkthroughController> m_walkthrough;

@@ -144,7 +144,7 @@ DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
 
     _handleRouteSelected(QStringLiteral("dashboard"));
     _initializeServices();
-    QTimer::singleShot(0, this, &DashboardScreen::_didChangeDependencies);
+    QTimer::singleShot(0, this, &DashboardScreen::didChangeDependencies);
 }
 
 DashboardScreen::~DashboardScreen()
@@ -168,7 +168,7 @@ void DashboardScreen::_initializeServices()
     _loadItems();
 }
 
-void DashboardScreen::_didChangeDependencies()
+void DashboardScreen::didChangeDependencies()
 {
     auto &walkthrough = m_context.walkthrough();
     walkthrough.initialize();
@@ -221,15 +221,15 @@ void DashboardScreen::_handleRouteSelected(const QString &route)
 QWidget *DashboardScreen::_buildContentForRoute(const QString &route)
 {
     if (route == QLatin1String("dashboard"))
-        return _buildWelcomeSection();
+        return buildWelcomeSection();
     if (route == QLatin1String("flags"))
         return new FlagsContentWidget(m_context, m_context.database(), m_contentHolder);
     if (route == QLatin1String("settings"))
         return new SettingsScreenContent(m_context, m_isDark, m_contentHolder);
-    return _buildMyItemsSection();
+    return buildMyItemsSection();
 }
 
-QWidget *DashboardScreen::_buildWelcomeSection()
+QWidget *DashboardScreen::buildWelcomeSection()
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -264,7 +264,7 @@ QWidget *DashboardScreen::_buildWelcomeSection()
     return section;
 }
 
-QWidget *DashboardScreen::_buildSectionWithHeading(const QString &route, const QString &heading, const QString &subtitle)
+QWidget *DashboardScreen::buildSectionWithHeading(const QString &route, const QString &heading, const QString &subtitle)
 {
     // The section's body is filled by the views that own it; the heading is its frame.
     auto *content = new QWidget;
@@ -325,7 +325,7 @@ QString DashboardScreen::_getSortLabel(const QString &sortKey)
     return QStringLiteral("Upload Date (Newest First)");
 }
 
-QWidget *DashboardScreen::_buildMyItemsSection()
+QWidget *DashboardScreen::buildMyItemsSection()
 {
     const auto mode = m_viewMode == QLatin1String("list") ? FileItemsView::Mode::list : FileItemsView::Mode::grid;
     auto *section = new MyItemsSection(mode, *m_thumbnails, [this] { return m_context.now(); }, m_contentHolder);
@@ -338,10 +338,10 @@ QWidget *DashboardScreen::_buildMyItemsSection()
     connect(section, &MyItemsSection::copyLinkRequested, this, &DashboardScreen::_handleLinkCopy);
     connect(section, &MyItemsSection::deleteRequested, this, [this](const FileItem &item) { _handleDeleteFile(item); });
     connect(section, &MyItemsSection::kindChangeRequested, this,
-            [this](const FileItem &item, DocumentKind kind) { _handleChangeKind(item, kind); });
+            [this](const FileItem &item, DocumentKind kind) { handleChangeKind(item, kind); });
     connect(section, &MyItemsSection::clearAllBatchesRequested, this, &DashboardScreen::_clearAllBatches);
     connect(section, &MyItemsSection::cancelBatchRequested, this, &DashboardScreen::_cancelBatch);
-    connect(section, &MyItemsSection::batchTapped, this, &DashboardScreen::_onBatchTap);
+    connect(section, &MyItemsSection::batchTapped, this, &DashboardScreen::onBatchTap);
     m_section = section;
     rebuild();
     return section;
@@ -358,7 +358,7 @@ void DashboardScreen::rebuild()
     section->setItems(m_displayedItems);
 }
 
-void DashboardScreen::_notice(const QString &text, QRgb colour, int durationMs)
+void DashboardScreen::notice(const QString &text, QRgb colour, int durationMs)
 {
     AppNotice::show(this, text, QColor::fromRgba(colour), durationMs);
 }
@@ -508,15 +508,15 @@ QCoro::Task<void> DashboardScreen::_handleDeleteFile(FileItem item)
     if (!self)
         co_return;
     if (failed)
-        _notice(QStringLiteral("Error deleting file: ") + error, AppPalette::errorRed, 3000);
+        notice(QStringLiteral("Error deleting file: ") + error, AppPalette::errorRed, 3000);
     else if (success)
-        _notice(batch ? QStringLiteral("Batch deleted successfully") : QStringLiteral("File deleted successfully"),
+        notice(batch ? QStringLiteral("Batch deleted successfully") : QStringLiteral("File deleted successfully"),
                 AppPalette::successGreen, 2000);
     else
-        _notice(QStringLiteral("Failed to delete file"), AppPalette::errorRed, 2000);
+        notice(QStringLiteral("Failed to delete file"), AppPalette::errorRed, 2000);
 }
 
-QCoro::Task<void> DashboardScreen::_handleChangeKind(FileItem item, DocumentKind kind)
+QCoro::Task<void> DashboardScreen::handleChangeKind(FileItem item, DocumentKind kind)
 {
     QPointer<DashboardScreen> self(this);
     DocumentKindService kinds(m_context.fileItems());
@@ -535,11 +535,11 @@ QCoro::Task<void> DashboardScreen::_handleChangeKind(FileItem item, DocumentKind
     if (!self)
         co_return;
     if (!error.isEmpty())
-        _notice(QStringLiteral("Could not change the document type: ") + error, AppPalette::errorRed, 4000);
+        notice(QStringLiteral("Could not change the document type: ") + error, AppPalette::errorRed, 4000);
     else if (!changed)
-        _notice(QStringLiteral("Could not change the document type: the document is no longer stored"), AppPalette::errorRed, 4000);
+        notice(QStringLiteral("Could not change the document type: the document is no longer stored"), AppPalette::errorRed, 4000);
     else
-        _notice(FileItemTexts::kindChangedText(kind), AppPalette::successGreen, 2000);
+        notice(FileItemTexts::kindChangedText(kind), AppPalette::successGreen, 2000);
 }
 
 QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
@@ -596,7 +596,7 @@ QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
                                            : QStringLiteral("Could not load batch files. ") + QString::number(notFound)
                                                  + (notFound == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
                                                  + QStringLiteral(" not found.");
-        _notice(text, UploadNotice::kWarningColor, 3000);
+        notice(text, UploadNotice::kWarningColor, 3000);
         co_return;
     }
     auto previewing = context.openBatchPreview(this, files, FileItemTexts::displayName(item));
@@ -605,7 +605,7 @@ QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
         QTimer::singleShot(150, self.data(), [self] { self->_loadItems(); });
 }
 
-void DashboardScreen::_onBatchTap(const std::shared_ptr<UploadBatch> &batch)
+void DashboardScreen::onBatchTap(const std::shared_ptr<UploadBatch> &batch)
 {
     if (!batch->isComplete() || batch->hasError())
         return;
@@ -617,7 +617,7 @@ void DashboardScreen::_onBatchTap(const std::shared_ptr<UploadBatch> &batch)
 void DashboardScreen::_handleLinkCopy(const FileItem &item)
 {
     QGuiApplication::clipboard()->setText(item.path());
-    _notice(QStringLiteral("Path copied to clipboard"), AppNotice::neutral().rgba(), 2000);
+    notice(QStringLiteral("Path copied to clipboard"), AppNotice::neutral().rgba(), 2000);
 }
 
 void DashboardScreen::_cancelBatch(const std::shared_ptr<UploadBatch> &batch)

@@ -74,7 +74,7 @@ public:
     QCoro::Task<void> _handleDeleteFile(FileItem item);
     QCoro::Task<void> _handleFileTap(FileItem item);
     /// The card action: stores the document as the other kind (bill or EOB) and reloads the list.
-    QCoro::Task<void> _handleChangeKind(FileItem item, DocumentKind kind);
+    QCoro::Task<void> handleChangeKind(FileItem item, DocumentKind kind);
     void _handleLinkCopy(const FileItem &item);
     void _cancelBatch(const std::shared_ptr<UploadBatch> &batch);
     void _clearAllBatches();
@@ -92,12 +92,12 @@ protected:
 
 private:
     void _initializeServices();
-    void _didChangeDependencies();
-    QWidget *_buildWelcomeSection();
-    QWidget *_buildSectionWithHeading(const QString &route, const QString &heading, const QString &subtitle);
-    QWidget *_buildMyItemsSection();
-    void _onBatchTap(const std::shared_ptr<UploadBatch> &batch);
-    void _notice(const QString &text, QRgb colour, int durationMs);
+    void didChangeDependencies();
+    QWidget *buildWelcomeSection();
+    QWidget *buildSectionWithHeading(const QString &route, const QString &heading, const QString &subtitle);
+    QWidget *buildMyItemsSection();
+    void onBatchTap(const std::shared_ptr<UploadBatch> &batch);
+    void notice(const QString &text, QRgb colour, int durationMs);
 
     AppContext &m_context;
     QString m_currentRoute = QStringLiteral("dashboard");

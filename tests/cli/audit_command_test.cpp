@@ -25,7 +25,6 @@ QStringList storedTitles()
 {
     // The tool and this test share the test's temporary configuration folder.
     NotificationService reader(PrefsService(std::make_shared<SettingsKeyValueStore>()));
-    reader.initialize();
     QStringList titles;
     for (const auto &n : reader.notifications())
         titles << n.title();
@@ -39,7 +38,6 @@ TEST(AuditCommandTest, RunsAddToTheStoredNotificationsInsteadOfReplacingThem)
     QTemporaryDir vault;
     {
         NotificationService writer(PrefsService(std::make_shared<SettingsKeyValueStore>()));
-        writer.initialize();
         writer.push(AppNotification(QStringLiteral("seed"), QStringLiteral("Earlier upload"), QStringLiteral("kept"),
                                     NotificationChannel::uploads, NotificationPriority::normal,
                                     QDateTime::currentDateTime()));

@@ -2,6 +2,7 @@
 // tool keys its database through the system's credential store, so these tests need a desktop
 // session (scripts/test provides a private keyring).
 #include "database/app_database.h"
+#include "platform/system_credential_store.h"
 #include "services/file_item_service.h"
 #include "services/keychain_service.h"
 
@@ -54,7 +55,8 @@ protected:
         s_vault = std::make_unique<QTemporaryDir>();
         const QString root = s_vault->path();
         // Keyed through the same credential store the tool uses.
-        AppDatabase db(AppDatabaseOptions{{}, [root] { return root; }, &KeychainService::instance()});
+        KeychainService keychain(SystemCredentialStore::make());
+        AppDatabase db(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
         FileItemService service(db);
         const QString batchId = QStringLiteral("0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
 

@@ -249,7 +249,6 @@ TEST_F(NotificationServiceTest, StateSurvivesARestartAndLoadingDoesNotNotify)
     }
     auto restarted = makeService();
     QSignalSpy changed(restarted.get(), &NotificationService::changed);
-    restarted->initialize();
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(restarted->silentMode());
     ASSERT_EQ(ids(restarted->notifications()), (QStringList{QStringLiteral("n"), QStringLiteral("m")}));
@@ -282,7 +281,6 @@ TEST_F(NotificationServiceTest, UnknownChannelOrPriorityNamesFallBack)
                  + c.entryTail + "}]");
         DebugLog::Capture cap;
         auto service = makeService();
-        service->initialize();
         ASSERT_EQ(service->notifications().size(), 1) << c.entryTail;
         const auto n = service->notifications().first();
         EXPECT_EQ(n.channel(), c.channel) << c.entryTail;
@@ -314,7 +312,6 @@ TEST_F(NotificationServiceTest, BadStoredEntryKeepsTheOnesBeforeItAndSilentModeD
         store->setValue(NotificationService::kSilentModeKey, QStringLiteral("true"));
         DebugLog::Capture cap;
         auto service = makeService();
-        service->initialize();
         EXPECT_EQ(ids(service->notifications()), (QStringList{QStringLiteral("1"), QStringLiteral("2")})) << c.bad;
         EXPECT_FALSE(service->silentMode());
         const auto errors = cap.linesStartingWith(QStringLiteral("Error loading notifications: "));
@@ -329,7 +326,6 @@ TEST_F(NotificationServiceTest, UndecodableStoredTextLoadsNothing)
         storeRaw(text);
         DebugLog::Capture cap;
         auto service = makeService();
-        service->initialize();
         EXPECT_TRUE(service->notifications().isEmpty()) << text;
         EXPECT_EQ(cap.linesStartingWith(QStringLiteral("Error loading notifications: ")).size(), 1) << text;
     }

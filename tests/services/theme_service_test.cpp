@@ -28,12 +28,11 @@ TEST(ThemeServiceTest, FirstRunIsLightAndAToggleCarriesOverToTheNextRun)
     ASSERT_TRUE(dir.isValid());
     const QString ini = dir.filePath(QStringLiteral("prefs.ini"));
     {
+        // The stored choice is read as the service is made, before anyone can listen.
         ThemeService theme(PrefsService(std::make_shared<SettingsKeyValueStore>(ini)));
         QSignalSpy changed(&theme, &ThemeService::changed);
-        theme.initialize();
         EXPECT_FALSE(theme.isDarkMode());
-        EXPECT_TRUE(theme.isInitialized());
-        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(changed.count(), 0);
 
         // Listeners see the new value, and it is already stored when they do.
         bool storedWhenNotified = false;
@@ -45,28 +44,24 @@ TEST(ThemeServiceTest, FirstRunIsLightAndAToggleCarriesOverToTheNextRun)
         theme.toggleTheme();
         EXPECT_TRUE(theme.isDarkMode());
         EXPECT_TRUE(storedWhenNotified);
-        EXPECT_EQ(changed.count(), 2);
+        EXPECT_EQ(changed.count(), 1);
     }
     ThemeService restarted(PrefsService(std::make_shared<SettingsKeyValueStore>(ini)));
-    restarted.initialize();
     EXPECT_TRUE(restarted.isDarkMode());
     restarted.toggleTheme();
     ThemeService third(PrefsService(std::make_shared<SettingsKeyValueStore>(ini)));
-    third.initialize();
     EXPECT_FALSE(third.isDarkMode());
 }
 
-TEST(ThemeServiceTest, InitializeReadsTheStoreOnlyOnce)
+TEST(ThemeServiceTest, ReadsTheStoreOnlyOnceWhenMade)
 {
     auto store = std::make_shared<CountingStore>();
     store->setValue(ThemeService::kIsDarkModeKey, QStringLiteral("true"));
     ThemeService theme{PrefsService(store)};
     QSignalSpy changed(&theme, &ThemeService::changed);
-    theme.initialize();
     store->setValue(ThemeService::kIsDarkModeKey, QStringLiteral("false"));
-    theme.initialize();
     EXPECT_EQ(store->reads, 1);
-    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(theme.isDarkMode());
 }
 
@@ -74,7 +69,6 @@ TEST(ThemeServiceTest, FailedWriteThrowsAndDoesNotNotify)
 {
     auto store = std::make_shared<MemoryKeyValueStore>();
     ThemeService theme{PrefsService(store)};
-    theme.initialize();
     QSignalSpy changed(&theme, &ThemeService::changed);
     store->setFailWrites(true);
     EXPECT_THROW(theme.toggleTheme(), AppException);

@@ -8,11 +8,13 @@
 #include "database/app_database.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_theme.h"
+#include "platform/system_credential_store.h"
 #include "services/notification_service.h"
 #include "services/confirm_extraction_rules.h"
 #include "services/keychain_service.h"
 #include "services/local_vault_service.h"
 #include "services/onboarding_service.h"
+#include "services/program_services.h"
 #include "services/upload_pipeline.h"
 #include "services/theme_service.h"
 #include "ui/app_context.h"
@@ -120,13 +122,10 @@ int main(int argc, char **argv)
     QDir().mkpath(out.path());
     AppFonts::loadBundledFonts();
     // The program's database in the vault, keyed through the credential store, as the program has it.
-    AppDatabase database(AppDatabaseOptions{{}, [] { return LocalVaultService().getRootDir(); },
-                                            &KeychainService::instance()});
-    AppDatabase::setInstance(&database);
-    NotificationService::instance().initialize();
-    ThemeService::instance().initialize();
-    AppTheme::apply(ThemeService::instance().isDarkMode());
-    AppContext context(ThemeService::instance(), NotificationService::instance(), PrefsService(), &database);
+    ProgramServices services(PrefsService(), SystemCredentialStore::make());
+    AppDatabase &database = services.database();
+    AppTheme::apply(services.theme().isDarkMode());
+    AppContext context(services.theme(), services.notifications(), services.prefs(), &database, &services.keychain());
     bool ok = true;
 
     {

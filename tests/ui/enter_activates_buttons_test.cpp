@@ -2,11 +2,18 @@
 // alone the buttons whose Enter belongs to their dialog.
 #include "ui_fixture.h"
 
+#include "ui/widgets/content_button.h"
+#include "ui/widgets/empty_state_card.h"
 #include "ui/widgets/enter_activates_buttons.h"
+#include "ui/widgets/list_upload_card.h"
+#include "ui/widgets/notification_dropdown.h"
+#include "ui/widgets/sidebar.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -68,4 +75,57 @@ TEST(EnterActivatesButtonsTest, EnterPressesButtonsOnceAndLeavesDialogsTheirOwn)
     EXPECT_EQ(deleted.count(), 1);
     EXPECT_EQ(cancelled.count(), 0);
     qApp->removeEventFilter(&filter);
+}
+
+// The buttons that paint themselves take a tap, Return, keypad Enter and Space as one press each,
+// in a window of their own and also under the application's filter (never twice).
+TEST(EnterActivatesButtonsTest, SelfPaintedButtonsTakeEachActivationOnce)
+{
+    struct Case {
+        const char *what;
+        std::function<QAbstractButton *(QWidget *window)> make;
+    };
+    const QList<Case> cases{
+        {"row or card", [](QWidget *w) {
+             auto *b = new ContentButton(w);
+             auto *row = new QHBoxLayout(b);
+             row->addWidget(new QLabel(QStringLiteral("Replay"), b));
+             return b;
+         }},
+        {"upload tile", [](QWidget *w) { return new EmptyStateCard(w); }},
+        {"upload card", [](QWidget *w) { return new ListUploadCard(w); }},
+        {"notification row",
+         [](QWidget *w) {
+             const AppNotification n = makeNotification(QStringLiteral("n"), NotificationPriority::normal,
+                                                        QDateTime(QDate(2024, 3, 14), QTime(15, 0)));
+             return new NotificationItem(n, false, false, std::nullopt, QColor(), QStringLiteral("Just now"), w);
+         }},
+        {"navigation entry",
+         [](QWidget *w) { return new NavItem(AppIcons::flag, QStringLiteral("Flags"), QStringLiteral("flags"), w); }},
+    };
+    for (const bool applicationFilter : {false, true}) {
+        EnterActivatesButtons filter;
+        if (applicationFilter)
+            qApp->installEventFilter(&filter);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (applicationFilter ? ", application filter" : ", own filter only"));
+            QWidget window;
+            auto *layout = new QVBoxLayout(&window);
+            QAbstractButton *button = c.make(&window);
+            button->setMinimumSize(160, 60);
+            layout->addWidget(button);
+            showWindow(window, {320, 200});
+            button->setFocus();
+            EXPECT_EQ(button->focusPolicy(), Qt::StrongFocus);
+            QSignalSpy clicked(button, &QAbstractButton::clicked);
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(clicked.count(), 1) << "tap";
+            for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+                clicked.clear();
+                QTest::keyClick(button, key);
+                EXPECT_EQ(clicked.count(), 1) << key;
+            }
+        }
+        qApp->removeEventFilter(&filter);
+    }
 }

@@ -23,8 +23,6 @@ struct UiServices {
           notifications(PrefsService(store), [this] { return now; }),
           context(theme, notifications, PrefsService(store), database)
     {
-        theme.initialize();
-        notifications.initialize();
         context.setClock([this] { return now; });
     }
 

@@ -19,7 +19,13 @@
 #include <QVBoxLayout>
 
 AuditSummaryPanel::AuditSummaryPanel(Inputs inputs, int autoDismissMs, QWidget *parent)
-    : QWidget(parent), m_inputs(std::move(inputs))
+    : QWidget(parent), m_inputs(std::move(inputs)), m_hover(new HoverTracker(this, [this](bool hovered) {
+          // The mouse resting on the panel holds it; leaving starts the wait again.
+          if (hovered)
+              m_dismissTimer.stop();
+          else
+              m_dismissTimer.start();
+      }))
 {
     setObjectName(QStringLiteral("auditSummaryPanel"));
     setAccessibleName(QStringLiteral("Audit Summary"));
@@ -165,7 +171,7 @@ AuditSummaryPanel::AuditSummaryPanel(Inputs inputs, int autoDismissMs, QWidget *
     m_dismissTimer.setSingleShot(true);
     m_dismissTimer.setInterval(autoDismissMs);
     connect(&m_dismissTimer, &QTimer::timeout, this, [this] {
-        if (isVisible() && !m_hovered && m_inputs.onDismiss)
+        if (isVisible() && !m_hover->isHovered() && m_inputs.onDismiss)
             m_inputs.onDismiss();
     });
 }
@@ -237,22 +243,8 @@ void AuditSummaryPanel::showEvent(QShowEvent *event)
         return;
     m_appeared = true;
     m_slide.start();
-    if (!m_hovered)
+    if (!m_hover->isHovered())
         m_dismissTimer.start();
-}
-
-void AuditSummaryPanel::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    m_dismissTimer.stop();
-    QWidget::enterEvent(event);
-}
-
-void AuditSummaryPanel::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    m_dismissTimer.start();
-    QWidget::leaveEvent(event);
 }
 
 bool AuditSummaryPanel::eventFilter(QObject *watched, QEvent *event)

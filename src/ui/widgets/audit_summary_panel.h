@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/tables.h"
+#include "ui/widgets/hover_tracker.h"
 
 #include <QTimer>
 #include <QVariantAnimation>
@@ -42,7 +43,7 @@ public:
     static QStringList _generateInsights(const std::vector<FlagsLocalData> &flags, double auditDuration);
 
     bool isCollapsed() const { return m_collapsed; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const { return m_hover->isHovered(); }
     const QTimer &autoDismissTimer() const { return m_dismissTimer; }
     /// The bill count read after the panel was made.
     void setTotalBills(int totalBills);
@@ -51,8 +52,6 @@ public:
     SummaryInsightCard *insightCard() const { return m_insights; }
 
 protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,7 +63,7 @@ private:
 
     Inputs m_inputs;
     bool m_collapsed = false;
-    bool m_hovered = false;
+    HoverTracker *m_hover;
     bool m_appeared = false;
     QTimer m_dismissTimer;
     QVariantAnimation m_slide;

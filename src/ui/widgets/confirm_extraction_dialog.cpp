@@ -144,7 +144,7 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     m_amountController->setPlaceholderText(QStringLiteral("0.00"));
     m_amountController->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_amountController->setText(ConfirmExtractionRules::amountText(initialFields.amountCents()));
-    connect(m_amountController, &QLineEdit::textChanged, this, &ConfirmExtractionDialog::_onAmountEdited);
+    connect(m_amountController, &QLineEdit::textChanged, this, &ConfirmExtractionDialog::onAmountEdited);
     connect(m_amountController, &QLineEdit::textEdited, this, [this] { m_amountEdited = true; });
     auto *amountBox = new QWidget(body);
     auto *amountRow = new QHBoxLayout(amountBox);
@@ -152,7 +152,7 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     amountRow->setSpacing(4);
     amountRow->addWidget(new QLabel(QStringLiteral("$ "), amountBox));
     amountRow->addWidget(m_amountController, 1);
-    m_useSuggestedTotal = _buildSuggestedTotal(ocrText, amountBox);
+    m_useSuggestedTotal = buildSuggestedTotal(ocrText, amountBox);
     if (m_useSuggestedTotal)
         amountRow->addWidget(m_useSuggestedTotal);
     QWidget *amountFieldRow = _buildFieldRow(AppIcons::attachMoney, QStringLiteral("Amount"), amountBox);
@@ -225,11 +225,11 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     m_hasKindChoice = true;
     m_recognised = recognisedKind;
     m_kind = recognisedKind;
-    _buildKindChoice();
-    _showKind(recognisedKind);
+    buildKindChoice();
+    showKind(recognisedKind);
 }
 
-void ConfirmExtractionDialog::_buildKindChoice()
+void ConfirmExtractionDialog::buildKindChoice()
 {
     auto *body = m_dateController->parentWidget();
     const bool dark = AppTheme::isDark();
@@ -274,7 +274,7 @@ void ConfirmExtractionDialog::_buildKindChoice()
     (m_kind == DocumentKind::Eob ? m_eobOption : m_billOption)->setChecked(true);
     connect(m_kindGroup, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
         if (checked)
-            _showKind(DocumentKind(id));
+            showKind(DocumentKind(id));
     });
     m_aboveFields->addWidget(_buildFieldRow(AppIcons::description, ConfirmExtractionRules::kindChoiceLabel(), segments));
 
@@ -291,7 +291,7 @@ void ConfirmExtractionDialog::_buildKindChoice()
     setTabOrder(m_eobOption, m_dateController);
 }
 
-const ParsedFields &ConfirmExtractionDialog::_reading(DocumentKind kind)
+const ParsedFields &ConfirmExtractionDialog::reading(DocumentKind kind)
 {
     if (kind == m_recognised)
         return m_initial;
@@ -300,7 +300,7 @@ const ParsedFields &ConfirmExtractionDialog::_reading(DocumentKind kind)
     return *m_otherReading;
 }
 
-void ConfirmExtractionDialog::_showKind(DocumentKind kind)
+void ConfirmExtractionDialog::showKind(DocumentKind kind)
 {
     m_kind = kind;
     if (!m_hasKindChoice)
@@ -310,7 +310,7 @@ void ConfirmExtractionDialog::_showKind(DocumentKind kind)
     // One Tab stop for the group, on the chosen option; the arrows reach the other.
     m_billOption->setFocusPolicy(kind == DocumentKind::Bill ? Qt::StrongFocus : Qt::ClickFocus);
     m_eobOption->setFocusPolicy(kind == DocumentKind::Eob ? Qt::StrongFocus : Qt::ClickFocus);
-    const ParsedFields &read = _reading(kind);
+    const ParsedFields &read = reading(kind);
     m_filling = true;
     if (!m_amountEdited) {
         const QSignalBlocker block(m_amountController);
@@ -364,7 +364,7 @@ std::optional<ConfirmAnswer> ConfirmExtractionDialog::documentAnswer() const
     return ConfirmExtractionRules::answerWithKind(*m_answer, m_kind);
 }
 
-QPushButton *ConfirmExtractionDialog::_buildSuggestedTotal(const QString &ocrText, QWidget *parent)
+QPushButton *ConfirmExtractionDialog::buildSuggestedTotal(const QString &ocrText, QWidget *parent)
 {
     const std::optional<TotalSuggester::Suggestion> total = TotalSuggester::suggest(ocrText);
     if (!total || total->totalCents == m_initial.amountCents())
@@ -406,7 +406,7 @@ QWidget *ConfirmExtractionDialog::_buildFieldRow(int glyph, const QString &label
     return row;
 }
 
-void ConfirmExtractionDialog::_onAmountEdited(const QString &text)
+void ConfirmExtractionDialog::onAmountEdited(const QString &text)
 {
     const QString kept = ConfirmExtractionRules::filterAmountText(text);
     if (kept != text) {
@@ -472,11 +472,11 @@ void ConfirmExtractionDialog::_handleSave()
 {
     if (m_question)
         return;
-    const bool dateWasRead = m_dateChosen || _reading(m_kind).detectedDate().has_value();
+    const bool dateWasRead = m_dateChosen || reading(m_kind).detectedDate().has_value();
     const std::optional<QString> question =
         ConfirmExtractionRules::missingEobFieldsQuestion(m_kind, m_amountController->text(), dateWasRead);
     if (!question) {
-        _finishSave();
+        finishSave();
         return;
     }
     // open(), not exec(): no nested event loop; the answer arrives through finished().
@@ -496,16 +496,16 @@ void ConfirmExtractionDialog::_handleSave()
         asked->deleteLater();
         m_question = nullptr;
         if (save)
-            _finishSave();
+            finishSave();
         else if (m_amountController->text().trimmed().isEmpty())
             m_amountController->setFocus();
     });
     m_question->open();
 }
 
-void ConfirmExtractionDialog::_finishSave()
+void ConfirmExtractionDialog::finishSave()
 {
-    m_answer = ConfirmExtractionRules::answer(_reading(m_kind), m_selectedDate, m_amountController->text(),
+    m_answer = ConfirmExtractionRules::answer(reading(m_kind), m_selectedDate, m_amountController->text(),
                                               m_providerController->text(), m_descriptionController->toPlainText());
     accept();
 }

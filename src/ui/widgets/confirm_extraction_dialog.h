@@ -77,15 +77,15 @@ protected:
 
 private:
     QWidget *_buildFieldRow(int glyph, const QString &label, QWidget *field);
-    void _buildKindChoice();
-    void _onAmountEdited(const QString &text);
+    void buildKindChoice();
+    void onAmountEdited(const QString &text);
     /// Shows the fields of the chosen kind where the user has not changed them.
-    void _showKind(DocumentKind kind);
-    void _finishSave();
+    void showKind(DocumentKind kind);
+    void finishSave();
     /// The fields the rules of a kind read from the text (the recognised kind's are the given ones).
-    const ParsedFields &_reading(DocumentKind kind);
+    const ParsedFields &reading(DocumentKind kind);
     /// The labelled-total button for the amount row, or null.
-    QPushButton *_buildSuggestedTotal(const QString &ocrText, QWidget *parent);
+    QPushButton *buildSuggestedTotal(const QString &ocrText, QWidget *parent);
 
     QString m_ocrText;
     ParsedFields m_initial;

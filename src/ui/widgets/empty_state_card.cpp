@@ -8,63 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 
-EmptyStateCard::EmptyStateCard(QWidget *parent) : QAbstractButton(parent)
+EmptyStateCard::EmptyStateCard(QWidget *parent) : UploadTargetButton(QStringLiteral("emptyStateCard"), parent)
 {
-    setObjectName(QStringLiteral("emptyStateCard"));
-    setAccessibleName(QStringLiteral("Upload File"));
-    setAccessibleDescription(QStringLiteral("Drop files here or use Upload File"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
-    setAttribute(Qt::WA_Hover);
-    m_lookAnimation.setDuration(200);
-    connect(&m_lookAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_look = v.toDouble();
-        update();
-    });
-}
-
-void EmptyStateCard::_animate()
-{
-    const double target = m_dragging ? 2.0 : (m_hovered ? 1.0 : 0.0);
-    m_lookAnimation.stop();
-    m_lookAnimation.setStartValue(m_look);
-    m_lookAnimation.setEndValue(target);
-    m_lookAnimation.start();
-}
-
-void EmptyStateCard::setDragging(bool dragging)
-{
-    if (dragging == m_dragging)
-        return;
-    m_dragging = dragging;
-    _animate();
-    update();
-}
-
-void EmptyStateCard::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovered = true;
-    _animate();
-}
-
-void EmptyStateCard::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovered = false;
-    _animate();
-}
-
-void EmptyStateCard::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void EmptyStateCard::paintEvent(QPaintEvent *)
@@ -75,8 +22,8 @@ void EmptyStateCard::paintEvent(QPaintEvent *)
     const QColor navy = QColor::fromRgba(AppPalette::navy);
     const QColor blue = QColor::fromRgba(AppPalette::lightBlue);
     const QColor accent = dark ? QColor(Qt::white) : navy;
-    const double hover = std::min(1.0, m_look);
-    const double drag = std::max(0.0, m_look - 1.0);
+    const double hover = std::min(1.0, look());
+    const double drag = std::max(0.0, look() - 1.0);
     // Grown slightly while hovered; 8 around it is the grid's spacing.
     const qreal grow = 3 * hover;
     const QRectF card = QRectF(rect()).adjusted(8 - grow, 8 - grow, -8 + grow, -8 + grow);

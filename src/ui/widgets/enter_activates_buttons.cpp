@@ -6,6 +6,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+void EnterActivatesButtons::install(QAbstractButton *button)
+{
+    button->installEventFilter(new EnterActivatesButtons(button));
+}
+
 bool EnterActivatesButtons::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress)

@@ -53,13 +53,13 @@ FileItemsView::FileItemsView(Mode mode, ThumbnailLoader &thumbnails, std::functi
         setSpacing(0);
 
     connect(&m_thumbnails, &ThumbnailLoader::thumbnailChanged, m_model, &FileItemListModel::itemChanged);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &FileItemsView::_placeTile);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FileItemsView::placeTile);
     connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         if (const FileItem *item = m_model->itemAt(index.row()))
             Q_EMIT itemActivated(*item);
     });
-    _updateGrid();
-    _placeTile();
+    updateGrid();
+    placeTile();
 }
 
 FileItemsView::~FileItemsView() = default;
@@ -80,7 +80,7 @@ void FileItemsView::setItems(const QList<FileItem> &items)
     m_model->setItems(items);
 }
 
-void FileItemsView::_updateGrid()
+void FileItemsView::updateGrid()
 {
     if (m_mode == Mode::grid) {
         // QListView wraps within its largest viewport less the style's scroll bar extent, which is
@@ -93,7 +93,7 @@ void FileItemsView::_updateGrid()
         setGridSize(QSize(std::max(200, viewport()->width()), FileListRow::kHeight + FileListRow::kSpacing));
 }
 
-void FileItemsView::_placeTile()
+void FileItemsView::placeTile()
 {
     if (m_mode != Mode::grid)
         return;
@@ -109,7 +109,7 @@ void FileItemsView::_placeTile()
 void FileItemsView::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);
-    _updateGrid();
+    updateGrid();
 }
 
 void FileItemsView::keyPressEvent(QKeyEvent *event)
@@ -137,7 +137,7 @@ void FileItemsView::keyPressEvent(QKeyEvent *event)
         break;
     case Qt::Key_Menu:
         if (current.isValid()) {
-            _showMenu(current, viewport()->mapToGlobal(visualRect(current).center()));
+            showMenu(current, viewport()->mapToGlobal(visualRect(current).center()));
             return;
         }
         break;
@@ -155,7 +155,7 @@ void FileItemsView::contextMenuEvent(QContextMenuEvent *event)
 {
     const QModelIndex index = event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
     if (index.isValid())
-        _showMenu(index, event->globalPos());
+        showMenu(index, event->globalPos());
 }
 
 QMenu *FileItemsView::actionsMenu() const
@@ -163,7 +163,7 @@ QMenu *FileItemsView::actionsMenu() const
     return m_menu.data();
 }
 
-void FileItemsView::_showMenu(const QModelIndex &index, const QPoint &globalPos)
+void FileItemsView::showMenu(const QModelIndex &index, const QPoint &globalPos)
 {
     const FileItem *found = m_model->itemAt(index.row());
     if (!found)

@@ -62,9 +62,9 @@ public:
     QMenu *actionsMenu() const;
 
 private:
-    void _updateGrid();
-    void _placeTile();
-    void _showMenu(const QModelIndex &index, const QPoint &globalPos);
+    void updateGrid();
+    void placeTile();
+    void showMenu(const QModelIndex &index, const QPoint &globalPos);
 
     Mode m_mode;
     ThumbnailLoader &m_thumbnails;

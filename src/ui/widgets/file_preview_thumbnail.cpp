@@ -2,12 +2,12 @@
 
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
+#include "ui/widgets/enter_activates_buttons.h"
 #include "ui/widgets/flag_type_style.h"
 
 #include <QFileInfo>
 #include <QFuture>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -45,6 +45,7 @@ FilePreviewThumbnail::FilePreviewThumbnail(const QString &path, const QColor &ac
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
+    EnterActivatesButtons::install(this);
     setAccessibleName(QStringLiteral("Related file ") + QFileInfo(path).fileName());
     setToolTip(path);
     const int side = int(100 * devicePixelRatioF());
@@ -57,15 +58,6 @@ FilePreviewThumbnail::FilePreviewThumbnail(const QString &path, const QColor &ac
         self->update();
         Q_EMIT self->loaded();
     });
-}
-
-void FilePreviewThumbnail::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void FilePreviewThumbnail::paintEvent(QPaintEvent *)

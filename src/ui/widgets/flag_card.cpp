@@ -6,6 +6,7 @@
 #include "design_system/app_theme.h"
 #include "services/eob_match_service.h"
 #include "ui/widgets/circular_progress.h"
+#include "ui/widgets/enter_activates_buttons.h"
 #include "ui/widgets/file_preview_thumbnail.h"
 #include "ui/widgets/flag_details.h"
 
@@ -15,7 +16,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -87,6 +87,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
+        EnterActivatesButtons::install(this);
         setAccessibleName(info.title + QStringLiteral(", Bill ID: #") + QString::number(billId));
         setAccessibleDescription(QStringLiteral("Severity: ") + info.severity);
         connect(this, &QAbstractButton::toggled, this, [this] {
@@ -98,15 +99,6 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-            click();
-            return;
-        }
-        QAbstractButton::keyPressEvent(event);
-    }
-
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);

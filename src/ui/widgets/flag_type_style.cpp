@@ -2,23 +2,21 @@
 
 #include "models/flag_type_table.h"
 
+#include <QHash>
+
 namespace {
-/// The icon font's glyph for each type; types without one get the flag.
-AppIcons::Glyph glyphFor(const QString &type)
+/// The icon font's glyph of an icon name of the flag-type table; other names get the flag.
+AppIcons::Glyph glyphFor(const QString &iconName)
 {
-    if (type == QLatin1String("MISSING_EOB"))
-        return AppIcons::warningAmber;
-    if (type == QLatin1String("AMOUNT_MISMATCH"))
-        return FlagGlyphs::errorOutline;
-    if (type == QLatin1String("EOB_MISMATCH"))
-        return FlagGlyphs::compareArrows;
-    if (type == QLatin1String("DUPLICATE") || type == QLatin1String("DUPLICATE_SUSPECT"))
-        return FlagGlyphs::fileCopy;
-    if (type == QLatin1String("DOUBLE_CHARGE"))
-        return FlagGlyphs::currencyExchange;
-    if (type == QLatin1String("UNBUNDLING_SUSPECT"))
-        return FlagGlyphs::rule;
-    return AppIcons::flag;
+    static const QHash<QString, AppIcons::Glyph> glyphs{
+        {QStringLiteral("warning_amber"), AppIcons::warningAmber},
+        {QStringLiteral("error_outline"), FlagGlyphs::errorOutline},
+        {QStringLiteral("compare_arrows"), FlagGlyphs::compareArrows},
+        {QStringLiteral("file_copy"), FlagGlyphs::fileCopy},
+        {QStringLiteral("currency_exchange"), FlagGlyphs::currencyExchange},
+        {QStringLiteral("rule"), FlagGlyphs::rule},
+    };
+    return glyphs.value(iconName, AppIcons::flag);
 }
 } // namespace
 
@@ -30,7 +28,7 @@ FlagTypeStyle FlagTypeStyle::forType(const QString &type)
                          info.title,
                          info.severity,
                          info.cardColor.rgba(),
-                         glyphFor(type),
+                         glyphFor(info.icon),
                          info.chartColor.rgba(),
                          info.chartLabel,
                          info.title,

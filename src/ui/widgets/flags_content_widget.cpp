@@ -6,6 +6,7 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
+#include "models/flag_type_table.h"
 #include "services/audit_service.h"
 #include "services/local_vault_service.h"
 #include "services/rules_loader.h"
@@ -58,12 +59,14 @@ constexpr QRgb kNeutral = 0xFF323232;
 /// The type menu's entries: label and type text (none for "All Types").
 const QList<QPair<QString, QString>> &typeEntries()
 {
-    static const QList<QPair<QString, QString>> entries{
-        {QStringLiteral("All Types"), QString()},
-        {QStringLiteral("Missing EOB"), QStringLiteral("MISSING_EOB")},
-        {QStringLiteral("Duplicate"), QStringLiteral("DUPLICATE")},
-        {QStringLiteral("Double Charge"), QStringLiteral("DOUBLE_CHARGE")},
-    };
+    static const QList<QPair<QString, QString>> entries = [] {
+        QList<QPair<QString, QString>> e{{QStringLiteral("All Types"), QString()}};
+        for (const char *name : {"MISSING_EOB", "DUPLICATE", "DOUBLE_CHARGE"}) {
+            const QString type = QString::fromLatin1(name);
+            e.append({FlagTypeTable::find(type).title, type});
+        }
+        return e;
+    }();
     return entries;
 }
 

@@ -8,66 +8,16 @@
 #include <algorithm>
 #include <cmath>
 #include <QFontMetricsF>
-#include <QKeyEvent>
 #include <QPainter>
 
-ListUploadCard::ListUploadCard(QWidget *parent) : QAbstractButton(parent)
+ListUploadCard::ListUploadCard(QWidget *parent) : UploadTargetButton(QStringLiteral("listUploadCard"), parent)
 {
-    setObjectName(QStringLiteral("listUploadCard"));
-    setAccessibleName(QStringLiteral("Upload File"));
-    setAccessibleDescription(QStringLiteral("Drop files here or use Upload File"));
-    setFocusPolicy(Qt::StrongFocus);
-    setCursor(Qt::PointingHandCursor);
     setFixedHeight(kHeight);
-    m_lookAnimation.setDuration(200);
-    connect(&m_lookAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) {
-        m_look = v.toDouble();
-        update();
-    });
 }
 
 QString ListUploadCard::headline() const
 {
-    return m_dragging ? QStringLiteral("Drop to upload") : QStringLiteral("Drop files here");
-}
-
-void ListUploadCard::_animate()
-{
-    m_lookAnimation.stop();
-    m_lookAnimation.setStartValue(m_look);
-    m_lookAnimation.setEndValue(m_dragging ? 2.0 : (m_hovered ? 1.0 : 0.0));
-    m_lookAnimation.start();
-}
-
-void ListUploadCard::setDragging(bool dragging)
-{
-    if (dragging == m_dragging)
-        return;
-    m_dragging = dragging;
-    _animate();
-}
-
-void ListUploadCard::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hovered = true;
-    _animate();
-}
-
-void ListUploadCard::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hovered = false;
-    _animate();
-}
-
-void ListUploadCard::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    return isDragging() ? QStringLiteral("Drop to upload") : QStringLiteral("Drop files here");
 }
 
 void ListUploadCard::paintEvent(QPaintEvent *)
@@ -78,8 +28,8 @@ void ListUploadCard::paintEvent(QPaintEvent *)
     const QColor navy = QColor::fromRgba(AppPalette::navy);
     const QColor blue = QColor::fromRgba(AppPalette::lightBlue);
     const QColor accent = dark ? QColor(Qt::white) : navy;
-    const double hover = std::min(1.0, m_look);
-    const double drag = std::max(0.0, m_look - 1.0);
+    const double hover = std::min(1.0, look());
+    const double drag = std::max(0.0, look() - 1.0);
     const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -4);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(0, 0, 0, dark ? 60 : int(12 + 14 * hover + 20 * drag)));

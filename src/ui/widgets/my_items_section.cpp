@@ -94,7 +94,7 @@ MyItemsSection::MyItemsSection(FileItemsView::Mode mode, ThumbnailLoader &thumbn
     m_sortButton = chip(QStringLiteral("sortButton"), this);
     m_sortButton->setLayoutDirection(Qt::RightToLeft);
     m_sortButton->setIcon(AppIcons::icon(AppIcons::arrowDropDown, accent, 20));
-    connect(m_sortButton, &QPushButton::clicked, this, &MyItemsSection::_showSortMenu);
+    connect(m_sortButton, &QPushButton::clicked, this, &MyItemsSection::showSortMenu);
     header->addWidget(m_sortButton);
     column->addLayout(header);
 
@@ -142,14 +142,14 @@ void MyItemsSection::setSortLabel(const QString &label)
     m_sortButton->setAccessibleName(QStringLiteral("Sort: ") + label);
 }
 
-void MyItemsSection::_styleFilterChip(bool active)
+void MyItemsSection::styleFilterChip(bool active)
 {
     m_filterButton->setStyleSheet(chipStyle(active));
 }
 
 void MyItemsSection::setFilter(bool active, std::optional<QDate> start, std::optional<QDate> end)
 {
-    _styleFilterChip(active);
+    styleFilterChip(active);
     m_filterButton->setAccessibleName(active ? QStringLiteral("Filter by Date (active)") : QStringLiteral("Filter by Date"));
     m_bar->setRange(start, end);
 }
@@ -170,7 +170,7 @@ void MyItemsSection::setDragPosition(std::optional<QPoint> globalPos)
         m_listCard->setDragging(over(m_listCard));
 }
 
-void MyItemsSection::_showSortMenu()
+void MyItemsSection::showSortMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("sortMenu"));

@@ -62,8 +62,8 @@ Q_SIGNALS:
     void batchTapped(const std::shared_ptr<UploadBatch> &batch);
 
 private:
-    void _showSortMenu();
-    void _styleFilterChip(bool active);
+    void showSortMenu();
+    void styleFilterChip(bool active);
 
     FileItemsView *m_view;
     UploadSummaryPanel *m_panel;

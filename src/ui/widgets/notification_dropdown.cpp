@@ -5,13 +5,14 @@
 #include "design_system/app_theme.h"
 #include "services/notification_service.h"
 #include "ui/app_context.h"
+#include "ui/widgets/content_button.h"
+#include "ui/widgets/enter_activates_buttons.h"
 #include "ui/widgets/toggle_switch.h"
 #include "ui/widgets/topbar.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -78,23 +79,6 @@ private:
     QVariantAnimation m_turn;
 };
 
-class SectionHeader : public QWidget {
-public:
-    SectionHeader(std::function<void()> onTap, QWidget *parent) : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -102,12 +86,21 @@ private:
 NotificationItem::NotificationItem(const AppNotification &notification, bool isDark, bool showDivider,
                                    std::optional<AppIcons::Glyph> icon, const QColor &iconColour,
                                    const QString &timeText, QWidget *parent)
-    : QWidget(parent), m_notification(notification), m_isDark(isDark), m_showDivider(showDivider),
+    : QAbstractButton(parent), m_notification(notification), m_isDark(isDark), m_showDivider(showDivider),
       m_hover(new HoverTracker(this))
 {
     setObjectName(QStringLiteral("notificationRow_") + notification.id());
+    setAccessibleName(notification.title());
+    setAccessibleDescription(notification.message() + QStringLiteral(", ") + timeText
+                             + (notification.read() ? QString() : QStringLiteral(", unread")));
+    setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
+    EnterActivatesButtons::install(this);
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (!m_notification.read())
+            Q_EMIT tapped(m_notification.id());
+    });
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(18, 10, 14, 10);
     column->setSpacing(4);
@@ -146,20 +139,13 @@ NotificationItem::NotificationItem(const AppNotification &notification, bool isD
     }
 }
 
-void NotificationItem::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return;
-    if (!m_notification.read())
-        Q_EMIT tapped(m_notification.id());
-}
-
 void NotificationItem::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const bool unread = !m_notification.read();
-    double tint = m_hover->isHovered() ? 0.12 : (unread ? 0.05 : 0.0);
-    if (m_hover->isHovered() && unread)
+    const bool lit = m_hover->isHovered() || hasFocus();
+    double tint = lit ? 0.12 : (unread ? 0.05 : 0.0);
+    if (lit && unread)
         tint = 0.15;
     if (tint > 0)
         p.fillRect(rect(), AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, tint)));
@@ -248,7 +234,7 @@ NotificationDropdown::NotificationDropdown(AppContext &context, QWidget *parent)
     column->addLayout(footer);
 
     connect(&m_context.notifications(), &NotificationService::changed, this, &NotificationDropdown::scheduleRebuild);
-    _rebuild();
+    rebuild();
 }
 
 void NotificationDropdown::paintEvent(QPaintEvent *)
@@ -287,11 +273,11 @@ void NotificationDropdown::scheduleRebuild()
     m_rebuildPending = true;
     QTimer::singleShot(0, this, [this] {
         m_rebuildPending = false;
-        _rebuild();
+        rebuild();
     });
 }
 
-void NotificationDropdown::_rebuild()
+void NotificationDropdown::rebuild()
 {
     auto &service = m_context.notifications();
     const int unread = service.unreadCount();
@@ -351,8 +337,12 @@ QWidget *NotificationDropdown::_buildCollapsibleSection(const Group &group, cons
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    auto *header = new SectionHeader([this, title] { toggleSection(title); }, section);
+    auto *header = new ContentButton(section);
     header->setObjectName(QStringLiteral("notificationSectionHeader_") + title);
+    header->setAccessibleName(title + QStringLiteral(", ") + QString::number(group.second.size()));
+    header->setStyleSheet(QStringLiteral("#%1{border:2px solid transparent;}#%1:focus{border-color:%2;}")
+                              .arg(header->objectName(), AppTheme::colour(AppPalette::lightBlue).name()));
+    connect(header, &QAbstractButton::clicked, this, [this, title] { toggleSection(title); });
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(18, 8, 12, 8);
     row->setSpacing(8);

@@ -5,6 +5,7 @@
 #include "design_system/app_icons.h"
 #include "models/app_notification.h"
 
+#include <QAbstractButton>
 #include <QFrame>
 #include <QList>
 #include <QMap>
@@ -16,8 +17,9 @@ class AppContext;
 class QLabel;
 class QVBoxLayout;
 
-/// One row of the notification panel; tinted while hovered and, more faintly, while unread.
-class NotificationItem : public QWidget {
+/// One row of the notification panel; tinted while hovered or focused and, more faintly, while
+/// unread. A tap, Enter or Space on an unread row asks to mark it read.
+class NotificationItem : public QAbstractButton {
     Q_OBJECT
 public:
     NotificationItem(const AppNotification &notification, bool isDark, bool showDivider,
@@ -32,7 +34,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
     AppNotification m_notification;
@@ -71,7 +72,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void _rebuild();
+    void rebuild();
     void scheduleRebuild();
     QWidget *_buildCollapsibleSection(const Group &group, const QDateTime &now);
     QWidget *_buildNotificationItem(const AppNotification &n, bool showDivider, const QDateTime &now);

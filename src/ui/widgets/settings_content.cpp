@@ -10,6 +10,7 @@
 #include "ui/onboarding/slides_onboarding.h"
 #include "ui/widgets/app_notice.h"
 #include "ui/widgets/circular_progress.h"
+#include "ui/widgets/content_button.h"
 #include "ui/widgets/text_reading_card.h"
 #include "ui/widgets/vault_check_card.h"
 
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedLayout>
@@ -32,26 +32,6 @@ QLabel *glyph(AppIcons::Glyph g, const QColor &colour, int size, QWidget *parent
     label->setFixedSize(size, size);
     return label;
 }
-
-/// A row that reacts to taps (the "Replay Introduction Slides" entry).
-class TapRow : public QFrame {
-public:
-    TapRow(std::function<void()> onTap, QWidget *parent) : QFrame(parent), m_onTap(std::move(onTap))
-    {
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 } // namespace
 
 SettingsScreenContent::SettingsScreenContent(AppContext &context, bool isDarkMode, QWidget *parent)
@@ -164,12 +144,17 @@ void SettingsScreenContent::_build()
     onboardingText->setStyleSheet(mutedCss);
     onboardingText->setWordWrap(true);
     onboardingColumn->addWidget(onboardingText);
-    auto *replay = new TapRow([this] { _replaySlides(); }, onboardingCard);
+    auto *replay = new ContentButton(onboardingCard);
     replay->setObjectName(QStringLiteral("replaySlidesRow"));
-    replay->setStyleSheet(QStringLiteral("#replaySlidesRow{border-radius:12px;background:%1;}"
-                                         "#replaySlidesRow:hover{background:%2;}")
+    replay->setAccessibleName(QStringLiteral("Replay Introduction Slides"));
+    replay->setAccessibleDescription(QStringLiteral("View the welcome slides again"));
+    connect(replay, &QAbstractButton::clicked, this, [this] { _replaySlides(); });
+    replay->setStyleSheet(QStringLiteral("#replaySlidesRow{border-radius:12px;background:%1;border:2px solid transparent;}"
+                                         "#replaySlidesRow:hover{background:%2;}"
+                                         "#replaySlidesRow:focus{border-color:%3;}")
                               .arg(AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, 0.08)).name(QColor::HexArgb),
-                                   AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, 0.18)).name(QColor::HexArgb)));
+                                   AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, 0.18)).name(QColor::HexArgb),
+                                   AppTheme::colour(AppPalette::lightBlue).name()));
     auto *replayRow = new QHBoxLayout(replay);
     replayRow->setContentsMargins(14, 12, 14, 12);
     replayRow->setSpacing(14);

@@ -6,15 +6,14 @@
 #include "design_system/app_theme.h"
 #include "base/debug_log.h"
 #include "services/walkthrough_steps.h"
+#include "ui/widgets/enter_activates_buttons.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
-#include <QKeyEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -46,17 +45,14 @@ QFrame *divider(QWidget *parent)
 
 NavItem::NavItem(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent)
     : QAbstractButton(parent), m_icon(icon), m_label(std::move(label)), m_routeKey(std::move(routeKey)),
-      m_hover(new HoverTracker(this, [this](bool hovered) {
-          if (!hovered)
-              m_pressed = false;
-          animateTo();
-      }))
+      m_hover(new HoverTracker(this, [this](bool) { animateTo(); }))
 {
     setObjectName(QStringLiteral("navItem_") + m_routeKey);
     setText(m_label);
     setAccessibleName(m_label);
     setFocusPolicy(Qt::StrongFocus);
-    // Space (the button's own key handling) and Enter choose the entry like a tap.
+    // A tap, Space (the button's own handling) and Enter choose the entry.
+    EnterActivatesButtons::install(this);
     connect(this, &QAbstractButton::clicked, this, [this] { Q_EMIT routeSelected(m_routeKey); });
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -96,29 +92,6 @@ void NavItem::setCollapsed(bool collapsed)
     m_collapsed = collapsed;
     setToolTip(collapsed ? m_label : QString());
     update();
-}
-
-void NavItem::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton)
-        m_pressed = true;
-}
-
-void NavItem::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tap = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    if (tap)
-        Q_EMIT routeSelected(m_routeKey);
-}
-
-void NavItem::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
 }
 
 void NavItem::focusInEvent(QFocusEvent *event)

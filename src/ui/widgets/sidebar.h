@@ -34,9 +34,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
@@ -50,7 +47,6 @@ private:
     bool m_selected = false;
     bool m_collapsed = false;
     HoverTracker *m_hover;
-    bool m_pressed = false;
     double m_tint = 0.0;
     QVariantAnimation m_tintAnimation;
 };

@@ -105,17 +105,17 @@ ThumbnailLoader::Thumbnail ThumbnailLoader::request(const FileItem &item, int ta
     m_pending.insert(key);
     ++m_started;
     if (batch) {
-        _loadBatch(item, targetSize, key);
+        loadBatch(item, targetSize, key);
     } else {
         m_queue.append(Job{key, item.id(), item.path(), targetSize});
         while (m_queue.size() > kMaxQueued)
             m_pending.remove(m_queue.takeFirst().key);
-        _pump();
+        pump();
     }
     return {State::loading, {}};
 }
 
-void ThumbnailLoader::_pump()
+void ThumbnailLoader::pump()
 {
     while (m_running < m_pool.maxThreadCount() && !m_queue.isEmpty()) {
         // Newest first: those are the cards on screen now.
@@ -124,13 +124,13 @@ void ThumbnailLoader::_pump()
         QtConcurrent::run(&m_pool, [path = job.path, target = job.target] { return decodeScaled(path, target); })
             .then(this, [this, job](const QImage &image) {
                 --m_running;
-                _finishSingle(job, image);
-                _pump();
+                finishSingle(job, image);
+                pump();
             });
     }
 }
 
-void ThumbnailLoader::_finishSingle(const Job &job, const QImage &image)
+void ThumbnailLoader::finishSingle(const Job &job, const QImage &image)
 {
     if (!m_pending.contains(job.key))
         return;
@@ -138,10 +138,10 @@ void ThumbnailLoader::_finishSingle(const Job &job, const QImage &image)
     t.state = image.isNull() ? State::failed : State::ready;
     if (!image.isNull())
         t.images.append(image);
-    _store(job.key, job.itemId, std::move(t));
+    store(job.key, job.itemId, std::move(t));
 }
 
-void ThumbnailLoader::_store(const QString &key, const QString &itemId, Thumbnail thumbnail)
+void ThumbnailLoader::store(const QString &key, const QString &itemId, Thumbnail thumbnail)
 {
     m_pending.remove(key);
     auto *stored = new Thumbnail(std::move(thumbnail));
@@ -149,7 +149,7 @@ void ThumbnailLoader::_store(const QString &key, const QString &itemId, Thumbnai
     Q_EMIT thumbnailChanged(itemId);
 }
 
-QCoro::Task<void> ThumbnailLoader::_loadBatch(FileItem item, int target, QString key)
+QCoro::Task<void> ThumbnailLoader::loadBatch(FileItem item, int target, QString key)
 {
     QPointer<ThumbnailLoader> self(this);
     FileItemService &fileItems = m_fileItems;
@@ -187,5 +187,5 @@ QCoro::Task<void> ThumbnailLoader::_loadBatch(FileItem item, int target, QString
         co_return;
     if (failed)
         result = Thumbnail{State::failed, {}};
-    _store(key, item.id(), std::move(result));
+    store(key, item.id(), std::move(result));
 }

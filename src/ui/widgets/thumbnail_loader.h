@@ -65,10 +65,10 @@ private:
         int target = 0;
     };
     static QString keyFor(const QString &id, int target) { return id + QLatin1Char('@') + QString::number(target); }
-    void _pump();
-    void _finishSingle(const Job &job, const QImage &image);
-    QCoro::Task<void> _loadBatch(FileItem item, int target, QString key);
-    void _store(const QString &key, const QString &itemId, Thumbnail thumbnail);
+    void pump();
+    void finishSingle(const Job &job, const QImage &image);
+    QCoro::Task<void> loadBatch(FileItem item, int target, QString key);
+    void store(const QString &key, const QString &itemId, Thumbnail thumbnail);
 
     FileItemService &m_fileItems;
     QThreadPool m_pool;

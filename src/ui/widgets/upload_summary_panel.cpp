@@ -4,6 +4,7 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
 #include "ui/widgets/circular_progress.h"
+#include "ui/widgets/content_button.h"
 #include "ui/widgets/item_paint_kit.h"
 
 #include <algorithm>
@@ -11,9 +12,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -62,34 +61,6 @@ QLabel *pill(const QString &text, const QColor &colour, QWidget *parent)
                              .arg(colour.name(), fill.name(QColor::HexArgb)));
     return label;
 }
-
-/// A batch card: tap or Enter/Space opens it.
-class BatchCard : public QFrame {
-public:
-    explicit BatchCard(std::function<void()> onTap, QWidget *parent) : QFrame(parent), m_onTap(std::move(onTap))
-    {
-        setFocusPolicy(Qt::StrongFocus);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && m_onTap)
-            m_onTap();
-    }
-    void keyPressEvent(QKeyEvent *event) override
-    {
-        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) && m_onTap) {
-            m_onTap();
-            return;
-        }
-        QFrame::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 
@@ -159,7 +130,7 @@ UploadSummaryPanel::UploadSummaryPanel(QWidget *parent) : QFrame(parent)
     column->addWidget(scroll);
     scroll->setVisible(false);
     setVisible(false);
-    _rebuild();
+    rebuild();
 }
 
 QString UploadSummaryPanel::fileName(const QString &path)
@@ -201,7 +172,7 @@ void UploadSummaryPanel::setBatches(const QList<std::shared_ptr<UploadBatch>> &b
                 _loadBatchThumbnails(b);
         }
     }
-    _rebuild();
+    rebuild();
 }
 
 void UploadSummaryPanel::setExpanded(bool expanded)
@@ -213,7 +184,7 @@ void UploadSummaryPanel::setExpanded(bool expanded)
                 _loadBatchThumbnails(b);
         }
     }
-    _rebuild();
+    rebuild();
 }
 
 void UploadSummaryPanel::_loadBatchThumbnails(const std::shared_ptr<UploadBatch> &batch)
@@ -231,11 +202,11 @@ void UploadSummaryPanel::_loadBatchThumbnails(const std::shared_ptr<UploadBatch>
     }).then(this, [this, id](const QList<QImage> &previews) {
         m_batchThumbnails.insert(id, previews);
         m_thumbnailsLoading.remove(id);
-        _rebuild();
+        rebuild();
     });
 }
 
-void UploadSummaryPanel::_rebuild()
+void UploadSummaryPanel::rebuild()
 {
     setVisible(!m_batches.isEmpty());
     int active = 0;
@@ -262,9 +233,9 @@ void UploadSummaryPanel::_rebuild()
     scroll->setVisible(m_isExpanded && !m_batches.isEmpty());
     if (!m_isExpanded || m_batches.isEmpty())
         return;
-    m_contentLayout->addWidget(_buildStats());
+    m_contentLayout->addWidget(buildStats());
     for (int i = 0; i < m_batches.size(); ++i)
-        m_contentLayout->addWidget(_buildBatchCard(i, m_batches[i]));
+        m_contentLayout->addWidget(buildBatchCard(i, m_batches[i]));
     bool allComplete = true;
     for (const auto &b : m_batches)
         allComplete = allComplete && b->isComplete();
@@ -289,7 +260,7 @@ void UploadSummaryPanel::_rebuild()
     scroll->setMinimumHeight(std::min(420, m_content->sizeHint().height()));
 }
 
-QWidget *UploadSummaryPanel::_buildStats()
+QWidget *UploadSummaryPanel::buildStats()
 {
     int files = 0;
     double size = 0;
@@ -348,7 +319,7 @@ QWidget *UploadSummaryPanel::_buildStats()
     return box;
 }
 
-QWidget *UploadSummaryPanel::_buildBatchCard(int index, const std::shared_ptr<UploadBatch> &batch)
+QWidget *UploadSummaryPanel::buildBatchCard(int index, const std::shared_ptr<UploadBatch> &batch)
 {
     const bool dark = AppTheme::isDark();
     QString status;
@@ -368,12 +339,12 @@ QWidget *UploadSummaryPanel::_buildBatchCard(int index, const std::shared_ptr<Up
         icon = AppIcons::cloudUpload;
     }
     std::weak_ptr<UploadBatch> weak = batch;
-    auto *card = new BatchCard(
-        [this, weak] {
-            if (auto b = weak.lock(); b && !b->files().isEmpty())
-                Q_EMIT batchTapped(b);
-        },
-        m_content);
+    // A tap or Enter/Space opens the batch.
+    auto *card = new ContentButton(m_content);
+    connect(card, &QAbstractButton::clicked, this, [this, weak] {
+        if (auto b = weak.lock(); b && !b->files().isEmpty())
+            Q_EMIT batchTapped(b);
+    });
     const QString title = QStringLiteral("Batch ") + QString::number(index + 1);
     card->setObjectName(QStringLiteral("batchCard_") + QString::number(index));
     card->setAccessibleName(title + QStringLiteral(", ") + status + QStringLiteral(", ") + QString::number(batch->files().size())
@@ -477,7 +448,7 @@ QWidget *UploadSummaryPanel::_buildBatchCard(int index, const std::shared_ptr<Up
         row->setSpacing(8);
         const int n = int(std::min<qsizetype>(kPreviewFiles, batch->files().size()));
         for (int i = 0; i < n; ++i)
-            row->addWidget(_buildFileTile(batch, i, strip));
+            row->addWidget(buildFileTile(batch, i, strip));
         if (batch->files().size() > kPreviewFiles) {
             auto *more = textLabel(QStringLiteral("+") + QString::number(batch->files().size() - kPreviewFiles),
                                    AppFonts::font(AppTypography::body, 14, 700), ItemPaintKit::textColour(dark), strip);
@@ -500,7 +471,7 @@ QWidget *UploadSummaryPanel::_buildBatchCard(int index, const std::shared_ptr<Up
     return card;
 }
 
-QWidget *UploadSummaryPanel::_buildFileTile(const std::shared_ptr<UploadBatch> &batch, int fileIndex, QWidget *parent)
+QWidget *UploadSummaryPanel::buildFileTile(const std::shared_ptr<UploadBatch> &batch, int fileIndex, QWidget *parent)
 {
     const bool dark = AppTheme::isDark();
     const QString path = batch->files()[fileIndex];

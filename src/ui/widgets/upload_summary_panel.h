@@ -46,11 +46,11 @@ Q_SIGNALS:
     void batchTapped(const std::shared_ptr<UploadBatch> &batch);
 
 private:
-    void _rebuild();
+    void rebuild();
     void _loadBatchThumbnails(const std::shared_ptr<UploadBatch> &batch);
-    QWidget *_buildStats();
-    QWidget *_buildBatchCard(int index, const std::shared_ptr<UploadBatch> &batch);
-    QWidget *_buildFileTile(const std::shared_ptr<UploadBatch> &batch, int fileIndex, QWidget *parent);
+    QWidget *buildStats();
+    QWidget *buildBatchCard(int index, const std::shared_ptr<UploadBatch> &batch);
+    QWidget *buildFileTile(const std::shared_ptr<UploadBatch> &batch, int fileIndex, QWidget *parent);
 
     QList<std::shared_ptr<UploadBatch>> m_batches;
     QSet<QString> m_seenIds;

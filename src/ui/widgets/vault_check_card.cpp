@@ -44,8 +44,8 @@ VaultCheckCard::VaultCheckCard(const AppContext &context, bool isDarkMode, QWidg
 {
     // The context outlives the windows built over it.
     m_runner = [&context](bool repair) -> QCoro::Task<VaultCheckReport> {
-        VaultCheckService service(context.database(), context.fileItems(), KeychainService::instance(),
-                                  LocalVaultService(context.prefs()), std::make_shared<OcrService>());
+        VaultCheckService service(context.database(), context.fileItems(), context.keychain(),
+                                  LocalVaultService(context.prefs()), context.makeOcrService());
         auto running = repair ? service.repair() : service.check();
         co_return co_await running;
     };
