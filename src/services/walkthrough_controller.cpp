@@ -1,7 +1,5 @@
 #include "services/walkthrough_controller.h"
 
-WalkthroughController::WalkthroughController(QObject *parent) : QObject(parent) {}
-
 WalkthroughController::WalkthroughController(PrefsService prefs, QObject *parent)
     : QObject(parent), m_onboarding(std::move(prefs))
 {

@@ -9,8 +9,6 @@ class WalkthroughController : public QObject {
     Q_OBJECT
 
 public:
-    /// Over the process-wide preferences store.
-    explicit WalkthroughController(QObject *parent = nullptr);
     explicit WalkthroughController(PrefsService prefs, QObject *parent = nullptr);
 
     /// Completes without changing state or emitting changed().
