@@ -2,6 +2,8 @@
 // Runs only when TALLYWICK_SCREENSHOT_DIR names the output folder (scripts/screenshots sets it).
 #include "ui_fixture.h"
 
+#include "support/test_database.h"
+
 #include "design_system/app_theme.h"
 #include "services/onboarding_service.h"
 #include "ui/dashboard_screen.h"
@@ -65,7 +67,9 @@ void shootTheme(const QString &dir, bool dark)
 {
     const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
     Shots shots(dir, theme);
-    UiServices s;
+    // The dashboard's sections read the store: give them one of their own.
+    TestDatabase database;
+    UiServices s(std::make_shared<MemoryKeyValueStore>(), &database.db());
     s.now = QDateTime::currentDateTime();
     if (dark)
         s.theme.toggleTheme();

@@ -212,6 +212,11 @@ void SettingsScreenContent::_build()
     buttons->addWidget(reset);
     buttons->addStretch(1);
     rootColumn->addLayout(buttons);
+    // The page scrolls once the cards below need more than the window's height: the path and
+    // the buttons keep their height instead of being squeezed to make room.
+    pathBox->setMinimumHeight(path->fontMetrics().height() + 20);
+    change->setMinimumHeight(change->sizeHint().height());
+    reset->setMinimumHeight(reset->sizeHint().height());
     column->addWidget(rootCard);
     column->addWidget(new TextReadingCard(m_context, m_isDark, page));
     column->addWidget(new VaultCheckCard(m_context, m_isDark, page));
