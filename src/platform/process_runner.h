@@ -9,6 +9,8 @@
 #include <chrono>
 #include <memory>
 
+class QProcess;
+
 /// What a finished child process left behind.
 struct ProcessResult {
     int exitCode = 0;
@@ -40,6 +42,13 @@ public:
                                                     QMap<QString, QString> extraEnvironment,
                                                     std::chrono::milliseconds timeout,
                                                     std::shared_ptr<StopSignal> stop);
+
+    /// Starts `program` to keep running with its standard input and output open, for a caller
+    /// that talks to it over several requests; the child dies with this program. Null when this
+    /// runner only runs programs to their end (callers then use run()). Throws as run() does when
+    /// the program cannot be started.
+    virtual std::unique_ptr<QProcess> startSession(QString program, QStringList arguments,
+                                                   QMap<QString, QString> extraEnvironment);
 
     /// The process-wide runner over QProcess.
     static std::shared_ptr<ProcessRunner> system();

@@ -43,6 +43,30 @@ QCoro::Task<ProcessResult> ProcessRunner::runStoppable(QString program, QStringL
     co_return result;
 }
 
+std::unique_ptr<QProcess> ProcessRunner::startSession(QString, QStringList, QMap<QString, QString>) { return nullptr; }
+
+std::unique_ptr<QProcess> QProcessRunner::startSession(QString program, QStringList arguments,
+                                                       QMap<QString, QString> extraEnvironment)
+{
+    auto process = std::make_unique<QProcess>();
+    if (!extraEnvironment.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = extraEnvironment.cbegin(); it != extraEnvironment.cend(); ++it)
+            env.insert(it.key(), it.value());
+        process->setProcessEnvironment(env);
+    }
+    process->setProgram(program);
+    process->setArguments(arguments);
+    ChildProcessLifetime::tieToParent(*process);
+    process->start(QIODevice::ReadWrite);
+    if (!process->waitForStarted(30'000)) {
+        if (!programExists(program))
+            throw AppException(QStringLiteral("Program not found: ") + program);
+        throw AppException(QStringLiteral("Failed to start ") + program + QStringLiteral(": ") + process->errorString());
+    }
+    return process;
+}
+
 QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList arguments,
                                                QMap<QString, QString> extraEnvironment,
                                                std::chrono::milliseconds timeout)

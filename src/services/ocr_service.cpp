@@ -4,6 +4,7 @@
 #include "platform/huge_page_allocation.h"
 #include "services/process_slots.h"
 #include "services/stale_temp_folders.h"
+#include "services/tesseract_session.h"
 #include "services/text_layer_quality.h"
 #include "base/debug_log.h"
 
@@ -133,6 +134,8 @@ OcrService::OcrService(PrefsService prefs, TesseractBundler bundler, std::shared
 {
 }
 
+OcrService::~OcrService() = default;
+
 void OcrService::clearCache() { textCache().clear(); }
 
 QSize OcrService::pageRenderSize(QSizeF pointSize)
@@ -213,12 +216,33 @@ QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progr
         co_return *remembered;
     }
 
+    // A stopped document leaves no Tesseract behind, not even one waiting for a next page: those
+    // are ended at once, while this document may still be waiting for its page to be rendered.
+    struct StopHook {
+        std::shared_ptr<StopSignal> stop;
+        int id = 0;
+        ~StopHook()
+        {
+            if (stop)
+                stop->remove(id);
+        }
+    };
+    StopHook hook{progress.stop};
+    if (hook.stop)
+        hook.id = hook.stop->onStop([this] { _endIdleSessions(); });
+
     bool complete = true;
     QString text;
-    if (isPdf)
-        text = co_await _extractTextFromPdf(filePath, std::move(progress), useTextLayer, &complete);
-    else
-        text = co_await extractTextFromImage(filePath, progress.stop);
+    try {
+        if (isPdf)
+            text = co_await _extractTextFromPdf(filePath, std::move(progress), useTextLayer, &complete);
+        else
+            text = co_await extractTextFromImage(filePath, progress.stop);
+    } catch (...) {
+        if (OcrCancelled::is(std::current_exception()))
+            _endIdleSessions();
+        throw;
+    }
     // A document with a failed page is not remembered, so a later attempt runs again.
     if (complete)
         textCache().store(key, text);
@@ -449,26 +473,35 @@ QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_pt
             environment.insert(setting->first, setting->second);
 
         DebugLog::write(QStringLiteral("🔍 Running Tesseract with file: ") + input);
-        QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                         QStringLiteral("--psm"), QStringLiteral("3")};
-        // A format without a resolution of its own is given the one the page was rendered at.
-        if (dpi > 0)
-            args << QStringLiteral("--dpi") << QString::number(dpi);
         // One process per core at most; each has one thread, so a batch keeps every core busy
         // without the processes slowing each other down.
         ProcessSlots &slots = ProcessSlots::tesseract();
         auto acquiring = slots.acquire(stop);
         if (!co_await acquiring)
             throw OcrCancelled();
-        ProcessResult result;
-        try {
-            auto running = runner->runStoppable(exe, args, environment, std::chrono::minutes(10), stop);
-            result = co_await running;
-        } catch (...) {
-            slots.release();
-            throw;
+        struct SlotHold {
+            ProcessSlots &slots;
+            ~SlotHold() { slots.release(); }
+        };
+        const SlotHold holding{slots};
+
+        // Rendered pages (written by this program, all of one resolution) go to a Tesseract that
+        // stays running for the next page.
+        if (dpi > 0 && TesseractSession::canTake(input)) {
+            if (TesseractSession *session = _freeSession(dpi, exe, environment)) {
+                auto recognising = session->recognise(input, stop, std::chrono::minutes(10));
+                const QByteArray text = co_await recognising;
+                co_return QString::fromLocal8Bit(text).trimmed();
+            }
         }
-        slots.release();
+
+        QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+                         QStringLiteral("--psm"), QStringLiteral("3")};
+        // A format without a resolution of its own is given the one the page was rendered at.
+        if (dpi > 0)
+            args << QStringLiteral("--dpi") << QString::number(dpi);
+        auto running = runner->runStoppable(exe, args, environment, std::chrono::minutes(10), stop);
+        const ProcessResult result = co_await running;
         if (result.stopped)
             throw OcrCancelled();
         if (result.exitCode != 0)
@@ -483,4 +516,39 @@ QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_pt
             throw AppException(kNotFoundMessage);
         throw;
     }
+}
+
+TesseractSession *OcrService::_freeSession(int dpi, const QString &exe, const QMap<QString, QString> &environment)
+{
+    std::erase_if(m_sessions, [](const std::unique_ptr<TesseractSession> &session) {
+        return !session->isBusy() && !session->isRunning();
+    });
+    for (const std::unique_ptr<TesseractSession> &session : m_sessions)
+        if (!session->isBusy() && session->dpi() == dpi)
+            return session.get();
+    // Room for one more: the caller holds a slot, so at most capacity - 1 of ours are busy.
+    if (int(m_sessions.size()) >= ProcessSlots::tesseract().capacity()) {
+        const auto idle = std::find_if(m_sessions.begin(), m_sessions.end(),
+                                       [](const std::unique_ptr<TesseractSession> &session) { return !session->isBusy(); });
+        if (idle == m_sessions.end())
+            return nullptr;
+        m_sessions.erase(idle);
+    }
+    std::unique_ptr<QProcess> process = m_runner->startSession(exe, TesseractSession::arguments(dpi), environment);
+    if (!process)
+        return nullptr;
+    auto session = std::make_unique<TesseractSession>(std::move(process), dpi,
+                                                      TesseractSession::writeBlankPage(temporaryFolder()));
+    session->setIdleLimit(kSessionIdleLimit);
+    DebugLog::write(QStringLiteral("🔍 Tesseract started for rendered pages (process ")
+                    + QString::number(session->processId()) + QLatin1Char(')'));
+    m_sessions.push_back(std::move(session));
+    return m_sessions.back().get();
+}
+
+void OcrService::_endIdleSessions()
+{
+    for (const std::unique_ptr<TesseractSession> &session : m_sessions)
+        if (!session->isBusy())
+            session->end();
 }

@@ -12,8 +12,12 @@
 #include <QSizeF>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
+
+class TesseractSession;
 
 /// Extracts the plain text of a document (an image, or a PDF page by page) by running Tesseract
 /// as a child process. A PDF page with a usable text layer is read from it instead, unless the
@@ -24,6 +28,9 @@ public:
     OcrService();
     OcrService(PrefsService prefs, TesseractBundler bundler,
                std::shared_ptr<ProcessRunner> runner = ProcessRunner::system());
+    ~OcrService();
+    OcrService(const OcrService &) = delete;
+    OcrService &operator=(const OcrService &) = delete;
 
     /// Chooses the executable: "tesseractPath", else the unpacked bundle, else "tesseract" on
     /// the search path. Runs once per instance.
@@ -44,6 +51,8 @@ public:
     /// The chosen executable; empty until initialised.
     QString executablePath() const { return m_executable; }
 
+    /// How long a Tesseract process that recognises rendered pages waits for the next page.
+    static constexpr std::chrono::milliseconds kSessionIdleLimit{5000};
     /// Pixels per inch at which PDF pages are rendered for recognition.
     static constexpr int kPdfRenderDpi = 200;
     /// How many recognised texts the per-process cache keeps.
@@ -71,6 +80,11 @@ private:
     /// `dpi`: the image's resolution, for a format that does not carry it (0: the file's own).
     QCoro::Task<QString> _runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop, int dpi = 0);
     QCoro::Task<QString> extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop);
+    /// A free Tesseract process for rendered pages of `dpi`, started when none is free; null when
+    /// the runner cannot keep processes running.
+    TesseractSession *_freeSession(int dpi, const QString &exe, const QMap<QString, QString> &environment);
+    /// Ends the processes that are not recognising a page.
+    void _endIdleSessions();
 
     PrefsService m_prefs;
     TesseractBundler m_bundler;
@@ -89,4 +103,7 @@ private:
         }
     };
     std::unique_ptr<QProcess, StopWorker> m_spareWorker;
+    // Tesseract processes kept between rendered pages (at most one per core), each recognising
+    // one page at a time.
+    std::vector<std::unique_ptr<TesseractSession>> m_sessions;
 };

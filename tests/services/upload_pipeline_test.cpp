@@ -1000,3 +1000,78 @@ TEST_F(ParallelBatchTest, CancelKillsTheRunningTesseractsAndStoresNothingMore)
     EXPECT_TRUE(notifications.notifications().isEmpty());
     EXPECT_TRUE(QDir(OcrService::temporaryFolder()).entryList(QDir::Files).isEmpty()) << "page images removed";
 }
+
+// The program's own runner: rendered pages go to Tesseract processes that are kept between pages.
+class KeptTesseractBatchTest : public ParallelBatchTest {
+protected:
+    void SetUp() override
+    {
+        ParallelBatchTest::SetUp();
+        auto ocr = std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
+                                                TesseractBundler(kAssets), ProcessRunner::system());
+        pipeline = UploadPipeline::create(fileItems, notifications, LocalVaultService(PrefsService(vaultPrefs)), ocr);
+        pipeline->setView(&view);
+    }
+};
+
+TEST_F(KeptTesseractBatchTest, FilesAreStoredInOrderWithTheirOwnTexts)
+{
+    const QStringList files = scans(5);
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch(files)), 5);
+    const auto rows = bills();
+    ASSERT_EQ(rows.size(), 6u);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(QFileInfo(rows[i].sourcePath).fileName(), QStringLiteral("scan%1.pdf").arg(i + 1));
+        EXPECT_EQ(rows[i].visitDateFull, QStringLiteral("2024-05-%1").arg(11 + i));
+        EXPECT_TRUE(rows[i].rawText.value_or(QString()).contains(QStringLiteral("Consultation $%1.00").arg(101 + i)))
+            << rows[i].rawText.value_or(QString()).toStdString();
+    }
+    EXPECT_FALSE(pipeline->uploadBatches()[0]->hasError());
+}
+
+TEST_F(KeptTesseractBatchTest, CancelKillsEveryTesseractAndStoresNothingMore)
+{
+    QStringList files = scans(1);
+    for (int i = 2; i <= 6; ++i) {
+        const QString path = picked(QStringLiteral("scan%1.pdf").arg(i));
+        QStringList lines = ocr_documents::billLines();
+        lines << ocr_documents::billLines();
+        const ocr_documents::PdfPage page(lines, true);
+        ASSERT_TRUE(ocr_documents::writeMixedPdf(path, {page, page, page, page}, 11));
+        files << path;
+    }
+    int childrenAtCancel = -1;
+    int storedAtCancel = -1;
+    bool scheduled = false;
+    view.onRebuild = [&] {
+        const auto &batches = pipeline->uploadBatches();
+        if (scheduled || batches.isEmpty() || batches[0]->processedCount() != 1)
+            return;
+        // The first file is stored; the batch stands still inside this rebuild while the next
+        // files reach Tesseract.
+        scheduled = true;
+        QElapsedTimer waiting;
+        waiting.start();
+        while (tesseractChildren() < 1 && waiting.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        childrenAtCancel = tesseractChildren();
+        storedAtCancel = batches[0]->processedCount();
+        pipeline->_cancelBatch(*batches[0]);
+        QElapsedTimer sinceCancel;
+        sinceCancel.start();
+        while (tesseractChildren() > 0 && sinceCancel.elapsed() < 500)
+            QThread::msleep(5);
+        EXPECT_EQ(tesseractChildren(), 0) << "killed at once, the idle ones too";
+    };
+
+    const int stored = TestDatabase::await(pipeline->_processBatch(files));
+    EXPECT_GE(childrenAtCancel, 1) << "the next files were being read when the user cancelled";
+    EXPECT_EQ(storedAtCancel, 1);
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(tesseractChildren(), 0);
+    const auto rows = bills();
+    ASSERT_EQ(rows.size(), 1u) << "nothing stored after the cancel";
+    EXPECT_EQ(QFileInfo(rows[0].sourcePath).fileName(), QStringLiteral("scan1.pdf"));
+    EXPECT_EQ(pipeline->uploadBatches()[0]->errorMessage(), QStringLiteral("Upload cancelled by user"));
+    EXPECT_TRUE(QDir(OcrService::temporaryFolder()).entryList(QDir::Files).isEmpty()) << "page images removed";
+}
