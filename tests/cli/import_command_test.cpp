@@ -139,7 +139,9 @@ TEST_F(ImportCommandTest, InterruptCancelsTheBatchBeforeItsNextFile)
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral(TALLYWICK_CLI_PATH), cliArgs(QStringList{QStringLiteral("-v"), QStringLiteral("import")} + files));
     ASSERT_TRUE(p.waitForStarted());
-    // Interrupt once the first document is stored.
+    // Interrupt once the first document is stored (the wait below must wake on the error output,
+    // where that line comes, not sit out its timeout waiting for the standard output).
+    p.setReadChannel(QProcess::StandardError);
     QByteArray err;
     while (!err.contains("✅ Bill saved to database") && p.state() == QProcess::Running) {
         p.waitForReadyRead(1000);
