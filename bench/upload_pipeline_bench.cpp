@@ -1,7 +1,7 @@
 // Whole uploads against bare Tesseract runs on the same rendered pages, side by side in one run:
 // a single one-page born-digital PDF through the single-file flow (read from its text layer; its
-// vault copy's reading comes from the content cache), and a batch of 20 distinct one-page scanned
-// PDFs (recognised, the next files while the current one is stored).
+// vault copy's reading comes from the content cache), a batch of 20 distinct one-page scanned
+// PDFs (recognised, the next files while the current one is stored), and one four-page scan.
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
@@ -57,6 +57,7 @@ struct Fixture {
     QString singlePng;
     QStringList batch;
     QStringList batchPngs;
+    QString longScan; // four scanned pages: the first four of the batch in one file
     QString exe;
     QString tessdata;
     std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
@@ -101,6 +102,11 @@ Fixture &fixture()
             f.batchPngs << renderPage(pdf);
         }
 
+        f.longScan = docs + QStringLiteral("/long_scan.pdf");
+        QList<ocr_documents::PdfPage> pages;
+        for (int i = 1; i <= 4; ++i)
+            pages.append({billLines(i), true});
+        ocr_documents::writeMixedPdf(f.longScan, pages, 11);
         const QString root = f.dir.path() + QStringLiteral("/vault");
         QDir().mkpath(root);
         f.keychain = std::make_unique<KeychainService>(f.credentials);
@@ -221,6 +227,14 @@ void BM_BatchOf20ScannedPdfsVsTwentyRawRuns(benchmark::State &state)
     sideBySide(state, f.batch, f.batchPngs);
 }
 BENCHMARK(BM_BatchOf20ScannedPdfsVsTwentyRawRuns)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
+
+// One long scan alone: its pages are rendered and recognised side by side.
+void BM_FourPageScanVsFourRawRuns(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    sideBySide(state, {f.longScan}, f.batchPngs.mid(0, 4));
+}
+BENCHMARK(BM_FourPageScanVsFourRawRuns)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -19,11 +19,13 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QPromise>
 #include <QPdfDocument>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <deque>
 #include <list>
 
 namespace {
@@ -343,6 +345,26 @@ QCoro::Task<std::optional<OcrService::PageImage>> OcrService::_convertPdfPageToI
     co_return std::nullopt;
 }
 
+// What became of one page handed to Tesseract.
+struct OcrService::PageOutcome {
+    QString text;
+    std::exception_ptr error;
+};
+
+QCoro::Task<void> OcrService::_recognisePage(OcrService *self, QString image, std::shared_ptr<StopSignal> stop, int dpi,
+                                             std::shared_ptr<QPromise<PageOutcome>> promise)
+{
+    PageOutcome outcome;
+    try {
+        auto recognising = self->_runTesseract(image, std::move(stop), dpi);
+        outcome.text = co_await recognising;
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    promise->addResult(outcome);
+    promise->finish();
+}
+
 QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgress progress, bool useTextLayer,
                                                      bool *complete)
 {
@@ -360,32 +382,48 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
         throw AppException(QStringLiteral("PDF has no pages"));
     DebugLog::write(QStringLiteral("📄 Processing PDF with ") + QString::number(pageCount) + QStringLiteral(" page(s)"));
 
+    // Holds the page images until every page handed to Tesseract has come back.
     TempFileCleanup cleanup;
-    QString text;
+    std::vector<std::optional<QString>> pageTexts(size_t(pageCount) + 1);
     int failedPages = 0;
     QString lastPageError;
-    const auto appendPage = [&text, pageCount](int page, const QString &pageText) {
-        if (pageText.isEmpty())
+    std::exception_ptr stopped;
+    const auto pageFailed = [&](int page, const std::exception_ptr &error) {
+        if (OcrCancelled::is(error)) {
+            if (!stopped)
+                stopped = error;
             return;
-        if (pageCount > 1)
-            text += QStringLiteral("--- Page ") + QString::number(page) + QStringLiteral(" ---\n");
-        text += pageText + QLatin1Char('\n');
-        if (pageCount > 1 && page < pageCount)
-            text += QLatin1Char('\n');
+        }
+        DebugLog::write(QStringLiteral("⚠️ Error processing page ") + QString::number(page) + QStringLiteral(": ")
+                        + exceptionDisplayText(error));
+        *complete = false;
+        ++failedPages;
+        lastPageError = exceptionMessage(error);
     };
-    for (int page = 1; page <= pageCount; ++page) {
-        if (progress.cancelled())
-            throw OcrCancelled();
+    // Pages being recognised, oldest first. The next page is rendered while they run, so that a
+    // long scan keeps every core busy; no more are handed out than there are cores.
+    struct Reading {
+        int page;
+        QFuture<PageOutcome> result;
+    };
+    std::deque<Reading> reading;
+    const auto waitingTooMany = [&reading] { return int(reading.size()) >= ProcessSlots::tesseract().capacity(); };
+
+    for (int page = 1; page <= pageCount && !stopped; ++page) {
+        if (progress.cancelled()) {
+            stopped = std::make_exception_ptr(OcrCancelled());
+            break;
+        }
         if (progress.onPage)
             progress.onPage(page, pageCount);
         try {
             std::optional<QString> layerText;
             if (useTextLayer) {
-                auto reading = readTextLayer(pdf, page);
-                layerText = co_await reading;
+                auto readingLayer = readTextLayer(pdf, page);
+                layerText = co_await readingLayer;
             }
             if (layerText) {
-                appendPage(page, *layerText);
+                pageTexts[size_t(page)] = *layerText;
                 continue;
             }
             auto converting = _convertPdfPageToImage(pdf, page);
@@ -402,18 +440,50 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
             // The worker has done its part for the last page: it is not kept while Tesseract runs.
             if (page == pageCount)
                 pdf.close();
-            auto recognising = _runTesseract(image->path, progress.stop, image->dpi);
-            const QString pageText = co_await recognising;
-            appendPage(page, pageText);
+            auto promise = std::make_shared<QPromise<PageOutcome>>();
+            promise->start();
+            reading.push_back({page, promise->future()});
+            // Runs on by itself; its outcome is collected below, in page order.
+            _recognisePage(this, image->path, progress.stop, image->dpi, promise);
+            while (waitingTooMany() && !stopped) {
+                QFuture<PageOutcome> oldest = reading.front().result;
+                const PageOutcome outcome = co_await oldest;
+                const int done = reading.front().page;
+                reading.pop_front();
+                if (outcome.error)
+                    pageFailed(done, outcome.error);
+                else
+                    pageTexts[size_t(done)] = outcome.text;
+            }
         } catch (...) {
-            if (OcrCancelled::is(std::current_exception()))
-                throw;
-            DebugLog::write(QStringLiteral("⚠️ Error processing page ") + QString::number(page) + QStringLiteral(": ")
-                            + currentDisplayText());
-            *complete = false;
-            ++failedPages;
-            lastPageError = exceptionMessage(std::current_exception());
+            pageFailed(page, std::current_exception());
         }
+    }
+    // Every page handed out comes back before the page images are removed; after a stop they
+    // come back at once (their Tesseract is killed).
+    while (!reading.empty()) {
+        QFuture<PageOutcome> oldest = reading.front().result;
+        const PageOutcome outcome = co_await oldest;
+        const int done = reading.front().page;
+        reading.pop_front();
+        if (outcome.error)
+            pageFailed(done, outcome.error);
+        else
+            pageTexts[size_t(done)] = outcome.text;
+    }
+    if (stopped)
+        std::rethrow_exception(stopped);
+
+    QString text;
+    for (int page = 1; page <= pageCount; ++page) {
+        const QString pageText = pageTexts[size_t(page)].value_or(QString());
+        if (pageText.isEmpty())
+            continue;
+        if (pageCount > 1)
+            text += QStringLiteral("--- Page ") + QString::number(page) + QStringLiteral(" ---\n");
+        text += pageText + QLatin1Char('\n');
+        if (pageCount > 1 && page < pageCount)
+            text += QLatin1Char('\n');
     }
     // Empty text from a document none of whose pages could be read would pass for a blank page.
     if (failedPages == pageCount)

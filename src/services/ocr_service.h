@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QImage>
 #include <QProcess>
+#include <QPromise>
 #include <QSizeF>
 #include <QString>
 
@@ -69,6 +70,10 @@ public:
 
 private:
     QCoro::Task<QString> _extractTextFromPdf(QString filePath, OcrProgress progress, bool useTextLayer, bool *complete);
+    struct PageOutcome;
+    /// Recognises one rendered page and hands its text or failure to `promise`.
+    static QCoro::Task<void> _recognisePage(OcrService *self, QString image, std::shared_ptr<StopSignal> stop, int dpi,
+                                            std::shared_ptr<QPromise<PageOutcome>> promise);
     /// The page's text layer when it is usable (TextLayerQuality); none: recognise the page.
     static QCoro::Task<std::optional<QString>> readTextLayer(PdfRenderClient &pdf, int page);
     struct PageImage {

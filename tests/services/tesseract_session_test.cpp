@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 
 namespace {
@@ -201,8 +202,9 @@ TEST_F(TesseractSessionTest, StopKillsTheProcessAtOnceAndIdleSessionsEndThemselv
     EXPECT_GE(waiting.elapsed(), 250);
 }
 
-// Rendered PDF pages reach Tesseract through sessions when the runner can keep them.
-TEST_F(TesseractSessionTest, OcrServiceSharesOneProcessAcrossPagesAndReplacesOneThatDied)
+// Rendered PDF pages reach Tesseract through sessions when the runner can keep them, the pages of
+// one document side by side.
+TEST_F(TesseractSessionTest, OcrServiceKeepsAProcessPerCoreForPagesAndReplacesOnesThatDied)
 {
     const QString scan = dir.path() + QStringLiteral("/scan.pdf");
     const ocr_documents::PdfPage first(ocr_documents::billLines(), true);
@@ -224,22 +226,34 @@ TEST_F(TesseractSessionTest, OcrServiceSharesOneProcessAcrossPagesAndReplacesOne
     OcrService::clearCache();
     OcrService ocr(prefs(), TesseractBundler(kAssets));
     DebugLog::Capture log;
-    EXPECT_EQ(waitForTask(ocr.extractText(scan)), expected);
-    const QStringList started = log.linesStartingWith(QStringLiteral("🔍 Tesseract started for rendered pages (process "));
-    ASSERT_EQ(started.size(), 1) << "both pages in one process";
-    const qint64 pid = started[0].section(QLatin1String("(process "), 1).chopped(1).toLongLong();
-    EXPECT_TRUE(alive(pid)) << "kept for the next page";
+    const QString startLine = QStringLiteral("🔍 Tesseract started for rendered pages (process ");
+    EXPECT_EQ(waitForTask(ocr.extractText(scan)), expected) << "the pages' texts in page order";
+    const QStringList started = log.linesStartingWith(startLine);
+    // The second page is rendered and recognised while the first is: on a machine with two
+    // cores or more, each has a process of its own.
+    const int cores = QThread::idealThreadCount();
+    ASSERT_EQ(started.size(), std::min(cores, 2)) << started.join(QLatin1Char('\n')).toStdString();
+    QList<qint64> pids;
+    for (const QString &line : started) {
+        pids << line.section(startLine, 1).chopped(1).toLongLong();
+        EXPECT_TRUE(alive(pids.last())) << "kept for the next page";
+    }
     EXPECT_TRUE(QDir(OcrService::temporaryFolder()).entryList(QDir::Files).isEmpty()) << "page images removed";
 
-    ::kill(pid_t(pid), SIGKILL);
-    QElapsedTimer dying;
-    dying.start();
-    while (alive(pid) && dying.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     log.clear();
     EXPECT_TRUE(waitForTask(ocr.extractText(other)).contains(QStringLiteral("CBC $42.00")));
-    EXPECT_EQ(log.linesStartingWith(QStringLiteral("🔍 Tesseract started for rendered pages")).size(), 1)
-        << "a new process for the dead one";
+    EXPECT_TRUE(log.linesStartingWith(startLine).isEmpty()) << "the next document's page goes to a waiting process";
+
+    for (qint64 pid : pids)
+        ::kill(pid_t(pid), SIGKILL);
+    QElapsedTimer dying;
+    dying.start();
+    while (std::any_of(pids.cbegin(), pids.cend(), alive) && dying.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    OcrService::clearCache();
+    log.clear();
+    EXPECT_TRUE(waitForTask(ocr.extractText(other)).contains(QStringLiteral("CBC $42.00")));
+    EXPECT_EQ(log.linesStartingWith(startLine).size(), 1) << "a new process for the dead ones";
 
     // Stopping a document ends the service's idle processes as well as the running one.
     OcrService::clearCache();
