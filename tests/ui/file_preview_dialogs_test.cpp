@@ -108,6 +108,16 @@ private:
     bool m_released = false;
 };
 
+/// Waits until no preparation holds the renderer any more, that is until every job that used it has
+/// returned. A job left rendering when the test program ends would still be inside the PDF engine
+/// while the process tears its libraries down.
+void expectEveryJobEnded(std::shared_ptr<HangingRenderer> renderer)
+{
+    const std::weak_ptr<HangingRenderer> held = renderer;
+    renderer.reset();
+    EXPECT_EVENTUALLY(held.expired());
+}
+
 long residentMegabytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -382,6 +392,7 @@ TEST_F(FilePreviewDialogsTest, ARendererThatHangsIsAbandonedAndTheDialogStaysRes
     // The dialog is gone; the abandoned work ends later without touching it.
     renderer->release();
     EXPECT_EVENTUALLY_EQ(AbandonableJobRunner::abandonedRunning(), 0);
+    expectEveryJobEnded(std::move(renderer));
 }
 
 TEST_F(FilePreviewDialogsTest, ClosingWhileFilesArePreparedDropsTheirResults)
@@ -396,6 +407,6 @@ TEST_F(FilePreviewDialogsTest, ClosingWhileFilesArePreparedDropsTheirResults)
     modal->close();
     EXPECT_EVENTUALLY(modal.isNull());
     renderer->release();
-    QTest::qWait(200); // the result arrives with nobody to take it
-    SUCCEED();
+    // The result arrives with nobody to take it.
+    expectEveryJobEnded(std::move(renderer));
 }
