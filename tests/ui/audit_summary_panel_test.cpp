@@ -1,5 +1,6 @@
 // The audit summary panel and its parts: auto-dismiss and hover, tiles, insights, the type
 // distribution chart and the progress ring.
+#include "eventually.h"
 #include "ui_fixture.h"
 
 #include "ui/widgets/animated_progress_ring.h"
@@ -86,7 +87,7 @@ TEST(AuditSummaryPanelTest, HoverHoldsThePanelAndLeavingDismissesItLater)
     QTest::qWait(400);
     EXPECT_EQ(w.dismissed, 0);
     w.hover(false);
-    QTRY_COMPARE(w.dismissed, 1);
+    ASSERT_EVENTUALLY_EQ(w.dismissed, 1);
     w.panel->findChild<QToolButton *>(QStringLiteral("dismissButton"))->click();
     EXPECT_EQ(w.dismissed, 2);
 }
@@ -106,7 +107,7 @@ TEST(AuditSummaryPanelTest, ButtonsAndTilesAndInsights)
         finals << t->finalText();
     EXPECT_EQ(finals, (QStringList{QStringLiteral("No bills uploaded"), QStringLiteral("4"), QStringLiteral("2.4s"),
                                    QStringLiteral("5")}));
-    QTRY_COMPARE_WITH_TIMEOUT(tiles[2]->valueText(), QStringLiteral("2.4s"), 3000);
+    ASSERT_EVENTUALLY_EQ_WITHIN(tiles[2]->valueText(), QStringLiteral("2.4s"), 3000);
     EXPECT_EQ(w.panel->insightCard()->insights(),
               (QStringList{QStringLiteral("1 bill(s) have missing EOBs within the 3-day window."),
                            QStringLiteral("2 duplicate pair(s) detected."),
@@ -120,7 +121,7 @@ TEST(AuditSummaryPanelTest, NoFlagsMeansNoChartAndOnlyTheClosingInsight)
     EXPECT_EQ(w.panel->chart()->height(), 0);
     EXPECT_FALSE(w.panel->chart()->isVisible());
     EXPECT_EQ(w.panel->insightCard()->insights(), QStringList{QStringLiteral("Audit completed successfully in 2.4 seconds.")});
-    QTRY_COMPARE_WITH_TIMEOUT(w.panel->findChildren<MetricCard *>()[1]->valueText(), QStringLiteral("0"), 3000);
+    ASSERT_EVENTUALLY_EQ_WITHIN(w.panel->findChildren<MetricCard *>()[1]->valueText(), QStringLiteral("0"), 3000);
 }
 
 TEST(FlagDistributionChartTest, SevenBarsAxisAndLegendInFirstOccurrenceOrder)
@@ -168,7 +169,7 @@ TEST(AnimatedProgressRingTest, StageIconsAndPercentages)
     AnimatedProgressRing ring;
     ring.show();
     ring.setProgress(0.15);
-    QTRY_COMPARE(ring.shownProgress(), 0.15);
+    ASSERT_EVENTUALLY_EQ(ring.shownProgress(), 0.15);
 }
 
 } // namespace

@@ -14,3 +14,10 @@
         (void)TW_WAIT_FOR((a) == (b), 10000);                                                                           \
         EXPECT_EQ(a, b);                                                                                            \
     } while (false)
+#define ASSERT_EVENTUALLY_WITHIN(cond, ms) ASSERT_TRUE(TW_WAIT_FOR(cond, ms)) << "never became true: " #cond
+#define ASSERT_EVENTUALLY_EQ_WITHIN(a, b, ms)                                                                      \
+    do {                                                                                                            \
+        (void)TW_WAIT_FOR((a) == (b), ms);                                                                          \
+        ASSERT_EQ(a, b);                                                                                            \
+    } while (false)
+#define ASSERT_EVENTUALLY_EQ(a, b) ASSERT_EVENTUALLY_EQ_WITHIN(a, b, 10000)

@@ -54,12 +54,12 @@ TEST_F(FlagsFixture, SearchForEobKeepsTypeAndDetailMatchesWhileTyping)
     EXPECT_EQ(v.listState(), QStringLiteral("list"));
     EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (4)"));
     QTest::keyClicks(v.searchField(), QStringLiteral("eob"));
-    QTRY_COMPARE(shownIds(v), (QList<qint64>{3, 2, 1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{3, 2, 1}));
     EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (3)"));
     QTest::keyClicks(v.searchField(), QStringLiteral("zz"));
-    QTRY_COMPARE(v.listState(), QStringLiteral("noMatch"));
+    ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("noMatch"));
     v.searchField()->clear();
-    QTRY_COMPARE(shownIds(v).size(), 4);
+    ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 4);
 }
 
 TEST_F(FlagsFixture, DateFilterFromThePickerUsesDayWideExclusiveBounds)
@@ -76,7 +76,7 @@ TEST_F(FlagsFixture, DateFilterFromThePickerUsesDayWideExclusiveBounds)
     });
     auto *dateButton = v.findChild<QPushButton *>(QStringLiteral("dateFilterButton"));
     QTest::mouseClick(dateButton, Qt::LeftButton);
-    QTRY_COMPARE(shownIds(v), (QList<qint64>{2}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{2}));
     EXPECT_EQ(dateButton->text(), QStringLiteral("Date Filter"));
     // The picker opens on the chosen range; an empty choice clears it.
     v.setDatePicker([&](QWidget *, std::optional<QDate> start, std::optional<QDate>, std::function<void(QList<QDate>)> apply) {
@@ -85,7 +85,7 @@ TEST_F(FlagsFixture, DateFilterFromThePickerUsesDayWideExclusiveBounds)
     });
     QTest::mouseClick(dateButton, Qt::LeftButton);
     EXPECT_EQ(shownStart, std::optional<QDate>(d1));
-    QTRY_COMPARE(shownIds(v).size(), 3);
+    ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 3);
     EXPECT_EQ(dateButton->text(), QStringLiteral("Filter by Date"));
 }
 
@@ -109,16 +109,16 @@ TEST_F(FlagsFixture, DateFilterButtonOpensTheSharedCalendarOnTheChosenRange)
     calendar->_onDaySelected(d1.addDays(2));
     calendar->_onDaySelected(d1);
     calendar->_applyFilter();
-    QTRY_COMPARE(shownIds(v), (QList<qint64>{1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{1}));
     EXPECT_EQ(dateButton->text(), QStringLiteral("Date Filter"));
-    QTRY_VERIFY(!v.findChild<QDialog *>(QStringLiteral("filterCalendarDialog")));
+    ASSERT_EVENTUALLY(!v.findChild<QDialog *>(QStringLiteral("filterCalendarDialog")));
 
     // It opens again on the bounds; "Clear" lifts the filter.
     calendar = openCalendar();
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->selectedDates(), (QSet<QDate>{d1, d1.addDays(2)}));
     calendar->_clearFilter();
-    QTRY_COMPARE(shownIds(v).size(), 2);
+    ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 2);
     EXPECT_EQ(dateButton->text(), QStringLiteral("Filter by Date"));
 }
 
@@ -128,18 +128,18 @@ TEST_F(FlagsFixture, TypeFilterFromThePanelThatTheMenuDoesNotListStillFilters)
     addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
     auto &v = open();
     v.onFilterByType(QStringLiteral("EOB_MISMATCH"));
-    QTRY_COMPARE(shownIds(v), (QList<qint64>{1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{1}));
     auto *menu = v.findChild<QComboBox *>(QStringLiteral("typeMenu"));
     EXPECT_EQ(menu->currentIndex(), -1);
     EXPECT_EQ(menu->placeholderText(), QStringLiteral("Filter: EOB Mismatch"));
     // The empty text clears the filter.
     v.onFilterByType(QString());
-    QTRY_COMPARE(shownIds(v).size(), 2);
+    ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 2);
     EXPECT_EQ(menu->placeholderText(), QStringLiteral("Filter: All"));
     // The menu's own entries.
     menu->setCurrentIndex(1);
     Q_EMIT menu->activated(1);
-    QTRY_COMPARE(shownIds(v), (QList<qint64>{2}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{2}));
 }
 
 TEST_F(FlagsFixture, SortDateOrdersByIdWhateverTheCreationTimes)
@@ -152,13 +152,13 @@ TEST_F(FlagsFixture, SortDateOrdersByIdWhateverTheCreationTimes)
     auto *sort = v.findChild<QComboBox *>(QStringLiteral("sortMenu"));
     sort->setCurrentIndex(1);
     Q_EMIT sort->activated(1);
-    QTRY_COMPARE(shownIds(v), (QList<qint64>{3, 2, 1})); // DOUBLE_CHARGE, DUPLICATE, MISSING_EOB
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{3, 2, 1})); // DOUBLE_CHARGE, DUPLICATE, MISSING_EOB
     addFlag({QStringLiteral("AMOUNT_MISMATCH"), std::nullopt});
     v.setSortBy(QStringLiteral("Type"));
     v._loadFlags();
-    QTRY_COMPARE(shownIds(v), (QList<qint64>{4, 3, 2, 1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{4, 3, 2, 1}));
     v.setSortBy(QStringLiteral("Date"));
-    QTRY_COMPARE(shownIds(v), (QList<qint64>{4, 3, 2, 1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{4, 3, 2, 1}));
     EXPECT_EQ(sort->currentText(), QStringLiteral("Sort: Date"));
 }
 
@@ -166,7 +166,7 @@ TEST_F(FlagsFixture, AuditWithNoBillsStartsNothing)
 {
     auto &v = open();
     QTest::mouseClick(v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit")), Qt::LeftButton);
-    QTRY_COMPARE(notices(), QStringLiteral("No bills uploaded. Please upload bills before running an audit."));
+    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("No bills uploaded. Please upload bills before running an audit."));
     EXPECT_FALSE(v.isRunningAudit());
     EXPECT_EQ(v.auditStage(), QString());
     EXPECT_FALSE(v.findChild<QWidget *>(QStringLiteral("auditProgressSection"))->isVisible());
@@ -193,12 +193,13 @@ TEST_F(FlagsFixture, AuditRunSuppressesTheEmptyStateThenShowsFlagsAndPanel)
         EXPECT_EQ(v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit"))->text(),
                   QStringLiteral("Running Audit..."));
     });
+    // Watched before the key press: when the store answers at once the whole run can end inside it.
+    QSignalSpy finished(&v, &FlagsContentWidget::auditFinished);
     // By keyboard, as a person would.
     auto *run = v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit"));
     run->setFocus();
     QTest::keyClick(run, Qt::Key_Space);
-    QSignalSpy finished(&v, &FlagsContentWidget::auditFinished);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    ASSERT_EVENTUALLY_EQ_WITHIN(finished.size(), 1, 20000);
     EXPECT_GT(progressCalls, 2);
     EXPECT_FALSE(emptyShownWhileRunning);
     EXPECT_FALSE(searchShownWhileRunning);
@@ -209,7 +210,7 @@ TEST_F(FlagsFixture, AuditRunSuppressesTheEmptyStateThenShowsFlagsAndPanel)
     EXPECT_EQ(v.auditStage(), QStringLiteral("Complete!"));
     EXPECT_TRUE(v.auditLog().contains(QStringLiteral("✓")));
     EXPECT_GE(v.allFlags().size(), 2u);
-    QTRY_COMPARE(v.listState(), QStringLiteral("list"));
+    ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("list"));
     EXPECT_TRUE(v.showSummaryPanel());
     ASSERT_TRUE(v.summaryPanel());
     EXPECT_TRUE(v.findChild<QWidget *>(QStringLiteral("summaryPanelHolder"))->isVisible());
@@ -225,15 +226,15 @@ TEST_F(FlagsFixture, PanelOnlyOnWindowsAtLeast1100Wide)
     ASSERT_EQ(window->width(), 1000);
     QSignalSpy finished(&v, &FlagsContentWidget::auditFinished);
     v._runAudit();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 20000);
+    ASSERT_EVENTUALLY_EQ_WITHIN(finished.size(), 1, 20000);
     auto *holder = v.findChild<QWidget *>(QStringLiteral("summaryPanelHolder"));
     EXPECT_TRUE(v.showSummaryPanel());
     EXPECT_EQ(window->width(), 1000); // the run never widens the window
     EXPECT_FALSE(holder->isVisible());
     window->resize(1100, 860);
-    QTRY_VERIFY(holder->isVisible());
+    ASSERT_EVENTUALLY(holder->isVisible());
     window->resize(1099, 860);
-    QTRY_VERIFY(!holder->isVisible());
+    ASSERT_EVENTUALLY(!holder->isVisible());
     EXPECT_TRUE(v.showSummaryPanel());
 }
 
@@ -252,9 +253,9 @@ TEST_F(FlagsFixture, DeletingAfterConfirmationReloadsAndTheLastShowsAllClear)
     EXPECT_EQ(v.allFlags().size(), 1u);
     answer = true;
     QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
-    QTRY_COMPARE(v.listState(), QStringLiteral("empty"));
+    ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("empty"));
     EXPECT_TRUE(v.allFlags().empty());
-    QTRY_COMPARE(notices(), QStringLiteral("Flag deleted successfully"));
+    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("Flag deleted successfully"));
 }
 
 TEST_F(FlagsFixture, CardsAreNamedByTypeAndBillAndOnlyVisibleOnesExist)
@@ -281,7 +282,7 @@ TEST_F(FlagsFixture, CardsAreNamedByTypeAndBillAndOnlyVisibleOnesExist)
     EXPECT_EQ(second->typeInfo().cardColour, 0xFF9E9E9Eu);
     // Scrolling far makes the cards there and drops the first.
     v.flagList()->cardForRow(1500, true);
-    QTRY_VERIFY(v.flagList()->cardForRow(1500) != nullptr);
+    ASSERT_EVENTUALLY(v.flagList()->cardForRow(1500) != nullptr);
     EXPECT_EQ(v.findChild<FlagCard *>(QStringLiteral("walkthrough_first_flag")), nullptr);
     EXPECT_LT(v.flagList()->liveCards().size(), 20);
 }
@@ -306,15 +307,15 @@ TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
     QTest::keyClick(card->headerButton(), Qt::Key_Return);
     EXPECT_TRUE(card->isExpanded());
     EXPECT_TRUE(header->state().expanded);
-    QTRY_VERIFY(card->height() > FlagCard::collapsedHeight + 100);
+    ASSERT_EVENTUALLY(card->height() > FlagCard::collapsedHeight + 100);
     // The comparison ran once: no EOB is stored, so the menu reads "Doesn't Match".
-    QTRY_VERIFY(card->eobMatchStatus().has_value());
+    ASSERT_EVENTUALLY(card->eobMatchStatus().has_value());
     EXPECT_EQ(*card->eobMatchStatus(), QStringLiteral("No EOB Found"));
     EXPECT_EQ(card->comparisonMenu()->currentText(), QStringLiteral("Doesn't Match"));
     // The third tile opens the preview at the first path with every path.
     const auto tiles = card->findChildren<FilePreviewThumbnail *>();
     ASSERT_EQ(tiles.size(), 3);
-    QTRY_COMPARE(tiles[2]->state(), FilePreviewThumbnail::State::missing);
+    ASSERT_EVENTUALLY_EQ(tiles[2]->state(), FilePreviewThumbnail::State::missing);
     QTest::mouseClick(tiles[2], Qt::LeftButton);
     EXPECT_EQ(previews, QStringList{QStringLiteral("Related Files: /no/such/a.png,/no/b.png,/no/c.png")});
     // No row for the paths themselves.
@@ -324,7 +325,7 @@ TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("Reason"), QStringLiteral("Provider")}));
     // A filter pass remakes the card: it comes back open, with the same comparison.
     QTest::keyClicks(v.searchField(), QStringLiteral("missing"));
-    QTRY_VERIFY(v.flagList()->cardForRow(0) && v.flagList()->cardForRow(0) != card);
+    ASSERT_EVENTUALLY(v.flagList()->cardForRow(0) && v.flagList()->cardForRow(0) != card);
     auto *again = v.flagList()->cardForRow(0);
     EXPECT_TRUE(again->isExpanded());
     EXPECT_EQ(again->eobMatchStatus(), std::optional<QString>(QStringLiteral("No EOB Found")));
@@ -357,19 +358,19 @@ TEST_F(FlagsFixture, ExportWritesThePdfAndOffersToOpenItAndItsFolder)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(v.isExporting());
     EXPECT_FALSE(button->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 20000);
+    ASSERT_EVENTUALLY_EQ_WITHIN(done.size(), 1, 20000);
     const QString path = done.first().first().toString();
     EXPECT_EQ(path, QDir(LocalVaultService(services.prefs()).getExportsDir()).filePath(QStringLiteral("AllDates__Summary.pdf")));
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
-    QTRY_VERIFY(notices().startsWith(QStringLiteral("✅ Export Complete: ")));
+    ASSERT_EVENTUALLY(notices().startsWith(QStringLiteral("✅ Export Complete: ")));
     ActionNotice::current(window.get())->actionButton()->click();
     EXPECT_EQ(opened, QStringList{path});
-    QTRY_COMPARE(notices(), QStringLiteral("📂 Open export folder?"));
+    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("📂 Open export folder?"));
     ActionNotice::current(window.get())->actionButton()->click();
     EXPECT_EQ(opened.last(), LocalVaultService(services.prefs()).getExportsDir());
-    QTRY_VERIFY(!v.isExporting());
+    ASSERT_EVENTUALLY(!v.isExporting());
     EXPECT_TRUE(button->isEnabled());
 }
 
@@ -380,7 +381,7 @@ TEST_F(FlagsFixture, PrintHandsTheLatestVisitDateSummaryToThePrintDialog)
     addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
     auto &v = open();
     v.printLatestDateSummary();
-    QTRY_COMPARE_WITH_TIMEOUT(printed.size(), 1, 20000);
+    ASSERT_EVENTUALLY_EQ_WITHIN(printed.size(), 1, 20000);
     EXPECT_EQ(printed.first(), QDir(LocalVaultService(services.prefs()).getSummariesDir())
                                    .filePath(QStringLiteral("2024-03-07__Summary.pdf")));
     EXPECT_TRUE(QFile::exists(printed.first()));
@@ -391,7 +392,7 @@ TEST_F(FlagsFixture, PrintWithoutVisitsSaysSo)
     addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
     auto &v = open();
     v.printLatestDateSummary();
-    QTRY_COMPARE(notices(), QStringLiteral("No visit dates found"));
+    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("No visit dates found"));
     EXPECT_TRUE(printed.isEmpty());
 }
 
@@ -432,7 +433,7 @@ protected:
         v._runAudit();
         QTest::qWait(150);
         window->grab().save(prefix + QStringLiteral("flags_running.png"));
-        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+        ASSERT_EVENTUALLY_EQ_WITHIN(finished.size(), 1, 30000);
         QTest::qWait(2200); // tiles, chart and insights have entered
         window->grab().save(prefix + QStringLiteral("flags_after_audit.png"));
         if (v.summaryPanel()) {
@@ -443,7 +444,7 @@ protected:
         TestDatabase::await(db().run([](SqlConnection &c) { c.execute(QStringLiteral("DELETE FROM flags_local")); }));
         addFlags(everyType());
         v._loadFlags();
-        QTRY_COMPARE(int(v.filteredFlags().size()), int(everyType().size()));
+        ASSERT_EVENTUALLY_EQ(int(v.filteredFlags().size()), int(everyType().size()));
         QTest::qWait(100);
         window->grab().save(prefix + QStringLiteral("flags_list.png"));
         for (int row = 0; row < v.flagList()->count(); ++row) {
@@ -457,7 +458,7 @@ protected:
             card->grab().save(prefix + QStringLiteral("card_") + card->flag().flagType.toLower() + QStringLiteral(".png"));
         }
         v.searchField()->setText(QStringLiteral("no such text"));
-        QTRY_COMPARE(v.listState(), QStringLiteral("noMatch"));
+        ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("noMatch"));
         window->grab().save(prefix + QStringLiteral("flags_no_match.png"));
         window.reset();
     }

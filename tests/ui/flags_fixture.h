@@ -3,6 +3,7 @@
 // Shared by the findings view's tests: the real view over a real encrypted store in a temporary
 // vault, with its dialogs answered by the test.
 
+#include "eventually.h"
 #include "ui_fixture.h"
 
 #include "database/tables.h"
@@ -103,7 +104,7 @@ protected:
     /// Waits until loads and filter passes have been shown.
     void settle()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!view->isLoading(), 10000);
+        ASSERT_EVENTUALLY_WITHIN(!view->isLoading(), 10000);
         QTest::qWait(30);
         QCoreApplication::processEvents();
     }
