@@ -169,7 +169,7 @@ TEST(AnimatedProgressRingTest, StageIconsAndPercentages)
     AnimatedProgressRing ring;
     ring.show();
     ring.setProgress(0.15);
-    ASSERT_EVENTUALLY_EQ(ring.shownProgress(), 0.15);
+    ASSERT_EVENTUALLY(qFuzzyCompare(ring.shownProgress(), 0.15)); // an animated value: compared as QTest compares doubles
 }
 
 } // namespace
