@@ -31,6 +31,12 @@ std::optional<qint64> readCents(const Json &o, const char *key)
     return it->get<qint64>();
 }
 
+bool readFlag(const Json &o, const char *key)
+{
+    const auto it = o.find(key);
+    return it != o.end() && it->is_boolean() && it->get<bool>();
+}
+
 std::optional<QDate> readDate(const Json &o, const char *key)
 {
     const std::optional<QString> t = readText(o, key);
@@ -51,6 +57,13 @@ Json lineJson(const std::optional<QString> &payer, const EobLine &l)
     j["code"] = text(l.code);
     j["description"] = text(l.description);
     j["billed"] = cents(l.billedCents);
+    if (l.deductibleCents) j["deductible"] = *l.deductibleCents;
+    if (l.copayCents) j["copay"] = *l.copayCents;
+    if (l.coinsuranceCents) j["coinsurance"] = *l.coinsuranceCents;
+    if (l.notCoveredCents) j["not_covered"] = *l.notCoveredCents;
+    if (l.patientResponsibilityDerived) j["patient_responsibility_derived"] = true;
+    if (l.remark) j["remark"] = l.remark->toStdString();
+    if (l.status) j["status"] = l.status->toStdString();
     return j;
 }
 
@@ -94,6 +107,10 @@ nlohmann::ordered_json EobFields::toJson() const
     j["allowed"] = cents(allowedCents);
     j["planPaid"] = cents(planPaidCents);
     j["patientResponsibility"] = cents(patientResponsibilityCents);
+    if (patientResponsibilityDerived) j["patientResponsibilityDerived"] = true;
+    if (claimStatus) j["claimStatus"] = claimStatus->toStdString();
+    if (remark) j["remark"] = remark->toStdString();
+    if (appealDeadline && appealDeadline->isValid()) j["appealDeadline"] = date(appealDeadline);
     return j;
 }
 
@@ -122,6 +139,10 @@ EobFields EobFields::fromJson(const nlohmann::ordered_json &j)
     f.allowedCents = readCents(j, "allowed");
     f.planPaidCents = readCents(j, "planPaid");
     f.patientResponsibilityCents = readCents(j, "patientResponsibility");
+    f.patientResponsibilityDerived = readFlag(j, "patientResponsibilityDerived");
+    f.claimStatus = readText(j, "claimStatus");
+    f.remark = readText(j, "remark");
+    f.appealDeadline = readDate(j, "appealDeadline");
     const auto rows = j.find("lines");
     if (rows != j.end() && rows->is_array()) {
         for (const Json &row : *rows) {
@@ -138,6 +159,13 @@ EobFields EobFields::fromJson(const nlohmann::ordered_json &j)
             l.allowedCents = readCents(row, "allowed");
             l.paidCents = readCents(row, "paid");
             l.patientResponsibilityCents = readCents(row, "patient_responsibility");
+            l.deductibleCents = readCents(row, "deductible");
+            l.copayCents = readCents(row, "copay");
+            l.coinsuranceCents = readCents(row, "coinsurance");
+            l.notCoveredCents = readCents(row, "not_covered");
+            l.patientResponsibilityDerived = readFlag(row, "patient_responsibility_derived");
+            l.remark = readText(row, "remark");
+            l.status = readText(row, "status");
             f.lines.append(l);
         }
     }

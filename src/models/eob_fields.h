@@ -17,6 +17,17 @@ struct EobLine {
     std::optional<qint64> allowedCents;
     std::optional<qint64> paidCents;
     std::optional<qint64> patientResponsibilityCents;
+    // The parts of the patient's share, where the table prints them.
+    std::optional<qint64> deductibleCents;
+    std::optional<qint64> copayCents;
+    std::optional<qint64> coinsuranceCents;
+    std::optional<qint64> notCoveredCents;
+    /// True when the patient's share was not printed but added up from the parts above.
+    bool patientResponsibilityDerived = false;
+    /// The remark or reason code as printed for the line (e.g. "N130 Not covered").
+    std::optional<QString> remark;
+    /// The line's status as printed ("denied", "paid", "pending"), lower case.
+    std::optional<QString> status;
     bool operator==(const EobLine &) const = default;
 };
 
@@ -31,6 +42,13 @@ struct EobFields {
     std::optional<qint64> planPaidCents;
     std::optional<qint64> patientResponsibilityCents;
     std::optional<QString> claimNumber;
+    /// True when the claim's patient share was not printed but added up from its parts.
+    bool patientResponsibilityDerived = false;
+    /// The claim's status and remark as printed (e.g. "denied", "Claim denied: not medically necessary").
+    std::optional<QString> claimStatus;
+    std::optional<QString> remark;
+    /// The last day to appeal, when the document prints one.
+    std::optional<QDate> appealDeadline;
     QList<EobLine> lines;
     bool operator==(const EobFields &) const = default;
 
@@ -38,7 +56,10 @@ struct EobFields {
     /// "totalAmount" (the amount billed in dollars, so that it compares like with like with a
     /// bill's amount) and "lines" (objects with "payer", "date", "allowed", "paid",
     /// "patient_responsibility" in cents, plus "code", "description" and "billed"), followed by
-    /// the other fields. A document without a service table gets one line from its totals, marked
+    /// the other fields. Lines may also carry "deductible", "copay", "coinsurance", "not_covered"
+    /// (cents), "patient_responsibility_derived", "remark" and "status"; the claim "claimStatus",
+    /// "remark", "appealDeadline" and "patientResponsibilityDerived": each written only when set,
+    /// so that stored rows of older versions read the same. A document without a service table gets one line from its totals, marked
     /// "summary", so that reports show what it paid.
     nlohmann::ordered_json toJson() const;
     /// Reads toJson()'s form back; keys that are missing or of the wrong type give none, summary

@@ -42,6 +42,18 @@ std::optional<QString> readString(const Json &json, const char *key)
     return QString::fromStdString(v->get_ref<const std::string &>());
 }
 
+std::optional<qint64> readCents(const Json &json, const char *key)
+{
+    const Json *v = member(json, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_number_integer() && !v->is_number_unsigned())
+        return v->get<qint64>();
+    if (v->is_number_unsigned() && v->get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
+        return qint64(v->get<quint64>());
+    throw AppException(QStringLiteral("Invalid parsed fields: \"%1\" is not an integer").arg(QLatin1String(key)));
+}
+
 } // namespace
 
 ParsedFields ParsedFields::copyWith(const Changes &changes) const
@@ -54,6 +66,8 @@ ParsedFields ParsedFields::copyWith(const Changes &changes) const
     if (changes.detectedDate) f.detectedDate = changes.detectedDate;
     if (changes.description) f.description = changes.description;
     if (changes.visitName) f.visitName = changes.visitName;
+    if (changes.amountDueCents) f.amountDueCents = changes.amountDueCents;
+    if (changes.notRead) f.notRead = changes.notRead;
     return ParsedFields(std::move(f));
 }
 
@@ -67,6 +81,10 @@ Json ParsedFields::toJson() const
     j["detectedDate"] = m_f.detectedDate ? Json(toUtf8(formatDateTime(*m_f.detectedDate))) : Json(nullptr);
     j["description"] = optString(m_f.description);
     j["visitName"] = optString(m_f.visitName);
+    if (m_f.amountDueCents)
+        j["amountDueCents"] = *m_f.amountDueCents;
+    if (m_f.notRead.value_or(false))
+        j["notRead"] = true;
     return j;
 }
 
@@ -83,14 +101,7 @@ ParsedFields ParsedFields::fromJson(const Json &json)
     f.provider = readString(json, "provider");
     f.codeType = readString(json, "codeType");
     f.codes = readString(json, "codes");
-    if (const Json *v = member(json, "amountCents")) {
-        if (v->is_number_integer() && !v->is_number_unsigned())
-            f.amountCents = v->get<qint64>();
-        else if (v->is_number_unsigned() && v->get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
-            f.amountCents = qint64(v->get<quint64>());
-        else
-            throw AppException(QStringLiteral("Invalid parsed fields: \"amountCents\" is not an integer"));
-    }
+    f.amountCents = readCents(json, "amountCents");
     if (const auto date = readString(json, "detectedDate")) {
         const QDateTime dt = parseDateTime(*date);
         if (!dt.isValid())
@@ -99,6 +110,13 @@ ParsedFields ParsedFields::fromJson(const Json &json)
     }
     f.description = readString(json, "description");
     f.visitName = readString(json, "visitName");
+    f.amountDueCents = readCents(json, "amountDueCents");
+    if (const Json *v = member(json, "notRead")) {
+        if (!v->is_boolean())
+            throw AppException(QStringLiteral("Invalid parsed fields: \"notRead\" is not a boolean"));
+        if (v->get<bool>())
+            f.notRead = true;
+    }
     return ParsedFields(std::move(f));
 }
 

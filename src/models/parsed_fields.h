@@ -18,6 +18,10 @@ public:
         std::optional<QDateTime> detectedDate;
         std::optional<QString> description;
         std::optional<QString> visitName;
+        /// What a bill or statement asks the patient to pay (its labelled amount due), in cents.
+        std::optional<qint64> amountDueCents;
+        /// True when the page could not be read reliably and the fields were left empty.
+        std::optional<bool> notRead;
         bool operator==(const Fields &) const = default;
     };
     /// What copyWith replaces: every field given replaces the old one; none keeps it.
@@ -33,11 +37,14 @@ public:
     const std::optional<QDateTime> &detectedDate() const { return m_f.detectedDate; }
     const std::optional<QString> &description() const { return m_f.description; }
     const std::optional<QString> &visitName() const { return m_f.visitName; }
+    const std::optional<qint64> &amountDueCents() const { return m_f.amountDueCents; }
+    bool isNotRead() const { return m_f.notRead.value_or(false); }
     const Fields &fields() const { return m_f; }
 
     ParsedFields copyWith(const Changes &changes) const;
 
-    /// All seven keys in record order, null for absent values.
+    /// The seven record keys in order, null for absent values; then "amountDueCents" and
+    /// "notRead" only when set, so that older readers and stored rows keep their form.
     nlohmann::ordered_json toJson() const;
     /// The compact JSON text of toJson(), as the store keeps it.
     QString toJsonText() const;
