@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 #include <stdexcept>
 #include <tuple>
 
@@ -169,13 +170,23 @@ std::vector<SummaryGenerator::EobLine> SummaryGenerator::readEobLines(const std:
             DebugLog::write(QStringLiteral("⚠️ Failed to parse EOB structured data: ") + QString::fromUtf8(e.what()));
         }
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const EobLine &a, const EobLine &b) {
+    // Sorting the lines in place moves them through std::stable_sort's temporaries, which GCC 12
+    // at -O3 takes for uninitialised optional strings (-Wmaybe-uninitialized); an order of
+    // indices avoids the temporaries altogether.
+    std::vector<size_t> order(lines.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&lines](size_t ia, size_t ib) {
+        const EobLine &a = lines[ia], &b = lines[ib];
         const QString da = a.date.value_or(QString()), db = b.date.value_or(QString());
         if (da != db)
             return da < db;
         return a.payer.value_or(QString()) < b.payer.value_or(QString());
     });
-    return lines;
+    std::vector<EobLine> sorted;
+    sorted.reserve(lines.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(lines[i]));
+    return sorted;
 }
 
 // ---- generation --------------------------------------------------------------------------------
