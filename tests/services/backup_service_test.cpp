@@ -74,16 +74,14 @@ QStringList dumpRows(AppDatabase &db)
             tables << names.text(0);
         QStringList rows;
         for (const QString &table : tables) {
-            auto q = c.query(QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table));
-            while (q.next()) {
-                QString row = table;
-                for (int col = 0; !q.isNull(col) || col < 12; ++col) {
-                    if (col >= 12)
-                        break;
-                    row += QLatin1Char('|') + (q.isNull(col) ? QStringLiteral("NULL") : q.text(col));
-                }
-                rows << row;
-            }
+            QStringList columns;
+            auto info = c.query(QStringLiteral("PRAGMA table_info(\"%1\")").arg(table));
+            while (info.next())
+                columns << QStringLiteral("quote(\"%1\")").arg(info.text(info.column("name")));
+            auto q = c.query(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid")
+                                 .arg(columns.join(QStringLiteral(" || '|' || ")), table));
+            while (q.next())
+                rows << table + QLatin1Char('|') + q.text(0);
         }
         return rows;
     }));
@@ -249,7 +247,7 @@ TEST_F(BackupServiceTest, DamagedBackupsAreRefusedAndNothingIsWritten)
     };
     const std::vector<Case> cases{
         {"wrong passphrase", good, "correct horse battery stapler", "The passphrase is wrong."},
-        {"a byte of the salt", flipped(20), kPassphrase, "header was changed"},
+        {"a byte of the key settings", flipped(20), kPassphrase, "header was changed"},
         {"a byte of the first chunk", flipped(chunks[0] + 10), kPassphrase, "damaged"},
         {"a byte in the middle", flipped(good.size() / 2), kPassphrase, "damaged"},
         {"the last byte", flipped(good.size() - 1), kPassphrase, "damaged"},
