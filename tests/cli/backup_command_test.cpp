@@ -13,6 +13,9 @@
 #include <QThread>
 
 #include <csignal>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +32,10 @@ void startCli(QProcess &p, const QStringList &args, const QByteArray &input)
     p.start(QStringLiteral(TALLYWICK_CLI_PATH), args);
     EXPECT_TRUE(p.waitForStarted());
     p.write(input);
+    // Written now: the kill tests wait without an event loop, which would never send it.
+    if (!input.isEmpty()) {
+        EXPECT_TRUE(p.waitForBytesWritten(10000));
+    }
     p.closeWriteChannel();
 }
 
@@ -59,7 +66,7 @@ CliRun onFreshKeyring(const QString &line)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
     env.insert(QStringLiteral("CLI"), QStringLiteral(TALLYWICK_CLI_PATH));
     p.setProcessEnvironment(env);
-    p.start(QStringLiteral(TALLYWICK_TEST_FIXTURES "/../../scripts/with-keyring"),
+    p.start(QDir::cleanPath(QStringLiteral(TALLYWICK_TEST_FIXTURES "/../../scripts/with-keyring")),
             {QStringLiteral("bash"), QStringLiteral("-c"), line});
     return finish(p);
 }
@@ -114,13 +121,23 @@ bool waitFor(F ready)
 /// as "dir/#inode (deleted)").
 qint64 openFileSizeUnder(qint64 pid, const QString &dir)
 {
+    // The links in /proc name files that may have no name any more: read them with the system's
+    // own calls (QDir lists such links as broken, and QFileInfo then knows no size).
     qint64 largest = -1;
-    const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
-    for (const QString &fd : fds.entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        const QString target = QFile::symLinkTarget(fds.filePath(fd));
-        if (target.startsWith(dir + QLatin1Char('/')))
-            largest = std::max(largest, QFileInfo(fds.filePath(fd)).size());
+    const QByteArray fds = QStringLiteral("/proc/%1/fd").arg(pid).toLocal8Bit();
+    DIR *listing = ::opendir(fds.constData());
+    if (!listing)
+        return largest;
+    const QByteArray prefix = QFile::encodeName(dir) + '/';
+    while (dirent *entry = ::readdir(listing)) {
+        const QByteArray link = fds + '/' + entry->d_name;
+        char target[4096];
+        const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+        struct stat info {};
+        if (n > 0 && QByteArray(target, n).startsWith(prefix) && ::stat(link.constData(), &info) == 0)
+            largest = std::max<qint64>(largest, info.st_size);
     }
+    ::closedir(listing);
     return largest;
 }
 
