@@ -11,11 +11,14 @@
 #include "ui/app_context.h"
 #include "ui/launch_files.h"
 #include "ui/main_app.h"
+#include "ui/widgets/missing_key_dialog.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
+#include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QTimer>
 
 #include <chrono>
@@ -25,7 +28,7 @@ namespace {
 
 /// Opens the database with "SELECT 1" and logs the outcome; a failure is logged and the program
 /// goes on. Runs after the first frame: the credential store may take its time to answer.
-QCoro::Task<void> openDatabase(AppDatabase &database)
+QCoro::Task<bool> openDatabase(AppDatabase &database)
 {
     QString error;
     try {
@@ -38,6 +41,27 @@ QCoro::Task<void> openDatabase(AppDatabase &database)
         DebugLog::write(QStringLiteral("✅ Database initialized successfully"));
     else
         DebugLog::write(QStringLiteral("⚠️ Database initialization error: ") + error);
+    co_return error.isEmpty();
+}
+
+/// Opens the database; when a database exists but the keyring holds no key for it, offers the
+/// way back (its recovery code, or a backup restored into an empty folder) over the window.
+QCoro::Task<void> openDatabaseOrOfferRecovery(QPointer<MainApp> window, const AppContext &context,
+                                              ProgramServices &services)
+{
+    auto opening = openDatabase(services.database());
+    if (co_await opening)
+        co_return;
+    auto looking = services.keychain().lookUpDbKey();
+    const KeychainService::Lookup key = co_await looking;
+    if (!window)
+        co_return;
+    const QFileInfo database(services.database().databasePath());
+    if (key.result != DbKeyLookup::NotFound || !database.isFile() || database.size() == 0)
+        co_return;
+    auto *dialog = new MissingKeyDialog(context, database.filePath(), window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 QCoro::Task<void> extractTesseractInBackground()
@@ -119,8 +143,8 @@ int main(int argc, char **argv)
 
     // 5. Once the event loop runs: open the database (statements made meanwhile wait for it) and
     // unpack the shipped Tesseract files; nothing waits for either.
-    QTimer::singleShot(0, &window, [&database] {
-        openDatabase(database);
+    QTimer::singleShot(0, &window, [&window, &context, &services] {
+        openDatabaseOrOfferRecovery(&window, context, services);
         extractTesseractInBackground();
     });
     return app.exec();

@@ -1,5 +1,6 @@
 #include "database/database_worker.h"
 
+#include "database/cipher_settings.h"
 #include "database/tables.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
@@ -62,16 +63,9 @@ void DatabaseWorker::doOpen(OpenParams params)
 {
     try {
         auto conn = std::make_unique<SqlConnection>(params.engine, params.path);
-        // The statement carries the key; its text never reaches a log or an error message.
-        conn->exec(QStringLiteral("PRAGMA key = \"x'") + params.key + QStringLiteral("'\""));
-        params.key.fill(QLatin1Char('0'));
+        CipherSettings::applyKey(*conn, std::move(params.key));
         DebugLog::write(QStringLiteral("🔐 SQLCipher encryption key set (AES-256)"));
-        // The cipher settings must be in force before the first page is read or written:
-        // otherwise a new file is written with one format and can never be read back with the other.
-        conn->exec(QStringLiteral("PRAGMA cipher_page_size = 4096"));
-        conn->exec(QStringLiteral("PRAGMA kdf_iter = 64000"));
-        conn->exec(QStringLiteral("PRAGMA cipher_hmac_algorithm = HMAC_SHA1"));
-        conn->exec(QStringLiteral("PRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1"));
+        CipherSettings::applyFormat(*conn);
         try {
             conn->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
             DebugLog::write(QStringLiteral("✅ Database encryption verified - can read encrypted database"));

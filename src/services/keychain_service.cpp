@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 
 KeychainService::KeychainService(std::shared_ptr<CredentialStore> store) : m_store(std::move(store)) {}
 
@@ -61,4 +62,36 @@ QCoro::Task<QString> KeychainService::getOrGenerateDbKey(QString databasePath)
                            + exceptionMessage(std::current_exception()));
     }
     co_return key;
+}
+
+bool KeychainService::isWellFormedKey(const QString &key)
+{
+    static const QRegularExpression form(QStringLiteral("^[0-9a-f]{64}$"));
+    return form.match(key).hasMatch();
+}
+
+QCoro::Task<void> KeychainService::storeRestoredKey(QString key)
+{
+    if (!isWellFormedKey(key))
+        throw AppException(QStringLiteral("The database key to restore is not a key of this program."));
+    auto looking = lookUpDbKey();
+    const Lookup lookup = co_await looking;
+    switch (lookup.result) {
+    case DbKeyLookup::Found:
+        if (lookup.key == key)
+            co_return;
+        throw AppException(QStringLiteral("The keyring already holds a different database key; it was left as it is."));
+    case DbKeyLookup::StoreError:
+        throw AppException(QStringLiteral("The keyring could not be read (") + lookup.error
+                           + QStringLiteral("). Unlock it and try again."));
+    case DbKeyLookup::NotFound:
+        break;
+    }
+    try {
+        co_await m_store->write(kKeyEntry, key);
+        co_await m_store->write(kGeneratedEntry, QStringLiteral("true"));
+    } catch (...) {
+        throw AppException(QStringLiteral("The database key could not be stored in the keyring: ")
+                           + exceptionMessage(std::current_exception()));
+    }
 }

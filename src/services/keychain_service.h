@@ -28,6 +28,12 @@ public:
     };
     QCoro::Task<Lookup> lookUpDbKey();
 
+    /// Puts a database key brought back by a restore or a recovery code into the store. Only an
+    /// empty entry is filled: a stored key that differs belongs to a database this would make
+    /// unreadable, so that is refused (AppException), as is a key that is not 64 hex digits.
+    QCoro::Task<void> storeRestoredKey(QString key);
+    static bool isWellFormedKey(const QString &key);
+
     static inline const QString kKeyEntry = QStringLiteral("db_encryption_key");
     static inline const QString kGeneratedEntry = QStringLiteral("db_key_generated");
 

@@ -9,6 +9,7 @@
 #include "ui/app_context.h"
 #include "ui/onboarding/slides_onboarding.h"
 #include "ui/widgets/app_notice.h"
+#include "ui/widgets/backup_card.h"
 #include "ui/widgets/circular_progress.h"
 #include "ui/widgets/content_button.h"
 #include "ui/widgets/text_reading_card.h"
@@ -220,6 +221,7 @@ void SettingsScreenContent::_build()
     column->addWidget(rootCard);
     column->addWidget(new TextReadingCard(m_context, m_isDark, page));
     column->addWidget(new VaultCheckCard(m_context, m_isDark, page));
+    column->addWidget(new BackupCard(m_context, m_isDark, page));
     column->addStretch(1);
 
     scroll->setWidget(page);
