@@ -1,0 +1,141 @@
+#include "database/daos/home_dao.h"
+
+#include <QCoro/QCoroFuture>
+
+namespace {
+
+// A bill row that stands for a batch upload is no document (FileItemRows reads it as a batch).
+const QString kBillDocument = QStringLiteral(
+    "substr(\"source_path\", 1, 8) <> 'batch://' AND (\"batch_file_ids_json\" IS NULL OR \"batch_file_ids_json\" = '')");
+
+// The days an EOB covers for the audit's matching: its own date and three days either side. The
+// list is built once per statement (a non-correlated IN), so a bill costs one look-up.
+const QString kEobCoveredDays = QStringLiteral(
+    "SELECT date(e.\"visit_date_full\", o.\"column1\" || ' days') FROM \"eobs_local\" e, "
+    "(VALUES (-3), (-2), (-1), (0), (1), (2), (3)) o WHERE date(e.\"visit_date_full\") IS NOT NULL");
+
+QString withoutEob()
+{
+    return QStringLiteral("(date(\"visit_date_full\") IS NOT NULL AND date(\"visit_date_full\") NOT IN (") + kEobCoveredDays
+        + QStringLiteral("))");
+}
+
+// json_extract fails the whole statement on malformed JSON, so every read is guarded by json_valid.
+// "notRead" is stored as JSON true, which json_extract gives as 1.
+const QString kNeedsReview = QStringLiteral(
+    "(\"parsed_fields_json\" IS NULL OR NOT json_valid(\"parsed_fields_json\") "
+    "OR json_extract(\"parsed_fields_json\", '$.notRead') = 1 "
+    "OR \"amount_cents\" IS NULL OR \"provider\" IS NULL OR trim(\"provider\") = '' "
+    "OR json_extract(\"parsed_fields_json\", '$.detectedDate') IS NULL)");
+
+// What the bill asks the patient to pay, as the parsed fields carry it.
+const QString kAmountDue = QStringLiteral(
+    "CASE WHEN json_valid(\"parsed_fields_json\") AND json_type(\"parsed_fields_json\", '$.amountDueCents') "
+    "IN ('integer', 'real') THEN CAST(round(json_extract(\"parsed_fields_json\", '$.amountDueCents')) AS INTEGER) END");
+
+const QString kPatientShare = QStringLiteral(
+    "CASE WHEN json_valid(\"structured_lines_json\") AND json_type(\"structured_lines_json\", '$.patientResponsibility') "
+    "IN ('integer', 'real') THEN CAST(round(json_extract(\"structured_lines_json\", '$.patientResponsibility')) AS "
+    "INTEGER) END");
+
+std::vector<qint64> ids(SqlConnection &c, const QString &sql)
+{
+    std::vector<qint64> out;
+    SqlQuery q = c.query(sql);
+    while (q.next())
+        out.push_back(q.int64(0));
+    return out;
+}
+
+} // namespace
+
+HomeFigures HomeDao::readFigures(SqlConnection &c)
+{
+    HomeFigures f;
+    {
+        // One pass over the bills: their rows carry the OCR text, so every extra scan costs
+        // decrypting the whole table again.
+        SqlQuery q = c.query(QStringLiteral("SELECT COUNT(*), TOTAL(") + withoutEob() + QStringLiteral("), TOTAL(")
+                             + kNeedsReview + QStringLiteral("), TOTAL(\"amount_cents\"), COUNT(\"amount_cents\"), TOTAL(due), "
+                                                            "COUNT(due) FROM (SELECT \"visit_date_full\", \"provider\", "
+                                                            "\"amount_cents\", \"parsed_fields_json\", ")
+                             + kAmountDue + QStringLiteral(" AS due FROM \"bills_local\" WHERE ") + kBillDocument
+                             + QStringLiteral(")"));
+        if (q.next()) {
+            f.bills = q.int64(0);
+            f.billsWithoutEob = qint64(q.real(1));
+            f.billsNeedingReview = qint64(q.real(2));
+            f.billedCents = qint64(q.real(3));
+            f.billsWithAmount = q.int64(4);
+            f.amountDueCents = qint64(q.real(5));
+            f.billsWithAmountDue = q.int64(6);
+        }
+    }
+    {
+        SqlQuery q = c.query(QStringLiteral("SELECT COUNT(*), TOTAL(owe), COUNT(owe) FROM (SELECT ") + kPatientShare
+                             + QStringLiteral(" AS owe FROM \"eobs_local\")"));
+        if (q.next()) {
+            f.eobs = q.int64(0);
+            f.eobOweCents = qint64(q.real(1));
+            f.eobsWithOwe = q.int64(2);
+        }
+    }
+    {
+        SqlQuery q = c.query(QStringLiteral(
+            "SELECT \"flag_type\", COUNT(*) FROM \"flags_local\" GROUP BY \"flag_type\" ORDER BY \"flag_type\""));
+        while (q.next())
+            f.flagCounts.emplace_back(q.text(0), q.int64(1));
+    }
+    {
+        // A failed run leaves the findings of the run before it, so it is not the one they date from.
+        SqlQuery q = c.query(QStringLiteral(
+            "SELECT \"completed_at\" FROM \"audit_runs_local\" WHERE \"completed_at\" IS NOT NULL AND NOT ("
+            "\"stage_summary\" IS NOT NULL AND json_valid(\"stage_summary\") AND "
+            "json_extract(\"stage_summary\", '$.status') IS 'failed') ORDER BY \"completed_at\" DESC, \"id\" DESC LIMIT 1"));
+        if (q.next())
+            f.lastAuditAt = q.dateTime(0);
+    }
+    {
+        SqlQuery q = c.query(QStringLiteral("SELECT \"id\", 0 AS eob, \"source_path\", \"imported_at\" FROM \"bills_local\" WHERE ")
+                             + kBillDocument
+                             + QStringLiteral(" UNION ALL SELECT \"id\", 1, \"source_path\", \"imported_at\" FROM \"eobs_local\" "
+                                              "ORDER BY 4 DESC, 1 DESC LIMIT ")
+                             + QString::number(kRecentDocuments));
+        while (q.next())
+            f.recent.push_back(HomeFigures::RecentDocument{q.int64(0), q.int64(1) != 0, q.text(2), q.dateTime(3)});
+    }
+    return f;
+}
+
+QCoro::Task<HomeFigures> HomeDao::readFigures()
+{
+    auto job = m_db.run([](SqlConnection &c) { return readFigures(c); });
+    co_return co_await job;
+}
+
+QCoro::Task<std::vector<qint64>> HomeDao::billIdsWithoutEob()
+{
+    auto job = m_db.run([](SqlConnection &c) {
+        return ids(c, QStringLiteral("SELECT \"id\" FROM \"bills_local\" WHERE ") + kBillDocument + QStringLiteral(" AND ")
+                          + withoutEob());
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<std::vector<qint64>> HomeDao::billIdsNeedingReview()
+{
+    auto job = m_db.run([](SqlConnection &c) {
+        return ids(c, QStringLiteral("SELECT \"id\" FROM \"bills_local\" WHERE ") + kBillDocument + QStringLiteral(" AND ")
+                          + kNeedsReview);
+    });
+    co_return co_await job;
+}
+
+QCoro::Task<std::vector<qint64>> HomeDao::documentIds(bool eobs)
+{
+    auto job = m_db.run([eobs](SqlConnection &c) {
+        return ids(c, eobs ? QStringLiteral("SELECT \"id\" FROM \"eobs_local\"")
+                           : QString(QStringLiteral("SELECT \"id\" FROM \"bills_local\" WHERE ") + kBillDocument));
+    });
+    co_return co_await job;
+}
