@@ -3,6 +3,7 @@
 // arrived on the window's thread, the ids behind the heaviest figure, and the home's first paint
 // once the figures are there (built, laid out and painted in a 1280 x 820 window).
 #include "database/app_database.h"
+#include "database/tables.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
 #include "services/home_summary_service.h"

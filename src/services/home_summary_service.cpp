@@ -17,13 +17,6 @@ int severityRank(const QString &severity)
 
 } // namespace
 
-qint64 HomeSummary::askedBeyondOwedCents() const
-{
-    if (figures.billsWithAmountDue == 0)
-        return 0;
-    return std::max<qint64>(0, figures.amountDueCents - figures.eobOweCents);
-}
-
 HomeSummaryService::HomeSummaryService(AppDatabase *db) : m_dao(db ? std::make_unique<HomeDao>(*db) : nullptr) {}
 
 HomeSummaryService::~HomeSummaryService() = default;

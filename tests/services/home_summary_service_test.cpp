@@ -35,12 +35,18 @@ QString parsed(std::optional<qint64> amountDue, bool notRead = false, bool withD
 }
 
 struct Bill {
+    Bill(QString d, std::optional<QString> p, std::optional<qint64> a, std::optional<QString> json, QString file,
+         QDateTime when = at(1), std::optional<QString> members = std::nullopt)
+        : date(std::move(d)), provider(std::move(p)), amount(a), parsedJson(std::move(json)), path(std::move(file)),
+          imported(std::move(when)), batchMembers(std::move(members))
+    {
+    }
     QString date;
     std::optional<QString> provider;
     std::optional<qint64> amount;
     std::optional<QString> parsedJson;
     QString path;
-    QDateTime imported = at(1);
+    QDateTime imported;
     std::optional<QString> batchMembers;
 };
 
