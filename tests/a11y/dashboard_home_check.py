@@ -142,12 +142,16 @@ order = [focused(root)]
 for _ in range(24):
     key(TAB)
     f = focused(root)
-    if f is None or f.getRole() not in (BUTTON,) or f.name in ("Dashboard", "My Items"):
+    if f is None or f.getRole() != BUTTON or any(f.name == o.name for o in order if o):
         break
     order.append(f)
-    if f.name and f.name.startswith("Open "):
-        pass
+# The home ends with its last recent document (or, with none, with Run Audit); what follows is
+# the window's chrome.
 names = [n.name if n else None for n in order]
+last = max([i for i, n in enumerate(names) if n and n.startswith("Open ")] or
+           [i for i, n in enumerate(names) if n == "Run Audit"] or [len(names) - 1])
+order = order[:last + 1]
+names = names[:last + 1]
 print("     Tab order: %s" % names)
 check(all(names), "every control Tab reaches on the home has a name")
 ys = []

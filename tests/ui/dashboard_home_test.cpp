@@ -294,6 +294,8 @@ TEST_F(DashboardHomeTest, EveryControlIsNamedAndTabGoesTopToBottomThenLeftToRigh
     // Walk the focus chain from the first control of the home through all of them.
     QWidget *first = button(QStringLiteral("homeStepBill"));
     ASSERT_NE(first, nullptr);
+    screen->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     first->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }, 2000));
     QList<QWidget *> order{first};
