@@ -2,6 +2,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <cstring>
+
 namespace {
 
 // A bill row that stands for a batch upload is no document (FileItemRows reads it as a batch).
@@ -11,8 +13,9 @@ const QString kBillDocument = QStringLiteral(
 // The days an EOB covers for the audit's matching: its own date and three days either side. The
 // list is built once per statement (a non-correlated IN), so a bill costs one look-up.
 const QString kEobCoveredDays = QStringLiteral(
-    "SELECT date(e.\"visit_date_full\", o.\"column1\" || ' days') FROM \"eobs_local\" e, "
-    "(VALUES (-3), (-2), (-1), (0), (1), (2), (3)) o WHERE date(e.\"visit_date_full\") IS NOT NULL");
+    "SELECT date(e.\"visit_date_full\", o.\"d\" || ' days') FROM \"eobs_local\" e, "
+    "(SELECT -3 AS \"d\" UNION ALL SELECT -2 UNION ALL SELECT -1 UNION ALL SELECT 0 UNION ALL SELECT 1 "
+    "UNION ALL SELECT 2 UNION ALL SELECT 3) o WHERE date(e.\"visit_date_full\") IS NOT NULL");
 
 QString withoutEob()
 {
@@ -20,23 +23,32 @@ QString withoutEob()
         + QStringLiteral("))");
 }
 
-// json_extract fails the whole statement on malformed JSON, so every read is guarded by json_valid.
-// "notRead" is stored as JSON true, which json_extract gives as 1.
+// The engine has no JSON functions, so the keys are found in the text. The stored JSON is the
+// compact form nlohmann writes (no spaces), and each key below occurs once at the top level.
+// A text that is no JSON object at all counts as not read.
 const QString kNeedsReview = QStringLiteral(
-    "(\"parsed_fields_json\" IS NULL OR NOT json_valid(\"parsed_fields_json\") "
-    "OR json_extract(\"parsed_fields_json\", '$.notRead') = 1 "
+    "(\"parsed_fields_json\" IS NULL OR \"parsed_fields_json\" NOT LIKE '{%}' "
+    "OR instr(\"parsed_fields_json\", '\"notRead\":true') > 0 "
     "OR \"amount_cents\" IS NULL OR \"provider\" IS NULL OR trim(\"provider\") = '' "
-    "OR json_extract(\"parsed_fields_json\", '$.detectedDate') IS NULL)");
+    "OR instr(\"parsed_fields_json\", '\"detectedDate\":null') > 0)");
+
+// The number after a key: CAST reads the leading number of the rest of the text (whole cents;
+// a real is cut to its whole part). None when the key is missing or its value is null.
+QString numberAfter(const char *column, const char *key)
+{
+    const QString col = QLatin1Char('"') + QLatin1String(column) + QLatin1Char('"');
+    const QString at = QStringLiteral("instr(") + col + QStringLiteral(", '\"") + QLatin1String(key) + QStringLiteral("\":')");
+    // The value starts after the quoted key and its colon.
+    const QString start = at + QStringLiteral(" + ") + QString::number(qsizetype(std::strlen(key)) + 3);
+    return QStringLiteral("CASE WHEN ") + at + QStringLiteral(" > 0 AND substr(") + col + QStringLiteral(", ") + start
+        + QStringLiteral(", 1) GLOB '[0-9-]' THEN CAST(substr(") + col + QStringLiteral(", ") + start
+        + QStringLiteral(") AS INTEGER) END");
+}
 
 // What the bill asks the patient to pay, as the parsed fields carry it.
-const QString kAmountDue = QStringLiteral(
-    "CASE WHEN json_valid(\"parsed_fields_json\") AND json_type(\"parsed_fields_json\", '$.amountDueCents') "
-    "IN ('integer', 'real') THEN CAST(round(json_extract(\"parsed_fields_json\", '$.amountDueCents')) AS INTEGER) END");
-
-const QString kPatientShare = QStringLiteral(
-    "CASE WHEN json_valid(\"structured_lines_json\") AND json_type(\"structured_lines_json\", '$.patientResponsibility') "
-    "IN ('integer', 'real') THEN CAST(round(json_extract(\"structured_lines_json\", '$.patientResponsibility')) AS "
-    "INTEGER) END");
+const QString kAmountDue = numberAfter("parsed_fields_json", "amountDueCents");
+// The patient's share of the whole claim (the lines carry theirs as "patient_responsibility").
+const QString kPatientShare = numberAfter("structured_lines_json", "patientResponsibility");
 
 std::vector<qint64> ids(SqlConnection &c, const QString &sql)
 {
@@ -89,9 +101,9 @@ HomeFigures HomeDao::readFigures(SqlConnection &c)
     {
         // A failed run leaves the findings of the run before it, so it is not the one they date from.
         SqlQuery q = c.query(QStringLiteral(
-            "SELECT \"completed_at\" FROM \"audit_runs_local\" WHERE \"completed_at\" IS NOT NULL AND NOT ("
-            "\"stage_summary\" IS NOT NULL AND json_valid(\"stage_summary\") AND "
-            "json_extract(\"stage_summary\", '$.status') IS 'failed') ORDER BY \"completed_at\" DESC, \"id\" DESC LIMIT 1"));
+            "SELECT \"completed_at\" FROM \"audit_runs_local\" WHERE \"completed_at\" IS NOT NULL AND "
+            "instr(coalesce(\"stage_summary\", ''), '\"status\":\"failed\"') = 0 "
+            "ORDER BY \"completed_at\" DESC, \"id\" DESC LIMIT 1"));
         if (q.next())
             f.lastAuditAt = q.dateTime(0);
     }
