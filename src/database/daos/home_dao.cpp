@@ -65,23 +65,30 @@ HomeFigures HomeDao::readFigures(SqlConnection &c)
 {
     HomeFigures f;
     {
-        // One pass over the bills: their rows carry the OCR text, so every extra scan costs
-        // decrypting the whole table again.
-        SqlQuery q = c.query(QStringLiteral("SELECT COUNT(*), TOTAL(") + withoutEob() + QStringLiteral("), TOTAL(")
-                             + kNeedsReview + QStringLiteral("), TOTAL(\"amount_cents\"), COUNT(\"amount_cents\"), TOTAL(due), "
-                                                            "COUNT(due) FROM (SELECT \"visit_date_full\", \"provider\", "
-                                                            "\"amount_cents\", \"parsed_fields_json\", ")
+        // One pass over the bills for the sums: their rows carry the OCR text, so every extra scan
+        // costs decrypting the whole table again.
+        SqlQuery q = c.query(QStringLiteral("SELECT COUNT(*), TOTAL(") + kNeedsReview
+                             + QStringLiteral("), TOTAL(\"amount_cents\"), COUNT(\"amount_cents\"), TOTAL(due), "
+                                              "COUNT(due) FROM (SELECT \"provider\", \"amount_cents\", "
+                                              "\"parsed_fields_json\", ")
                              + kAmountDue + QStringLiteral(" AS due FROM \"bills_local\" WHERE ") + kBillDocument
                              + QStringLiteral(")"));
         if (q.next()) {
             f.bills = q.int64(0);
-            f.billsWithoutEob = qint64(q.real(1));
-            f.billsNeedingReview = qint64(q.real(2));
-            f.billedCents = qint64(q.real(3));
-            f.billsWithAmount = q.int64(4);
-            f.amountDueCents = qint64(q.real(5));
-            f.billsWithAmountDue = q.int64(6);
+            f.billsNeedingReview = qint64(q.real(1));
+            f.billedCents = qint64(q.real(2));
+            f.billsWithAmount = q.int64(3);
+            f.amountDueCents = qint64(q.real(4));
+            f.billsWithAmountDue = q.int64(5);
         }
+    }
+    {
+        // A statement of its own: as a WHERE term the EOBs' days are listed once, while inside an
+        // aggregate's argument the engine lists them again for every bill.
+        SqlQuery q = c.query(QStringLiteral("SELECT COUNT(*) FROM \"bills_local\" WHERE ") + kBillDocument
+                             + QStringLiteral(" AND ") + withoutEob());
+        if (q.next())
+            f.billsWithoutEob = q.int64(0);
     }
     {
         SqlQuery q = c.query(QStringLiteral("SELECT COUNT(*), TOTAL(owe), COUNT(owe) FROM (SELECT ") + kPatientShare
