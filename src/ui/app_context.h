@@ -55,6 +55,8 @@ public:
 
     /// The program's database; throws AppException when the context was made without one.
     AppDatabase &database() const;
+    /// The program's database, or nullptr when the context was made without one.
+    AppDatabase *databaseIfAny() const { return m_database; }
     /// The database key's source; throws AppException when the context was made without one.
     KeychainService &keychain() const;
     /// The store of documents: the context's own over its database unless replaced.

@@ -7,6 +7,7 @@
 #include "base/debug_log.h"
 #include "services/document_kind_service.h"
 #include "services/file_item_service.h"
+#include "services/home_summary_service.h"
 #include "services/local_vault_service.h"
 #include "services/notification_service.h"
 #include "services/onboarding_service.h"
@@ -16,6 +17,7 @@
 #include "ui/app_context.h"
 #include "database/app_database.h"
 #include "ui/widgets/app_notice.h"
+#include "ui/widgets/dashboard_home.h"
 #include "ui/widgets/delete_confirm_dialog.h"
 #include "ui/widgets/file_info_dialog.h"
 #include "ui/widgets/file_item_texts.h"
@@ -95,7 +97,15 @@ DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_sidebar = new Sidebar(m_currentRoute, frame);
-    connect(m_sidebar, &Sidebar::routeSelected, this, &DashboardScreen::_handleRouteSelected);
+    // A section chosen in the sidebar shows everything: a figure's focus ends there.
+    connect(m_sidebar, &Sidebar::routeSelected, this, [this](const QString &route) {
+        if (m_focusLabel) {
+            m_focusLabel.reset();
+            m_focusIds.clear();
+            _applyDateFilter();
+        }
+        _handleRouteSelected(route);
+    });
     row->addWidget(m_sidebar);
     auto *separator = new QFrame(frame);
     separator->setProperty("role", QStringLiteral("divider"));
@@ -122,6 +132,7 @@ DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_overlay);
 
+    m_homeService = std::make_unique<HomeSummaryService>(context.databaseIfAny());
     m_thumbnails = new ThumbnailLoader(context.fileItems(), this);
     m_pipeline = UploadPipeline::create(context.fileItems(), context.notifications(), LocalVaultService(context.prefs()),
                                         context.makeOcrService());
@@ -191,7 +202,7 @@ void DashboardScreen::setDarkMode(bool isDarkMode)
     if (auto *settings = qobject_cast<SettingsScreenContent *>(m_section.data()))
         settings->setDarkMode(isDarkMode);
     // The section's colours are chosen when it is built.
-    if (myItemsSection())
+    if (myItemsSection() || home())
         _handleRouteSelected(m_currentRoute);
     if (auto *flags = qobject_cast<FlagsContentWidget *>(m_section.data()))
         flags->setDarkMode(isDarkMode);
@@ -258,10 +269,138 @@ QWidget *DashboardScreen::buildWelcomeSection()
     body->setWordWrap(true);
     cardColumn->addWidget(body);
     column->addWidget(card);
+
+    auto *home = new DashboardHome(*m_homeService, m_isDark, content);
+    connect(home, &DashboardHome::focusRequested, this,
+            [this](HomeFocus focus, const QString &label) { showItemsFocus(focus, label); });
+    connect(home, &DashboardHome::findingsRequested, this, &DashboardScreen::openFindings);
+    connect(home, &DashboardHome::runAuditRequested, this, &DashboardScreen::runAuditFromHome);
+    connect(home, &DashboardHome::uploadRequested, this, [this](DocumentKind kind) { addDocument(kind); });
+    connect(home, &DashboardHome::documentRequested, this, [this](const QString &id) { openDocument(id); });
+    column->addWidget(home);
     column->addStretch(1);
+    home->reload();
     auto *section = scrollable(content, m_contentHolder);
     section->setObjectName(QStringLiteral("dashboard"));
     return section;
+}
+
+DashboardHome *DashboardScreen::home() const
+{
+    return m_section && m_section->objectName() == QLatin1String("dashboard") ? m_section->findChild<DashboardHome *>()
+                                                                                : nullptr;
+}
+
+void DashboardScreen::reloadHomeSoon()
+{
+    // Uploads redraw the screen many times in a row; the figures are read once for them.
+    if (m_homeReloadPending || !home())
+        return;
+    m_homeReloadPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_homeReloadPending = false;
+        if (auto *h = home())
+            h->reload();
+    });
+}
+
+QCoro::Task<void> DashboardScreen::showItemsFocus(HomeFocus focus, QString label)
+{
+    QPointer<DashboardScreen> self(this);
+    QSet<QString> ids;
+    QString error;
+    try {
+        auto reading = m_homeService->itemIds(focus);
+        ids = co_await reading;
+    } catch (...) {
+        error = exceptionMessage(std::current_exception());
+    }
+    if (!self)
+        co_return;
+    if (!error.isEmpty()) {
+        notice(QStringLiteral("Could not open the documents: ") + error, AppPalette::errorRed, 3000);
+        co_return;
+    }
+    m_focusLabel = label;
+    m_focusIds = std::move(ids);
+    _applyDateFilter();
+    _handleRouteSelected(QStringLiteral("my_items"));
+}
+
+void DashboardScreen::clearItemsFocus()
+{
+    m_focusLabel.reset();
+    m_focusIds.clear();
+    _applyDateFilter();
+    rebuild();
+}
+
+QList<FileItem> DashboardScreen::focusedItems() const
+{
+    if (!m_focusLabel)
+        return allItems();
+    QList<FileItem> kept;
+    for (const FileItem &item : allItems()) {
+        bool named = m_focusIds.contains(item.id());
+        // Members of a batch are reached through their batch, so the batch stands for them.
+        if (!named && item.isBatch()) {
+            for (const QString &member : *item.batchFileIds()) {
+                if (m_focusIds.contains(member)) {
+                    named = true;
+                    break;
+                }
+            }
+        }
+        if (named)
+            kept.append(item);
+    }
+    return kept;
+}
+
+void DashboardScreen::openFindings(const QString &flagType)
+{
+    _handleRouteSelected(QStringLiteral("flags"));
+    if (auto *flags = qobject_cast<FlagsContentWidget *>(m_section.data()); flags && !flagType.isEmpty())
+        flags->onFilterByType(flagType);
+}
+
+void DashboardScreen::runAuditFromHome()
+{
+    _handleRouteSelected(QStringLiteral("flags"));
+    if (auto *flags = qobject_cast<FlagsContentWidget *>(m_section.data()))
+        flags->_runAudit();
+}
+
+QCoro::Task<void> DashboardScreen::addDocument(DocumentKind kind)
+{
+    auto pipeline = m_pipeline;
+    // For this upload only; a drop meanwhile would be stored as the same kind.
+    pipeline->setDocumentKind(kind);
+    auto upload = _handleUploadFile();
+    co_await upload;
+    pipeline->setDocumentKind(std::nullopt);
+}
+
+QCoro::Task<void> DashboardScreen::openDocument(QString itemId)
+{
+    QPointer<DashboardScreen> self(this);
+    std::optional<FileItem> item;
+    try {
+        auto lookup = m_context.fileItems().getItemById(itemId);
+        item = co_await lookup;
+    } catch (...) {
+        DebugLog::write(QStringLiteral("❌ Error opening document ") + itemId + QStringLiteral(": ")
+                        + exceptionMessage(std::current_exception()));
+    }
+    if (!self)
+        co_return;
+    if (!item) {
+        notice(QStringLiteral("This document is no longer stored"), AppPalette::errorRed, 3000);
+        reloadHomeSoon();
+        co_return;
+    }
+    auto tapping = _handleFileTap(*item);
+    co_await tapping;
 }
 
 QWidget *DashboardScreen::buildSectionWithHeading(const QString &route, const QString &heading, const QString &subtitle)
@@ -333,6 +472,7 @@ QWidget *DashboardScreen::buildMyItemsSection()
     connect(section, &MyItemsSection::sortChosen, this, &DashboardScreen::_changeSort);
     connect(section, &MyItemsSection::dateFilterRequested, this, &DashboardScreen::_showCalendarDialog);
     connect(section, &MyItemsSection::clearDateFilterRequested, this, [this] { _onDateFilterApplied({}); });
+    connect(section, &MyItemsSection::clearFocusRequested, this, &DashboardScreen::clearItemsFocus);
     connect(section, &MyItemsSection::uploadRequested, this, [this] { _handleUploadFile(); });
     connect(section, &MyItemsSection::itemTapped, this, [this](const FileItem &item) { _handleFileTap(item); });
     connect(section, &MyItemsSection::copyLinkRequested, this, &DashboardScreen::_handleLinkCopy);
@@ -349,9 +489,11 @@ QWidget *DashboardScreen::buildMyItemsSection()
 
 void DashboardScreen::rebuild()
 {
+    reloadHomeSoon();
     auto *section = myItemsSection();
     if (!section)
         return;
+    section->setItemsFocus(m_focusLabel);
     section->setSortLabel(_getSortLabel(m_sortKey));
     section->setFilter(!m_filterDates.isEmpty(), m_filterStart, m_filterEnd);
     section->setBatches(m_pipeline->uploadBatches());
@@ -380,7 +522,7 @@ void DashboardScreen::_applyDateFilter()
     if (m_filterDates.isEmpty()) {
         m_filterStart.reset();
         m_filterEnd.reset();
-        m_displayedItems = FileItemService::sortItems(allItems(), m_sortKey);
+        m_displayedItems = FileItemService::sortItems(focusedItems(), m_sortKey);
         return;
     }
     QList<QDate> days(m_filterDates.begin(), m_filterDates.end());
@@ -389,7 +531,7 @@ void DashboardScreen::_applyDateFilter()
     m_filterEnd = days.last();
     // Membership of the chosen days, not the span between the first and the last.
     QList<FileItem> kept;
-    for (const FileItem &item : allItems()) {
+    for (const FileItem &item : focusedItems()) {
         if (m_filterDates.contains(item.uploadDate().toLocalTime().date()))
             kept.append(item);
     }

@@ -2,6 +2,7 @@
 
 #include "models/file_item.h"
 #include "models/upload_batch.h"
+#include "services/home_focus.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -14,6 +15,8 @@
 #include <optional>
 
 class AppContext;
+class DashboardHome;
+class HomeSummaryService;
 class MyItemsSection;
 class ThumbnailLoader;
 class UploadPipeline;
@@ -61,6 +64,23 @@ public:
     ThumbnailLoader &thumbnails() const { return *m_thumbnails; }
     /// The My items section while it is on screen.
     MyItemsSection *myItemsSection() const;
+    /// The home's figures while the welcome section is on screen.
+    DashboardHome *home() const;
+
+    // What the home's figures open.
+    /// My items showing only the documents a figure counts, under the figure's name.
+    QCoro::Task<void> showItemsFocus(HomeFocus focus, QString label);
+    /// My items showing every document again.
+    void clearItemsFocus();
+    const std::optional<QString> &itemsFocus() const { return m_focusLabel; }
+    /// The findings view, filtered to the flag type unless it is empty.
+    void openFindings(const QString &flagType);
+    /// The findings view, running an audit.
+    void runAuditFromHome();
+    /// The file picker; the chosen files are stored as the kind asked for.
+    QCoro::Task<void> addDocument(DocumentKind kind);
+    /// A recent document in its viewer, by its My items id.
+    QCoro::Task<void> openDocument(QString itemId);
 
     /// The sort chip's label for any sort key.
     static QString _getSortLabel(const QString &sortKey);
@@ -94,6 +114,9 @@ private:
     void _initializeServices();
     void didChangeDependencies();
     QWidget *buildWelcomeSection();
+    void reloadHomeSoon();
+    /// allItems narrowed to the focus: the documents it names, and batches holding one of them.
+    QList<FileItem> focusedItems() const;
     QWidget *buildSectionWithHeading(const QString &route, const QString &heading, const QString &subtitle);
     QWidget *buildMyItemsSection();
     void onBatchTap(const std::shared_ptr<UploadBatch> &batch);
@@ -120,4 +143,8 @@ private:
     ThumbnailLoader *m_thumbnails = nullptr;
     std::shared_ptr<UploadPipeline> m_pipeline;
     std::unique_ptr<WidgetUploadView> m_uploadView;
+    std::unique_ptr<HomeSummaryService> m_homeService;
+    bool m_homeReloadPending = false;
+    std::optional<QString> m_focusLabel;
+    QSet<QString> m_focusIds;
 };

@@ -5,11 +5,14 @@
 #include "support/test_database.h"
 
 #include "design_system/app_theme.h"
+#include "services/audit_service.h"
+#include "services/file_item_service.h"
 #include "services/onboarding_service.h"
 #include "ui/dashboard_screen.h"
 #include "ui/main_app.h"
 #include "ui/onboarding/slides_onboarding.h"
 #include "ui/widgets/app_notice.h"
+#include "ui/widgets/dashboard_home.h"
 #include "ui/widgets/notification_dropdown.h"
 #include "ui/widgets/settings_content.h"
 #include "ui/widgets/sidebar.h"
@@ -171,6 +174,95 @@ void shootTheme(const QString &dir, bool dark)
                                              NotificationChannel::system, t.priority, s.now, false, t.persistent));
     }
     shots.take(app, QStringLiteral("30_toasts"));
+}
+
+void addDocument(FileItemService &items, const QString &name, QDate service, std::optional<qint64> amount,
+                 std::optional<qint64> due, DocumentKind kind, const QDateTime &uploaded, bool notRead = false)
+{
+    const ParsedFields parsed(ParsedFields::Fields{
+        .provider = QStringLiteral("Riverside Clinic"),
+        .codeType = QStringLiteral("CPT"),
+        .codes = QStringLiteral("99213"),
+        .amountCents = amount,
+        .detectedDate = notRead ? std::nullopt : std::optional<QDateTime>(QDateTime(service, QTime(0, 0))),
+        .description = QStringLiteral("Office visit"),
+        .visitName = std::nullopt,
+        .amountDueCents = due,
+        .notRead = notRead ? std::optional<bool>(true) : std::nullopt});
+    FileItem item(FileItem::Fields{.id = QString(), .name = name, .type = FileItem::kindForFileName(name),
+                                   .path = QStringLiteral("/vault/") + name, .serviceDate = service,
+                                   .uploadDate = uploaded, .views = 0, .rawText = QStringLiteral("text"),
+                                   .parsed = kind == DocumentKind::Eob ? std::nullopt : std::optional<ParsedFields>(parsed),
+                                   .batchId = std::nullopt, .batchFileIds = std::nullopt, .kind = kind});
+    TestDatabase::await(items.addItem(item));
+}
+
+/// The home at the window's size, and the whole page for reviewing what lies below the fold.
+void shootHome(Shots &shots, const QString &dir, const QString &theme, MainApp &app, const QString &name)
+{
+    DashboardScreen *dashboard = app.dashboard();
+    dashboard->_handleRouteSelected(QStringLiteral("dashboard"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->home() && dashboard->home()->summary(); }, 10000));
+    shots.take(app, name);
+    QWidget *page = dashboard->home()->parentWidget();
+    EXPECT_TRUE(page->grab().save(dir + QLatin1Char('/') + theme + QLatin1Char('_') + name + QStringLiteral("_page.png")));
+}
+
+void shootHomeStates(const QString &dir, bool dark)
+{
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    Shots shots(dir, theme);
+    TestDatabase database;
+    UiServices s(std::make_shared<MemoryKeyValueStore>(), &database.db());
+    s.prefs().setRootDirOverride(database.root());
+    s.now = QDateTime(QDate(2024, 4, 2), QTime(10, 0));
+    if (dark)
+        s.theme.toggleTheme();
+    s.notifications.toggleSilentMode();
+    OnboardingService(s.prefs()).setFirstRunCompleted();
+    MainApp app(s.context);
+    app.resize(1280, 820);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == MainApp::State::dashboard; }, 2000));
+    shootHome(shots, dir, theme, app, QStringLiteral("40_home_empty"));
+
+    FileItemService &items = s.context.fileItems();
+    const QDateTime uploaded(QDate(2024, 4, 1), QTime(9, 0));
+    addDocument(items, QStringLiteral("riverside-statement-march.pdf"), QDate(2024, 3, 4), 24500, 9800, DocumentKind::Bill,
+                uploaded);
+    addDocument(items, QStringLiteral("lab-invoice-0312.pdf"), QDate(2024, 3, 12), 18000, 18000, DocumentKind::Bill,
+                uploaded.addSecs(60));
+    addDocument(items, QStringLiteral("urgent-care-receipt.jpg"), QDate(2024, 3, 20), std::nullopt, std::nullopt,
+                DocumentKind::Bill, uploaded.addSecs(120), true);
+    // The EOB as the store keeps a read one: its patient share in the structured form.
+    TestDatabase::await(database.db().run([uploaded](SqlConnection &c) {
+        EobsLocalCompanion row;
+        row.visitDateFull = QStringLiteral("2024-03-05");
+        row.structuredLinesJson = QStringLiteral(
+            R"({"provider":"Riverside Clinic","totalAmount":245.0,"lines":[],"payer":"Acme Health","patientResponsibility":4500})");
+        row.sourcePath = QStringLiteral("/vault/acme-health-eob-march.pdf");
+        row.importedAt = uploaded.addSecs(180);
+        return Tables::insertEob(c, row);
+    }));
+    app.dashboard()->_loadItems();
+    shootHome(shots, dir, theme, app, QStringLiteral("41_home_after_uploads"));
+
+    AuditService audit(database.db(), s.notifications, LocalVaultService(s.prefs()));
+    TestDatabase::await(audit.runAudit({}));
+    shootHome(shots, dir, theme, app, QStringLiteral("42_home_after_audit"));
+}
+
+TEST(Screenshots, DashboardHomeInBothThemes)
+{
+    const QString dir = qEnvironmentVariable("TALLYWICK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set TALLYWICK_SCREENSHOT_DIR to write the screenshots";
+    QDir().mkpath(dir);
+    shootHomeStates(dir, false);
+    AppTheme::apply(false);
+    shootHomeStates(dir, true);
+    AppTheme::apply(false);
 }
 
 TEST(Screenshots, EveryScreenInBothThemes)

@@ -108,6 +108,26 @@ MyItemsSection::MyItemsSection(FileItemsView::Mode mode, ThumbnailLoader &thumbn
     connect(m_bar, &DateRangeSummaryBar::clearRequested, this, &MyItemsSection::clearDateFilterRequested);
     column->addWidget(m_bar);
 
+    m_focusBar = new QWidget(this);
+    m_focusBar->setObjectName(QStringLiteral("itemsFocusBar"));
+    auto *focusRow = new QHBoxLayout(m_focusBar);
+    focusRow->setContentsMargins(0, 0, 0, 0);
+    focusRow->setSpacing(8);
+    m_focusLabel = new QLabel(m_focusBar);
+    m_focusLabel->setObjectName(QStringLiteral("itemsFocusLabel"));
+    AppFonts::apply(m_focusLabel, AppTypography::body, "body");
+    m_focusLabel->setFont(AppFonts::font(AppTypography::body, 14, 600));
+    focusRow->addWidget(m_focusLabel);
+    auto *showAll = chip(QStringLiteral("clearFocusButton"), m_focusBar);
+    showAll->setText(QStringLiteral("Show all"));
+    showAll->setIcon(AppIcons::icon(AppIcons::close, accent, 16));
+    showAll->setAccessibleName(QStringLiteral("Show all documents"));
+    connect(showAll, &QPushButton::clicked, this, &MyItemsSection::clearFocusRequested);
+    focusRow->addWidget(showAll);
+    focusRow->addStretch(1);
+    m_focusBar->hide();
+    column->addWidget(m_focusBar);
+
     if (!grid) {
         m_listCard = new ListUploadCard(this);
         connect(m_listCard, &QAbstractButton::clicked, this, &MyItemsSection::uploadRequested);
@@ -129,6 +149,15 @@ MyItemsSection::MyItemsSection(FileItemsView::Mode mode, ThumbnailLoader &thumbn
 
     setTabOrder(m_toggle, m_filterButton);
     setTabOrder(m_filterButton, m_sortButton);
+}
+
+void MyItemsSection::setItemsFocus(const std::optional<QString> &label)
+{
+    m_focusBar->setVisible(label.has_value());
+    if (label) {
+        m_focusLabel->setText(QStringLiteral("Showing: ") + *label);
+        m_focusLabel->setAccessibleName(QStringLiteral("Showing: ") + *label);
+    }
 }
 
 void MyItemsSection::setItems(const QList<FileItem> &items)

@@ -37,11 +37,15 @@ public:
     QPushButton *viewToggle() const { return m_toggle; }
     QPushButton *dateFilterButton() const { return m_filterButton; }
     QPushButton *sortButton() const { return m_sortButton; }
+    /// The bar naming the figure the list is narrowed to, with its "Show all" button.
+    QWidget *focusBar() const { return m_focusBar; }
 
     void setItems(const QList<FileItem> &items);
     void setSortLabel(const QString &label);
     void setFilter(bool active, std::optional<QDate> start, std::optional<QDate> end);
     void setBatches(const QList<std::shared_ptr<UploadBatch>> &batches);
+    /// The list shows only the documents behind a figure of the dashboard home (none: all).
+    void setItemsFocus(const std::optional<QString> &label);
     /// Files are dragged over the window at this point (global), or have left it (none).
     void setDragPosition(std::optional<QPoint> globalPos);
     /// The sort menu as built for the chip (entries and a divider after the second).
@@ -52,6 +56,7 @@ Q_SIGNALS:
     void sortChosen(const QString &sortKey);
     void dateFilterRequested();
     void clearDateFilterRequested();
+    void clearFocusRequested();
     void uploadRequested();
     void itemTapped(const FileItem &item);
     void copyLinkRequested(const FileItem &item);
@@ -72,4 +77,6 @@ private:
     QPushButton *m_toggle;
     QPushButton *m_filterButton;
     QPushButton *m_sortButton;
+    QWidget *m_focusBar;
+    QLabel *m_focusLabel;
 };
