@@ -150,7 +150,7 @@ QCoro::Task<QByteArray> TesseractSession::recognise(QString imagePath, std::shar
     const auto rowStart = [this](const QByteArray &row) -> qsizetype {
         if (m_output.startsWith(row))
             return 0;
-        const qsizetype at = m_output.indexOf('\n' + row);
+        const qsizetype at = m_output.indexOf(QByteArray('\n' + row));
         return at < 0 ? -1 : at + 1;
     };
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -158,10 +158,10 @@ QCoro::Task<QByteArray> TesseractSession::recognise(QString imagePath, std::shar
         m_output += m_process->readAllStandardOutput();
         readErrors();
         const qsizetype start = rowStart(imageRow);
-        const qsizetype end = start < 0 ? -1 : rowStart(blankRow);
-        if (end > start) {
-            QByteArray rows = m_output.mid(start, end - start);
-            m_output.remove(0, end);
+        const qsizetype blankStart = start < 0 ? -1 : rowStart(blankRow);
+        if (blankStart > start) {
+            QByteArray rows = m_output.mid(start, blankStart - start);
+            m_output.remove(0, blankStart);
             ++m_pagesAnswered;
             co_return rows;
         }
