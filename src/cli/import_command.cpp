@@ -212,7 +212,9 @@ private:
     {
         QTextStream &out = m_ctx.out;
         out << "\nI found this text in your PDF or Image\n";
-        if (ocrText.isEmpty()) {
+        if (initial.isNotRead()) {
+            out << "  " << ConfirmExtractionRules::notReadText() << "\n";
+        } else if (ocrText.isEmpty()) {
             out << "  No text extracted\n";
         } else {
             const QStringList lines = ocrText.split(QLatin1Char('\n'));

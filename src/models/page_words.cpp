@@ -62,3 +62,21 @@ double PageWords::meanConfidence() const
     }
     return count ? sum / count : -1;
 }
+
+QString PageWords::text() const
+{
+    QString text;
+    const OcrWord *previous = nullptr;
+    for (const OcrWord &w : words) {
+        if (previous) {
+            const bool sameParagraph = w.block == previous->block && w.paragraph == previous->paragraph;
+            if (sameParagraph && w.line == previous->line)
+                text += QLatin1Char(' ');
+            else
+                text += sameParagraph ? QStringLiteral("\n") : QStringLiteral("\n\n");
+        }
+        text += w.text;
+        previous = &w;
+    }
+    return text;
+}

@@ -24,6 +24,12 @@ struct PageWords {
     int page = 1;
     QSize size;
     QList<OcrWord> words;
+    /// Recognised, but with too few words or too little confidence to be read: its text is
+    /// not handed on, so that nothing is guessed from it.
+    bool notRead = false;
+    /// Turned by this many degrees clockwise before it was recognised (0, 90, 180 or 270); the
+    /// boxes are those of the turned image.
+    int rotation = 0;
     bool operator==(const PageWords &) const = default;
 
     /// Reads Tesseract's TSV output (a header line, then one row per page, block, paragraph,
@@ -32,4 +38,7 @@ struct PageWords {
     static QList<PageWords> fromTesseractTsv(const QString &tsv);
     /// The mean confidence of the words that have one; -1 when none has.
     double meanConfidence() const;
+    /// The words as Tesseract prints its plain text: the words of a line joined by single
+    /// spaces, a line break after each line, and an empty line between paragraphs and blocks.
+    QString text() const;
 };

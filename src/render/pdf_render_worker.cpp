@@ -82,6 +82,31 @@ std::optional<QSizeF> PdfRenderWorker::pageSize(int page) const
 
 std::optional<QString> PdfRenderWorker::pageText(int page)
 {
+    const std::optional<PageReading> reading = pageReading(page);
+    if (!reading)
+        return std::nullopt;
+    return reading->text;
+}
+
+QByteArray PdfRenderWorker::encodeReading(const PageReading &reading)
+{
+    // The text never holds a NUL of its own: it ends where the words begin.
+    QByteArray out = reading.text.toUtf8().replace('\0', ' ');
+    out += '\0';
+    out += QByteArray::number(reading.size.width(), 'f', 2) + ' ' + QByteArray::number(reading.size.height(), 'f', 2) + '\n';
+    for (const TextLayerLines::Word &word : reading.words) {
+        const QByteArray text = word.text.simplified().toUtf8();
+        if (text.isEmpty())
+            continue;
+        out += QByteArray::number(word.box.left(), 'f', 2) + ' ' + QByteArray::number(word.box.top(), 'f', 2) + ' '
+            + QByteArray::number(word.box.width(), 'f', 2) + ' ' + QByteArray::number(word.box.height(), 'f', 2) + ' '
+            + text + '\n';
+    }
+    return out;
+}
+
+std::optional<PdfRenderWorker::PageReading> PdfRenderWorker::pageReading(int page)
+{
     if (page < 1 || page > m_document.pageCount())
         return std::nullopt;
     const QPdfSelection selection = m_document.getAllText(page - 1);
@@ -155,18 +180,34 @@ std::optional<QString> PdfRenderWorker::pageText(int page)
     std::sort(heights.begin(), heights.end());
     const double typical = heights.isEmpty() ? 0 : heights[heights.size() / 2];
 
-    // Words are measured one by one only where a "line" turns out to span several.
+    // Words are measured one by one only where a "line" turns out to span several. Elsewhere a
+    // word's box is the hull of its glyphs, or, without glyph boxes, its share of the line's box
+    // by characters (measuring each word would read the whole page again).
     QList<TextLayerLines::Word> units;
+    PageReading reading;
     for (qsizetype i = 0; i < lines.size(); ++i) {
+        const Span &line = lineSpans[i];
+        const QList<Span> wordSpans = spansOf(line.start, line.start + line.length, true);
         if (lines[i].box.height() <= 1.6 * typical) {
             units.append(lines[i]);
+            const QRectF box = lines[i].box;
+            for (const Span &word : wordSpans) {
+                QRectF wordBox = perCharacter ? hullOf(word) : QRectF();
+                if (wordBox.isNull() && line.length > 0)
+                    wordBox = QRectF(box.left() + box.width() * double(word.start - line.start) / double(line.length),
+                                     box.top(), box.width() * double(word.length) / double(line.length), box.height());
+                reading.words.append({all.mid(word.start, word.length).simplified(), wordBox});
+            }
             continue;
         }
-        const Span &line = lineSpans[i];
-        for (const Span &word : spansOf(line.start, line.start + line.length, true))
+        for (const Span &word : wordSpans) {
             units.append(measure(word));
+            reading.words.append(units.last());
+        }
     }
-    return TextLayerLines::assemble(std::move(units));
+    reading.text = TextLayerLines::assemble(std::move(units));
+    reading.size = m_document.pagePointSize(page - 1);
+    return reading;
 }
 
 QSize PdfRenderWorker::renderSize(QSizeF points, int dpi)
@@ -371,6 +412,16 @@ int PdfRenderWorker::serve(std::FILE *in, std::FILE *out)
             const QByteArray utf8 = text->toUtf8();
             writeLine(out, "text " + QByteArray::number(utf8.size()));
             std::fwrite(utf8.constData(), 1, size_t(utf8.size()), out);
+            std::fflush(out);
+        } else if (verb == "words" && ok && words.size() == 2) {
+            const std::optional<PageReading> reading = pageReading(page);
+            if (!reading) {
+                writeError(out, QStringLiteral("there is no page ") + QString::number(page));
+                continue;
+            }
+            const QByteArray bytes = encodeReading(*reading);
+            writeLine(out, "words " + QByteArray::number(bytes.size()));
+            std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
             std::fflush(out);
         } else {
             writeError(out, QStringLiteral("bad request"));

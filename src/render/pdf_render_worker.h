@@ -1,6 +1,9 @@
 #pragma once
 
+#include "render/text_layer_lines.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QPdfDocument>
 #include <QSize>
 #include <QSizeF>
@@ -25,6 +28,11 @@
 ///                                    page with its proportions, as large as fits in W x H
 
 ///   "text P"                      -> "text BYTES" + BYTES of UTF-8 (the page's text layer)
+///   "words P"                     -> "words BYTES" + BYTES of UTF-8: the page's text as "text"
+///                                    gives it, a NUL, the page's size in points ("W H") on a
+///                                    line, then one line per word: its box in points
+///                                    ("LEFT TOP WIDTH HEIGHT", y growing downwards), a space and
+///                                    the word
 ///   "quit" or end of input        -> ends
 /// A request that fails answers "error MESSAGE" and the worker stays ready.
 class PdfRenderWorker {
@@ -56,6 +64,16 @@ public:
     /// from top to bottom, an empty line where a wider gap parts two lines. Empty for a page
     /// without text; none for a page that does not exist.
     std::optional<QString> pageText(int page);
+    /// The page's text as pageText gives it, and its words with their boxes.
+    struct PageReading {
+        QString text;
+        QSizeF size;
+        QList<TextLayerLines::Word> words;
+    };
+    /// None for a page that does not exist.
+    std::optional<PageReading> pageReading(int page);
+    /// The "words" answer's bytes for a reading.
+    static QByteArray encodeReading(const PageReading &reading);
 
     /// The pixel size of a page of `points` at `dpi`, scaled down to the limits above; empty for
     /// a page without area.

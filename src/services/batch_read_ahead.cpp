@@ -11,7 +11,7 @@
 
 namespace {
 struct Outcome {
-    QString text;
+    RecognizedDocument text;
     std::exception_ptr error;
 };
 } // namespace
@@ -75,7 +75,7 @@ QCoro::Task<void> BatchReadAhead::read(std::shared_ptr<BatchReadAhead> self, std
     }
     Outcome outcome;
     try {
-        auto extracting = self->m_ocr->extractText(self->m_files[index], progress);
+        auto extracting = self->m_ocr->extractDocument(self->m_files[index], progress);
         outcome.text = co_await extracting;
     } catch (...) {
         outcome.error = std::current_exception();
@@ -84,14 +84,14 @@ QCoro::Task<void> BatchReadAhead::read(std::shared_ptr<BatchReadAhead> self, std
     reading->promise.finish();
 }
 
-QCoro::Task<QString> BatchReadAhead::take(int index)
+QCoro::Task<RecognizedDocument> BatchReadAhead::take(int index)
 {
     auto self = shared_from_this();
     advanceTo(index);
     start(index);
     const std::shared_ptr<Reading> reading = m_readings[size_t(index)];
     if (!reading) {
-        auto extracting = m_ocr->extractText(m_files[index], m_progress);
+        auto extracting = m_ocr->extractDocument(m_files[index], m_progress);
         co_return co_await extracting;
     }
     QFuture<Outcome> future = reading->future;

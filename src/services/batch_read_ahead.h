@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/recognized_document.h"
 #include "services/ocr_progress.h"
 
 #include <QCoro/QCoroTask>
@@ -25,8 +26,8 @@ public:
 
     /// Starts the readings of files `index` up to `index + window - 1` that are not started yet.
     void advanceTo(int index);
-    /// The text of file `index`, read ahead or now. Throws what the reading threw.
-    QCoro::Task<QString> take(int index);
+    /// The reading of file `index`, read ahead or now. Throws what the reading threw.
+    QCoro::Task<RecognizedDocument> take(int index);
     /// Waits until every reading that was started has ended (their results are dropped).
     QCoro::Task<void> settle();
 

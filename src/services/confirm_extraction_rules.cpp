@@ -67,11 +67,17 @@ ParsedFields ConfirmExtractionRules::answer(const ParsedFields &initial, const Q
     f.detectedDate = selectedDate;
     f.codeType = initial.codeType();
     f.codes = initial.codes();
+    // A page that could not be read stays marked so until the user fills something in.
+    if (initial.isNotRead() && !f.amountCents && !f.provider && !f.description)
+        f.notRead = true;
     return ParsedFields(f);
 }
 
 ParsedFields ConfirmExtractionRules::acceptAsIs(const ParsedFields &initial, const QDateTime &now)
 {
+    // Nothing was read, so nothing is accepted: not even today's date as the date of service.
+    if (initial.isNotRead())
+        return initial;
     return answer(initial, initialDate(initial, now), amountText(initial.amountCents()),
                   initial.provider().value_or(QString()), initial.description().value_or(QString()));
 }

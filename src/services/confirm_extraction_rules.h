@@ -33,10 +33,18 @@ public:
 
     /// The answer of "Save this bill": the amount read from its text (absent when blank or not a
     /// number), provider and description trimmed (absent when blank), the selected date, code type
-    /// and codes passed through, no visit name.
+    /// and codes passed through, no visit name. Fields marked not read stay marked while the
+    /// amount, provider and description are left blank.
     static ParsedFields answer(const ParsedFields &initial, const QDateTime &selectedDate, const QString &amountText,
                                const QString &providerText, const QString &descriptionText);
-    /// The answer when the user saves without changing anything.
+    /// What the dialog says instead of the text when the page could not be read reliably.
+    static QString notReadText()
+    {
+        return QStringLiteral("The page could not be read reliably, so no fields were filled in. "
+                              "Please enter them from the document.");
+    }
+    /// The answer when the user saves without changing anything; fields marked not read are
+    /// kept as they are (empty, no date).
     static ParsedFields acceptAsIs(const ParsedFields &initial, const QDateTime &now);
 
     // The kind of document: a two-way choice above the fields, preselected with the recognised

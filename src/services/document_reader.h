@@ -2,6 +2,7 @@
 
 #include "models/document_kind.h"
 #include "models/parsed_fields.h"
+#include "models/recognized_document.h"
 #include "services/document_kind_recognizer.h"
 #include "services/parsing_service.h"
 
@@ -22,6 +23,11 @@ public:
 
     /// `kind` given: the text is read as that kind without recognising it.
     Reading read(const QString &text, std::optional<DocumentKind> kind = std::nullopt) const;
+    /// A recognised document: read from its text and words, or, when it could not be read
+    /// reliably, empty fields marked not read (as a bill unless `kind` says otherwise).
+    Reading read(const RecognizedDocument &document, std::optional<DocumentKind> kind = std::nullopt) const;
+    /// Empty fields, marked not read.
+    static ParsedFields notReadFields();
 
 private:
     ParsingService m_parsing;

@@ -117,6 +117,15 @@ std::optional<FileItem> EobItemStore::find(SqlConnection &conn, qint64 eobId)
     return itemFromEob(rows.front());
 }
 
+std::optional<EobFields> EobItemStore::storedFields(SqlConnection &conn, qint64 eobId)
+{
+    const std::vector<EobsLocalData> rows = Tables::selectEobs(conn, QStringLiteral("\"id\" = ?"), {eobId});
+    if (rows.empty())
+        return std::nullopt;
+    const std::optional<Json> structured = decodeObject(rows.front().structuredLinesJson);
+    return structured ? EobFields::fromJson(*structured) : EobFields();
+}
+
 bool EobItemStore::update(SqlConnection &conn, qint64 eobId, const FileItem &item)
 {
     const EobsLocalCompanion row = eobFromItem(item);

@@ -31,6 +31,9 @@ public:
     static FileItem itemFromEob(const EobsLocalData &eob);
 
     static std::optional<FileItem> find(SqlConnection &conn, qint64 eobId);
+    /// The EOB's fields as its row keeps them (service lines and totals); none when there is no
+    /// such row, empty fields when its JSON is malformed.
+    static std::optional<EobFields> storedFields(SqlConnection &conn, qint64 eobId);
     /// Rewrites the row of the item's EOB id from the item (its upload time stays as stored).
     /// False when there is no such row.
     static bool update(SqlConnection &conn, qint64 eobId, const FileItem &item);

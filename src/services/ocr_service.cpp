@@ -2,7 +2,9 @@
 
 #include "base/app_exception.h"
 #include "platform/huge_page_allocation.h"
+#include "services/page_reading_checks.h"
 #include "services/process_slots.h"
+#include "services/scan_preparation.h"
 #include "services/stale_temp_folders.h"
 #include "services/tesseract_session.h"
 #include "services/text_layer_quality.h"
@@ -15,7 +17,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QRegularExpression>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
@@ -25,6 +29,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <deque>
 #include <list>
 
@@ -60,7 +66,7 @@ private:
 // picked file and then its byte-identical vault copy.
 class TextCache {
 public:
-    std::optional<QString> find(const QByteArray &key)
+    std::optional<RecognizedDocument> find(const QByteArray &key)
     {
         QMutexLocker lock(&m_mutex);
         const auto it = m_index.constFind(key);
@@ -69,7 +75,7 @@ public:
         m_entries.splice(m_entries.begin(), m_entries, *it);
         return m_entries.front().second;
     }
-    void store(const QByteArray &key, const QString &text)
+    void store(const QByteArray &key, const RecognizedDocument &text)
     {
         QMutexLocker lock(&m_mutex);
         const auto it = m_index.constFind(key);
@@ -92,7 +98,7 @@ public:
     }
 
 private:
-    using Entries = std::list<std::pair<QByteArray, QString>>;
+    using Entries = std::list<std::pair<QByteArray, RecognizedDocument>>;
     QMutex m_mutex;
     Entries m_entries; // most recently used first
     QHash<QByteArray, Entries::iterator> m_index;
@@ -126,6 +132,21 @@ QString pdfErrorText(QPdfDocument::Error error)
 }
 
 QString msSinceEpoch() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
+
+// Milliseconds and a counter: several prepared images may be written within one millisecond.
+QString uniqueStamp()
+{
+    static std::atomic<int> counter{0};
+    return msSinceEpoch() + QLatin1Char('_') + QString::number(++counter);
+}
+
+// The user's picture, decoded whatever its extension says; a null image when it cannot be.
+QImage readPicture(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
 
 } // namespace
 
@@ -181,7 +202,40 @@ QCoro::Task<void> OcrService::initialize()
     m_initialized = true;
 }
 
+bool OcrService::isReadable(const PageWords &page)
+{
+    if (page.words.size() < kMinReadableWords)
+        return false;
+    const double confidence = page.meanConfidence();
+    return confidence < 0 || confidence >= kMinReadableConfidence;
+}
+
+OcrService::RecognizedPage OcrService::pageOfTsv(const QString &rows)
+{
+    const QList<PageWords> pages = PageWords::fromTesseractTsv(rows);
+    // A page without a single row (not even its own) has no words to judge it by.
+    PageWords words = pages.isEmpty() ? PageWords() : pages.first();
+    words.page = 1;
+    return RecognizedPage{words.text(), words};
+}
+
+OcrService::RecognizedPage OcrService::judged(RecognizedPage page)
+{
+    if (!page.words)
+        return page;
+    page.words->notRead = !isReadable(*page.words);
+    // Text and words from one reading: the text is built from the words, in Tesseract's order.
+    page.text = page.words->text();
+    return page;
+}
+
 QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progress)
+{
+    auto extracting = extractDocument(std::move(filePath), std::move(progress));
+    co_return (co_await extracting).text;
+}
+
+QCoro::Task<RecognizedDocument> OcrService::extractDocument(QString filePath, OcrProgress progress)
 {
     co_await initialize();
 
@@ -213,7 +267,7 @@ QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progr
     if (isPdf)
         key += useTextLayer ? QByteArrayLiteral("|layer") : QByteArrayLiteral("|ocr");
 
-    if (const std::optional<QString> remembered = textCache().find(key)) {
+    if (const std::optional<RecognizedDocument> remembered = textCache().find(key)) {
         DebugLog::write(QStringLiteral("🔍 Using remembered OCR text for identical content: ") + filePath);
         co_return *remembered;
     }
@@ -234,12 +288,23 @@ QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progr
         hook.id = hook.stop->onStop([this] { _endIdleSessions(); });
 
     bool complete = true;
-    QString text;
+    RecognizedDocument text;
     try {
-        if (isPdf)
+        if (isPdf) {
             text = co_await _extractTextFromPdf(filePath, std::move(progress), useTextLayer, &complete);
-        else
-            text = co_await extractTextFromImage(filePath, progress.stop);
+        } else {
+            // Made before it is awaited: g++ 12 destroys a by-value argument inside co_await twice.
+            auto recognising = extractTextFromImage(filePath, progress.stop);
+            RecognizedPage recognised = co_await recognising;
+            const RecognizedPage page = judged(std::move(recognised));
+            text.text = page.text;
+            if (page.words) {
+                text.pages.append(*page.words);
+                text.notRead = page.words->notRead;
+            }
+        }
+        if (text.notRead)
+            DebugLog::write(QStringLiteral("⚠️ No page could be read reliably: ") + filePath);
     } catch (...) {
         if (OcrCancelled::is(std::current_exception()))
             _endIdleSessions();
@@ -251,7 +316,7 @@ QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progr
     co_return text;
 }
 
-QCoro::Task<QString> OcrService::extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop)
+QCoro::Task<OcrService::RecognizedPage> OcrService::extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop)
 {
     const QString path = QFileInfo(filePath).absoluteFilePath();
     DebugLog::write(QStringLiteral("🔍 Checking for whitespace in path: ") + path);
@@ -282,7 +347,171 @@ QCoro::Task<QString> OcrService::extractTextFromImage(QString filePath, std::sha
     } else {
         DebugLog::write(QStringLiteral("✅ File path has no whitespace, using directly"));
     }
-    co_return co_await _runTesseract(input, std::move(stop));
+
+    // A small scan of a page is enlarged to about 300 dpi before it is read at all.
+    const QSize pixels = QImageReader(path).size();
+    const QImage picture = ScanPreparation::mightBeSmallPage(pixels) ? readPicture(path) : QImage();
+    const double scale = picture.isNull() ? 1 : ScanPreparation::scaleFor(pixels, picture.dotsPerMeterX() * 0.0254);
+    if (scale > 1) {
+        const QString prepared = temporaryFolder() + QStringLiteral("/tallywick_ocr_prepared_") + uniqueStamp() + QStringLiteral(".pgm");
+        if (ScanPreparation::writePgm(ScanPreparation::prepared(picture, scale, 0), prepared)) {
+            cleanup.add(prepared);
+            DebugLog::write(QStringLiteral("🔍 Small scan enlarged ") + QString::number(scale, 'f', 2)
+                            + QStringLiteral(" times before recognition"));
+            auto reading = _runTesseract(prepared, stop, ScanPreparation::kTargetDpi, TesseractSession::kDefaultPsm, true);
+            RecognizedPage first = co_await reading;
+            auto improving = _improveReading(path, std::move(first), scale, std::move(stop));
+            co_return co_await improving;
+        }
+    }
+    auto reading = _runTesseract(input, stop);
+    RecognizedPage first = co_await reading;
+    auto improving = _improveReading(path, std::move(first), 1, std::move(stop));
+    co_return co_await improving;
+}
+
+QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(QString picturePath, RecognizedPage first,
+                                                                    double scale, std::shared_ptr<StopSignal> stop)
+{
+    // A stand-in program's plain text tells nothing about how well it read.
+    if (!first.words)
+        co_return first;
+    RecognizedPage best = std::move(first);
+    const PageWords &words = *best.words;
+    const bool sideways = PageReadingChecks::looksSideways(words);
+    const bool unreadable = !isReadable(words);
+    // Words read with little confidence may be a page on its head; a few clear words are just few.
+    const bool doubtful = !words.words.isEmpty() && words.meanConfidence() >= 0
+        && words.meanConfidence() < kMinReadableConfidence;
+    // A clean page that reads well costs nothing more: every pass below answers a doubt.
+    const double wordScale = sideways ? 1 : ScanPreparation::scaleForWordHeight(PageReadingChecks::medianWordHeight(words));
+    const bool columnsApart = !unreadable && PageReadingChecks::columnsReadApart(words);
+    if (!sideways && !unreadable && wordScale <= 1 && !columnsApart)
+        co_return best;
+
+    const QImage picture = readPicture(picturePath);
+    if (picture.isNull())
+        co_return best;
+    TempFileCleanup cleanup;
+    int rotation = 0;
+    const int dpi = scale > 1 ? ScanPreparation::kTargetDpi : 0;
+    const double firstScale = scale;
+    // Another reading of the picture turned and enlarged; none when it cannot be written.
+    const auto readAgain = [&](double factor, int degrees, int psm) -> QCoro::Task<std::optional<RecognizedPage>> {
+        const QString path = temporaryFolder() + QStringLiteral("/tallywick_ocr_prepared_") + uniqueStamp() + QStringLiteral(".pgm");
+        if (!ScanPreparation::writePgm(ScanPreparation::prepared(picture, factor, degrees), path))
+            co_return std::nullopt;
+        cleanup.add(path);
+        // The resolution is known only for the enlargement made for it.
+        auto reading = _runTesseract(path, stop, dpi > 0 && std::abs(factor - firstScale) < 0.01 ? dpi : 0, psm, true);
+        RecognizedPage page = co_await reading;
+        if (page.words)
+            page.words->rotation = degrees;
+        co_return page;
+    };
+    const auto better = [](const RecognizedPage &candidate, const RecognizedPage &current) {
+        if (!candidate.words)
+            return false;
+        const bool readable = isReadable(*candidate.words);
+        if (readable != isReadable(*current.words))
+            return readable;
+        return PageReadingChecks::score(*candidate.words) > PageReadingChecks::score(*current.words);
+    };
+
+    if (sideways || doubtful) {
+        auto detecting = _detectRotation(picturePath, stop);
+        rotation = co_await detecting;
+        // Without orientation data a page on its head is the likeliest cause of an unreadable one.
+        QList<int> turns;
+        if (rotation != 0)
+            turns << rotation;
+        else if (sideways)
+            turns << 90 << 270;
+        for (int degrees : turns) {
+            auto turning = readAgain(scale, degrees, TesseractSession::kDefaultPsm);
+            const std::optional<RecognizedPage> turned = co_await turning;
+            // A page on its side may read as well as set upright, but only upright are its
+            // boxes laid out in lines.
+            const bool upright = turned && turned->words && sideways && isReadable(*turned->words)
+                && !PageReadingChecks::looksSideways(*turned->words);
+            if (turned && (better(*turned, best) || upright)) {
+                DebugLog::write(QStringLiteral("🔍 Page turned by ") + QString::number(degrees) + QStringLiteral("° reads better"));
+                best = *turned;
+                rotation = degrees;
+                break;
+            }
+        }
+        if (best.words->rotation == 0)
+            rotation = 0;
+    }
+    const double moreScale = ScanPreparation::scaleForWordHeight(PageReadingChecks::medianWordHeight(*best.words));
+    if (moreScale > 1 && scale * moreScale <= ScanPreparation::kMaxScale * 1.01) {
+        auto enlarging = readAgain(scale * moreScale, rotation, TesseractSession::kDefaultPsm);
+        const std::optional<RecognizedPage> larger = co_await enlarging;
+        if (larger && better(*larger, best)) {
+            DebugLog::write(QStringLiteral("🔍 Small type enlarged ") + QString::number(moreScale, 'f', 2)
+                            + QStringLiteral(" times reads better"));
+            best = *larger;
+            scale *= moreScale;
+        }
+    }
+    if (isReadable(*best.words) && PageReadingChecks::columnsReadApart(*best.words)) {
+        // Lines across the whole page keep a table's labels and figures together.
+        auto across = readAgain(scale, rotation, kTablePsm);
+        const std::optional<RecognizedPage> table = co_await across;
+        if (table && table->words && isReadable(*table->words)
+            && PageReadingChecks::tableRows(*table->words) > PageReadingChecks::tableRows(*best.words)) {
+            DebugLog::write(QStringLiteral("🔍 Table read again with lines across the page"));
+            best = *table;
+        }
+    }
+    co_return best;
+}
+
+QCoro::Task<int> OcrService::_detectRotation(QString imagePath, std::shared_ptr<StopSignal> stop)
+{
+    co_await initialize();
+    const QString exe = m_executable;
+    const std::shared_ptr<ProcessRunner> runner = m_runner;
+    try {
+        ProcessSlots &slots = ProcessSlots::tesseract();
+        auto acquiring = slots.acquire(stop);
+        if (!co_await acquiring)
+            throw OcrCancelled();
+        struct SlotHold {
+            ProcessSlots &slots;
+            ~SlotHold() { slots.release(); }
+        };
+        const SlotHold holding{slots};
+        // Orientation and script detection only (needs osd.traineddata beside the language data).
+        const QStringList args{QFileInfo(imagePath).absoluteFilePath(), QStringLiteral("stdout"), QStringLiteral("--psm"),
+                               QStringLiteral("0")};
+        // The bundle carries the English data only; the system's data folder may hold the
+        // orientation data, and the program finds it there by itself.
+        QMap<QString, QString> environment = tesseractEnvironment(exe);
+        const QString bundled = environment.value(QStringLiteral("TESSDATA_PREFIX"));
+        if (!bundled.isEmpty() && !QFileInfo::exists(bundled + QStringLiteral("/osd.traineddata")))
+            environment.remove(QStringLiteral("TESSDATA_PREFIX"));
+        auto running = runner->runStoppable(exe, args, environment, std::chrono::minutes(2), stop);
+        const ProcessResult result = co_await running;
+        if (result.stopped)
+            throw OcrCancelled();
+        static const QRegularExpression rotate(QStringLiteral(R"(Rotate:\s*(\d+))"));
+        const QRegularExpressionMatch match = rotate.match(QString::fromUtf8(result.standardOutput));
+        if (result.exitCode == 0 && match.hasMatch()) {
+            const int degrees = match.captured(1).toInt();
+            if (degrees == 90 || degrees == 180 || degrees == 270)
+                co_return degrees;
+        } else {
+            DebugLog::write(QStringLiteral("⚠️ Page orientation not detected: ")
+                            + QString::fromLocal8Bit(result.standardError).trimmed());
+        }
+    } catch (...) {
+        if (OcrCancelled::is(std::current_exception()))
+            throw;
+        DebugLog::write(QStringLiteral("⚠️ Page orientation not detected: ") + currentDisplayText());
+    }
+    co_return 0;
 }
 
 QImage OcrService::renderPdfPage(const QString &pdfPath, int page, QString *error)
@@ -347,7 +576,7 @@ QCoro::Task<std::optional<OcrService::PageImage>> OcrService::_convertPdfPageToI
 
 // What became of one page handed to Tesseract.
 struct OcrService::PageOutcome {
-    QString text;
+    RecognizedPage page;
     std::exception_ptr error;
 };
 
@@ -356,8 +585,8 @@ QCoro::Task<void> OcrService::_recognisePage(OcrService *self, QString image, st
 {
     PageOutcome outcome;
     try {
-        auto recognising = self->_runTesseract(image, std::move(stop), dpi);
-        outcome.text = co_await recognising;
+        auto recognising = self->_runTesseract(image, std::move(stop), dpi, TesseractSession::kDefaultPsm, true);
+        outcome.page = co_await recognising;
     } catch (...) {
         outcome.error = std::current_exception();
     }
@@ -365,8 +594,8 @@ QCoro::Task<void> OcrService::_recognisePage(OcrService *self, QString image, st
     promise->finish();
 }
 
-QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgress progress, bool useTextLayer,
-                                                     bool *complete)
+QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(QString filePath, OcrProgress progress,
+                                                                bool useTextLayer, bool *complete)
 {
     // The PDF engine runs in a worker process that is killed when it takes too long, so a
     // hostile document cannot hold up this process.
@@ -384,7 +613,7 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
 
     // Holds the page images until every page handed to Tesseract has come back.
     TempFileCleanup cleanup;
-    std::vector<std::optional<QString>> pageTexts(size_t(pageCount) + 1);
+    std::vector<std::optional<RecognizedPage>> pageTexts(size_t(pageCount) + 1);
     int failedPages = 0;
     QString lastPageError;
     std::exception_ptr stopped;
@@ -417,13 +646,13 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
         if (progress.onPage)
             progress.onPage(page, pageCount);
         try {
-            std::optional<QString> layerText;
+            std::optional<RecognizedPage> layer;
             if (useTextLayer) {
                 auto readingLayer = readTextLayer(pdf, page);
-                layerText = co_await readingLayer;
+                layer = co_await readingLayer;
             }
-            if (layerText) {
-                pageTexts[size_t(page)] = *layerText;
+            if (layer) {
+                pageTexts[size_t(page)] = std::move(layer);
                 continue;
             }
             auto converting = _convertPdfPageToImage(pdf, page);
@@ -453,7 +682,7 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
                 if (outcome.error)
                     pageFailed(done, outcome.error);
                 else
-                    pageTexts[size_t(done)] = outcome.text;
+                    pageTexts[size_t(done)] = judged(outcome.page);
             }
         } catch (...) {
             pageFailed(page, std::current_exception());
@@ -469,14 +698,36 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
         if (outcome.error)
             pageFailed(done, outcome.error);
         else
-            pageTexts[size_t(done)] = outcome.text;
+            pageTexts[size_t(done)] = judged(outcome.page);
     }
     if (stopped)
         std::rethrow_exception(stopped);
 
-    QString text;
+    RecognizedDocument document;
+    QString &text = document.text;
+    bool anyJudged = false;
+    bool anyRead = false;
     for (int page = 1; page <= pageCount; ++page) {
-        const QString pageText = pageTexts[size_t(page)].value_or(QString());
+        const std::optional<RecognizedPage> &reading = pageTexts[size_t(page)];
+        if (reading && reading->words) {
+            PageWords words = *reading->words;
+            words.page = page;
+            anyJudged = true;
+            anyRead = anyRead || !words.notRead;
+            document.pages.append(std::move(words));
+        } else if (reading) {
+            anyRead = true;
+        }
+    }
+    document.notRead = anyJudged && !anyRead;
+    for (int page = 1; page <= pageCount; ++page) {
+        const std::optional<RecognizedPage> &reading = pageTexts[size_t(page)];
+        // A page that could not be read is left out of a document that could: nothing is guessed
+        // from it. A document none of whose pages could be read keeps what was recognised, to be
+        // looked at, while its fields are not read from it.
+        if (reading && reading->words && reading->words->notRead && !document.notRead)
+            continue;
+        const QString pageText = reading ? reading->text : QString();
         if (pageText.isEmpty())
             continue;
         if (pageCount > 1)
@@ -488,18 +739,20 @@ QCoro::Task<QString> OcrService::_extractTextFromPdf(QString filePath, OcrProgre
     // Empty text from a document none of whose pages could be read would pass for a blank page.
     if (failedPages == pageCount)
         throw AppException(QStringLiteral("No page of the PDF could be read: ") + lastPageError);
-    co_return text.trimmed();
+    text = text.trimmed();
+    co_return document;
 }
 
-QCoro::Task<std::optional<QString>> OcrService::readTextLayer(PdfRenderClient &pdf, int page)
+QCoro::Task<std::optional<OcrService::RecognizedPage>> OcrService::readTextLayer(PdfRenderClient &pdf, int page)
 {
     try {
-        auto reading = pdf.pageText(page);
-        const QString text = (co_await reading).trimmed();
+        auto reading = pdf.pageWords(page);
+        PdfRenderClient::TextLayer layer = co_await reading;
+        const QString text = layer.text.trimmed();
         const TextLayerQuality::Verdict verdict = TextLayerQuality::judge(text);
         if (verdict.usable) {
             DebugLog::write(QStringLiteral("📄 Page ") + QString::number(page) + QStringLiteral(" read from its text layer"));
-            co_return text;
+            co_return RecognizedPage{text, std::move(layer.words)};
         }
         DebugLog::write(QStringLiteral("🔍 Page ") + QString::number(page) + QStringLiteral(" text layer not used (")
                         + verdict.reason + QStringLiteral("); recognising the page"));
@@ -510,7 +763,29 @@ QCoro::Task<std::optional<QString>> OcrService::readTextLayer(PdfRenderClient &p
     co_return std::nullopt;
 }
 
-QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop, int dpi)
+QMap<QString, QString> OcrService::tesseractEnvironment(const QString &exe) const
+{
+    QMap<QString, QString> environment;
+    const QString bundleDir = QDir::cleanPath(m_bundler.getTesseractDirectory());
+    const bool inBundle = QDir::cleanPath(QFileInfo(exe).absolutePath()) == bundleDir;
+    if (exe.contains(QLatin1String("Application Support")) || exe.contains(QLatin1String("tesseract.exe"))
+        || inBundle) {
+        // The bundled program must read the bundled language data, not whatever the system has.
+        const QString tessdata = m_bundler.getTessdataPath();
+        environment.insert(QStringLiteral("TESSDATA_PREFIX"), tessdata);
+        DebugLog::write(QStringLiteral("🔍 Using TESSDATA_PREFIX: ") + tessdata);
+    }
+    // OpenMP threading inside Tesseract is several times slower on small machines than one thread.
+    if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    // Loading the language model is a third of a page's recognition, much of it page faults.
+    if (const auto setting = HugePageAllocation::settingFor(QProcessEnvironment::systemEnvironment()))
+        environment.insert(setting->first, setting->second);
+    return environment;
+}
+
+QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop,
+                                                                  int dpi, int psm, bool ownImage)
 {
     co_await initialize();
     const QString exe = m_executable;
@@ -525,23 +800,7 @@ QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_pt
         if (!QFileInfo::exists(input))
             throw AppException(QStringLiteral("File does not exist: ") + input);
 
-        QMap<QString, QString> environment;
-        const QString bundleDir = QDir::cleanPath(m_bundler.getTesseractDirectory());
-        const bool inBundle = QDir::cleanPath(QFileInfo(exe).absolutePath()) == bundleDir;
-        if (exe.contains(QLatin1String("Application Support")) || exe.contains(QLatin1String("tesseract.exe"))
-            || inBundle) {
-            // The bundled program must read the bundled language data, not whatever the system has.
-            const QString tessdata = m_bundler.getTessdataPath();
-            environment.insert(QStringLiteral("TESSDATA_PREFIX"), tessdata);
-            DebugLog::write(QStringLiteral("🔍 Using TESSDATA_PREFIX: ") + tessdata);
-        }
-        // OpenMP threading inside Tesseract is several times slower on small machines than one thread.
-        if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
-            environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-        // Loading the language model is a third of a page's recognition, much of it page faults.
-        if (const auto setting = HugePageAllocation::settingFor(QProcessEnvironment::systemEnvironment()))
-            environment.insert(setting->first, setting->second);
-
+        const QMap<QString, QString> environment = tesseractEnvironment(exe);
         DebugLog::write(QStringLiteral("🔍 Running Tesseract with file: ") + input);
         // One process per core at most; each has one thread, so a batch keeps every core busy
         // without the processes slowing each other down.
@@ -557,19 +816,20 @@ QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_pt
 
         // Rendered pages (written by this program, all of one resolution) go to a Tesseract that
         // stays running for the next page.
-        if (dpi > 0 && TesseractSession::canTake(input)) {
-            if (TesseractSession *session = _freeSession(dpi, exe, environment)) {
+        if (ownImage && TesseractSession::canTake(input)) {
+            if (TesseractSession *session = _freeSession(dpi, psm, exe, environment)) {
                 auto recognising = session->recognise(input, stop, std::chrono::minutes(10));
-                const QByteArray text = co_await recognising;
-                co_return QString::fromLocal8Bit(text).trimmed();
+                const QByteArray rows = co_await recognising;
+                co_return pageOfTsv(QString::fromUtf8(rows));
             }
         }
 
         QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                         QStringLiteral("--psm"), QStringLiteral("3")};
+                         QStringLiteral("--psm"), QString::number(psm)};
         // A format without a resolution of its own is given the one the page was rendered at.
         if (dpi > 0)
             args << QStringLiteral("--dpi") << QString::number(dpi);
+        args << TesseractSession::tsvOptions();
         auto running = runner->runStoppable(exe, args, environment, std::chrono::minutes(10), stop);
         const ProcessResult result = co_await running;
         if (result.stopped)
@@ -577,7 +837,11 @@ QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_pt
         if (result.exitCode != 0)
             throw AppException(QStringLiteral("Tesseract failed with exit code ") + QString::number(result.exitCode)
                                + QStringLiteral(": ") + QString::fromLocal8Bit(result.standardError).trimmed());
-        co_return QString::fromLocal8Bit(result.standardOutput).trimmed();
+        // Tesseract writes UTF-8 whatever the locale; a stand-in that prints plain text is read as text.
+        const QString output = QString::fromUtf8(result.standardOutput);
+        if (output.startsWith(QLatin1String("level\t")))
+            co_return pageOfTsv(output);
+        co_return RecognizedPage{output.trimmed(), std::nullopt};
     } catch (...) {
         if (OcrCancelled::is(std::current_exception()))
             throw;
@@ -588,13 +852,13 @@ QCoro::Task<QString> OcrService::_runTesseract(QString inputPath, std::shared_pt
     }
 }
 
-TesseractSession *OcrService::_freeSession(int dpi, const QString &exe, const QMap<QString, QString> &environment)
+TesseractSession *OcrService::_freeSession(int dpi, int psm, const QString &exe, const QMap<QString, QString> &environment)
 {
     std::erase_if(m_sessions, [](const std::unique_ptr<TesseractSession> &session) {
         return !session->isBusy() && !session->isRunning();
     });
     for (const std::unique_ptr<TesseractSession> &session : m_sessions)
-        if (!session->isBusy() && session->dpi() == dpi)
+        if (!session->isBusy() && session->dpi() == dpi && session->psm() == psm)
             return session.get();
     // Room for one more: the caller holds a slot, so at most capacity - 1 of ours are busy.
     if (int(m_sessions.size()) >= ProcessSlots::tesseract().capacity()) {
@@ -604,11 +868,11 @@ TesseractSession *OcrService::_freeSession(int dpi, const QString &exe, const QM
             return nullptr;
         m_sessions.erase(idle);
     }
-    std::unique_ptr<QProcess> process = m_runner->startSession(exe, TesseractSession::arguments(dpi), environment);
+    std::unique_ptr<QProcess> process = m_runner->startSession(exe, TesseractSession::arguments(dpi, psm), environment);
     if (!process)
         return nullptr;
     auto session = std::make_unique<TesseractSession>(std::move(process), dpi,
-                                                      TesseractSession::writeBlankPage(temporaryFolder()));
+                                                      TesseractSession::writeBlankPage(temporaryFolder()), psm);
     session->setIdleLimit(kSessionIdleLimit);
     DebugLog::write(QStringLiteral("🔍 Tesseract started for rendered pages (process ")
                     + QString::number(session->processId()) + QLatin1Char(')'));

@@ -13,6 +13,7 @@
 #include <QImageReader>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRectF>
 #include <QStandardPaths>
 
 #include <algorithm>
@@ -329,6 +330,52 @@ QCoro::Task<QString> PdfRenderClient::pageText(int page)
     auto reading = readBytes(length, deadline, what);
     const QByteArray utf8 = co_await reading;
     co_return QString::fromUtf8(utf8);
+}
+
+QCoro::Task<PdfRenderClient::TextLayer> PdfRenderClient::pageWords(int page)
+{
+    const QString what = QStringLiteral("reading the words of page ") + QString::number(page);
+    const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
+    auto request = sendRequest("words " + QByteArray::number(page), m_limits.pageTimeout, what);
+    const QByteArray answer = co_await request;
+    const QList<QByteArray> words = answer.split(' ');
+    bool ok = words.size() == 2 && words[0] == "words";
+    const qint64 length = ok ? words[1].toLongLong(&ok) : -1;
+    if (!ok || length < 0 || length > qint64(64) << 20)
+        abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+    BusyGuard busy(m_busy);
+    m_activeLimit = m_limits.pageTimeout;
+    auto reading = readBytes(length, deadline, what);
+    const QByteArray bytes = co_await reading;
+    const qsizetype textEnd = bytes.indexOf('\0');
+    if (textEnd < 0)
+        abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
+    TextLayer layer;
+    layer.text = QString::fromUtf8(bytes.left(textEnd));
+    layer.words.page = page;
+    const QList<QByteArray> rows = bytes.mid(textEnd + 1).split('\n');
+    if (!rows.isEmpty()) {
+        const QList<QByteArray> size = rows.first().split(' ');
+        if (size.size() == 2)
+            layer.words.size = QSizeF(size[0].toDouble(), size[1].toDouble()).toSize();
+    }
+    for (const QByteArray &row : rows.mid(1)) {
+        // LEFT TOP WIDTH HEIGHT WORD
+        const QList<QByteArray> parts = row.split(' ');
+        if (parts.size() < 5)
+            continue;
+        double box[4];
+        bool rowOk = true;
+        for (int i = 0; i < 4 && rowOk; ++i)
+            box[i] = parts[i].toDouble(&rowOk);
+        if (!rowOk)
+            continue;
+        OcrWord word;
+        word.text = QString::fromUtf8(parts.mid(4).join(' '));
+        word.box = QRectF(box[0], box[1], box[2], box[3]).toAlignedRect();
+        layer.words.words.append(std::move(word));
+    }
+    co_return layer;
 }
 
 QCoro::Task<QImage> PdfRenderClient::renderPage(int page, int dpi, Mode mode)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/page_words.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -70,6 +72,13 @@ public:
     /// The text layer of page `page` (1-based) in reading order, one visual line a line; empty for
     /// a page without text. Throws AppException with the reason.
     QCoro::Task<QString> pageText(int page);
+    /// The text layer of page `page` (1-based) as pageText gives it, with its words and their
+    /// boxes in points (no confidences). Throws AppException with the reason.
+    struct TextLayer {
+        QString text;
+        PageWords words;
+    };
+    QCoro::Task<TextLayer> pageWords(int page);
 
     /// Ends the worker; a later request starts it again.
     void close();

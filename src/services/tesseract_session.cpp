@@ -21,8 +21,8 @@ constexpr qsizetype kErrorsKept = 4096;
 constexpr int kBlankSide = 64;
 } // namespace
 
-TesseractSession::TesseractSession(std::unique_ptr<QProcess> process, int dpi, QString blankPage)
-    : m_process(std::move(process)), m_dpi(dpi), m_blankPage(std::move(blankPage))
+TesseractSession::TesseractSession(std::unique_ptr<QProcess> process, int dpi, QString blankPage, int psm)
+    : m_process(std::move(process)), m_dpi(dpi), m_psm(psm), m_blankPage(std::move(blankPage))
 {
     m_idleTimer.setSingleShot(true);
     QObject::connect(&m_idleTimer, &QTimer::timeout, &m_idleTimer, [this] {
@@ -33,14 +33,20 @@ TesseractSession::TesseractSession(std::unique_ptr<QProcess> process, int dpi, Q
 
 TesseractSession::~TesseractSession() { end(); }
 
-QStringList TesseractSession::arguments(int dpi)
+QStringList TesseractSession::tsvOptions()
+{
+    // An option rather than the "tsv" config file: a bundled tessdata folder may have no configs.
+    return {QStringLiteral("-c"), QStringLiteral("tessedit_create_tsv=1")};
+}
+
+QStringList TesseractSession::arguments(int dpi, int psm)
 {
     QStringList args{QStringLiteral("-"), QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                     QStringLiteral("--psm"), QStringLiteral("3")};
+                     QStringLiteral("--psm"), QString::number(psm)};
     if (dpi > 0)
         args << QStringLiteral("--dpi") << QString::number(dpi);
     // The images' paths come one per line on the standard input, each read when the last page is done.
-    args << QStringLiteral("-c") << QStringLiteral("stream_filelist=true");
+    args << QStringLiteral("-c") << QStringLiteral("stream_filelist=true") << tsvOptions();
     return args;
 }
 
@@ -136,28 +142,28 @@ QCoro::Task<QByteArray> TesseractSession::recognise(QString imagePath, std::shar
         throw AppException(QStringLiteral("Tesseract did not take the page: ") + m_process->errorString());
     }
 
-    // The first page's text ends at the first form feed. Every later page's text comes after
-    // the form feed that ended the blank page before it, and ends at the next one.
-    const int feedsNeeded = m_answeredBefore ? 2 : 1;
+    // Pages are numbered through the session: this image is page 2k + 1, the blank after it
+    // 2k + 2. The image's rows are complete once the blank page's row appears. Whatever came
+    // before the image's first row (the header, the last blank page's rows) is dropped.
+    const QByteArray imageRow = "1\t" + QByteArray::number(2 * m_pagesAnswered + 1) + '\t';
+    const QByteArray blankRow = "1\t" + QByteArray::number(2 * m_pagesAnswered + 2) + '\t';
+    const auto rowStart = [this](const QByteArray &row) -> qsizetype {
+        if (m_output.startsWith(row))
+            return 0;
+        const qsizetype at = m_output.indexOf(QByteArray('\n' + row));
+        return at < 0 ? -1 : at + 1;
+    };
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         m_output += m_process->readAllStandardOutput();
         readErrors();
-        qsizetype first = -1;
-        qsizetype last = -1;
-        int feeds = 0;
-        for (qsizetype at = m_output.indexOf('\f'); at >= 0 && feeds < feedsNeeded; at = m_output.indexOf('\f', at + 1)) {
-            ++feeds;
-            if (feeds == 1)
-                first = at;
-            last = at;
-        }
-        if (feeds == feedsNeeded) {
-            const qsizetype start = feedsNeeded == 1 ? 0 : first + 1;
-            QByteArray text = m_output.mid(start, last - start);
-            m_output.remove(0, last + 1);
-            m_answeredBefore = true;
-            co_return text;
+        const qsizetype start = rowStart(imageRow);
+        const qsizetype blankStart = start < 0 ? -1 : rowStart(blankRow);
+        if (blankStart > start) {
+            QByteArray rows = m_output.mid(start, blankStart - start);
+            m_output.remove(0, blankStart);
+            ++m_pagesAnswered;
+            co_return rows;
         }
         if (stop && stop->isStopped()) {
             end();

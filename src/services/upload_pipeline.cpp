@@ -159,6 +159,14 @@ OcrProgress UploadPipeline::batchProgress(const QString &batchId)
     return progress;
 }
 
+QString UploadPipeline::notRead(const QString &pickedFile)
+{
+    const QString why = pickedFile + QStringLiteral(": the page could not be read reliably; "
+                                                    "stored with empty fields, marked as not read");
+    m_readFailures.append(why);
+    return why;
+}
+
 QString UploadPipeline::readFailed(const QString &pickedFile, const QString &readFile, const QString &error)
 {
     const QString why = ReadFailureText::describe(pickedFile, readFile, error);
@@ -254,14 +262,14 @@ QCoro::Task<int> UploadPipeline::_processBatch(QStringList files)
 
 QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::recognise(QString file, OcrProgress progress)
 {
-    auto extract = m_ocr->extractText(file, std::move(progress));
-    const QString text = co_await extract;
-    co_return firstPassOf(text);
+    auto extract = m_ocr->extractDocument(file, std::move(progress));
+    const RecognizedDocument document = co_await extract;
+    co_return firstPassOf(document);
 }
 
-UploadPipeline::FirstPass UploadPipeline::firstPassOf(const QString &text) const
+UploadPipeline::FirstPass UploadPipeline::firstPassOf(const RecognizedDocument &document) const
 {
-    const DocumentReader::Reading reading = readDocument(text);
+    const DocumentReader::Reading reading = readDocument(document);
     const ParsedFields &parsed = reading.fields;
     FirstPass pass{QDate::currentDate(), parsed, reading.kind};
     if (parsed.detectedDate())
@@ -418,14 +426,15 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         dialog = m_view->showProgressDialog(QStringLiteral("Running OCR..."));
         dialogOpen = true;
 
-        QString text;
+        RecognizedDocument document;
+        QString &text = document.text;
         bool ocrFailed = false;
         bool ocrCancelled = false;
         QString ocrError;
         QString ocrMessage;
         try {
-            auto extract = m_ocr->extractText(file, dialogProgress(dialog, QStringLiteral("Running OCR...")));
-            text = co_await extract;
+            auto extract = m_ocr->extractDocument(file, dialogProgress(dialog, QStringLiteral("Running OCR...")));
+            document = co_await extract;
             DebugLog::write(QStringLiteral("✅ OCR completed successfully. Text length: ") + QString::number(text.size()));
         } catch (...) {
             ocrCancelled = OcrCancelled::is(std::current_exception());
@@ -453,18 +462,22 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
             co_return;
         }
 
-        const DocumentReader::Reading reading = readDocument(text);
+        const DocumentReader::Reading reading = readDocument(document);
         closeDialog();
         if (!isViewShown())
             co_return;
 
-        auto confirm = m_view->confirmDocument(text, reading.fields, reading.kind);
+        // The dialog says why the fields are empty instead of showing what was recognised.
+        auto confirm = m_view->confirmDocument(document.notRead ? QString() : text, reading.fields, reading.kind);
         const std::optional<ConfirmAnswer> confirmed = co_await confirm;
         const std::optional<ParsedFields> answer =
             confirmed ? std::optional<ParsedFields>(confirmed->fields) : std::nullopt;
+        // What was recognised on a page that could not be read is not kept as its text: the
+        // rules that read stored texts again would guess from it.
+        const std::optional<QString> keptText = document.notRead ? std::nullopt : std::optional<QString>(text);
         if (!answer) {
             FileItem::Changes textOnly;
-            textOnly.rawText = text;
+            textOnly.rawText = keptText;
             auto updating = m_fileItems.updateItem(item.copyWith(textOnly));
             co_await updating;
             auto loading = _loadItems();
@@ -475,7 +488,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         const QDate serviceDate = answer->detectedDate() ? answer->detectedDate()->date() : item.serviceDate();
         FileItem::Changes changes;
         changes.parsed = *answer;
-        changes.rawText = text;
+        changes.rawText = keptText;
         changes.serviceDate = serviceDate;
         auto storing = storeItem(item.copyWith(changes), confirmed->kind);
         co_await storing;
@@ -484,6 +497,8 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         m_notifications.pushUploadAndParsingComplete(1);
         showNotice(UploadNotice::info(confirmed->kind == DocumentKind::Eob ? QStringLiteral("EOB saved successfully")
                                                                          : QStringLiteral("Bill saved successfully")));
+        if (answer->isNotRead())
+            showNotice(UploadNotice::warning(notRead(pickedFile), 6000));
     } catch (...) {
         failed = true;
         error = currentErrorText();
@@ -635,8 +650,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
             QString ocrError;
             try {
                 auto reading = readAhead->take(index);
-                const QString text = co_await reading;
-                const FirstPass pass = firstPassOf(text);
+                const RecognizedDocument document = co_await reading;
+                const FirstPass pass = firstPassOf(document);
                 parsed = pass.parsed;
                 serviceDate = pass.serviceDate;
                 documentKind = pass.kind;
@@ -690,14 +705,18 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
 
     std::optional<FileItem> updated;
     try {
-        auto extract = m_ocr->extractText(copy, batchProgress(batchId));
-        const QString text = co_await extract;
-        const DocumentReader::Reading reading = readDocument(text);
+        auto extract = m_ocr->extractDocument(copy, batchProgress(batchId));
+        const RecognizedDocument document = co_await extract;
+        const QString &text = document.text;
+        const DocumentReader::Reading reading = readDocument(document);
         const ParsedFields &parsed = reading.fields;
+        if (parsed.isNotRead())
+            notRead(file);
         const QDate serviceDate = parsed.detectedDate() ? parsed.detectedDate()->date() : stored->serviceDate();
         FileItem::Changes changes;
         changes.parsed = parsed;
-        changes.rawText = text;
+        if (!document.notRead)
+            changes.rawText = text;
         changes.serviceDate = serviceDate;
         auto storing = storeItem(stored->copyWith(changes), reading.kind);
         updated = co_await storing;
@@ -770,9 +789,9 @@ QCoro::Task<void> UploadPipeline::_loadItems()
     }
 }
 
-DocumentReader::Reading UploadPipeline::readDocument(const QString &text) const
+DocumentReader::Reading UploadPipeline::readDocument(const RecognizedDocument &document) const
 {
-    return DocumentReader(m_parsing).read(text, m_documentKind);
+    return DocumentReader(m_parsing).read(document, m_documentKind);
 }
 
 QCoro::Task<FileItem> UploadPipeline::storeItem(FileItem item, DocumentKind kind)

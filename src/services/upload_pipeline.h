@@ -102,13 +102,16 @@ private:
         DocumentKind kind = DocumentKind::Bill;
     };
     /// Recognises the kind of a text (unless it was fixed) and picks out its fields.
-    DocumentReader::Reading readDocument(const QString &text) const;
+    DocumentReader::Reading readDocument(const RecognizedDocument &document) const;
     /// Stores the confirmed or re-read item, as another kind when the kind changed.
     QCoro::Task<FileItem> storeItem(FileItem item, DocumentKind kind);
     /// Recognises and parses the picked file; the detected date or today. Throws on OCR failure.
     QCoro::Task<FirstPass> recognise(QString file, OcrProgress progress);
-    /// The first pass over a text already read.
-    FirstPass firstPassOf(const QString &text) const;
+    /// The first pass over a document already read.
+    FirstPass firstPassOf(const RecognizedDocument &document) const;
+    /// Notes a file stored with empty fields because its pages could not be read reliably; the
+    /// explanation the user sees.
+    QString notRead(const QString &pickedFile);
     /// Page progress into the progress dialog `dialog` (whose text is `text`) and its cancel.
     OcrProgress dialogProgress(int dialog, QString text);
     /// Page progress into the batch's row and the batch's cancel.

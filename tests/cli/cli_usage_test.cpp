@@ -55,7 +55,7 @@ TEST(CliUsageTest, TopLevelHelpAndVersion)
         EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
     }
     const QStringList commands = listedCommands();
-    for (const char *expected : {"audit", "export", "flags", "import", "list", "ocr", "parse", "rules", "status", "version"})
+    for (const char *expected : {"audit", "export", "flags", "import", "list", "ocr", "parse", "rules", "show", "status", "version"})
         EXPECT_TRUE(commands.contains(QString::fromLatin1(expected))) << expected << " in " << commands.join(u' ').toStdString();
 
     const CliRun version = run({QStringLiteral("--version")});

@@ -224,4 +224,86 @@ TEST_F(ImportCommandTest, BillsAndTheirEobsReconcileInTheAuditAndTheSummary)
     EXPECT_TRUE(pdf.contains(QStringLiteral("Crescent Health"))) << pdf.toStdString();
 }
 
+// Pages that cannot be read are stored as copies with empty fields, marked not read; the run
+// names them and fails, and a batch goes on with its next file.
+TEST_F(ImportCommandTest, PagesThatCannotBeReadAreStoredEmptyMarkedNotReadAndFailTheRun)
+{
+    const QString noise = docs.filePath(QStringLiteral("noise.png"));
+    ASSERT_TRUE(ocr_documents::writeNoisePng(noise, QSize(900, 700), 11));
+    const QString tiny = docs.filePath(QStringLiteral("tiny.png"));
+    ASSERT_TRUE(ocr_documents::writeTinyGarbledPng(tiny));
+
+    const CliRun single = run({QStringLiteral("import"), QStringLiteral("--yes"), noise});
+    EXPECT_EQ(single.exitCode, 1) << single.err.toStdString();
+    EXPECT_TRUE(single.err.contains(noise + QStringLiteral(": the page could not be read reliably; stored with empty "
+                                                            "fields, marked as not read\n")))
+        << single.err.toStdString();
+    Json items = list();
+    ASSERT_EQ(items.size(), 1u);
+    const Json expected = Json::parse(R"({"provider":null,"codeType":null,"codes":null,"amountCents":null,)"
+                                      R"("detectedDate":null,"description":null,"visitName":null,"notRead":true})");
+    EXPECT_EQ(items[0]["parsed"], expected) << items.dump();
+
+    const QString good = png(QStringLiteral("statement.png"), ocr_documents::statementLines());
+    const CliRun batch = run({QStringLiteral("import"), tiny, good});
+    EXPECT_EQ(batch.exitCode, 1) << batch.err.toStdString();
+    EXPECT_TRUE(batch.out.contains(QStringLiteral("Stored 2 of 2 files.\n"))) << batch.out.toStdString();
+    EXPECT_TRUE(batch.err.contains(QStringLiteral("Could not read 1 of 2 files:\n") + tiny
+                                   + QStringLiteral(": the page could not be read reliably")))
+        << batch.err.toStdString();
+    EXPECT_FALSE(batch.err.contains(good)) << batch.err.toStdString();
+
+    // show: one document's stored fields.
+    items = list();
+    std::map<std::string, Json> byName;
+    for (const Json &item : items) {
+        const CliRun shown = run({QStringLiteral("show"), QString::fromStdString(item["id"].get<std::string>())});
+        ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+        byName[item["name"].get<std::string>()] = Json::parse(shown.out.toStdString());
+        for (const Json &member : item["batchFileIds"].is_array() ? item["batchFileIds"] : Json::array()) {
+            const CliRun m = run({QStringLiteral("show"), QString::fromStdString(member.get<std::string>())});
+            ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
+            const Json j = Json::parse(m.out.toStdString());
+            byName[j["name"].get<std::string>()] = j;
+        }
+    }
+    EXPECT_EQ(byName["noise.png"]["notRead"], true);
+    EXPECT_EQ(byName["noise.png"]["fields"], expected);
+    EXPECT_EQ(byName["tiny.png"]["notRead"], true);
+    EXPECT_EQ(byName["statement.png"]["notRead"], false);
+    EXPECT_EQ(byName["statement.png"]["kind"], "bill");
+    EXPECT_EQ(byName["statement.png"]["fields"]["amountCents"], 24500) << byName["statement.png"].dump();
+    EXPECT_FALSE(byName["statement.png"].contains("eob"));
+}
+
+TEST_F(ImportCommandTest, ShowPrintsAnEobsServiceLinesAndTotals)
+{
+    const QString eob = docs.filePath(QStringLiteral("eob.png"));
+    ASSERT_TRUE(eob_documents::writeWidePng(eob, eob_documents::lineItemEob().lines));
+    ASSERT_EQ(run({QStringLiteral("import"), QStringLiteral("--yes"), eob}).exitCode, 0);
+    const Json items = list();
+    ASSERT_EQ(items.size(), 1u);
+    const QString id = QString::fromStdString(items[0]["id"].get<std::string>());
+    const CliRun shown = run({QStringLiteral("show"), id});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    const Json j = Json::parse(shown.out.toStdString());
+    std::vector<std::string> keys;
+    for (auto it = j.begin(); it != j.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "kind", "type", "path", "serviceDate", "uploadDate", "notRead",
+                                              "fields", "eob"}));
+    EXPECT_EQ(j["id"], id.toStdString());
+    EXPECT_EQ(j["kind"], "eob");
+    EXPECT_EQ(j["fields"], items[0]["parsed"]);
+    ASSERT_TRUE(j["eob"].is_object()) << j.dump(2);
+    EXPECT_TRUE(j["eob"]["lines"].is_array()) << j.dump(2);
+    EXPECT_FALSE(j["eob"]["lines"].empty()) << j.dump(2);
+    EXPECT_TRUE(j["eob"].contains("totalAmount")) << j.dump(2);
+
+    const CliRun missing = run({QStringLiteral("show"), QStringLiteral("eob-999")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err, QStringLiteral("No document with id eob-999\n"));
+    EXPECT_EQ(run({QStringLiteral("show")}).exitCode, 2);
+}
+
 } // namespace

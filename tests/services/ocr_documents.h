@@ -11,6 +11,7 @@
 #include <QPdfWriter>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 
 namespace ocr_documents {
 
@@ -153,6 +154,73 @@ inline QStringList billLines()
           << QStringLiteral("Patient Balance Due: $383.70") << QString()
           << QStringLiteral("Please remit payment by 04/20/2024. Questions? Call (217) 555-0148.");
     return lines;
+}
+
+/// A letter-size page scanned at `dpi` (its resolution stated in the file), the lines in 11 pt
+/// type, turned clockwise by `degrees`, saved as PNG.
+inline bool writeScannedPagePng(const QString &path, const QStringList &lines, int dpi, int degrees = 0)
+{
+    QImage page(int(8.5 * dpi), 11 * dpi, QImage::Format_Grayscale8);
+    page.fill(Qt::white);
+    QPainter ink(&page);
+    QFont font = documentFont(11);
+    font.setPixelSize(11 * dpi / 72);
+    ink.setFont(font);
+    ink.setPen(Qt::black);
+    int y = dpi;
+    for (const QString &line : lines) {
+        ink.drawText(dpi, y, line);
+        y += 11 * dpi / 72 * 2;
+    }
+    ink.end();
+    if (degrees != 0)
+        page = page.transformed(QTransform().rotate(degrees));
+    const int dotsPerMeter = int(dpi / 0.0254 + 0.5);
+    page.setDotsPerMeterX(dotsPerMeter);
+    page.setDotsPerMeterY(dotsPerMeter);
+    return page.save(path, "PNG");
+}
+
+/// A page of grey speckle with no writing on it, as a scanner gives for a sheet of noise.
+inline bool writeNoisePng(const QString &path, QSize size, quint32 seed)
+{
+    QImage noise(size, QImage::Format_Grayscale8);
+    quint32 state = seed;
+    for (int y = 0; y < size.height(); ++y) {
+        uchar *row = noise.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) {
+            state = state * 1664525u + 1013904223u; // a fixed sequence: the same page every run
+            row[x] = uchar(state >> 24);
+        }
+    }
+    return noise.save(path, "PNG");
+}
+
+/// A thumbnail-sized picture of a few words, shrunk until the letters run together.
+inline bool writeTinyGarbledPng(const QString &path)
+{
+    QImage words(600, 120, QImage::Format_Grayscale8);
+    words.fill(Qt::white);
+    QPainter ink(&words);
+    QFont font = documentFont(10);
+    font.setPixelSize(60);
+    ink.setFont(font);
+    ink.drawText(10, 80, QStringLiteral("Amount due $84.20"));
+    ink.end();
+    return words.scaled(60, 12, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(path, "PNG");
+}
+
+/// The lines of a short statement with a service date and an amount due.
+inline QStringList statementLines()
+{
+    return {
+        QStringLiteral("LAKESIDE FAMILY PRACTICE"),
+        QStringLiteral("Statement date 09/01/2024"),
+        QStringLiteral("Service date 08/05/2024"),
+        QStringLiteral("Office visit 99213    $150.00"),
+        QStringLiteral("X-ray knee 73560    $95.00"),
+        QStringLiteral("Amount due    $245.00"),
+    };
 }
 
 } // namespace ocr_documents

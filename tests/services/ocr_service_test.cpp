@@ -15,10 +15,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -558,4 +560,157 @@ TEST_F(OcrServiceTest, TextLayerGivesTheFieldsRecognitionGives)
         EXPECT_EQ(parsing.parse(layerText).toJsonText(), parsing.parse(ocrText).toJsonText())
             << "layer:\n" << layerText.toStdString() << "\nrecognised:\n" << ocrText.toStdString();
     }
+}
+
+namespace {
+
+const OcrWord *findWord(const PageWords &page, const QString &text)
+{
+    for (const OcrWord &w : page.words)
+        if (w.text == text)
+            return &w;
+    return nullptr;
+}
+
+} // namespace
+
+// The words come from the same reading as the text, with boxes on their page: recognised ones
+// in pixels with Tesseract's confidence, a text layer's in points without one.
+TEST_F(OcrServiceTest, DocumentsCarryTheirWordsWithBoxesFromTheReadingThatGaveTheText)
+{
+    auto ocr = makeService();
+    const QString image = pngWith(QStringLiteral("statement.png"), ocr_documents::statementLines());
+    const RecognizedDocument fromImage = waitForTask(ocr->extractDocument(image));
+    ASSERT_EQ(fromImage.pages.size(), 1);
+    const PageWords &picture = fromImage.pages.first();
+    EXPECT_FALSE(fromImage.notRead);
+    EXPECT_FALSE(picture.notRead);
+    EXPECT_EQ(picture.size, QImage(image).size());
+    EXPECT_EQ(fromImage.text, picture.text()) << "text and words agree";
+    EXPECT_EQ(waitForTask(ocr->extractText(image)), fromImage.text);
+    const OcrWord *due = findWord(picture, QStringLiteral("$245.00"));
+    const OcrWord *label = findWord(picture, QStringLiteral("due"));
+    ASSERT_TRUE(due && label) << fromImage.text.toStdString();
+    EXPECT_GT(due->confidence, 80);
+    EXPECT_TRUE(QRect(QPoint(0, 0), picture.size).contains(due->box));
+    EXPECT_GT(due->box.left(), label->box.right()) << "the amount stands right of its label";
+    EXPECT_LT(std::abs(due->box.center().y() - label->box.center().y()), label->box.height()) << "on one line";
+
+    // A PDF read from its text layer: the same words, placed in points on the page.
+    const QString layerPdf = path(QStringLiteral("layer.pdf"));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(layerPdf, {ocr_documents::statementLines(), {QStringLiteral("Page two 777")}}, 14));
+    const RecognizedDocument fromLayer = waitForTask(ocr->extractDocument(layerPdf));
+    EXPECT_EQ(runner->runs.load(), 1) << "the image only; the layer needs no recognition";
+    ASSERT_EQ(fromLayer.pages.size(), 2);
+    const PageWords &first = fromLayer.pages.first();
+    EXPECT_EQ(first.page, 1);
+    EXPECT_EQ(fromLayer.pages.last().page, 2);
+    EXPECT_EQ(first.size, QSize(595, 842)) << "A4 in points";
+    const OcrWord *layerDue = findWord(first, QStringLiteral("$245.00"));
+    const OcrWord *layerLabel = findWord(first, QStringLiteral("Amount"));
+    ASSERT_TRUE(layerDue && layerLabel);
+    EXPECT_EQ(layerDue->confidence, -1);
+    EXPECT_TRUE(QRect(QPoint(0, 0), first.size).contains(layerDue->box)) << layerDue->box.x() << "," << layerDue->box.y();
+    EXPECT_GT(layerDue->box.left(), layerLabel->box.right());
+    EXPECT_LT(std::abs(layerDue->box.center().y() - layerLabel->box.center().y()), 4);
+    EXPECT_GT(layerLabel->box.height(), 5);
+    EXPECT_TRUE(fromLayer.text.contains(QStringLiteral("Amount due $245.00"))) << fromLayer.text.toStdString();
+
+    // A scanned page: recognised, numbered as its page.
+    const QString scan = path(QStringLiteral("scan.pdf"));
+    ASSERT_TRUE(ocr_documents::writeMixedPdf(scan, {{{QStringLiteral("Cover letter for you")}}, {ocr_documents::statementLines(), true}}, 14));
+    const RecognizedDocument scanned = waitForTask(ocr->extractDocument(scan));
+    ASSERT_EQ(scanned.pages.size(), 2);
+    EXPECT_EQ(scanned.pages.last().page, 2);
+    const OcrWord *scannedDue = findWord(scanned.pages.last(), QStringLiteral("$245.00"));
+    ASSERT_TRUE(scannedDue) << scanned.text.toStdString();
+    EXPECT_GT(scannedDue->confidence, 80);
+    EXPECT_TRUE(scanned.text.endsWith(scanned.pages.last().text()));
+    EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST_F(OcrServiceTest, PagesWithTooFewOrTooDoubtfulWordsAreNotRead)
+{
+    struct Case {
+        const char *name;
+        std::function<bool(const QString &)> write;
+        bool notRead;
+    };
+    const QList<Case> cases{
+        {"blank page", [](const QString &p) { return ocr_documents::writeTextPng(p, {}); }, true},
+        {"noise", [](const QString &p) { return ocr_documents::writeNoisePng(p, QSize(900, 700), 7); }, true},
+        {"tiny garbled picture", [](const QString &p) { return ocr_documents::writeTinyGarbledPng(p); }, true},
+        {"statement", [](const QString &p) { return ocr_documents::writeTextPng(p, ocr_documents::statementLines()); },
+         false},
+    };
+    auto ocr = makeService();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString image = path(QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        ASSERT_TRUE(c.write(image));
+        const RecognizedDocument document = waitForTask(ocr->extractDocument(image));
+        EXPECT_EQ(document.notRead, c.notRead) << document.text.toStdString();
+        ASSERT_EQ(document.pages.size(), 1);
+        EXPECT_EQ(document.pages.first().notRead, c.notRead)
+            << document.pages.first().words.size() << " words, mean confidence " << document.pages.first().meanConfidence();
+    }
+    EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(QLatin1Char(' ')).toStdString();
+
+    // In a document of several pages, the page that cannot be read is left out of the text.
+    const QString pdf = path(QStringLiteral("with noise.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(200);
+        QPainter painter(&writer);
+        QImage noise(path(QStringLiteral("noise.png")));
+        painter.drawImage(QRect(0, 0, writer.width(), writer.height()), noise);
+        writer.newPage();
+        painter.setFont(ocr_documents::documentFont(14));
+        int y = 300;
+        for (const QString &line : ocr_documents::statementLines()) {
+            painter.drawText(200, y, line);
+            y += 90;
+        }
+    }
+    const RecognizedDocument mixed = waitForTask(ocr->extractDocument(pdf));
+    EXPECT_FALSE(mixed.notRead);
+    EXPECT_FALSE(mixed.text.contains(QStringLiteral("--- Page 1 ---"))) << mixed.text.toStdString();
+    EXPECT_TRUE(mixed.text.startsWith(QStringLiteral("--- Page 2 ---\nLAKESIDE FAMILY PRACTICE"))) << mixed.text.toStdString();
+}
+
+// Scans as scanners and phones deliver them: at half the resolution recognition wants, and on
+// their side or head. Each is read upright, with upright word boxes.
+TEST_F(OcrServiceTest, SmallAndTurnedScansAreReadUpright)
+{
+    struct Case {
+        const char *name;
+        int dpi;
+        int degrees;
+        int rotation; // the turn that set it upright
+    };
+    const QList<Case> cases{
+        {"150 dpi", 150, 0, 0},
+        {"on its side", 300, 90, 270},
+        {"on its head", 300, 180, 180},
+    };
+    auto ocr = makeService();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString image = path(QString::fromLatin1(c.name) + QStringLiteral(".png"));
+        ASSERT_TRUE(ocr_documents::writeScannedPagePng(image, ocr_documents::statementLines(), c.dpi, c.degrees));
+        DebugLog::Capture log;
+        const RecognizedDocument document = waitForTask(ocr->extractDocument(image));
+        ASSERT_FALSE(document.notRead) << document.text.toStdString();
+        for (const QString &line : {QStringLiteral("Service date 08/05/2024"), QStringLiteral("Amount due $245.00"),
+                                    QStringLiteral("LAKESIDE FAMILY PRACTICE")})
+            EXPECT_TRUE(document.text.contains(line)) << line.toStdString() << " not in:\n" << document.text.toStdString();
+        const PageWords &page = document.pages.first();
+        EXPECT_EQ(page.rotation, c.rotation);
+        const OcrWord *lakeside = findWord(page, QStringLiteral("LAKESIDE"));
+        ASSERT_TRUE(lakeside);
+        EXPECT_GT(lakeside->box.width(), 2 * lakeside->box.height()) << "the word lies along its line";
+        if (c.dpi < 300)
+            EXPECT_TRUE(log.contains(QStringLiteral("🔍 Small scan enlarged 2.00 times before recognition")));
+    }
+    EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(QLatin1Char(' ')).toStdString();
 }

@@ -1,5 +1,6 @@
 #include "services/tesseract_session.h"
 
+#include "models/page_words.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "harness/memory_key_value_store.h"
@@ -76,13 +77,14 @@ protected:
         EXPECT_TRUE(ocr_documents::writeTextPng(path, lines));
         return path;
     }
-    // What one Tesseract run of its own prints for the image.
+    // The words one Tesseract run of its own prints for the image.
     QByteArray singleRun(const QString &image, int dpi = OcrService::kPdfRenderDpi)
     {
         QStringList args{image, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
                          QStringLiteral("--psm"), QStringLiteral("3")};
         if (dpi > 0)
             args << QStringLiteral("--dpi") << QString::number(dpi);
+        args << TesseractSession::tsvOptions();
         const ProcessResult result = waitForTask(runner.run(t.exe, args, t.environment));
         EXPECT_EQ(result.exitCode, 0) << result.standardError.toStdString();
         return result.standardOutput;
@@ -116,8 +118,14 @@ TEST_F(TesseractSessionTest, PagesOneAfterAnotherGiveWhatSingleRunsGiveFromOnePr
         const qint64 pid = session->processId();
         for (const QString &image : pages) {
             SCOPED_TRACE(image.toStdString());
-            const QByteArray text = waitForTask(session->recognise(image, nullptr, std::chrono::seconds(60)));
-            EXPECT_EQ(text, singleRun(image, dpi));
+            const QByteArray rows = waitForTask(session->recognise(image, nullptr, std::chrono::seconds(60)));
+            // The same words, boxes and confidences; only the page numbers differ.
+            const QList<PageWords> alone = PageWords::fromTesseractTsv(QString::fromUtf8(singleRun(image, dpi)));
+            const QList<PageWords> inSession = PageWords::fromTesseractTsv(QString::fromUtf8(rows));
+            ASSERT_EQ(alone.size(), 1);
+            ASSERT_EQ(inSession.size(), 1) << "the rows of one page: " << rows.toStdString();
+            EXPECT_EQ(inSession.first().words, alone.first().words);
+            EXPECT_EQ(inSession.first().size, alone.first().size);
             EXPECT_FALSE(session->isBusy());
         }
         EXPECT_TRUE(session->isRunning());

@@ -111,7 +111,9 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     ocr->setObjectName(QStringLiteral("confirmOcrText"));
     ocr->setAccessibleName(QStringLiteral("OCR Text Preview"));
     ocr->setReadOnly(true);
-    ocr->setPlainText(ocrText.isEmpty() ? QStringLiteral("No text extracted") : ocrText);
+    ocr->setPlainText(initialFields.isNotRead() ? ConfirmExtractionRules::notReadText()
+                      : ocrText.isEmpty()       ? QStringLiteral("No text extracted")
+                                                : ocrText);
     ocr->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     ocr->setFixedHeight(180);
     ocr->setTabChangesFocus(true);
@@ -293,7 +295,8 @@ void ConfirmExtractionDialog::buildKindChoice()
 
 const ParsedFields &ConfirmExtractionDialog::reading(DocumentKind kind)
 {
-    if (kind == m_recognised)
+    // A page that could not be read is not read as the other kind either.
+    if (kind == m_recognised || m_initial.isNotRead())
         return m_initial;
     if (!m_otherReading)
         m_otherReading = DocumentKindService::reread(m_ocrText, kind, m_initial);

@@ -21,6 +21,9 @@ const QList<ChipRule> &chipTable()
     static const QList<ChipRule> table{
         // An explanation of benefits is not a bill: said first, before its state.
         {[](const FileItem &i) { return i.isEob(); }, QStringLiteral("EOB"), QStringLiteral("EOB"), 0xFF6A7FDB, 1},
+        // Stored with empty fields because its pages could not be read reliably: not "Parsed".
+        {[](const FileItem &i) { return i.parsed() && i.parsed()->isNotRead(); }, QStringLiteral("Not read"),
+         QStringLiteral("Not read"), AppPalette::errorRed, 0},
         {[](const FileItem &i) { return i.parsed().has_value(); }, QStringLiteral("Parsed"), QStringLiteral("Parsed"),
          AppPalette::successGreen, 0},
         {[](const FileItem &i) { return i.hasOcrText(); }, QStringLiteral("Needs review"), QStringLiteral("Needs Review"),
