@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 namespace Tables {
 namespace {
 
@@ -237,11 +239,23 @@ void migrate(SqlConnection &conn)
             // Appended last, as a new file lays it out too. Bills stored before it keep the
             // amount due their parsed fields already hold.
             conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"amount_due_cents\" INTEGER NULL"));
-            conn.exec(QStringLiteral(
-                "UPDATE \"bills_local\" SET \"amount_due_cents\" = "
-                "json_extract(\"parsed_fields_json\", '$.amountDueCents') "
-                "WHERE json_valid(\"parsed_fields_json\") "
-                "AND json_type(\"parsed_fields_json\", '$.amountDueCents') = 'integer'"));
+            // Read here rather than in SQL: the engine is built without its JSON functions.
+            std::vector<std::pair<qint64, qint64>> dues;
+            {
+                SqlQuery q = conn.query(QStringLiteral(
+                    "SELECT \"id\", \"parsed_fields_json\" FROM \"bills_local\" WHERE \"parsed_fields_json\" IS NOT NULL"));
+                while (q.next()) {
+                    const auto json = nlohmann::json::parse(q.text(1).toStdString(), nullptr, false);
+                    if (!json.is_object())
+                        continue;
+                    const auto due = json.find("amountDueCents");
+                    if (due != json.end() && due->is_number_integer())
+                        dues.emplace_back(q.int64(0), due->get<qint64>());
+                }
+            }
+            for (const auto &[id, cents] : dues)
+                conn.execute(QStringLiteral("UPDATE \"bills_local\" SET \"amount_due_cents\" = ? WHERE \"id\" = ?"),
+                             {cents, id});
         }
     }
     conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
