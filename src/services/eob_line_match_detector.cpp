@@ -5,7 +5,7 @@
 #include "services/audit_service.h"
 #include "services/midnight_cache.h"
 
-#include <QSet>
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -36,9 +36,12 @@ QStringList billCodes(const BillsLocalData &bill)
     QStringList codes;
     if (!bill.codes)
         return codes;
+    // Procedure codes are five characters, at least four of them digits (CPT, HCPCS); other
+    // numbers the reader took for codes, such as parts of amounts, are no services.
+    static const QRegularExpression procedure(QStringLiteral("^(?=(?:\\D*\\d){4})[A-Z0-9]{5}$"));
     for (const QString &part : bill.codes->split(QLatin1Char(','))) {
         const QString code = normalizedCode(part);
-        if (!code.isEmpty() && !codes.contains(code))
+        if (procedure.match(code).hasMatch() && !codes.contains(code))
             codes.append(code);
     }
     return codes;
