@@ -194,9 +194,11 @@ TEST_F(AuditFromDocumentsTest, EachBillsAmountDueDenialsAndMissingServicesAgains
         SCOPED_TRACE(c.name);
         upload(QStringLiteral("bill-%1.pdf").arg(++file), billLines(c.provider, c.date, c.billed, c.total, c.due), c.dueCents);
         int n = 0;
-        for (const auto &[payer, services] : c.eobs)
-            upload(QStringLiteral("eob-%1.pdf").arg(++file),
-                   eobLines(payer, c.provider, QStringLiteral("CLM-%1-%2").arg(file).arg(++n), c.date, services));
+        for (const auto &[payer, services] : c.eobs) {
+            const int no = ++file;
+            upload(QStringLiteral("eob-%1.pdf").arg(no),
+                   eobLines(payer, c.provider, QStringLiteral("CLM-%1-%2").arg(no).arg(++n), c.date, services));
+        }
     }
     ASSERT_TRUE(m_view.notices.size() > 0);
 
