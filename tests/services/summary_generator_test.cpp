@@ -339,10 +339,11 @@ TEST_F(SummaryGeneratorTest, BothReportsListTheLineChecksFindingsInTheirColours)
     keep(datePdf, QStringLiteral("line_checks_date_page.pdf"));
     const QStringList datePages = pdfPages(datePdf);
     ASSERT_EQ(datePages.size(), 1);
+    // The long type texts wrap in their column.
     const QStringList rows{
-        QStringLiteral("DENIED_SERVICE | %1 | Lakeside Labs | The insurer allowed nothing and paid nothing for").arg(b),
-        QStringLiteral("PATIENT_SHARE_MISMATCH | %1 | Lakeside Labs | The bill asks more than the EOB(s) say the").arg(b),
-        QStringLiteral("SERVICE_NOT_ON_EOB | %1 | Lakeside Labs | The bill lists a service that no line of its").arg(b)};
+        QStringLiteral("DENIED_SERVICE | %1 | Lakeside Labs | The insurer allowed nothing and paid").arg(b),
+        QStringLiteral("PATIENT_SHARE_ | %1 | Lakeside Labs | The bill asks more than the EOB(s)").arg(b),
+        QStringLiteral("SERVICE_NOT_ON_ | %1 | Lakeside Labs | The bill lists a service that no line of its").arg(b)};
     expectInOrder(squeezed(datePages[0]), rows);
 
     const QString png = t.root() + QStringLiteral("/line_checks");
