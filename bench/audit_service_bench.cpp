@@ -1,8 +1,9 @@
 // Audit runs over the real encrypted store: a whole audit of 10,000 bills without EOBs (5 % of them
-// repeats of others), a whole audit of 2,000 bills against 2,000 EOBs, and the rules stage alone
-// with 100,000 rules over 10,000 bills.
+// repeats of others), whole audits of 2,000 bills against 2,000 EOBs and of 10,000 bills against
+// 10,000 EOBs with service lines, and the rules stage alone with 100,000 rules over 10,000 bills.
 #include "database/app_database.h"
 #include "database/tables.h"
+#include "models/eob_fields.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
 #include "services/audit_service.h"
@@ -18,9 +19,16 @@
 
 #include <random>
 
-// Reaches the rules stage on its own.
+// Reaches the rules stage on its own, and the four stages the audit had before the line checks.
 struct AuditServiceTestAccess {
     static QCoro::Task<void> applyRules(AuditService &service) { return service._applyRules(); }
+    static QCoro::Task<void> olderStages(AuditService &service)
+    {
+        co_await service._matchBillsToEobs();
+        co_await service._detectDuplicates();
+        co_await service._detectDoubleCharges();
+        co_await service._applyRules();
+    }
 };
 
 namespace {
@@ -182,6 +190,84 @@ void BM_WholeAudit_2000BillsVs2000Eobs(benchmark::State &state)
     runWholeAudit(state, store);
 }
 BENCHMARK(BM_WholeAudit_2000BillsVs2000Eobs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 10,000 bills against 10,000 EOBs over a year: every other bill has its own EOB (same provider
+// and date, lines for its codes), the rest fall near EOBs of other bills or none.
+void fillBillsAndEobs(BenchStore &store)
+{
+    std::mt19937 rng(4);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const QDate start(2024, 1, 1);
+    const QStringList codePool{QStringLiteral("99213"), QStringLiteral("80053"), QStringLiteral("85025"),
+                               QStringLiteral("36415"), QStringLiteral("93000"), QStringLiteral("71046")};
+    std::vector<BillsLocalCompanion> bills;
+    std::vector<EobsLocalCompanion> eobs;
+    for (int i = 0; i < 10000; ++i) {
+        const QDate date = start.addDays(pick(365));
+        const QString provider = kProviders[pick(kProviders.size())];
+        const QStringList codes{codePool[pick(3)], codePool[3 + pick(3)]};
+        const qint64 charge = 5000 + pick(400) * 25;
+        BillsLocalCompanion bill;
+        bill.visitDateFull = dateText(date);
+        bill.provider = provider;
+        bill.amountCents = 2 * charge;
+        bill.codes = codes.join(QStringLiteral(", "));
+        bill.codeType = QStringLiteral("CPT");
+        bill.description = QStringLiteral("Visit %1").arg(i);
+        bill.amountDueCents = i % 3 == 0 ? 2 * charge : 2 * (charge / 5);
+        bill.sourcePath = QStringLiteral("/vault/bill-%1.pdf").arg(i);
+        bills.push_back(std::move(bill));
+
+        EobFields eob;
+        eob.provider = i % 2 == 0 ? provider : kProviders[pick(kProviders.size())];
+        eob.payer = QStringLiteral("Acme Health Plan");
+        eob.serviceDate = i % 2 == 0 ? date : start.addDays(pick(365));
+        eob.amountBilledCents = 2 * charge;
+        for (int k = 0; k < 2; ++k) {
+            EobLine line;
+            line.date = eob.serviceDate;
+            line.code = codes[k];
+            line.billedCents = charge;
+            line.allowedCents = i % 50 == 0 ? 0 : charge * 4 / 5;
+            line.paidCents = i % 50 == 0 ? 0 : charge * 3 / 5;
+            line.patientResponsibilityCents = i % 50 == 0 ? charge : charge / 5;
+            eob.lines.append(line);
+        }
+        EobsLocalCompanion row;
+        row.visitDateFull = dateText(*eob.serviceDate);
+        row.structuredLinesJson = QString::fromStdString(eob.toJson().dump());
+        row.rawText = QStringLiteral("EXPLANATION OF BENEFITS\nPROVIDER: %1\n").arg(*eob.provider);
+        row.sourcePath = QStringLiteral("/vault/eob-%1.pdf").arg(i);
+        eobs.push_back(std::move(row));
+    }
+    store.insertBills(std::move(bills));
+    store.insertEobs(std::move(eobs));
+}
+
+void BM_WholeAudit_10000BillsVs10000Eobs(benchmark::State &state)
+{
+    BenchStore store;
+    fillBillsAndEobs(store);
+    runWholeAudit(state, store);
+}
+BENCHMARK(BM_WholeAudit_10000BillsVs10000Eobs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same store through the four stages the audit ran before the line checks were added: the
+// figure to compare the whole audit with.
+void BM_OlderStagesOnly_10000BillsVs10000Eobs(benchmark::State &state)
+{
+    BenchStore store;
+    fillBillsAndEobs(store);
+    for (auto _ : state) {
+        state.PauseTiming();
+        store.clearFlags();
+        AuditService service = store.service();
+        state.ResumeTiming();
+        QCoro::waitFor(AuditServiceTestAccess::olderStages(service));
+    }
+    state.counters["flags"] = static_cast<double>(store.count("flags_local"));
+}
+BENCHMARK(BM_OlderStagesOnly_10000BillsVs10000Eobs)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RulesStage_100000RulesOver10000Bills(benchmark::State &state)
 {

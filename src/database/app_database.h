@@ -35,7 +35,7 @@ public:
     explicit AppDatabase(AppDatabaseOptions options);
     ~AppDatabase() override;
 
-    static constexpr int schemaVersion() { return 3; }
+    static constexpr int schemaVersion() { return 4; }
 
     /// Runs fn(connection) on the worker; the future carries its result or its exception.
     template <typename F>

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 namespace Tables {
 namespace {
 
@@ -38,6 +40,7 @@ QString createBills()
                           "\"batch_file_ids_json\" TEXT NULL, "
                           "\"imported_at\" INTEGER NOT NULL DEFAULT %1, "
                           "\"views\" INTEGER NOT NULL DEFAULT 0, "
+                          "\"amount_due_cents\" INTEGER NULL, "
                           "UNIQUE (\"visit_date_full\", \"source_path\"))")
         .arg(kNow);
 }
@@ -173,7 +176,8 @@ std::vector<Cell> billCells(const BillsLocalCompanion &r)
             cell("batch_id", r.batchId),
             cell("batch_file_ids_json", r.batchFileIdsJson),
             cell("imported_at", r.importedAt, true),
-            cell("views", r.views, true)};
+            cell("views", r.views, true),
+            cell("amount_due_cents", r.amountDueCents)};
 }
 
 std::vector<Cell> visitCells(const VisitsLocalCompanion &r)
@@ -185,7 +189,7 @@ std::vector<Cell> visitCells(const VisitsLocalCompanion &r)
 const QString kBillColumns = QStringLiteral(
     "\"id\", \"visit_date_full\", \"provider\", \"amount_cents\", \"code_type\", \"codes\", \"description\", "
     "\"source_path\", \"raw_text\", \"parsed_fields_json\", \"batch_id\", \"batch_file_ids_json\", "
-    "\"imported_at\", \"views\"");
+    "\"imported_at\", \"views\", \"amount_due_cents\"");
 const QString kEobColumns = QStringLiteral(
     "\"id\", \"visit_date_full\", \"raw_text\", \"structured_lines_json\", \"source_path\", \"imported_at\"");
 const QString kFlagColumns =
@@ -230,6 +234,28 @@ void migrate(SqlConnection &conn)
         if (version < 3) {
             conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"batch_id\" TEXT NULL"));
             conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"batch_file_ids_json\" TEXT NULL"));
+        }
+        if (version < 4) {
+            // Appended last, as a new file lays it out too. Bills stored before it keep the
+            // amount due their parsed fields already hold.
+            conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"amount_due_cents\" INTEGER NULL"));
+            // Read here rather than in SQL: the engine is built without its JSON functions.
+            std::vector<std::pair<qint64, qint64>> dues;
+            {
+                SqlQuery q = conn.query(QStringLiteral(
+                    "SELECT \"id\", \"parsed_fields_json\" FROM \"bills_local\" WHERE \"parsed_fields_json\" IS NOT NULL"));
+                while (q.next()) {
+                    const auto json = nlohmann::json::parse(q.text(1).toStdString(), nullptr, false);
+                    if (!json.is_object())
+                        continue;
+                    const auto due = json.find("amountDueCents");
+                    if (due != json.end() && due->is_number_integer())
+                        dues.emplace_back(q.int64(0), due->get<qint64>());
+                }
+            }
+            for (const auto &[id, cents] : dues)
+                conn.execute(QStringLiteral("UPDATE \"bills_local\" SET \"amount_due_cents\" = ? WHERE \"id\" = ?"),
+                             {cents, id});
         }
     }
     conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
@@ -305,6 +331,7 @@ BillsLocalData readBill(const SqlQuery &q)
     b.batchFileIdsJson = q.optText(11);
     b.importedAt = q.dateTime(12);
     b.views = q.int64(13);
+    b.amountDueCents = q.optInt64(14);
     return b;
 }
 

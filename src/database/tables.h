@@ -55,6 +55,8 @@ struct BillsLocalData {
     std::optional<QString> batchFileIdsJson;
     QDateTime importedAt;
     qint64 views = 0;
+    /// What the bill asks the patient to pay (its labelled amount due), in cents.
+    std::optional<qint64> amountDueCents;
     bool operator==(const BillsLocalData &) const = default;
 };
 
@@ -102,6 +104,7 @@ struct BillsLocalCompanion {
     Value<QString> batchFileIdsJson;
     Value<QDateTime> importedAt;
     Value<qint64> views;
+    Value<qint64> amountDueCents;
 };
 
 struct EobsLocalCompanion {
@@ -135,7 +138,7 @@ struct AuditRunsLocalCompanion {
 /// Schema, row readers and checked writes for the six tables.
 namespace Tables {
 
-constexpr int kSchemaVersion = 3;
+constexpr int kSchemaVersion = 4;
 
 /// Creates a new schema or upgrades an older one; runs inside the opening of the connection.
 void migrate(SqlConnection &conn);

@@ -20,6 +20,8 @@ struct FlagTypeInfo {
     QColor reportColor;         // reports: the type text
     QColor reportRowColor;      // reports: the fill of the type's row
     bool known = false;         // one of the types below
+    QString why;                // plain-language explanation for the card; empty for the older types
+    QString whatToDo;           // what the patient can do about it; empty for the older types
 };
 
 /// The flag types the program knows, in one table used by the audit, the reports and the flag views.

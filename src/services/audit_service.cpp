@@ -33,6 +33,9 @@ const QString kMatchLabel = QStringLiteral("Matching Bills ↔ EOBs...");
 const QString kDuplicatesLabel = QStringLiteral("Detecting Duplicates...");
 const QString kDoubleChargesLabel = QStringLiteral("Detecting Double Charges...");
 const QString kRulesLabel = QStringLiteral("Applying Rules...");
+const QString kShareLabel = QStringLiteral("Comparing Patient Shares...");
+const QString kDeniedLabel = QStringLiteral("Checking Denied Services...");
+const QString kNotOnEobLabel = QStringLiteral("Checking Services Against EOBs...");
 
 const QString &kEcmaSpaceClass = TextRules::spaceClass();
 
@@ -230,6 +233,7 @@ QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
     bool pending = false;
     m_runId.reset();
     m_runFailed = false;
+    m_lineMatches.reset();
     try {
         auto opening = flagSet.begin();
         co_await opening;
@@ -243,6 +247,10 @@ QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
         co_await _runStage(kDuplicatesLabel, onProgress, [this] { return _detectDuplicates(); }, 0.55);
         co_await _runStage(kDoubleChargesLabel, onProgress, [this] { return _detectDoubleCharges(); }, 0.65);
         co_await _runStage(kRulesLabel, onProgress, [this] { return _applyRules(); }, 0.85);
+        // The line checks share what is left before 1.0.
+        co_await _runStage(kShareLabel, onProgress, [this] { return comparePatientShares(); }, 0.90, 0.03);
+        co_await _runStage(kDeniedLabel, onProgress, [this] { return detectDeniedServices(); }, 0.93, 0.03);
+        co_await _runStage(kNotOnEobLabel, onProgress, [this] { return detectServicesNotOnEob(); }, 0.96, 0.03);
 
         const double seconds = static_cast<double>(elapsed.elapsed()) / 1000.0;
         auto swapping = flagSet.commit();
@@ -287,7 +295,7 @@ QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
 }
 
 QCoro::Task<void> AuditService::_runStage(QString label, const ProgressFn &onProgress,
-                                          std::function<QCoro::Task<void>()> stage, double progress)
+                                          std::function<QCoro::Task<void>()> stage, double progress, double step)
 {
     QElapsedTimer timer;
     timer.start();
@@ -308,7 +316,7 @@ QCoro::Task<void> AuditService::_runStage(QString label, const ProgressFn &onPro
     }
     _appendLog(QStringLiteral("Finished: ") + label + QStringLiteral(" (completed in ") + seconds + QStringLiteral("s)"));
     if (onProgress)
-        onProgress(progress + 0.05, label, logText());
+        onProgress(progress + step, label, logText());
 }
 
 QCoro::Task<void> AuditService::_createFlag(qint64 billId, nlohmann::ordered_json details, QString flagType,
@@ -472,6 +480,53 @@ QCoro::Task<void> AuditService::_applyRules()
     _appendLog(count == 0 ? QStringLiteral("✓ No rule violations detected")
                           : QStringLiteral("⚠️ Found ") + QString::number(count)
                               + QStringLiteral(" bills with rule violations"));
+}
+
+// ---- stages 5 to 7: the bills' services against their EOBs' lines -----------------------------------
+
+QCoro::Task<const EobLineMatchDetector::Outcome *> AuditService::lineMatches()
+{
+    if (!m_lineMatches) {
+        using Both = std::pair<std::vector<BillsLocalData>, std::vector<EobsLocalData>>;
+        QFuture<Both> read =
+            m_db.run([](SqlConnection &c) { return Both{Tables::selectBills(c), Tables::selectEobs(c)}; });
+        const Both data = co_await read;
+        m_lineMatches = EobLineMatchDetector::detect(data.first, data.second);
+        _appendLog(QStringLiteral("📋 ") + QString::number(m_lineMatches->billsWithEobs)
+                   + QStringLiteral(" bills have EOBs of their provider; ") + QString::number(m_lineMatches->servicesMatched)
+                   + QStringLiteral(" of ") + QString::number(m_lineMatches->servicesBilled)
+                   + QStringLiteral(" billed services found on EOB lines"));
+    }
+    co_return &*m_lineMatches;
+}
+
+QCoro::Task<void> AuditService::comparePatientShares()
+{
+    const EobLineMatchDetector::Outcome *matches = co_await lineMatches();
+    const auto count = matches->shareFlags.size();
+    co_await createFlags(matches->shareFlags);
+    _appendLog(count == 0 ? QStringLiteral("✓ No bills ask more than the EOB's patient share")
+                          : QStringLiteral("⚠️ Found ") + QString::number(count)
+                              + QStringLiteral(" bills asking more than the EOB's patient share"));
+}
+
+QCoro::Task<void> AuditService::detectDeniedServices()
+{
+    const EobLineMatchDetector::Outcome *matches = co_await lineMatches();
+    const auto count = matches->deniedFlags.size();
+    co_await createFlags(matches->deniedFlags);
+    _appendLog(count == 0 ? QStringLiteral("✓ No denied services detected")
+                          : QStringLiteral("⚠️ Found ") + QString::number(count) + QStringLiteral(" denied services"));
+}
+
+QCoro::Task<void> AuditService::detectServicesNotOnEob()
+{
+    const EobLineMatchDetector::Outcome *matches = co_await lineMatches();
+    const auto count = matches->notOnEobFlags.size();
+    co_await createFlags(matches->notOnEobFlags);
+    _appendLog(count == 0 ? QStringLiteral("✓ Every billed service is on its EOB")
+                          : QStringLiteral("⚠️ Found ") + QString::number(count)
+                              + QStringLiteral(" billed services not on any EOB"));
 }
 
 std::vector<AuditService::PendingFlag> AuditService::ruleFlags(const std::vector<BillsLocalData> &bills,

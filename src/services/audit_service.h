@@ -6,6 +6,7 @@
 #include "database/daos/flags_dao.h"
 #include "database/tables.h"
 #include "services/audit_flag.h"
+#include "services/eob_line_match_detector.h"
 #include "services/eob_match_detector.h"
 #include "services/local_vault_service.h"
 #include "services/notification_service.h"
@@ -25,7 +26,8 @@
 #include <vector>
 
 /// Re-examines every stored bill and EOB and replaces the flags with a fresh set: bill-to-EOB
-/// matching, duplicates, double charges and unbundling rules. Make one per run.
+/// matching, duplicates, double charges, unbundling rules, then the bills' services against their
+/// EOBs' lines (patient share, denials, services not on the EOB). Make one per run.
 class AuditService {
 public:
     /// progress (0..1), stage label, whole log so far.
@@ -66,8 +68,9 @@ private:
 
     using PendingFlag = AuditFlag;
 
+    /// Reports progress, then progress + step once the stage is done.
     QCoro::Task<void> _runStage(QString label, const ProgressFn &onProgress, std::function<QCoro::Task<void>()> stage,
-                                double progress);
+                                double progress, double step = 0.05);
     void _appendLog(const QString &message);
     QCoro::Task<void> _createFlag(qint64 billId, nlohmann::ordered_json details, QString flagType, double score);
     /// Writes the flags in order (FlagsDao::insertFlags: batched, locks retried after m_wait).
@@ -81,6 +84,11 @@ private:
     QCoro::Task<void> _detectDuplicates();
     QCoro::Task<void> _detectDoubleCharges();
     QCoro::Task<void> _applyRules();
+    QCoro::Task<void> comparePatientShares();
+    QCoro::Task<void> detectDeniedServices();
+    QCoro::Task<void> detectServicesNotOnEob();
+    /// The line matching the last three stages share, worked out by the first that needs it.
+    QCoro::Task<const EobLineMatchDetector::Outcome *> lineMatches();
 
     // The pure parts of the stages live in their detectors (EobMatchDetector, BillClusterDetector,
     // UnbundlingRuleDetector); these reach them for tests.
@@ -100,5 +108,6 @@ private:
     QStringList m_log;
     WaitFn m_wait;
     std::optional<qint64> m_runId; // the row of the current run, once written
+    std::optional<EobLineMatchDetector::Outcome> m_lineMatches;
     bool m_runFailed = false;
 };

@@ -63,6 +63,7 @@ ParsedFields DocumentKindService::reread(const QString &text, DocumentKind kind,
     merged.detectedDate = either(r.detectedDate, c.detectedDate);
     merged.description = either(r.description, c.description);
     merged.visitName = c.visitName;
+    merged.amountDueCents = either(r.amountDueCents, c.amountDueCents);
     return ParsedFields(std::move(merged));
 }
 

@@ -72,6 +72,7 @@ BillsLocalCompanion FileItemRows::billFromItem(const FileItem &item)
     row.batchFileIdsJson = idsJson;
     row.importedAt = item.uploadDate();
     row.views = qint64(item.views());
+    row.amountDueCents = p ? p->amountDueCents() : std::nullopt;
     return row;
 }
 

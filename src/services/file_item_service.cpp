@@ -142,6 +142,7 @@ QCoro::Task<void> FileItemService::updateItem(FileItem item)
     row.rawText = full.rawText;
     row.parsedFieldsJson = full.parsedFieldsJson;
     row.views = full.views;
+    row.amountDueCents = full.amountDueCents;
     QFuture<void> updated = m_db->transaction([item, row = std::move(row), billId = *id](SqlConnection &c) {
         if (!BillsDao::exists(c, billId))
             return;

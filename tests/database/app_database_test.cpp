@@ -72,7 +72,7 @@ BillsLocalCompanion bill(const QString &date, const QString &path)
     return b;
 }
 
-TEST(AppDatabaseTest, NewFileGetsSixTablesVersionThreeAndIsEncrypted)
+TEST(AppDatabaseTest, NewFileGetsSixTablesVersionFourAndIsEncrypted)
 {
     DebugLog::Capture log;
     TestDatabase t;
@@ -80,7 +80,8 @@ TEST(AppDatabaseTest, NewFileGetsSixTablesVersionThreeAndIsEncrypted)
     EXPECT_EQ(tableNames(t.db()), (QStringList{QStringLiteral("visits_local"), QStringLiteral("bills_local"),
                                                QStringLiteral("eobs_local"), QStringLiteral("flags_local"),
                                                QStringLiteral("prefs_local"), QStringLiteral("audit_runs_local")}));
-    EXPECT_EQ(userVersion(t.db()), 3);
+    EXPECT_EQ(userVersion(t.db()), 4);
+    EXPECT_EQ(columnNames(t.db(), QStringLiteral("bills_local")).last(), QStringLiteral("amount_due_cents"));
     EXPECT_TRUE(t.db().isEncrypted());
     EXPECT_NE(fileHead(t.path(), 16), QByteArray("SQLite format 3\0", 16));
 
@@ -328,6 +329,18 @@ void makeLegacyDatabase(const QString &path, const QString &key, int version)
                               "log_text TEXT NULL, duration_seconds REAL NULL)"));
     c.exec(QStringLiteral("INSERT INTO bills_local (visit_date_full, provider, amount_cents, source_path, views) "
                           "VALUES ('2023-11-02', 'Acme Clinic', 12345, '/v/old.pdf', 4)"));
+    if (version >= 3) {
+        c.exec(QStringLiteral("ALTER TABLE bills_local ADD COLUMN batch_id TEXT NULL"));
+        c.exec(QStringLiteral("ALTER TABLE bills_local ADD COLUMN batch_file_ids_json TEXT NULL"));
+        // Bills whose parsed fields hold an amount due, one with it of the wrong type, one with
+        // fields that are not JSON, one in a batch.
+        c.exec(QStringLiteral(
+            "INSERT INTO bills_local (visit_date_full, provider, amount_cents, source_path, parsed_fields_json, batch_id, "
+            "batch_file_ids_json) VALUES "
+            "('2023-11-03', 'Due Clinic', 20000, '/v/due.pdf', '{\"amountCents\":20000,\"amountDueCents\":4500}', NULL, NULL), "
+            "('2023-11-03', 'Odd Clinic', 100, '/v/odd.pdf', '{\"amountDueCents\":\"45\"}', NULL, NULL), "
+            "('2023-11-03', 'Bad Clinic', 100, '/v/bad.pdf', 'not json', 'b1', '[\"1\"]')"));
+    }
     c.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
@@ -340,10 +353,11 @@ TEST(AppDatabaseTest, OlderVersionsUpgradeAndKeepTheirRows)
         t.credentials().setValue(QStringLiteral("db_encryption_key"), key);
         makeLegacyDatabase(t.path(), key, version);
 
-        EXPECT_EQ(userVersion(t.db()), 3);
+        EXPECT_EQ(userVersion(t.db()), 4);
         EXPECT_TRUE(tableNames(t.db()).contains(QStringLiteral("audit_runs_local")));
         const QStringList cols = columnNames(t.db(), QStringLiteral("bills_local"));
-        EXPECT_EQ(cols.mid(cols.size() - 2), (QStringList{QStringLiteral("batch_id"), QStringLiteral("batch_file_ids_json")}));
+        EXPECT_EQ(cols.mid(cols.size() - 3), (QStringList{QStringLiteral("batch_id"), QStringLiteral("batch_file_ids_json"),
+                                                          QStringLiteral("amount_due_cents")}));
         const auto bills = TestDatabase::await(BillsDao(t.db()).getAllBills());
         ASSERT_EQ(bills.size(), 1u);
         EXPECT_EQ(bills[0].provider, QStringLiteral("Acme Clinic"));
@@ -351,7 +365,38 @@ TEST(AppDatabaseTest, OlderVersionsUpgradeAndKeepTheirRows)
         EXPECT_EQ(bills[0].views, 4);
         EXPECT_FALSE(bills[0].batchId.has_value());
         EXPECT_FALSE(bills[0].batchFileIdsJson.has_value());
+        EXPECT_FALSE(bills[0].amountDueCents.has_value());
     }
+}
+
+TEST(AppDatabaseTest, VersionThreeGainsTheAmountDueFromItsParsedFields)
+{
+    TestDatabase t;
+    const QString key(64, QLatin1Char('a'));
+    t.credentials().setValue(QStringLiteral("db_encryption_key"), key);
+    makeLegacyDatabase(t.path(), key, 3);
+
+    EXPECT_EQ(userVersion(t.db()), 4);
+    const QStringList cols = columnNames(t.db(), QStringLiteral("bills_local"));
+    EXPECT_EQ(cols.last(), QStringLiteral("amount_due_cents"));
+    EXPECT_EQ(cols.count(QStringLiteral("batch_id")), 1);
+    const auto bills = TestDatabase::await(BillsDao(t.db()).getAllBills());
+    ASSERT_EQ(bills.size(), 4u);
+    EXPECT_EQ(bills[0].provider, QStringLiteral("Acme Clinic"));
+    EXPECT_EQ(bills[0].views, 4);
+    EXPECT_FALSE(bills[0].amountDueCents.has_value());
+    EXPECT_EQ(bills[1].amountDueCents, 4500);
+    EXPECT_EQ(bills[1].parsedFieldsJson, QStringLiteral("{\"amountCents\":20000,\"amountDueCents\":4500}"));
+    EXPECT_FALSE(bills[2].amountDueCents.has_value());
+    EXPECT_FALSE(bills[3].amountDueCents.has_value());
+    EXPECT_EQ(bills[3].batchId, QStringLiteral("b1"));
+    EXPECT_EQ(bills[3].batchFileIdsJson, QStringLiteral("[\"1\"]"));
+
+    // The new column is written and read back like the others.
+    BillsLocalData edited = bills[2];
+    edited.amountDueCents = 777;
+    TestDatabase::await(BillsDao(t.db()).updateBill(edited));
+    EXPECT_EQ(TestDatabase::await(BillsDao(t.db()).getBillById(edited.id))->amountDueCents, 777);
 }
 
 TEST(AppDatabaseTest, IntegrityRulesRejectPartialRowsAndWriteNothing)
@@ -464,7 +509,7 @@ TEST(AppDatabaseTest, DatabaseSurvivesANewProcessWithTheRealKeyring)
     };
     const QString first = runCli({QStringLiteral("status")});
     EXPECT_TRUE(first.contains(QStringLiteral("\"encrypted\":true"))) << first.toStdString();
-    EXPECT_TRUE(first.contains(QStringLiteral("\"schemaVersion\":3"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("\"schemaVersion\":4"))) << first.toStdString();
     // The second process reads the key back from the keyring and opens the same file.
     const QString second = runCli({QStringLiteral("status")});
     EXPECT_EQ(first, second);

@@ -22,6 +22,12 @@ TEST(FlagTypeTable, KnownTypesInChartOrderWithEveryViewsColours)
          0xFFFFEBEE},
         {"UNBUNDLING_SUSPECT", "Unbundling Suspect", "Moderate", "UNBUNDLING_SUSPECT", 0xFF1F324F, 0xFF1F324F,
          0xFF7B61FF, 0xFFF3F0FF},
+        {"PATIENT_SHARE_MISMATCH", "Patient Share Mismatch", "Critical", "PATIENT_SHARE_MISMATCH", 0xFFD84315,
+         0xFFD84315, 0xFFD84315, 0xFFFBE9E7},
+        {"DENIED_SERVICE", "Denied Service", "Critical", "DENIED_SERVICE", 0xFF8E24AA, 0xFF8E24AA, 0xFF8E24AA,
+         0xFFF3E5F5},
+        {"SERVICE_NOT_ON_EOB", "Service Not on EOB", "Warning", "SERVICE_NOT_ON_EOB", 0xFF00897B, 0xFF00897B,
+         0xFF00897B, 0xFFE0F2F1},
     };
     const auto &known = FlagTypeTable::known();
     ASSERT_EQ(known.size(), std::size(rows));
@@ -40,6 +46,10 @@ TEST(FlagTypeTable, KnownTypesInChartOrderWithEveryViewsColours)
         EXPECT_EQ(info.reportRowColor.rgba(), r.reportRow);
         EXPECT_FALSE(info.chartLabel.isEmpty());
         EXPECT_FALSE(info.icon.isEmpty());
+        // The line checks' types explain themselves; the older ones leave it to their details.
+        const bool lineCheck = i >= 7;
+        EXPECT_EQ(info.why.isEmpty(), !lineCheck);
+        EXPECT_EQ(info.whatToDo.isEmpty(), !lineCheck);
     }
 }
 

@@ -86,6 +86,10 @@ TEST_F(AuditFixture, EmptyStoreCompletesWithProgressLogHistoryAndNotification)
         {0.55, QStringLiteral("Detecting Duplicates...")},     {0.60, QStringLiteral("Detecting Duplicates...")},
         {0.65, QStringLiteral("Detecting Double Charges...")}, {0.70, QStringLiteral("Detecting Double Charges...")},
         {0.85, QStringLiteral("Applying Rules...")},           {0.90, QStringLiteral("Applying Rules...")},
+        {0.90, QStringLiteral("Comparing Patient Shares...")}, {0.93, QStringLiteral("Comparing Patient Shares...")},
+        {0.93, QStringLiteral("Checking Denied Services...")}, {0.96, QStringLiteral("Checking Denied Services...")},
+        {0.96, QStringLiteral("Checking Services Against EOBs...")},
+        {0.99, QStringLiteral("Checking Services Against EOBs...")},
         {1.0, QStringLiteral("Complete!")},
     };
     ASSERT_EQ(m_progress.size(), expected.size());
@@ -103,7 +107,7 @@ TEST_F(AuditFixture, EmptyStoreCompletesWithProgressLogHistoryAndNotification)
 
     const QStringList m = messages();
     const QRegularExpression finished(QStringLiteral("^Finished: (.*) \\(completed in \\d+\\.\\ds\\)$"));
-    ASSERT_GE(m.size(), 20);
+    ASSERT_GE(m.size(), 31);
     EXPECT_EQ(m[0], QStringLiteral("🔍 Starting audit..."));
     EXPECT_EQ(m[1], QStringLiteral("✓ Cleared existing flags"));
     EXPECT_EQ(m[2], QStringLiteral("Started: Matching Bills ↔ EOBs..."));
@@ -116,9 +120,18 @@ TEST_F(AuditFixture, EmptyStoreCompletesWithProgressLogHistoryAndNotification)
     EXPECT_EQ(m[12], QStringLiteral("✓ No double charges detected"));
     EXPECT_EQ(m[15], QStringLiteral("📋 Loaded 0 rules from _Rules directory"));
     EXPECT_EQ(m[16], QStringLiteral("⚠️ No rules found. Create CSV/JSON files in _Rules directory."));
-    EXPECT_EQ(m[18], QStringLiteral("✅ Audit completed successfully"));
-    EXPECT_EQ(m[19], QStringLiteral("📊 Total flags found: 0"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^⏱️ Total duration: \\d+\\.\\ds$")).match(m[20]).hasMatch());
+    EXPECT_EQ(m[18], QStringLiteral("Started: Comparing Patient Shares..."));
+    EXPECT_EQ(m[19], QStringLiteral("📋 0 bills have EOBs of their provider; 0 of 0 billed services found on EOB lines"));
+    EXPECT_EQ(m[20], QStringLiteral("✓ No bills ask more than the EOB's patient share"));
+    EXPECT_EQ(finished.match(m[21]).captured(1), QStringLiteral("Comparing Patient Shares..."));
+    EXPECT_EQ(m[22], QStringLiteral("Started: Checking Denied Services..."));
+    EXPECT_EQ(m[23], QStringLiteral("✓ No denied services detected"));
+    EXPECT_EQ(m[25], QStringLiteral("Started: Checking Services Against EOBs..."));
+    EXPECT_EQ(m[26], QStringLiteral("✓ Every billed service is on its EOB"));
+    EXPECT_EQ(finished.match(m[27]).captured(1), QStringLiteral("Checking Services Against EOBs..."));
+    EXPECT_EQ(m[28], QStringLiteral("✅ Audit completed successfully"));
+    EXPECT_EQ(m[29], QStringLiteral("📊 Total flags found: 0"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^⏱️ Total duration: \\d+\\.\\ds$")).match(m[30]).hasMatch());
 
     const auto notes = m_notifications.notifications();
     ASSERT_EQ(notes.size(), 1);

@@ -27,6 +27,7 @@ struct BillSpec {
     std::optional<QString> description;
     std::optional<QString> codes;
     std::optional<QString> codeType;
+    std::optional<qint64> amountDueCents;
 };
 
 struct EobSpec {
@@ -75,6 +76,7 @@ protected:
             row.description = b.description;
             row.codes = b.codes;
             row.codeType = b.codeType;
+            row.amountDueCents = b.amountDueCents;
             row.sourcePath = path;
             return Tables::insertBill(c, row);
         }));

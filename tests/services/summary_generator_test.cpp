@@ -326,6 +326,50 @@ TEST_F(SummaryGeneratorTest, DatePageColoursFollowTheFlagTypes)
     EXPECT_EQ(image.pixelColor(20, 20), QColor(Qt::white)) << "margins stay blank";
 }
 
+TEST_F(SummaryGeneratorTest, BothReportsListTheLineChecksFindingsInTheirColours)
+{
+    const QString d = QStringLiteral("2024-04-02");
+    visit(d);
+    const qint64 b = bill(d, QStringLiteral("Lakeside Labs"), 26500, QStringLiteral("99214, 81001, 87880"));
+    flag(b, QStringLiteral("SERVICE_NOT_ON_EOB"), reason(QStringLiteral("The bill lists a service that no line of its EOB(s) shows")));
+    flag(b, QStringLiteral("PATIENT_SHARE_MISMATCH"), reason(QStringLiteral("The bill asks more than the EOB(s) say the patient owes")));
+    flag(b, QStringLiteral("DENIED_SERVICE"), reason(QStringLiteral("The insurer allowed nothing and paid nothing for this service")));
+
+    const QString datePdf = forDate(d);
+    keep(datePdf, QStringLiteral("line_checks_date_page.pdf"));
+    const QStringList datePages = pdfPages(datePdf);
+    ASSERT_EQ(datePages.size(), 1);
+    // The long type texts wrap in their column.
+    const QStringList rows{
+        QStringLiteral("DENIED_SERVICE | %1 | Lakeside Labs | The insurer allowed nothing and paid").arg(b),
+        QStringLiteral("PATIENT_SHARE_ | %1 | Lakeside Labs | The bill asks more than the EOB(s)").arg(b),
+        QStringLiteral("SERVICE_NOT_ON_ | %1 | Lakeside Labs | The bill lists a service that no line of its").arg(b)};
+    expectInOrder(squeezed(datePages[0]), rows);
+
+    const QString png = t.root() + QStringLiteral("/line_checks");
+    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
+                                         QStringLiteral("-singlefile"), datePdf, png});
+    const QImage image(png + QStringLiteral(".png"));
+    ASSERT_FALSE(image.isNull());
+    auto count = [&image](QRgb rgb) {
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += (image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(count(0xF3E5F5), 300) << "DENIED_SERVICE row fill";
+    EXPECT_GT(count(0xFBE9E7), 300) << "PATIENT_SHARE_MISMATCH row fill";
+    EXPECT_GT(count(0xE0F2F1), 300) << "SERVICE_NOT_ON_EOB row fill";
+
+    const QString all = allDates();
+    keep(all, QStringLiteral("line_checks_all_dates.pdf"));
+    const QStringList allPages = pdfPages(all);
+    ASSERT_EQ(allPages.size(), 2);
+    expectInOrder(squeezed(allPages[0]), rows);
+    expectInOrder(squeezed(allPages[1]), QStringList{QStringLiteral("(3 total flags)")} + rows);
+}
+
 TEST_F(SummaryGeneratorTest, SecondExportReplacesTheFile)
 {
     const QString d = QStringLiteral("2024-03-05");

@@ -115,6 +115,18 @@ TEST(AuditSummaryPanelTest, ButtonsAndTilesAndInsights)
                            QStringLiteral("Audit completed successfully in 2.4 seconds.")}));
 }
 
+TEST(AuditSummaryPanelTest, InsightsForTheLineChecksFollowTheOlderOnes)
+{
+    PanelWindow w({flag(1, "SERVICE_NOT_ON_EOB"), flag(2, "DENIED_SERVICE"), flag(3, "PATIENT_SHARE_MISMATCH"),
+                   flag(4, "DENIED_SERVICE"), flag(5, "MISSING_EOB")});
+    EXPECT_EQ(w.panel->insightCard()->insights(),
+              (QStringList{QStringLiteral("1 bill(s) have missing EOBs within the 3-day window."),
+                           QStringLiteral("1 bill(s) ask more than the EOB says you owe."),
+                           QStringLiteral("2 service(s) denied by your insurer: you can appeal."),
+                           QStringLiteral("1 billed service(s) missing from the EOB: the claim may not have been filed."),
+                           QStringLiteral("Audit completed successfully in 2.4 seconds.")}));
+}
+
 TEST(AuditSummaryPanelTest, NoFlagsMeansNoChartAndOnlyTheClosingInsight)
 {
     PanelWindow w({});
@@ -124,23 +136,26 @@ TEST(AuditSummaryPanelTest, NoFlagsMeansNoChartAndOnlyTheClosingInsight)
     ASSERT_EVENTUALLY_EQ_WITHIN(w.panel->findChildren<MetricCard *>()[1]->valueText(), QStringLiteral("0"), 3000);
 }
 
-TEST(FlagDistributionChartTest, SevenBarsAxisAndLegendInFirstOccurrenceOrder)
+TEST(FlagDistributionChartTest, BarPerKnownTypeAxisAndLegendInFirstOccurrenceOrder)
 {
     int taps = 0;
     QWidget host;
     auto *chart = new FlagDistributionChart({flag(1, "DOUBLE_CHARGE"), flag(2, "MISSING_EOB"), flag(3, "MISSING_EOB"),
-                                             flag(4, "MISSING_EOB"), flag(5, "ODD_TYPE")},
+                                             flag(4, "MISSING_EOB"), flag(5, "ODD_TYPE"), flag(6, "SERVICE_NOT_ON_EOB"),
+                                             flag(7, "DENIED_SERVICE"), flag(8, "SERVICE_NOT_ON_EOB")},
                                             [&] { ++taps; }, &host);
     host.resize(420, 400);
     chart->resize(400, 300);
     host.show();
-    EXPECT_EQ(chart->barValues(), (QList<int>{3, 0, 0, 0, 0, 1, 0}));
+    // The seven older types, then patient share, denied, not on EOB.
+    EXPECT_EQ(chart->barValues(), (QList<int>{3, 0, 0, 0, 0, 1, 0, 0, 1, 2}));
     EXPECT_DOUBLE_EQ(chart->axisMax(), 3.6);
     QStringList chips;
     for (auto *chip : chart->chips())
         chips << static_cast<QPushButton *>(chip)->text();
     EXPECT_EQ(chips, (QStringList{QStringLiteral("Double Charge: 1"), QStringLiteral("Missing EOB: 3"),
-                                  QStringLiteral("ODD_TYPE: 1")}));
+                                  QStringLiteral("ODD_TYPE: 1"), QStringLiteral("Service Not on EOB: 2"),
+                                  QStringLiteral("Denied Service: 1")}));
     static_cast<QPushButton *>(chart->chips()[1])->click();
     EXPECT_EQ(taps, 1);
 }

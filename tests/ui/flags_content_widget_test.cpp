@@ -1,6 +1,7 @@
 // The findings view over a real store: list states, filters from every control, the audit run,
 // deletes, exports and printing, and the flag cards it shows.
 #include "flags_fixture.h"
+#include "models/flag_type_table.h"
 
 #include "services/local_vault_service.h"
 #include "ui/widgets/audit_summary_panel.h"
@@ -331,6 +332,62 @@ TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
     EXPECT_EQ(again->eobMatchStatus(), std::optional<QString>(QStringLiteral("No EOB Found")));
 }
 
+TEST_F(FlagsFixture, LineCheckCardsExplainWhyAndWhatToDoByKeyboardAndOnTheBus)
+{
+    addBill();
+    const char *types[] = {"SERVICE_NOT_ON_EOB", "DENIED_SERVICE", "PATIENT_SHARE_MISMATCH"};
+    for (const char *type : types)
+        addFlag({QString::fromLatin1(type), QStringLiteral(R"({"reason":"r","code":"72148"})")});
+    auto &v = open();
+    ASSERT_EVENTUALLY_EQ(int(v.filteredFlags().size()), 3);
+    // Newest first: the patient share card leads.
+    const QStringList titles{QStringLiteral("Patient Share Mismatch"), QStringLiteral("Denied Service"),
+                             QStringLiteral("Service Not on EOB")};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        FlagCard *card = v.flagList()->cardForRow(row, true);
+        ASSERT_TRUE(card);
+        const FlagTypeInfo info = FlagTypeTable::find(card->flag().flagType);
+        EXPECT_EQ(info.title, titles[row]);
+        QAccessibleInterface *header = QAccessible::queryAccessibleInterface(card->headerButton());
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->role(), QAccessible::Button);
+        EXPECT_EQ(header->text(QAccessible::Name), titles[row] + QStringLiteral(", Bill ID: #1"));
+        card->headerButton()->setFocus();
+        QTest::keyClick(card->headerButton(), Qt::Key_Space);
+        ASSERT_TRUE(card->isExpanded());
+        auto *why = card->findChild<QLabel *>(QStringLiteral("flagWhy"));
+        auto *todo = card->findChild<QLabel *>(QStringLiteral("flagWhatToDo"));
+        ASSERT_TRUE(why && todo);
+        EXPECT_EQ(why->text(), info.why);
+        EXPECT_EQ(todo->text(), info.whatToDo);
+        QAccessibleInterface *todoText = QAccessible::queryAccessibleInterface(todo);
+        ASSERT_TRUE(todoText);
+        EXPECT_EQ(todoText->text(QAccessible::Name), QStringLiteral("What to do"));
+        // No EOB comparison line: these are not the matching stage's findings.
+        EXPECT_EQ(card->comparisonMenu(), nullptr);
+    }
+    // The older types keep their cards without the added texts.
+    addFlag({QStringLiteral("MISSING_EOB"), QStringLiteral(R"({"reason":"r"})")});
+    v._loadFlags();
+    ASSERT_EVENTUALLY_EQ(int(v.filteredFlags().size()), 4);
+    FlagCard *older = v.flagList()->cardForRow(0, true);
+    ASSERT_TRUE(older);
+    older->setExpanded(true, false);
+    EXPECT_EQ(older->findChild<QLabel *>(QStringLiteral("flagWhatToDo")), nullptr);
+
+    // The type menu lists the new types and filters by them.
+    auto *menu = v.findChild<QComboBox *>(QStringLiteral("typeMenu"));
+    ASSERT_TRUE(menu);
+    const int denied = menu->findText(QStringLiteral("Denied Service"));
+    ASSERT_GE(denied, 0);
+    EXPECT_GE(menu->findText(QStringLiteral("Patient Share Mismatch")), 0);
+    EXPECT_GE(menu->findText(QStringLiteral("Service Not on EOB")), 0);
+    menu->setCurrentIndex(denied);
+    Q_EMIT menu->activated(denied);
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{2}));
+}
+
 TEST_F(FlagsFixture, EmptyRelatedFilesShowTheLineWithNothingUnder)
 {
     addFlag({QStringLiteral("DUPLICATE"), QStringLiteral(R"({"reason":"r","relatedFilePaths":[]})")});
@@ -417,6 +474,9 @@ const std::vector<FlagSpec> &everyType()
         {QStringLiteral("UNBUNDLING_SUSPECT"), QStringLiteral(R"({"reason":"Codes that must not be billed together","ruleId":"R-100","code1":"99213","code2":"36415","description":"Venipuncture bundled into office visit","ruleSource":"rules.csv","billCodes":["99213","36415"],"billCodeType":"CPT"})")},
         {QStringLiteral("AMOUNT_MISMATCH"), QStringLiteral(R"({"reason":"Amount differs from the EOB"})")},
         {QStringLiteral("DUPLICATE_SUSPECT"), QStringLiteral(R"({"reason":"Similar bills"})")},
+        {QStringLiteral("PATIENT_SHARE_MISMATCH"), QStringLiteral(R"({"reason":"The bill asks more than the EOB(s) say the patient owes","amountDue":125.0,"eobPatientShare":30.0,"difference":95.0,"tolerance":25.0,"services":["99214","81001"],"billDate":"2024-04-02","billProvider":"Lakeside Labs","billFile":"/no/such/bill.png","eobFiles":["/no/such/eob.png"],"relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
+        {QStringLiteral("DENIED_SERVICE"), QStringLiteral(R"({"reason":"The insurer marked this service as denied","code":"72148","billedAmount":1850.0,"remark":"CO-197 Precertification absent","appealDeadline":"2024-11-20","serviceDate":"2024-05-14","payer":"Crescent Health","eobFile":"/no/such/eob.png","relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
+        {QStringLiteral("SERVICE_NOT_ON_EOB"), QStringLiteral(R"({"reason":"The bill lists a service that no line of its EOB(s) shows","code":"87880","charge":null,"billDate":"2024-06-03","billProvider":"Birch Family Medicine","eobFiles":["/no/such/eob.png"],"relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
         {QStringLiteral("LEGACY_TYPE"), std::nullopt},
     };
     return flags;
@@ -473,6 +533,18 @@ TEST_F(FlagsScreens, ViewCardsPanelAndChartInBothThemes)
     addBill(QStringLiteral("2024-03-07"));
     addBill(QStringLiteral("2024-03-08"));
     addBill(QStringLiteral("2024-04-02"), QStringLiteral("Lakeside Labs"), 9900);
+    // A bill whose EOB denies one service, leaves another out and owes less than the bill asks.
+    TestDatabase::await(db().run([](SqlConnection &c) {
+        c.exec(QStringLiteral("INSERT INTO bills_local (visit_date_full, provider, amount_cents, codes, source_path, "
+                              "amount_due_cents) VALUES ('2024-04-02', 'Lakeside Labs', 26500, '99214, 81001, 87880', "
+                              "'/vault/lakeside.pdf', 26500)"));
+        c.exec(QStringLiteral(
+            "INSERT INTO eobs_local (visit_date_full, structured_lines_json, source_path) VALUES ('2024-04-02', "
+            "'{\"provider\":\"Lakeside Labs\",\"totalAmount\":265.0,\"lines\":["
+            "{\"date\":\"2024-04-02\",\"code\":\"99214\",\"billed\":22000,\"allowed\":15000,\"paid\":12000,\"patient_responsibility\":3000},"
+            "{\"date\":\"2024-04-02\",\"code\":\"81001\",\"billed\":4500,\"allowed\":0,\"paid\":0,\"patient_responsibility\":4500}]}', "
+            "'/vault/lakeside-eob.pdf')"));
+    }));
     for (bool dark : {false, true})
         shootTheme(dir, dark);
     AppTheme::apply(false);

@@ -194,6 +194,7 @@ QCoro::Task<qint64> BillsDao::updateBill(BillsLocalData r)
     row.rawText = r.rawText;
     row.parsedFieldsJson = r.parsedFieldsJson;
     row.views = r.views;
+    row.amountDueCents = r.amountDueCents;
     const qint64 id = r.id;
     auto job = m_db.run([id, row = std::move(row)](SqlConnection &c) { return Tables::updateBill(c, id, row); });
     co_return co_await job;

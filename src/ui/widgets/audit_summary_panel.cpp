@@ -213,6 +213,9 @@ QStringList AuditSummaryPanel::_generateInsights(const std::vector<FlagsLocalDat
     add(n("EOB_MISMATCH"), " bill(s) show EOB mismatches.");
     add(n("AMOUNT_MISMATCH"), " bill(s) show amount mismatches with EOBs.");
     add(n("UNBUNDLING_SUSPECT"), " unbundling violation(s) found.");
+    add(n("PATIENT_SHARE_MISMATCH"), " bill(s) ask more than the EOB says you owe.");
+    add(n("DENIED_SERVICE"), " service(s) denied by your insurer: you can appeal.");
+    add(n("SERVICE_NOT_ON_EOB"), " billed service(s) missing from the EOB: the claim may not have been filed.");
     lines << QStringLiteral("Audit completed successfully in ") + AuditService::secondsText(auditDuration)
                  + QStringLiteral(" seconds.");
     return lines;

@@ -464,6 +464,20 @@ void FlagCard::buildBody()
     whyRow->addWidget(why);
     whyRow->addStretch(1);
     column->addLayout(whyRow);
+    const auto plainText = [this](const QString &text, const char *name) {
+        auto *label = new QLabel(text, m_body);
+        label->setObjectName(QLatin1String(name));
+        label->setWordWrap(true);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        AppFonts::apply(label, AppTypography::body, "body");
+        return label;
+    };
+    if (!m_info.why.isEmpty()) {
+        QLabel *explanation = plainText(m_info.why, "flagWhy");
+        explanation->setAccessibleName(QStringLiteral("Why?"));
+        column->addWidget(explanation);
+    }
 
     const auto details = FlagDetails::_getDetails(m_flag.detailsJson);
     if (details) {
@@ -516,6 +530,21 @@ void FlagCard::buildBody()
                 column->addWidget(flow);
             }
         }
+    }
+    if (!m_info.whatToDo.isEmpty()) {
+        column->addWidget(divider(m_body));
+        auto *todoRow = new QHBoxLayout;
+        todoRow->setSpacing(6);
+        todoRow->addWidget(glyphLabel(FlagGlyphs::taskAlt, iconColour, 18, m_body));
+        auto *todo = new QLabel(QStringLiteral("What to do"), m_body);
+        todo->setFont(AppFonts::font(AppTypography::body, 14, QFont::Bold));
+        todo->setStyleSheet(QStringLiteral("color:%1;").arg(whyColour.name()));
+        todoRow->addWidget(todo);
+        todoRow->addStretch(1);
+        column->addLayout(todoRow);
+        QLabel *advice = plainText(m_info.whatToDo, "flagWhatToDo");
+        advice->setAccessibleName(QStringLiteral("What to do"));
+        column->addWidget(advice);
     }
     if (isEobType()) {
         column->addWidget(divider(m_body));

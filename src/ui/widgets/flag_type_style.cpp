@@ -15,6 +15,9 @@ AppIcons::Glyph glyphFor(const QString &iconName)
         {QStringLiteral("file_copy"), FlagGlyphs::fileCopy},
         {QStringLiteral("currency_exchange"), FlagGlyphs::currencyExchange},
         {QStringLiteral("rule"), FlagGlyphs::rule},
+        {QStringLiteral("money_off"), FlagGlyphs::moneyOff},
+        {QStringLiteral("block"), FlagGlyphs::block},
+        {QStringLiteral("find_in_page"), FlagGlyphs::findInPage},
     };
     return glyphs.value(iconName, AppIcons::flag);
 }
@@ -32,17 +35,18 @@ FlagTypeStyle FlagTypeStyle::forType(const QString &type)
                          info.chartColor.rgba(),
                          info.chartLabel,
                          info.title,
-                         info.known};
+                         info.known,
+                         info.why,
+                         info.whatToDo};
 }
 
-const std::array<QString, 7> &FlagTypeStyle::chartTypes()
+const std::vector<QString> &FlagTypeStyle::chartTypes()
 {
-    static const std::array<QString, 7> types = [] {
-        std::array<QString, 7> t;
-        size_t i = 0;
+    static const std::vector<QString> types = [] {
+        std::vector<QString> t;
         for (const FlagTypeInfo &info : FlagTypeTable::known())
-            if (!info.chartLabel.isEmpty() && i < t.size())
-                t[i++] = info.type;
+            if (!info.chartLabel.isEmpty())
+                t.push_back(info.type);
         return t;
     }();
     return types;

@@ -5,7 +5,7 @@
 #include <QColor>
 #include <QString>
 
-#include <array>
+#include <vector>
 
 /// How the findings view shows a flag type: the card's title, severity, accent colour and icon,
 /// and the chart's bar label, legend name and colour, read from the shared flag-type table.
@@ -20,11 +20,14 @@ struct FlagTypeStyle {
     QString axisLabel;
     QString legendName;
     bool known;
+    /// Plain-language "Why?" and "What to do" texts; empty for types the details explain.
+    QString why;
+    QString whatToDo;
 
     /// The style of a type text; an unknown text is titled by itself, in grey, severity "Unknown".
     static FlagTypeStyle forType(const QString &type);
-    /// The seven types that have a bar in the distribution chart, in bar order.
-    static const std::array<QString, 7> &chartTypes();
+    /// The types that have a bar in the distribution chart, in bar order.
+    static const std::vector<QString> &chartTypes();
 };
 
 /// Glyphs of the icon font used by the findings view beyond the shared icon set.
@@ -58,4 +61,8 @@ inline constexpr auto timer = static_cast<AppIcons::Glyph>(0xe425);
 inline constexpr auto lightbulb = static_cast<AppIcons::Glyph>(0xe0f0);
 inline constexpr auto unfoldLess = static_cast<AppIcons::Glyph>(0xe5d6);
 inline constexpr auto unfoldMore = static_cast<AppIcons::Glyph>(0xe5d7);
+inline constexpr auto moneyOff = static_cast<AppIcons::Glyph>(0xe25c);
+inline constexpr auto block = static_cast<AppIcons::Glyph>(0xe14b);
+inline constexpr auto findInPage = static_cast<AppIcons::Glyph>(0xe880);
+inline constexpr auto taskAlt = static_cast<AppIcons::Glyph>(0xe86c);
 } // namespace FlagGlyphs

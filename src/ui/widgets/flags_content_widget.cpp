@@ -61,7 +61,8 @@ const QList<QPair<QString, QString>> &typeEntries()
 {
     static const QList<QPair<QString, QString>> entries = [] {
         QList<QPair<QString, QString>> e{{QStringLiteral("All Types"), QString()}};
-        for (const char *name : {"MISSING_EOB", "DUPLICATE", "DOUBLE_CHARGE"}) {
+        for (const char *name : {"MISSING_EOB", "DUPLICATE", "DOUBLE_CHARGE", "PATIENT_SHARE_MISMATCH", "DENIED_SERVICE",
+                                 "SERVICE_NOT_ON_EOB"}) {
             const QString type = QString::fromLatin1(name);
             e.append({FlagTypeTable::find(type).title, type});
         }
