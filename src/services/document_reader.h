@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/document_kind.h"
+#include "models/page_words.h"
 #include "models/parsed_fields.h"
 #include "services/document_kind_recognizer.h"
 #include "services/parsing_service.h"
@@ -22,6 +23,9 @@ public:
 
     /// `kind` given: the text is read as that kind without recognising it.
     Reading read(const QString &text, std::optional<DocumentKind> kind = std::nullopt) const;
+    /// The same with the word boxes of the same recognition (see ParsingService and
+    /// EobFieldExtractor); without words, read(text, kind).
+    Reading read(const QString &text, const QList<PageWords> &pages, std::optional<DocumentKind> kind = std::nullopt) const;
 
 private:
     ParsingService m_parsing;
