@@ -62,6 +62,12 @@ QList<VisualLine> LayoutReader::lines(const PageWords &page)
     std::vector<Placed> placed;
     placed.reserve(size_t(page.words.size()));
     for (const OcrWord &w : page.words) {
+        // Specks and rule fragments read as a lone dash or quote would stand between a label and
+        // its value.
+        const bool hasSign = std::any_of(w.text.cbegin(), w.text.cend(),
+                                         [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('$'); });
+        if (!hasSign && w.confidence >= 0 && w.confidence < 70)
+            continue;
         const double shift = slope * QRectF(w.box).center().x();
         placed.push_back({&w, w.box.top() - shift, w.box.bottom() - shift});
     }

@@ -215,7 +215,21 @@ std::optional<qint64> ServiceTableReader::moneyOf(const QString &word)
 {
     // OCR reads a dollar sign as an S now and then.
     static const QRegularExpression re(QStringLiteral(R"(^(\(|-)?(?:\$|S(?=\d))?(\d{1,3}(?:,\d{3})+|\d+)\.(\d{2})\)?-?[.,;]?$)"));
-    const QRegularExpressionMatch m = re.match(word.trimmed());
+    // A stamp or a highlighter stroke over a figure leaves quotes, dashes and tildes at its ends,
+    // and a degree sign where its point or comma was.
+    QString t = word.trimmed();
+    static const QString junk = QStringLiteral("\u2018\u2019\u201C\u201D\"'`~|_\u2014\u2013");
+    while (!t.isEmpty() && (junk.contains(t.front()) || t.front() == QLatin1Char(',')))
+        t.remove(0, 1);
+    while (!t.isEmpty() && (junk.contains(t.back()) || t.back() == QLatin1Char(',')))
+        t.chop(1);
+    if (const qsizetype degree = t.indexOf(QChar(0xB0)); degree > 0)
+        t[degree] = degree == t.size() - 3 ? QLatin1Char('.') : QLatin1Char(',');
+    // Thousands have three digits: a comma before the last two is a point misread.
+    if (!t.contains(QLatin1Char('.')) && t.size() >= 4 && t[t.size() - 3] == QLatin1Char(',') && t.back().isDigit()
+        && t[t.size() - 2].isDigit())
+        t[t.size() - 3] = QLatin1Char('.');
+    const QRegularExpressionMatch m = re.match(t);
     if (!m.hasMatch())
         return std::nullopt;
     QString whole = m.captured(2);

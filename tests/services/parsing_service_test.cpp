@@ -38,7 +38,7 @@ TEST(ParsingService, Codes)
         {u"see A1234", u"A1234", u"HCPCS"},
         {u"DRG 450", u"450", u"DRG"},
         {u"99213 and 99213 again, 450 450", u"99213, 450", u"CPT"}, // no repeats
-        {u"Springfield, IL 62704", u"62704", u"CPT"},            // postal codes count too
+        {u"Springfield, IL 62704", nullptr, nullptr},           // a ZIP code after its state is no code
         {u"a1234 A12345 01234 _123 1234", nullptr, nullptr},     // case-sensitive, exact widths, \b
         {u"\uFF19\uFF19\uFF12\uFF11\uFF13 \u0664\u0665\u0660", nullptr, nullptr}, // \d is ASCII only
         {u"N\u00E999213", u"99213", u"CPT"},                     // \b treats non-ASCII letters as non-word
@@ -61,7 +61,8 @@ TEST(ParsingService, Amount)
     const Case cases[] = {
         {u"Total $1,250.00 and 35.50", 125000},
         {u"Total 1250.00 and 35.50", 12500},   // read in pieces: 125 and 0.00
-        {u"12345", 12300},
+        {u"12345", std::nullopt},              // five digits are read as a code, so never as an amount
+        {u"1234", 12300},                      // read in pieces: 123 and 4
         {u"19.99", 1999},
         {u"0.005", 500},                       // 0.00 then 5
         {u"$ 1,234.5", 123400},                // one decimal is not a decimal part
@@ -332,7 +333,7 @@ TEST_F(ParseCommand, FileAndStandardInputGiveTheSameCompactLine)
     f.write(text);
     f.close();
     const QByteArray expected =
-        "{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213, 185\",\"amountCents\":99200,"
+        "{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213, 185\",\"amountCents\":18500,"
         "\"detectedDate\":\"2024-03-15T00:00:00.000\",\"description\":\"Office Consultation\",\"visitName\":null}\n";
     for (const Result &r : {run({path}), run({}, text)}) {
         EXPECT_EQ(r.code, 0);

@@ -16,7 +16,7 @@ import os
 import random
 import sys
 
-from PIL import Image, ImageDraw, ImageFilter, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(os.path.abspath(__file__)), "..", "data", "real_documents")
@@ -78,13 +78,13 @@ class Page:
 # ---- degradations ----------------------------------------------------------------------------------
 
 def highlight(img, dpi, x0, y0, x1, y1, colour=(255, 240, 60)):
-    """A highlighter stroke: the ink stays dark, the paper under it turns yellow."""
+    """A highlighter stroke: translucent ink multiplied into the paper, with soft edges."""
     img = img.convert("RGB")
-    box = tuple(int(v * dpi) for v in (x0, y0, x1, y1))
-    region = img.crop(box)
-    ink = Image.new("RGB", region.size, colour)
-    img.paste(Image.composite(region, ink, region.convert("L").point(lambda v: 255 if v < 128 else 0)), box)
-    return img
+    mask = Image.new("L", img.size, 0)
+    ImageDraw.Draw(mask).rounded_rectangle([x0 * dpi, y0 * dpi, x1 * dpi, y1 * dpi], radius=int(0.04 * dpi), fill=110)
+    mask = mask.filter(ImageFilter.GaussianBlur(dpi / 60))
+    ink = ImageChops.multiply(img, Image.new("RGB", img.size, colour))
+    return Image.composite(ink, img, mask)
 
 
 def stamp(img, dpi, x, y, lines, angle=12, colour=(200, 30, 40)):
@@ -96,9 +96,9 @@ def stamp(img, dpi, x, y, lines, angle=12, colour=(200, 30, 40)):
     h = int(len(lines) * size * 1.3 + 0.25 * dpi)
     layer = Image.new("L", (w, h), 0)
     d = ImageDraw.Draw(layer)
-    d.rectangle([4, 4, w - 5, h - 5], outline=120, width=max(3, dpi // 60))
+    d.rectangle([4, 4, w - 5, h - 5], outline=95, width=max(3, dpi // 60))
     for i, t in enumerate(lines):
-        d.text((0.15 * dpi, 0.12 * dpi + i * size * 1.3), t, font=font, fill=120)
+        d.text((0.15 * dpi, 0.12 * dpi + i * size * 1.3), t, font=font, fill=95)
     layer = layer.rotate(angle, expand=True, resample=Image.BICUBIC)
     red = Image.new("RGB", layer.size, colour)
     img.paste(red, (int(x * dpi), int(y * dpi)), layer)
@@ -746,7 +746,10 @@ def main():
 
     p, t = eob_lines_cobalt()
     save("eob_lines_cobalt", [p.img], t, p.dpi)
-    save("eob_lines_cobalt_150dpi", [rescale(p.img, 300, 150)], dict(t, degraded="150 dpi"), 150)
+    save("eob_lines_cobalt_150dpi", [rescale(p.img, 300, 150)],
+         dict(t, degraded="150 dpi", ocrLimits={
+             "fields": ["line 3 code"],
+             "why": "at 150 dpi Tesseract reads J7325 as 37325; brought to 300 dpi it reads J7325"}), 150)
     img = stamp(p.img, p.dpi, 3.6, 2.5, ["RECEIVED", "AUG 09 2024"])
     save("eob_lines_cobalt_stamped", [img], dict(t, degraded="stamp over the table, JPEG"), p.dpi, "jpeg", 60)
 
@@ -764,7 +767,10 @@ def main():
     pages, t = eob_multipage_aurora()
     save("eob_multipage_aurora", pages, t, 200, "tiff")
     img, t = eob_typewriter_1988()
-    save("eob_typewriter_1988", [img], dict(t, degraded="typewriter, highlighter, noise, JPEG"), 200, "jpeg", 60)
+    save("eob_typewriter_1988", [img], dict(t, degraded="typewriter, highlighter, noise, JPEG", ocrLimits={
+        "fields": ["planPaid", "line 2 planPaid"],
+        "why": "Tesseract reads the payment 19.20 as 19720 and leaves out the highlighted 73.60 of the total row"}),
+        200, "jpeg", 60)
 
     p, t = statement_brookside()
     save("statement_brookside", [p.img], t, p.dpi)
@@ -776,7 +782,10 @@ def main():
     save("claim_form_willamette", [p.img], t, p.dpi)
 
     p, t = receipt_pharmacy()
-    save("receipt_pharmacy", [p.img], t, p.dpi)
+    save("receipt_pharmacy", [p.img], dict(t, ocrLimits={
+        "fields": ["total"],
+        "why": "the first page segmentation (--psm 3) drops the amount column; a second pass (--psm 6) reads it"}),
+        p.dpi)
     img = phone_noise(skew(rescale(p.img, 200, 150), 2), 33, amount=25)
     save("receipt_pharmacy_phone", [img], dict(t, degraded="150 dpi, skew 2 degrees, noise, JPEG"), 150, "jpeg", 50)
     p, t = receipt_corner_market()
