@@ -63,6 +63,9 @@ QString nameOnly(const QString &value)
     cut = cut.trimmed();
     while (!cut.isEmpty() && QStringLiteral(".,;:-/").contains(cut.back()))
         cut.chop(1);
+    // A name starts with a letter; what stands before it is a speck or a rule.
+    while (!cut.isEmpty() && !cut.front().isLetter())
+        cut.remove(0, 1);
     return cut.trimmed();
 }
 
@@ -425,13 +428,19 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
     for (EobLine &l : table.lines)
         deriveShare(l);
     f.lines = table.lines;
+    // The lines add up to the claim's figure only when every line has it: a sum with a line
+    // missing would be a figure the document does not print.
+    const auto completeTotal = [&](std::optional<qint64> EobLine::*member) -> std::optional<qint64> {
+        const bool complete = std::all_of(f.lines.cbegin(), f.lines.cend(), [&](const EobLine &l) { return (l.*member).has_value(); });
+        return complete ? f.linesTotal(member) : std::nullopt;
+    };
     const auto fill = [&](std::optional<qint64> &field, std::optional<qint64> EobLine::*member) {
         if (field)
             return;
         if (table.totals && (*table.totals).*member)
             field = (*table.totals).*member;
         else
-            field = f.linesTotal(member);
+            field = completeTotal(member);
     };
     fill(f.amountBilledCents, &EobLine::billedCents);
     fill(f.allowedCents, &EobLine::allowedCents);
@@ -444,7 +453,7 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
             f.patientResponsibilityCents = table.totals->patientResponsibilityCents;
             f.patientResponsibilityDerived = true;
         } else {
-            f.patientResponsibilityCents = f.linesTotal(&EobLine::patientResponsibilityCents);
+            f.patientResponsibilityCents = completeTotal(&EobLine::patientResponsibilityCents);
             f.patientResponsibilityDerived = std::any_of(f.lines.cbegin(), f.lines.cend(),
                                                          [](const EobLine &l) { return l.patientResponsibilityDerived; });
         }
