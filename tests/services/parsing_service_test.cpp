@@ -205,7 +205,7 @@ TEST(ParsingService, Provider)
 TEST(ParsingService, StatementFieldsAreNotTakenFromItsOtherNumbersAndDates)
 {
     const QString statement = QStringLiteral(
-        "Brookside Pediatrics STATEMENT\n4417 Alder Street Statement date 09/02/2024\n"
+        "Brookside Pediatrics   STATEMENT\n4417 Alder Street   Statement date 09/02/2024\n"
         "Springfield, OR 97477 Account No NO-55821\nPhone (541) 555-0143 Due date 09/30/2024\n"
         "Guarantor: Alana Hartley, 92 Fern Court, Springfield, OR 97478\nClaim #: 4410-99821\n"
         "Service date 08/05/2024\nCPT 99392 Preventive visit, age 1-4 210.00\nCPT 73560 X-ray of knee, 3 views 96.00\n"
