@@ -2,9 +2,13 @@
 
 #include "services/text_rules.h"
 
+#include <algorithm>
+
 namespace AmountReader {
 
-std::optional<qint64> largestCents(QStringView t)
+std::optional<qint64> largestCents(QStringView t) { return largestCents(t, {}); }
+
+std::optional<qint64> largestCents(QStringView t, const QList<TextRules::Span> &skip)
 {
     using TextRules::isDigit;
     const TextRules::Scan s(t);
@@ -34,7 +38,9 @@ std::optional<qint64> largestCents(QStringView t)
         }
         fits = fits && !__builtin_mul_overflow(cents, qint64(100), &cents)
                && !__builtin_add_overflow(cents, qint64(fraction), &cents);
-        if (fits && (!best || cents > *best))
+        const bool skipped = std::any_of(skip.cbegin(), skip.cend(),
+                                         [&](const TextRules::Span &sp) { return sp.start < j && i < sp.end; });
+        if (fits && !skipped && (!best || cents > *best))
             best = cents;
         i = j;
     }

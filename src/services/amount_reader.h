@@ -1,5 +1,8 @@
 #pragma once
 
+#include "services/text_rules.h"
+
+#include <QList>
 #include <QStringView>
 
 #include <optional>
@@ -11,5 +14,8 @@ namespace AmountReader {
 /// global search finds them), in cents; an amount whose cents do not fit 64 bits is passed over.
 /// None when the text holds no amount.
 std::optional<qint64> largestCents(QStringView text);
+/// The same, passing over every number whose digits overlap one of `skip` (procedure codes, so
+/// that "CPT 73560" is not read as 735 dollars).
+std::optional<qint64> largestCents(QStringView text, const QList<TextRules::Span> &skip);
 
 } // namespace AmountReader

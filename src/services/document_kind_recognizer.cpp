@@ -13,7 +13,7 @@ QRegularExpression pattern(const char *source)
 const QRegularExpression &namesItself()
 {
     static const QRegularExpression re = pattern(
-        R"(\bexplanation\s+of\s+benefits?\b|\bthis\s+is\s+not\s+a\s+bill\b|\bnot\s+a\s+bill\b|\bE\.?O\.?B\.?\s+statement\b)");
+        R"(\bexplanation\s+of\s+benefits?\b|\bthis\s+is\s+not\s+a\s+bill\b|\bnot\s+a\s+bill\b|\bE\.?O\.?B\.?\s+statement\b|\bremittance\s+advice\b)");
     return re;
 }
 

@@ -5,7 +5,7 @@
 #include <QString>
 
 /// Tells an explanation of benefits from a bill by what its text says. An EOB names itself
-/// ("Explanation of Benefits", "This is not a bill"), or at least shows two of the insurer's
+/// ("Explanation of Benefits", "This is not a bill", a remittance advice), or at least shows two of the insurer's
 /// columns (allowed, plan paid, patient responsibility) without asking for payment; anything else
 /// is a bill. Stateless; never fails.
 class DocumentKindRecognizer {

@@ -1,6 +1,7 @@
 #include "services/document_reader.h"
 
 #include "services/eob_field_extractor.h"
+#include "services/layout_reader.h"
 
 DocumentReader::Reading DocumentReader::read(const QString &text, std::optional<DocumentKind> kind) const
 {
@@ -22,8 +23,18 @@ DocumentReader::Reading DocumentReader::read(const RecognizedDocument &document,
 {
     if (document.notRead)
         return Reading{kind.value_or(DocumentKind::Bill), notReadFields()};
-    // WORDS HANDED ON: the one place where a recognised document's page words reach the field
-    // rules. Once the rules take them, this reads read(document.text, document.pages, kind);
-    // until then the text alone is read.
-    return read(document.text, kind);
+    // The one place where a recognised document's page words reach the field rules.
+    return read(document.text, document.pages, kind);
+}
+
+DocumentReader::Reading DocumentReader::read(const QString &text, const QList<PageWords> &pages,
+                                             std::optional<DocumentKind> kind) const
+{
+    if (!LayoutReader::hasWords(pages))
+        return read(text, kind);
+    Reading r;
+    r.kind = kind ? *kind : m_recognizer.recognise(LayoutReader::text(pages));
+    r.fields = r.kind == DocumentKind::Eob ? EobFieldExtractor::parsedFieldsOf(EobFieldExtractor().extract(text, pages))
+                                           : m_parsing.parse(text, pages);
+    return r;
 }

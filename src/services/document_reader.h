@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/document_kind.h"
+#include "models/page_words.h"
 #include "models/parsed_fields.h"
 #include "models/recognized_document.h"
 #include "services/document_kind_recognizer.h"
@@ -28,6 +29,9 @@ public:
     Reading read(const RecognizedDocument &document, std::optional<DocumentKind> kind = std::nullopt) const;
     /// Empty fields, marked not read.
     static ParsedFields notReadFields();
+    /// The same with the word boxes of the same recognition (see ParsingService and
+    /// EobFieldExtractor); without words, read(text, kind).
+    Reading read(const QString &text, const QList<PageWords> &pages, std::optional<DocumentKind> kind = std::nullopt) const;
 
 private:
     ParsingService m_parsing;

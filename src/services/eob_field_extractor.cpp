@@ -1,6 +1,9 @@
 #include "services/eob_field_extractor.h"
 
 #include "base/debug_log.h"
+#include "services/layout_reader.h"
+#include "services/printed_date.h"
+#include "services/service_table_reader.h"
 
 #include <QRegularExpression>
 #include <QSet>
@@ -39,7 +42,7 @@ const QRegularExpression &namedDatePattern()
 // A text value ends where the next "Label:" of the same line starts.
 QString cutAtNextLabel(const QString &value)
 {
-    static const QRegularExpression nextLabel(QStringLiteral(R"(\s+[A-Za-z][A-Za-z#. ]{1,25}:)"));
+    static const QRegularExpression nextLabel(QStringLiteral(R"(\s+[A-Za-z][A-Za-z#. ]{1,25}:|   )"));
     const QRegularExpressionMatch m = nextLabel.match(value);
     QString cut = m.hasMatch() ? value.left(m.capturedStart()) : value;
     cut = cut.trimmed();
@@ -48,11 +51,31 @@ QString cutAtNextLabel(const QString &value)
     return cut.trimmed();
 }
 
-std::optional<QString> labelledText(const QString &text, const QRegularExpression &label)
+// A provider is named, not numbered: its NPI, tax or provider ID, and whatever follows them on
+// the line, are not part of the name.
+QString nameOnly(const QString &value)
+{
+    static const QRegularExpression identifier(
+        QStringLiteral(R"((?:^|\s|/)(?:NPI|TIN|Tax\s+ID|Provider\s+ID|ID|No\.?|#|Phone|Tel|Fax)\b|\s#|\d)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = identifier.match(value);
+    QString cut = m.hasMatch() ? value.left(m.capturedStart()) : value;
+    cut = cut.trimmed();
+    while (!cut.isEmpty() && QStringLiteral(".,;:-/").contains(cut.back()))
+        cut.chop(1);
+    // A name starts with a letter; what stands before it is a speck or a rule.
+    while (!cut.isEmpty() && !cut.front().isLetter())
+        cut.remove(0, 1);
+    return cut.trimmed();
+}
+
+std::optional<QString> labelledText(const QString &text, const QRegularExpression &label, bool isName = false)
 {
     auto it = label.globalMatch(text);
     while (it.hasNext()) {
-        const QString value = cutAtNextLabel(it.next().captured(1));
+        QString value = cutAtNextLabel(it.next().captured(1));
+        if (isName)
+            value = nameOnly(value);
         if (value.size() >= 2 && value.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
             return value;
     }
@@ -61,7 +84,7 @@ std::optional<QString> labelledText(const QString &text, const QRegularExpressio
 
 // Column kinds of a service table, in the order they are tried on a header (longer names first,
 // so that "Plan Paid" is one column and not "Plan" and "Paid").
-enum class Column { Billed, Allowed, Paid, Patient, Other };
+enum class Column { Billed, Allowed, Paid, Patient, Deductible, Copay, Coinsurance, NotCovered, Other };
 
 const QRegularExpression &columnPattern()
 {
@@ -71,7 +94,8 @@ const QRegularExpression &columnPattern()
                        R"((?<paid>plan\s+paid|paid\s+by\s+plan|plan\s+pays|insurance\s+paid|plan\s+payment|paid)|)"
                        R"((?<patient>patient\s+responsibility|your\s+responsibility|member\s+responsibility|)"
                        R"(patient\s+owes|your\s+share|you\s+owe|responsibility|owe)|)"
-                       R"((?<other>deductible|co-?pay(?:ment)?|co-?insurance|not\s+covered|discount|savings|adjustment))"),
+                       R"((?<deductible>deductible)|(?<copay>co-?pay(?:ment)?)|(?<coinsurance>co-?\s?insurance)|(?<notcovered>not\s+covered)|)"
+                       R"((?<other>discount|savings|adjustment))"),
         kCi);
     return re;
 }
@@ -90,6 +114,14 @@ QList<Column> headerColumns(const QString &line)
             columns << Column::Paid;
         else if (m.capturedStart(u"patient") >= 0)
             columns << Column::Patient;
+        else if (m.capturedStart(u"deductible") >= 0)
+            columns << Column::Deductible;
+        else if (m.capturedStart(u"copay") >= 0)
+            columns << Column::Copay;
+        else if (m.capturedStart(u"coinsurance") >= 0)
+            columns << Column::Coinsurance;
+        else if (m.capturedStart(u"notcovered") >= 0)
+            columns << Column::NotCovered;
         else
             columns << Column::Other;
     }
@@ -136,6 +168,18 @@ void assign(EobLine &line, Column column, qint64 cents)
     case Column::Patient:
         line.patientResponsibilityCents = cents;
         break;
+    case Column::Deductible:
+        line.deductibleCents = cents;
+        break;
+    case Column::Copay:
+        line.copayCents = cents;
+        break;
+    case Column::Coinsurance:
+        line.coinsuranceCents = cents;
+        break;
+    case Column::NotCovered:
+        line.notCoveredCents = cents;
+        break;
     case Column::Other:
         break;
     }
@@ -152,6 +196,65 @@ QString codeTypeOf(const QString &firstCode)
     if (cpt.match(firstCode).hasMatch())
         return QStringLiteral("CPT");
     return QStringLiteral("OTHER");
+}
+
+
+// Adds two rows figure by figure (a figure either lacks stays as the other has it).
+EobLine sumOf(const EobLine &a, const EobLine &b)
+{
+    EobLine out = a;
+    const auto add = [&](std::optional<qint64> EobLine::*m) {
+        if (b.*m)
+            out.*m = (a.*m).value_or(0) + *(b.*m);
+    };
+    for (auto m : {&EobLine::billedCents, &EobLine::allowedCents, &EobLine::paidCents, &EobLine::patientResponsibilityCents,
+                   &EobLine::deductibleCents, &EobLine::copayCents, &EobLine::coinsuranceCents, &EobLine::notCoveredCents})
+        add(m);
+    return out;
+}
+
+// A line that prints the parts of the patient's share but not the share: the parts added up,
+// marked as derived. True when it derived one.
+bool deriveShare(EobLine &line)
+{
+    if (line.patientResponsibilityCents)
+        return false;
+    if (!line.deductibleCents && !line.copayCents && !line.coinsuranceCents && !line.notCoveredCents)
+        return false;
+    line.patientResponsibilityCents = line.deductibleCents.value_or(0) + line.copayCents.value_or(0)
+                                      + line.coinsuranceCents.value_or(0) + line.notCoveredCents.value_or(0);
+    line.patientResponsibilityDerived = true;
+    return true;
+}
+
+// The claim's status, remark and appeal deadline, where the document prints them.
+void readOutcome(const QString &text, EobFields &f)
+{
+    static const QRegularExpression status(
+        QStringLiteral(R"(\b(?:claim\s+)?status\s*:?[ \t]*(denied|paid|pending|approved|processed|rejected|partially\s+paid|in\s+process)\b)"),
+        kCi);
+    if (const QRegularExpressionMatch m = status.match(text); m.hasMatch())
+        f.claimStatus = m.captured(1).simplified().toLower();
+    for (EobLine &l : f.lines) {
+        if (!f.remark && l.remark)
+            f.remark = l.remark;
+        if (f.claimStatus == QLatin1String("denied") && l.paidCents == 0)
+            l.status = QStringLiteral("denied");
+    }
+    static const QRegularExpression remark(QStringLiteral(R"(\bremarks?(?:\s+codes?)?\s*:\s*([A-Z]{1,3}-?\d{1,4})\b)"), kCi);
+    if (!f.remark) {
+        if (const QRegularExpressionMatch m = remark.match(text); m.hasMatch())
+            f.remark = m.captured(1);
+    }
+    static const QRegularExpression appeal(
+        QStringLiteral(R"(\bappeal[^\n]{0,100}?\b(?:by|before|no\s+later\s+than|until|deadline:?)\s+([^\n]{0,30}))"), kCi);
+    auto it = appeal.globalMatch(text);
+    while (!f.appealDeadline && it.hasNext()) {
+        const QString tail = it.next().captured(1);
+        f.appealDeadline = PrintedDate::firstIn(tail);
+        if (!f.appealDeadline)
+            f.appealDeadline = EobFieldExtractor::firstDate(tail);
+    }
 }
 
 } // namespace
@@ -269,12 +372,19 @@ EobFieldExtractor::Table EobFieldExtractor::readTable(const QStringList &lines)
     return table;
 }
 
-EobFields EobFieldExtractor::extract(const QString &text) const
+EobFields EobFieldExtractor::extract(const QString &text) const { return extract(text, {}); }
+
+EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWords> &pages) const
 {
+    // With the word boxes, the text is rebuilt line by line as the page shows it, and the tables
+    // are read by column; without them, the recogniser's text is read as it comes.
+    const bool layout = LayoutReader::hasWords(pages);
+    const QList<VisualLine> visual = layout ? LayoutReader::lines(pages) : QList<VisualLine>();
+    const QString text = layout ? LayoutReader::text(visual) : ocrText;
     EobFields f;
     static const QRegularExpression providerLabel(
         QStringLiteral(R"(\b(?:rendering\s+provider|treating\s+provider|provider\s+name|service\s+provider|)"
-                       R"(provider|facility|billed\s+by)[ \t]*:[ \t]*([^\n]+))"),
+                       R"(provider|facility|billed\s+by|payee|pay\s+to)[ \t]*:[ \t]*([^\n]+))"),
         kCi);
     static const QRegularExpression payerLabel(
         QStringLiteral(R"(\b(?:payer|insurer|insurance\s+company|insurance\s+carrier|health\s+plan|plan\s+name)[ \t]*:[ \t]*([^\n]+))"),
@@ -284,7 +394,7 @@ EobFields EobFieldExtractor::extract(const QString &text) const
     static const QRegularExpression claimLabel(
         QStringLiteral(R"(\bclaim\s*(?:number\b|no\b\.?|#|id\b)[ \t]*[:#.]?[ \t]*([A-Z0-9][A-Z0-9-]{2,}))"), kCi);
 
-    f.provider = labelledText(text, providerLabel);
+    f.provider = labelledText(text, providerLabel, true);
     f.payer = labelledText(text, payerLabel);
     auto dates = serviceDateLabel.globalMatch(text);
     while (!f.serviceDate && dates.hasNext())
@@ -303,20 +413,54 @@ EobFields EobFieldExtractor::extract(const QString &text) const
                              R"(amount\s+you\s+owe|what\s+you\s+owe|you\s+may\s+owe|you\s+owe|your\s+share)"));
 
     const QStringList lines = text.split(QLatin1Char('\n'));
-    const Table table = readTable(lines);
+    Table table;
+    if (layout) {
+        // Several tables (one per claim, or a table going on over pages): the lines of all, and
+        // the totals the tables print added up.
+        for (const ServiceTableReader::Table &t : ServiceTableReader::read(visual)) {
+            table.lines += t.lines;
+            if (t.totals)
+                table.totals = table.totals ? sumOf(*table.totals, *t.totals) : *t.totals;
+        }
+    } else {
+        table = readTable(lines);
+    }
+    for (EobLine &l : table.lines)
+        deriveShare(l);
     f.lines = table.lines;
+    // The lines add up to the claim's figure only when every line has it: a sum with a line
+    // missing would be a figure the document does not print.
+    const auto completeTotal = [&](std::optional<qint64> EobLine::*member) -> std::optional<qint64> {
+        const bool complete = std::all_of(f.lines.cbegin(), f.lines.cend(), [&](const EobLine &l) { return (l.*member).has_value(); });
+        return complete ? f.linesTotal(member) : std::nullopt;
+    };
     const auto fill = [&](std::optional<qint64> &field, std::optional<qint64> EobLine::*member) {
         if (field)
             return;
         if (table.totals && (*table.totals).*member)
             field = (*table.totals).*member;
         else
-            field = f.linesTotal(member);
+            field = completeTotal(member);
     };
     fill(f.amountBilledCents, &EobLine::billedCents);
     fill(f.allowedCents, &EobLine::allowedCents);
     fill(f.planPaidCents, &EobLine::paidCents);
-    fill(f.patientResponsibilityCents, &EobLine::patientResponsibilityCents);
+    if (!f.patientResponsibilityCents) {
+        // The printed share, else the total row's parts, else the lines' shares added up.
+        if (table.totals && table.totals->patientResponsibilityCents) {
+            f.patientResponsibilityCents = table.totals->patientResponsibilityCents;
+        } else if (table.totals && deriveShare(*table.totals)) {
+            f.patientResponsibilityCents = table.totals->patientResponsibilityCents;
+            f.patientResponsibilityDerived = true;
+        } else {
+            f.patientResponsibilityCents = completeTotal(&EobLine::patientResponsibilityCents);
+            f.patientResponsibilityDerived = std::any_of(f.lines.cbegin(), f.lines.cend(),
+                                                         [](const EobLine &l) { return l.patientResponsibilityDerived; });
+        }
+    }
+    readOutcome(text, f);
+    if (!f.serviceDate)
+        f.serviceDate = PrintedDate::labelledServiceDate(lines);
 
     if (!f.serviceDate) {
         for (const EobLine &l : f.lines) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/eob_fields.h"
+#include "models/page_words.h"
 #include "models/parsed_fields.h"
 
 #include <QString>
@@ -16,6 +17,9 @@
 class EobFieldExtractor {
 public:
     EobFields extract(const QString &text) const;
+    /// The same with the word boxes of the same recognition: lines rebuilt as the page shows
+    /// them and the service tables read by column. Without words, extract(text).
+    EobFields extract(const QString &text, const QList<PageWords> &pages) const;
 
     /// The fields the confirm dialog and the document list show for an EOB: provider, amount
     /// billed, service date (local midnight), the service codes and the first service's

@@ -2,8 +2,12 @@
 
 #include "models/visit_date.h"
 #include "services/amount_reader.h"
+#include "services/layout_reader.h"
+#include "services/non_code_numbers.h"
+#include "services/printed_date.h"
 #include "services/provider_rules.h"
 #include "services/text_rules.h"
+#include "services/total_suggester.h"
 
 #include <QSet>
 #include <QStringList>
@@ -105,11 +109,38 @@ ParsedFields ParsingService::parse(const QString &text) const
     return ParsedFields(std::move(f));
 }
 
+ParsedFields ParsingService::parse(const QString &text, const QList<PageWords> &pages) const
+{
+    const QString source = LayoutReader::hasWords(pages) ? LayoutReader::text(pages) : text;
+    ParsedFields::Fields f = parse(source).fields();
+    if (const auto due = TotalSuggester::suggest(text, pages))
+        f.amountDueCents = due->totalCents;
+    return ParsedFields(std::move(f));
+}
+
+QList<TextRules::Span> ParsingService::_codeSpans(QStringView text) const
+{
+    const Scan s(text);
+    const QList<Span> notCodes = NonCodeNumbers::in(text);
+    QList<Span> spans;
+    for (qsizetype i = 0; i < s.n; ++i) {
+        if (s.boundary(i) && (isDigit(s.at(i)) || isUpper(s.at(i))) && s.at(i) != u'0' && s.digitRun(i + 1, 4) == 4
+            && s.boundary(i + 5) && !NonCodeNumbers::overlaps(notCodes, i, i + 5)) {
+            spans.append({i, i + 5});
+            i += 4;
+        }
+    }
+    return spans;
+}
+
 std::optional<QString> ParsingService::_extractCodes(QStringView text) const
 {
     const Scan s(text);
     QStringList codes;
     QSet<QString> seen;
+    // Account, claim, member and phone numbers, ZIP codes and street numbers have the shape of
+    // codes but are not.
+    const QList<Span> notCodes = NonCodeNumbers::in(text);
     // One pass per code shape; `width` characters whose first satisfies `first` and the rest are
     // digits, with a boundary on both sides.
     const auto pass = [&](qsizetype width, auto first) {
@@ -117,7 +148,7 @@ std::optional<QString> ParsingService::_extractCodes(QStringView text) const
             if (s.boundary(i) && first(s.at(i)) && s.digitRun(i + 1, width - 1) == width - 1
                 && s.boundary(i + width)) {
                 const QString code = s.mid(i, i + width);
-                if (!seen.contains(code)) {
+                if (!NonCodeNumbers::overlaps(notCodes, i, i + width) && !seen.contains(code)) {
                     seen.insert(code);
                     codes.append(code);
                 }
@@ -154,7 +185,7 @@ std::optional<qint64> ParsingService::_extractAmount(QStringView text) const
 {
     // The optional "$" and spaces before the number never change which digits group 1 holds, so
     // only the number itself is looked for.
-    return AmountReader::largestCents(text);
+    return AmountReader::largestCents(text, _codeSpans(text));
 }
 
 std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
@@ -240,6 +271,10 @@ std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
         return std::nullopt;
     };
 
+    // The date the document labels as the date of service wins over statement, print and due
+    // dates.
+    if (const auto service = PrintedDate::labelledServiceDate(text.toString().split(QLatin1Char('\n'))))
+        return QDateTime(*service, QTime(0, 0), Qt::LocalTime);
     // Only each pattern's first match counts; a failed test passes on to the next pattern.
     for (int pattern = 1; pattern <= 4; ++pattern) {
         const std::optional<Found> c = pattern == 1 ? labelled()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "models/page_words.h"
 #include "models/parsed_fields.h"
+#include "services/text_rules.h"
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 
@@ -17,9 +20,17 @@
 class ParsingService {
 public:
     ParsedFields parse(const QString &text) const;
+    /// The same read with the word boxes of the same recognition: the text is rebuilt line by
+    /// line as the page shows it (a label and its figure in far-apart columns on one line), and
+    /// the bill's amount due is the labelled total the suggestion reads. Without words, the
+    /// recogniser's text is read as it comes.
+    ParsedFields parse(const QString &text, const QList<PageWords> &pages) const;
 
 private:
     std::optional<QString> _extractCodes(QStringView text) const;
+    /// Where the text prints procedure codes (five digits, or a letter and four digits) that
+    /// _extractCodes collects: a number read as a code is never read as an amount.
+    QList<TextRules::Span> _codeSpans(QStringView text) const;
     std::optional<qint64> _extractAmount(QStringView text) const;
     std::optional<QDateTime> _extractDate(QStringView text) const;
     std::optional<QString> _extractDescription(const QString &text) const;

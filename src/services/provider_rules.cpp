@@ -3,6 +3,7 @@
 #include "services/text_rules.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -544,6 +545,66 @@ std::optional<QString> ruleHeader(const QString &text)
 
 } // namespace
 
+namespace {
+
+// A letterhead: the provider's name standing alone on one of the first lines, told by a word that
+// names a medical practice. Names with the facility words below are left to their own rules.
+std::optional<QString> ruleLetterhead(const QString &t)
+{
+    static const QRegularExpression practice(
+        QStringLiteral(R"(\b(?:pa?ediatrics?|medicine|dermatology|orthopa?edics?|orthopa?edic|cardiology|radiology|imaging|)"
+                       R"(laborator(?:y|ies)|dental|dentistry|physicians|surgery|surgeons|therapy|chiropractic|pharmacy|)"
+                       R"(urgent\s+care|oncology|neurology|obstetrics|gyn[a]?ecology|optometry|eye\s+care|podiatry|psychiatry|)"
+                       R"(counseling|pathology|anesthesia|rehabilitation|wellness|family\s+care|physical\s+therapy)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression notAName(
+        QStringLiteral(R"(\b(?:statement|explanation|benefits|invoice|receipt|bill|page|patient|account|insurance|claim|form|)"
+                       R"(member|date|service|visit|total|due|balance)\b)"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nameShape(QStringLiteral(R"(^[A-Z][A-Za-z&.'-]*(?: [A-Za-z&.'-]+){1,6}$)"));
+    int looked = 0;
+    for (const QString &raw : t.split(QLatin1Char('\n'))) {
+        // In text rebuilt from the page, a wide gap parts the letterhead from what stands beside it.
+        const QString line = TextRules::collapseSpaces(raw.section(QStringLiteral("   "), 0, 0)).trimmed();
+        if (line.isEmpty())
+            continue;
+        if (++looked > 4)
+            break;
+        if (line.size() <= 60 && nameShape.match(line).hasMatch() && practice.match(line).hasMatch()
+            && !notAName.match(line).hasMatch())
+            return line;
+    }
+    return std::nullopt;
+}
+
+// A form's provider box: the label ("Billing provider info & ph #") on one line, the name on the
+// next, the address below it.
+std::optional<QString> ruleProviderBox(const QString &t)
+{
+    static const QRegularExpression label(
+        QStringLiteral(R"(\b(?:billing|rendering|treating|attending|servicing)\s+provider\b[^\n]*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
+    static const QRegularExpression nameShape(QStringLiteral(R"(^[A-Za-z][A-Za-z&.,'-]*(?: [A-Za-z&.,'-]+){1,6}$)"));
+    auto it = label.globalMatch(t);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const QStringList after = t.mid(m.capturedEnd()).split(QLatin1Char('\n'));
+        int looked = 0;
+        for (const QString &raw : after) {
+            const QString line = TextRules::collapseSpaces(raw.section(QStringLiteral("   "), 0, 0)).trimmed();
+            if (line.isEmpty())
+                continue;
+            if (++looked > 1)
+                break;
+            if (line.size() <= 60 && nameShape.match(line).hasMatch())
+                return line;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> ProviderRules::extract(const QString &text)
 {
     QString t = text;
@@ -558,6 +619,10 @@ std::optional<QString> ProviderRules::extract(const QString &text)
     const Scan whole(t);
 
     if (auto name = ruleLabelled(whole))
+        return name;
+    if (auto name = ruleLetterhead(t))
+        return name;
+    if (auto name = ruleProviderBox(t))
         return name;
     if (auto name = ruleWomenAndChildren(window))
         return name;

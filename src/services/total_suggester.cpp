@@ -1,5 +1,7 @@
 #include "services/total_suggester.h"
 
+#include "services/layout_reader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <QRegularExpression>
@@ -212,6 +214,61 @@ std::optional<TotalSuggester::Suggestion> TotalSuggester::suggest(const QString 
     if (!best)
         return std::nullopt;
     return best->suggestion;
+}
+
+namespace {
+
+// The page's lines as text, each followed by the pairs of a label that stands alone in its
+// column and the amount printed just below it ("Amount due" over "$96.00" in a box or a row of
+// aging buckets), so that the label finds its amount as it does on one line.
+QString textWithValuesBelow(const QList<VisualLine> &lines)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const VisualLine &line = lines[i];
+        out << line.text();
+        qsizetype start = 0;
+        for (qsizetype k = 1; k <= line.words.size(); ++k) {
+            if (k < line.words.size() && !line.columnGapBefore(k))
+                continue;
+            QStringList cell;
+            QRect box;
+            for (qsizetype w = start; w < k; ++w) {
+                cell << line.words[w].text;
+                box = box.isNull() ? line.words[w].box : box.united(line.words[w].box);
+            }
+            start = k;
+            const QString label = cell.join(QLatin1Char(' '));
+            if (label.contains(QRegularExpression(QStringLiteral("\\d"))) || !labelOf(fold(label)))
+                continue;
+            const int reach = 3 * std::max(1, line.height);
+            for (qsizetype j = i + 1; j < lines.size() && j <= i + 2; ++j) {
+                if (lines[j].page != line.page || lines[j].box.top() - line.box.bottom() > reach)
+                    break;
+                const auto below = std::find_if(lines[j].words.cbegin(), lines[j].words.cend(), [&](const OcrWord &w) {
+                    return w.box.left() <= box.right() + line.height && w.box.right() >= box.left() - line.height
+                           && amountsIn(w.text).size() == 1;
+                });
+                if (below != lines[j].words.cend()) {
+                    out << label + QLatin1Char(' ') + below->text;
+                    break;
+                }
+            }
+        }
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+std::optional<TotalSuggester::Suggestion> TotalSuggester::suggest(const QString &text, const QList<PageWords> &pages)
+{
+    if (!LayoutReader::hasWords(pages))
+        return suggest(text);
+    std::optional<Suggestion> s = suggest(textWithValuesBelow(LayoutReader::lines(pages)));
+    if (s)
+        s->line = s->line.simplified(); // the column gaps were for reading, not for showing
+    return s;
 }
 
 QString TotalSuggester::toJsonText(const std::optional<Suggestion> &suggestion)

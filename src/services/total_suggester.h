@@ -1,5 +1,8 @@
 #pragma once
 
+#include "models/page_words.h"
+
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
@@ -27,6 +30,10 @@ public:
     };
 
     static std::optional<Suggestion> suggest(const QString &text);
+    /// The same read on the page as it looks: with the word boxes of the same recognition, a
+    /// label and its amount in far-apart columns (which the recogniser gives back as separate
+    /// blocks) share one line. Without words, suggest(text).
+    static std::optional<Suggestion> suggest(const QString &text, const QList<PageWords> &pages);
     /// The suggestion as JSON: {"totalCents": …, "label": "…", "line": "…"}, or {} for none.
     static QString toJsonText(const std::optional<Suggestion> &suggestion);
 };

@@ -4,6 +4,7 @@
 #include "services/eob_field_extractor.h"
 
 #include "eob_documents.h"
+#include "page_words_builder.h"
 #include "ocr_documents.h"
 #include "harness/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
@@ -81,6 +82,88 @@ TEST(EobFieldExtractorTest, ServiceRowsAreReadAgainstTheirHeader)
     EXPECT_EQ(reordered.lines[0].allowedCents, 8000);
     EXPECT_EQ(reordered.lines[0].patientResponsibilityCents, 2000);
     EXPECT_EQ(reordered.amountBilledCents, 10000); // the sum of the rows without a total row
+}
+
+TEST(EobFieldExtractorTest, ShareNotPrintedIsDerivedFromItsParts)
+{
+    const EobFields f = EobFieldExtractor().extract(
+        QStringLiteral("Explanation of Benefits\nDOS Service Billed Allowed Paid Deductible Copay Coinsurance\n"
+                       "05/09/2024 80053 $145.00 $38.20 $0.00 $38.20 $0.00 $0.00\n"
+                       "05/09/2024 36415 $25.00 $3.00 $0.00 $3.00 $0.00 $0.00\n"));
+    ASSERT_EQ(f.lines.size(), 2);
+    EXPECT_EQ(f.lines[0].deductibleCents, 3820);
+    EXPECT_EQ(f.lines[0].patientResponsibilityCents, 3820);
+    EXPECT_TRUE(f.lines[0].patientResponsibilityDerived);
+    EXPECT_EQ(f.patientResponsibilityCents, 4120);
+    EXPECT_TRUE(f.patientResponsibilityDerived);
+
+    // A printed share is the share, parts or not.
+    const EobFields printed = EobFieldExtractor().extract(
+        QStringLiteral("Explanation of Benefits\nDate Billed Allowed Plan Paid Deductible You Owe\n"
+                       "01/05/2024 $100.00 $80.00 $60.00 $5.00 $20.00\n"));
+    ASSERT_EQ(printed.lines.size(), 1);
+    EXPECT_EQ(printed.lines[0].patientResponsibilityCents, 2000);
+    EXPECT_FALSE(printed.lines[0].patientResponsibilityDerived);
+    EXPECT_FALSE(printed.patientResponsibilityDerived);
+}
+
+TEST(EobFieldExtractorTest, DenialStatusRemarkAndAppealDeadline)
+{
+    const EobFields f = EobFieldExtractor().extract(
+        QStringLiteral("Explanation of Benefits\nProvider: Sunset Dermatology Group NPI 1093847562\n"
+                       "Claim status: DENIED\nDate Code Charges Allowed Plan Paid You Owe\n"
+                       "06/03/2024 11402 $640.00 $0.00 $0.00 $640.00\nRemark: CO-50 not medically necessary\n"
+                       "Your appeal must reach us by 11/30/2024.\n"));
+    EXPECT_EQ(f.provider, QStringLiteral("Sunset Dermatology Group"));
+    EXPECT_EQ(f.claimStatus, QStringLiteral("denied"));
+    EXPECT_EQ(f.remark, QStringLiteral("CO-50"));
+    EXPECT_EQ(f.appealDeadline, QDate(2024, 11, 30));
+    ASSERT_EQ(f.lines.size(), 1);
+    EXPECT_EQ(f.lines[0].status, QStringLiteral("denied"));
+}
+
+TEST(EobFieldExtractorTest, WordBoxesReadAFarApartSummaryAndEveryTable)
+{
+    using page_words_builder::Page;
+    // A summary whose labels and amounts Tesseract returns as separate blocks, and two claims'
+    // tables of which only the second prints a patient column... and each its own total row.
+    const PageWords page = Page()
+                               .at(0, 0, QStringLiteral("EXPLANATION OF BENEFITS"))
+                               .at(1, 0, QStringLiteral("Rendering provider: Riverside Family Medicine"))
+                               .at(1, 60, QStringLiteral("NPI 1487720395"))
+                               .at(3, 0, QStringLiteral("Date of Service"))
+                               .at(3, 30, QStringLiteral("Code"))
+                               .at(3, 50, QStringLiteral("Charges"))
+                               .at(3, 65, QStringLiteral("Allowed"))
+                               .at(3, 80, QStringLiteral("Plan Pays"))
+                               .at(3, 95, QStringLiteral("Copay"))
+                               .at(4, 0, QStringLiteral("03/04/2024"))
+                               .at(4, 30, QStringLiteral("99392"))
+                               .at(4, 50, QStringLiteral("210.00"))
+                               .at(4, 65, QStringLiteral("168.00"))
+                               .at(4, 80, QStringLiteral("143.00"))
+                               .at(4, 95, QStringLiteral("25.00"))
+                               .at(5, 0, QStringLiteral("Claim total"))
+                               .at(5, 50, QStringLiteral("210.00"))
+                               .at(5, 65, QStringLiteral("168.00"))
+                               .at(5, 80, QStringLiteral("143.00"))
+                               .at(5, 95, QStringLiteral("25.00"))
+                               .words();
+    const QString text = QStringLiteral("EXPLANATION OF BENEFITS\nRendering provider: Riverside Family Medicine\nNPI 1487720395");
+    const EobFields f = EobFieldExtractor().extract(text, {page});
+    EXPECT_EQ(f.provider, QStringLiteral("Riverside Family Medicine"));
+    EXPECT_EQ(f.serviceDate, QDate(2024, 3, 4));
+    ASSERT_EQ(f.lines.size(), 1);
+    EXPECT_EQ(f.lines[0].code, QStringLiteral("99392"));
+    EXPECT_EQ(f.lines[0].billedCents, 21000);
+    EXPECT_EQ(f.lines[0].copayCents, 2500);
+    EXPECT_EQ(f.lines[0].patientResponsibilityCents, 2500);
+    EXPECT_TRUE(f.lines[0].patientResponsibilityDerived);
+    EXPECT_EQ(f.amountBilledCents, 21000);
+    EXPECT_EQ(f.planPaidCents, 14300);
+    EXPECT_EQ(f.patientResponsibilityCents, 2500);
+    // Without words the text is read as before.
+    EXPECT_EQ(EobFieldExtractor().extract(text, {}), EobFieldExtractor().extract(text));
 }
 
 TEST(EobFieldExtractorTest, BadInputIsReadAsFarAsItGoes)

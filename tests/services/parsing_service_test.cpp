@@ -38,7 +38,7 @@ TEST(ParsingService, Codes)
         {u"see A1234", u"A1234", u"HCPCS"},
         {u"DRG 450", u"450", u"DRG"},
         {u"99213 and 99213 again, 450 450", u"99213, 450", u"CPT"}, // no repeats
-        {u"Springfield, IL 62704", u"62704", u"CPT"},            // postal codes count too
+        {u"Springfield, IL 62704", nullptr, nullptr},           // a ZIP code after its state is no code
         {u"a1234 A12345 01234 _123 1234", nullptr, nullptr},     // case-sensitive, exact widths, \b
         {u"\uFF19\uFF19\uFF12\uFF11\uFF13 \u0664\u0665\u0660", nullptr, nullptr}, // \d is ASCII only
         {u"N\u00E999213", u"99213", u"CPT"},                     // \b treats non-ASCII letters as non-word
@@ -61,7 +61,8 @@ TEST(ParsingService, Amount)
     const Case cases[] = {
         {u"Total $1,250.00 and 35.50", 125000},
         {u"Total 1250.00 and 35.50", 12500},   // read in pieces: 125 and 0.00
-        {u"12345", 12300},
+        {u"12345", std::nullopt},              // five digits are read as a code, so never as an amount
+        {u"1234", 12300},                      // read in pieces: 123 and 4
         {u"19.99", 1999},
         {u"0.005", 500},                       // 0.00 then 5
         {u"$ 1,234.5", 123400},                // one decimal is not a decimal part
@@ -198,6 +199,64 @@ TEST(ParsingService, Provider)
     }
 }
 
+// A provider's statement as Tesseract reads it: its identifiers, phone, ZIP codes and street
+// numbers have the shape of codes, its statement and due dates come before the date of service,
+// and its provider stands in the letterhead without a label.
+TEST(ParsingService, StatementFieldsAreNotTakenFromItsOtherNumbersAndDates)
+{
+    const QString statement = QStringLiteral(
+        "Brookside Pediatrics   STATEMENT\n4417 Alder Street   Statement date 09/02/2024\n"
+        "Springfield, OR 97477 Account No NO-55821\nPhone (541) 555-0143 Due date 09/30/2024\n"
+        "Guarantor: Alana Hartley, 92 Fern Court, Springfield, OR 97478\nClaim #: 4410-99821\n"
+        "Service date 08/05/2024\nCPT 99392 Preventive visit, age 1-4 210.00\nCPT 73560 X-ray of knee, 3 views 96.00\n"
+        "Total charges 306.00\nAmount due $96.00\n");
+    const ParsedFields p = parse(statement);
+    EXPECT_EQ(p.codes(), QStringLiteral("99392, 73560, 210, 306"));
+    EXPECT_EQ(p.codeType(), QStringLiteral("CPT"));
+    EXPECT_EQ(p.detectedDate(), localMidnight(2024, 8, 5));
+    EXPECT_EQ(p.provider(), QStringLiteral("Brookside Pediatrics"));
+    // The bill's own amount due comes with the reading that gets the page's words.
+    EXPECT_FALSE(p.amountDueCents());
+    EXPECT_EQ(ParsingService().parse(statement, {}).amountDueCents(), 9600);
+}
+
+TEST(ParsingService, ANumberReadAsACodeIsNeverAnAmount)
+{
+    EXPECT_EQ(parse(QStringLiteral("CPT 99392 Preventive visit 210.00\nCPT 73560 X-ray of knee 96.00")).amountCents(), 21000);
+    EXPECT_EQ(parse(QStringLiteral("HCPCS J7325 injection 38.00")).amountCents(), 3800);
+    // Numbers that are not codes are read as the rules always read them.
+    EXPECT_EQ(parse(QStringLiteral("Springfield, IL 62704 fee 35.50")).amountCents(), 62700);
+}
+
+TEST(ParsingService, DateOfServiceLabelsWinOverOtherDates)
+{
+    const struct {
+        const char *text;
+        QDateTime date;
+    } cases[] = {
+        {"Statement Date: 07/25/2024\nDate of Service Description CPT Charges\n06/18/2024 MRI lumbar spine 72148 1,850.00",
+         localMidnight(2024, 6, 18)},
+        {"Printed 01/02/2023\nDOS: 03/15/24", localMidnight(2024, 3, 15)},
+        {"DATE 08/20/24\nClaims between 08/12/2024 and 08/14/2024", localMidnight(2024, 8, 12)},
+        {"Due date 09/30/2024\nServices From 08/12/24 Thru 08/14/24", localMidnight(2024, 8, 12)},
+        {"Statement date 09/02/2024", localMidnight(2024, 9, 2)}, // no label: the rules as before
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(parse(QString::fromLatin1(c.text)).detectedDate(), c.date);
+    }
+}
+
+TEST(ParsingService, LetterheadNamesTheProviderOnlyWhenNoLineIsLabelled)
+{
+    EXPECT_EQ(parse(QStringLiteral("VALLEY IMAGING CENTER\n2290 Orchard Parkway")).provider(),
+              QStringLiteral("VALLEY IMAGING CENTER"));
+    EXPECT_EQ(parse(QStringLiteral("Brookside Pediatrics\nProvider: Dr. Ana Ruiz Clinic\n")).provider(),
+              QStringLiteral("Dr. Ana Ruiz Clinic"));
+    // A heading that is not a name.
+    EXPECT_FALSE(parse(QStringLiteral("Statement for physical therapy\n")).provider());
+}
+
 TEST(ParsingService, LoneSurrogatesAndNulsAreHarmless)
 {
     const QString text = QString(QChar(0xD800)) + QStringLiteral("PROVIDER: Springfield Clinic\n")
@@ -274,7 +333,7 @@ TEST_F(ParseCommand, FileAndStandardInputGiveTheSameCompactLine)
     f.write(text);
     f.close();
     const QByteArray expected =
-        "{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213, 185\",\"amountCents\":99200,"
+        "{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213, 185\",\"amountCents\":18500,"
         "\"detectedDate\":\"2024-03-15T00:00:00.000\",\"description\":\"Office Consultation\",\"visitName\":null}\n";
     for (const Result &r : {run({path}), run({}, text)}) {
         EXPECT_EQ(r.code, 0);

@@ -1,5 +1,7 @@
 #include "services/total_suggester.h"
 
+#include "page_words_builder.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -79,6 +81,29 @@ INSTANTIATE_TEST_SUITE_P(
         SuggestCase{"NoLabelNoSuggestion", "Office visit $120.00\nLab work $42.00", -1, "", ""},
         SuggestCase{"EmptyText", "", -1, "", ""}),
     [](const ::testing::TestParamInfo<SuggestCase> &info) { return std::string(info.param.name); });
+
+TEST(TotalSuggesterWordsTest, LabelAndAmountInSeparateBlocksAreOneLine)
+{
+    using page_words_builder::Page;
+    // Tesseract's text: the label column, then the amount column.
+    const QString text = QStringLiteral("CORNER MARKET\nOat milk 1L\nTOTAL\nCASH\nCHANGE\n7.98\n$57.40\n60.00\n2.60\n");
+    EXPECT_FALSE(TotalSuggester::suggest(text));
+    const PageWords page = Page()
+                               .at(0, 10, QStringLiteral("CORNER MARKET"), 1)
+                               .at(1, 2, QStringLiteral("Oat milk 1L"), 2)
+                               .at(2, 2, QStringLiteral("TOTAL"), 2)
+                               .at(3, 2, QStringLiteral("CASH"), 2)
+                               .at(4, 2, QStringLiteral("CHANGE"), 2)
+                               .at(1, 60, QStringLiteral("7.98"), 3)
+                               .at(2, 60, QStringLiteral("$57.40"), 3)
+                               .at(3, 60, QStringLiteral("60.00"), 3)
+                               .at(4, 60, QStringLiteral("2.60"), 3)
+                               .words();
+    const auto found = TotalSuggester::suggest(text, {page});
+    ASSERT_TRUE(found);
+    EXPECT_EQ(*found, (TotalSuggester::Suggestion{5740, QStringLiteral("Total"), QStringLiteral("TOTAL $57.40")}));
+    EXPECT_EQ(TotalSuggester::suggest(text, {}), TotalSuggester::suggest(text));
+}
 
 TEST(TotalSuggesterJsonTest, SuggestionOrEmptyObject)
 {
