@@ -40,6 +40,8 @@ public:
     /// The run log, lines joined with "\n".
     QString logText() const { return m_log.join(QLatin1Char('\n')); }
     const QStringList &logLines() const { return m_log; }
+    /// Rules and code-pair edits the run's rules stage loaded (the folder is read once per run).
+    qint64 rulesLoaded() const { return m_rulesLoaded; }
 
     /// Replaces the timer awaited between retries of a flag insert (tests record the waits).
     void setRetryWait(WaitFn wait) { m_wait = std::move(wait); }
@@ -101,4 +103,5 @@ private:
     WaitFn m_wait;
     std::optional<qint64> m_runId; // the row of the current run, once written
     bool m_runFailed = false;
+    qint64 m_rulesLoaded = 0;
 };
