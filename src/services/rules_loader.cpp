@@ -7,7 +7,9 @@
 #include "services/code_pair_edit_reader.h"
 #include "services/rule_file_reader.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDirIterator>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,12 +29,21 @@ RulesLoader RulesLoader::forDirectory(const QString &dir)
 
 QCoro::Task<RulesLoader::LoadResult> RulesLoader::loadRulesWithErrors()
 {
-    co_return loadRulesWithErrorsSync();
+    // The folder is resolved on the caller's thread (it reads the preferences); the files, which
+    // can hold millions of code pairs to parse, are read on a worker.
+    QString dir;
+    try {
+        dir = m_rulesDir();
+    } catch (...) {
+        co_return loadRulesWithErrorsSync();
+    }
+    co_return co_await QtConcurrent::run([dir] { return forDirectory(dir).loadRulesWithErrorsSync(); });
 }
 
 QCoro::Task<std::vector<Rule>> RulesLoader::loadRules()
 {
-    co_return loadRulesWithErrorsSync().rules;
+    LoadResult result = co_await loadRulesWithErrors();
+    co_return std::move(result.rules);
 }
 
 RulesLoader::LoadResult RulesLoader::loadRulesWithErrorsSync() const

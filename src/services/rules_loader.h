@@ -34,11 +34,12 @@ public:
     /// Reads the given folder instead of the vault's (the command-line tool's --dir).
     static RulesLoader forDirectory(const QString &dir);
 
-    /// Every rule of every file, with the files that had to be skipped. Never throws.
+    /// Every rule of every file, with the files that had to be skipped, read on a worker thread.
+    /// Never throws.
     QCoro::Task<LoadResult> loadRulesWithErrors();
     QCoro::Task<std::vector<Rule>> loadRules();
 
-    /// The synchronous body of loadRulesWithErrors (file reads are quick local work).
+    /// The synchronous body of loadRulesWithErrors.
     LoadResult loadRulesWithErrorsSync() const;
 
     /// The rules of one file (possibly none). Never throw.
