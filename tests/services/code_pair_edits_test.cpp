@@ -319,7 +319,7 @@ TEST_F(CodePairAuditTest, IndicatorDateWindowAndModifierCasesThroughImportAndAud
     ASSERT_EQ(runAudit(), std::nullopt);
     std::map<qint64, nlohmann::ordered_json> flagged;
     for (const FlagsLocalData &f : flagsOfType(QStringLiteral("UNBUNDLING_SUSPECT")))
-        flagged[f.billId] = nlohmann::ordered_json::parse(f.detailsJson.toStdString());
+        flagged[f.billId] = nlohmann::ordered_json::parse(f.detailsJson.value_or(QString()).toStdString());
     for (const auto &[bill, c] : byBill)
         EXPECT_EQ(flagged.count(bill) == 1, c->flagged) << c->name;
     EXPECT_TRUE(messages().contains(QStringLiteral("📋 Loaded 4 rules from _Rules directory")));

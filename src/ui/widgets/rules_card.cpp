@@ -47,6 +47,19 @@ T valueOrThrow(Outcome<T> outcome)
     return std::move(outcome.value);
 }
 
+// The lister is a parameter, so that the task's frame owns it while it runs (a lambda's captures
+// would die with the lambda before the task resumes).
+QCoro::Task<Outcome<std::vector<RuleFileInfo>>> listCaught(RulesCard::Lister lister)
+{
+    Outcome<std::vector<RuleFileInfo>> out;
+    try {
+        out.value = co_await lister();
+    } catch (...) {
+        out.error = exceptionMessage(std::current_exception());
+    }
+    co_return out;
+}
+
 QLabel *label(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
@@ -148,18 +161,8 @@ void RulesCard::reload()
     setBusy(true);
     m_status->setText(QStringLiteral("Reading the rules folder…"));
     const quint64 generation = ++m_generation;
-    QPointer<RulesCard> self(this);
-    auto listing = [lister = m_lister]() -> QCoro::Task<Outcome<std::vector<RuleFileInfo>>> {
-        Outcome<std::vector<RuleFileInfo>> out;
-        try {
-            out.value = co_await lister();
-        } catch (...) {
-            out.error = exceptionMessage(std::current_exception());
-        }
-        co_return out;
-    };
     // The callback runs only while this card still exists.
-    QCoro::connect(listing(), this, [this, generation](const Outcome<std::vector<RuleFileInfo>> &out) {
+    QCoro::connect(listCaught(m_lister), this, [this, generation](const Outcome<std::vector<RuleFileInfo>> &out) {
         if (generation != m_generation)
             return;
         show(out.value, out.error.isEmpty() ? QString() : QStringLiteral("The rules folder could not be read: ") + out.error);
@@ -244,13 +247,16 @@ QCoro::Task<void> RulesCard::addPicked()
     }
     if (!self)
         co_return;
+    // Copies: the card may go while a file is read, and its hooks with it.
+    const Adder adder = m_adder;
+    const Lister lister = m_lister;
     QStringList messages;
     for (const QString &path : picked) {
         m_status->setText(QStringLiteral("Reading ") + QFileInfo(path).fileName() + QStringLiteral("…"));
         m_status->show();
         QString message;
         try {
-            auto adding = m_adder(path);
+            auto adding = adder(path);
             const RuleFileInfo info = co_await std::move(adding);
             message = QStringLiteral("Added ") + info.name + QStringLiteral(": ") + RuleFilesService::describe(info);
         } catch (...) {
@@ -260,7 +266,7 @@ QCoro::Task<void> RulesCard::addPicked()
             co_return;
         messages << message;
     }
-    auto listing = m_lister();
+    auto listing = lister();
     std::vector<RuleFileInfo> files;
     QString error;
     try {
@@ -287,9 +293,12 @@ void RulesCard::removeFile(const QString &name)
 QCoro::Task<void> RulesCard::removeAsked(QString name)
 {
     QPointer<RulesCard> self(this);
+    const Confirm confirm = m_confirm;
+    const Remover remover = m_remover;
+    const Lister lister = m_lister;
     bool go = false;
     try {
-        auto asking = m_confirm(this, name);
+        auto asking = confirm(this, name);
         go = co_await std::move(asking);
     } catch (...) {
     }
@@ -298,7 +307,7 @@ QCoro::Task<void> RulesCard::removeAsked(QString name)
     QString message;
     if (go) {
         try {
-            auto removing = m_remover(name);
+            auto removing = remover(name);
             co_await std::move(removing);
             message = QStringLiteral("Removed ") + name + QLatin1Char('.');
         } catch (...) {
@@ -307,7 +316,7 @@ QCoro::Task<void> RulesCard::removeAsked(QString name)
         if (!self)
             co_return;
     }
-    auto listing = m_lister();
+    auto listing = lister();
     std::vector<RuleFileInfo> files;
     try {
         files = co_await std::move(listing);
