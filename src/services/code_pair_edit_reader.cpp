@@ -157,7 +157,7 @@ CodePairEditReader::CodePairEditReader(QString sourceFile, qint64 sizeHint) : m_
 {
     // Rows run to about 40 bytes; reserving up front spares the vector's regrowth copies.
     if (sizeHint > 0)
-        m_edits.reserve(std::size_t(std::min<qint64>(sizeHint, kMaxTextBytes) / 36));
+        m_edits.reserve(std::size_t(std::min<qint64>(std::min<qint64>(sizeHint, kMaxTextBytes) / 36, kMaxRows)));
 }
 
 bool CodePairEditReader::looksLikeEdits(std::string_view head)
@@ -184,7 +184,6 @@ void CodePairEditReader::beginText(QString textName)
     m_carry.clear();
     m_lineNumber = 0;
     m_textRows = 0;
-    m_textBytes = 0;
 }
 
 void CodePairEditReader::feed(std::string_view bytes)
@@ -237,12 +236,14 @@ CodePairEditTable CodePairEditReader::takeTable()
 void CodePairEditReader::line(std::string_view text)
 {
     ++m_lineNumber;
-    if (trimmed(text).empty())
+    if (text.find_first_not_of(" \t\r") == std::string_view::npos)
         return;
     CodePairEdit edit;
     std::string_view rationale;
     const char *why = parseRow(text, edit, rationale);
     if (!why) {
+        if (qint64(m_edits.size()) >= kMaxRows)
+            throw AppException(QStringLiteral("More than ") + QString::number(kMaxRows) + QStringLiteral(" code-pair edits"));
         edit.rationale = rationaleId(rationale);
         m_edits.push_back(edit);
         ++m_textRows;
@@ -296,7 +297,7 @@ CodePairEditTable CodePairEditReader::readText(QIODevice &in, const QString &sou
 CodePairEditTable CodePairEditReader::readZip(const QString &path)
 {
     int error = 0;
-    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_t *archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!archive) {
         zip_error_t z;
         zip_error_init_with_code(&z, error);
@@ -316,7 +317,7 @@ CodePairEditTable CodePairEditReader::readZipBytes(const QByteArray &bytes, cons
         zip_error_fini(&z);
         throw AppException(QStringLiteral("Not a readable zip archive"));
     }
-    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &z);
+    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY, &z);
     if (!archive) {
         const QString text = QString::fromUtf8(zip_error_strerror(&z));
         zip_source_free(source);

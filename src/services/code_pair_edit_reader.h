@@ -34,6 +34,8 @@ public:
     /// The most text read from one file or archive member (a zip bomb stops here).
     static constexpr qint64 kMaxTextBytes = 1LL << 30;
     static constexpr int kMaxArchiveEntries = 10'000;
+    /// The most edit rows kept from one file (320 MB packed); a published file has a few million.
+    static constexpr qint64 kMaxRows = 16'000'000;
 
     explicit CodePairEditReader(QString sourceFile, qint64 sizeHint = 0);
 
@@ -47,7 +49,8 @@ public:
     /// The edits of a zip archive held in memory (the fuzz target's way in).
     static CodePairEditTable readZipBytes(const QByteArray &bytes, const QString &sourceFile);
 
-    /// Starts a new text (a file or an archive member): line numbers and preamble start again.
+    /// Starts a new text (a file or an archive member): line numbers and preamble start again;
+    /// the text read so far still counts towards kMaxTextBytes.
     void beginText(QString textName);
     void feed(std::string_view bytes);
     /// Ends the current text; throws NotEdits when it held no edit row.

@@ -107,19 +107,23 @@ TEST(RulesCardTest, ListsEachFileWithItsFactsAndNamesTheUnreadable)
         EXPECT_EQ(a->role(), QAccessible::Button);
         EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
     }
-    QPushButton *first = w.remove(names[0]);
-    ASSERT_TRUE(first);
-    QWidget *step = first;
+    // Children come in creation order, which is the rows' order.
+    QStringList expected;
+    for (QPushButton *b : w.card->findChildren<QPushButton *>(QStringLiteral("removeRuleFileButton")))
+        if (b->isVisibleTo(w.card))
+            expected << b->accessibleName();
+    expected << QStringLiteral("Add Rule File");
+    ASSERT_EQ(expected.size(), 4);
+    QWidget *step = w.remove(expected[0].mid(7));
+    ASSERT_TRUE(step);
     QStringList order;
-    for (int i = 0; i < 4; ++i) {
+    while (step && order.size() < expected.size()) {
         order << step->accessibleName();
-        step = step->nextInFocusChain();
-        while (step && !step->isVisible())
+        do
             step = step->nextInFocusChain();
-        while (step && step->focusPolicy() == Qt::NoFocus)
-            step = step->nextInFocusChain();
+        while (step && (!step->isVisible() || !(step->focusPolicy() & Qt::TabFocus)));
     }
-    EXPECT_EQ(order.last(), QStringLiteral("Add Rule File")) << order.join(QLatin1String(", ")).toStdString();
+    EXPECT_EQ(order, expected);
 }
 
 TEST(RulesCardTest, AddsPickedFilesSayingWhyOneWasNotAddedThenRemovesOne)

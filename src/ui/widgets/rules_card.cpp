@@ -160,6 +160,7 @@ void RulesCard::reload()
 {
     setBusy(true);
     m_status->setText(QStringLiteral("Reading the rules folder…"));
+    m_status->show();
     const quint64 generation = ++m_generation;
     // The callback runs only while this card still exists.
     QCoro::connect(listCaught(m_lister), this, [this, generation](const Outcome<std::vector<RuleFileInfo>> &out) {
