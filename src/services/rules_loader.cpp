@@ -37,7 +37,11 @@ QCoro::Task<RulesLoader::LoadResult> RulesLoader::loadRulesWithErrors()
     } catch (...) {
         co_return loadRulesWithErrorsSync();
     }
-    co_return co_await QtConcurrent::run([dir] { return forDirectory(dir).loadRulesWithErrorsSync(); });
+    // The future is made outside the co_await expression: g++ 12 destroys a capturing lambda
+    // temporary there twice.
+    QFuture<LoadResult> loading = QtConcurrent::run([dir] { return forDirectory(dir).loadRulesWithErrorsSync(); });
+    LoadResult result = co_await loading;
+    co_return result;
 }
 
 QCoro::Task<std::vector<Rule>> RulesLoader::loadRules()

@@ -77,11 +77,15 @@ RulesCard::RulesCard(const AppContext &context, bool isDarkMode, QWidget *parent
     // The context outlives the windows built over it; the folder is resolved at each use.
     const auto service = [&context] { return RuleFilesService(LocalVaultService(context.prefs())); };
     m_lister = [service]() -> QCoro::Task<std::vector<RuleFileInfo>> {
-        auto outcome = co_await QtConcurrent::run([service] { return caught([&] { return service().list().files; }); });
+        // Futures made outside the co_await expression: g++ 12 destroys a capturing lambda
+        // temporary there twice.
+        auto listing = QtConcurrent::run([service] { return caught([&] { return service().list().files; }); });
+        auto outcome = co_await listing;
         co_return valueOrThrow(std::move(outcome));
     };
     m_adder = [service](QString path) -> QCoro::Task<RuleFileInfo> {
-        auto outcome = co_await QtConcurrent::run([service, path] { return caught([&] { return service().addFile(path); }); });
+        auto adding = QtConcurrent::run([service, path] { return caught([&] { return service().addFile(path); }); });
+        auto outcome = co_await adding;
         co_return valueOrThrow(std::move(outcome));
     };
     m_remover = [service](QString name) -> QCoro::Task<void> {
