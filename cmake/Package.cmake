@@ -69,7 +69,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The linked libraries (Qt 6, QtKeychain, QCoro) are found by dpkg-shlibdeps; these are loaded or
+# The linked libraries (Qt 6, QtKeychain, QCoro, libzip, zlib) are found by dpkg-shlibdeps; these are loaded or
 # run at run time: SQLCipher, libsecret behind QtKeychain, Tesseract with its English data, Qt's
 # platform plugins and the icon font.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

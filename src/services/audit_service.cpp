@@ -9,6 +9,7 @@
 #include "platform/stack_trace.h"
 #include "services/audit_notifications.h"
 #include "services/bill_cluster_detector.h"
+#include "services/code_pair_edit_detector.h"
 #include "services/eob_match_detector.h"
 #include "services/midnight_cache.h"
 #include "services/text_rules.h"
@@ -461,7 +462,8 @@ QCoro::Task<void> AuditService::_detectDoubleCharges()
 QCoro::Task<void> AuditService::_applyRules()
 {
     const RulesLoader::LoadResult loaded = co_await m_rulesLoader.loadRulesWithErrors();
-    _appendLog(QStringLiteral("📋 Loaded ") + QString::number(loaded.rules.size())
+    m_rulesLoaded = loaded.ruleCount();
+    _appendLog(QStringLiteral("📋 Loaded ") + QString::number(m_rulesLoaded)
                + QStringLiteral(" rules from _Rules directory"));
     if (loaded.skippedFiles > 0) {
         _appendLog(QStringLiteral("⚠️ Skipped ") + QString::number(loaded.skippedFiles)
@@ -469,12 +471,14 @@ QCoro::Task<void> AuditService::_applyRules()
         for (const QString &e : loaded.errors)
             _appendLog(QStringLiteral("   - ") + e);
     }
-    if (loaded.rules.empty()) {
+    if (m_rulesLoaded == 0) {
         _appendLog(QStringLiteral("⚠️ No rules found. Create CSV/JSON files in _Rules directory."));
         co_return;
     }
     const std::vector<BillsLocalData> bills = co_await m_billsDao.getAllBills();
     std::vector<PendingFlag> flags = UnbundlingRuleDetector::detect(bills, loaded.rules);
+    std::vector<PendingFlag> editFlags = CodePairEditDetector::detect(bills, loaded.editTables);
+    flags.insert(flags.end(), std::make_move_iterator(editFlags.begin()), std::make_move_iterator(editFlags.end()));
     const auto count = flags.size();
     co_await createFlags(std::move(flags));
     _appendLog(count == 0 ? QStringLiteral("✓ No rule violations detected")

@@ -42,6 +42,8 @@ public:
     /// The run log, lines joined with "\n".
     QString logText() const { return m_log.join(QLatin1Char('\n')); }
     const QStringList &logLines() const { return m_log; }
+    /// Rules and code-pair edits the run's rules stage loaded (the folder is read once per run).
+    qint64 rulesLoaded() const { return m_rulesLoaded; }
 
     /// Replaces the timer awaited between retries of a flag insert (tests record the waits).
     void setRetryWait(WaitFn wait) { m_wait = std::move(wait); }
@@ -110,4 +112,5 @@ private:
     std::optional<qint64> m_runId; // the row of the current run, once written
     std::optional<EobLineMatchDetector::Outcome> m_lineMatches;
     bool m_runFailed = false;
+    qint64 m_rulesLoaded = 0;
 };

@@ -3,10 +3,17 @@
 #include "base/app_exception.h"
 #include "services/text_rules.h"
 #include "base/debug_log.h"
+#include "services/code_pair_edit_index.h"
+#include "services/code_pair_edit_reader.h"
 #include "services/rule_file_reader.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDirIterator>
+#include <QtConcurrent/QtConcurrentRun>
+#include <QFile>
 #include <QFileInfo>
+
+#include <numeric>
 
 RulesLoader::RulesLoader(LocalVaultService vault)
     : m_rulesDir([vault = std::move(vault)] { return vault.getRulesDir(); })
@@ -22,12 +29,25 @@ RulesLoader RulesLoader::forDirectory(const QString &dir)
 
 QCoro::Task<RulesLoader::LoadResult> RulesLoader::loadRulesWithErrors()
 {
-    co_return loadRulesWithErrorsSync();
+    // The folder is resolved on the caller's thread (it reads the preferences); the files, which
+    // can hold millions of code pairs to parse, are read on a worker.
+    QString dir;
+    try {
+        dir = m_rulesDir();
+    } catch (...) {
+        co_return loadRulesWithErrorsSync();
+    }
+    // The future is made outside the co_await expression: g++ 12 destroys a capturing lambda
+    // temporary there twice.
+    QFuture<LoadResult> loading = QtConcurrent::run([dir] { return forDirectory(dir).loadRulesWithErrorsSync(); });
+    LoadResult result = co_await loading;
+    co_return result;
 }
 
 QCoro::Task<std::vector<Rule>> RulesLoader::loadRules()
 {
-    co_return loadRulesWithErrorsSync().rules;
+    LoadResult result = co_await loadRulesWithErrors();
+    co_return std::move(result.rules);
 }
 
 RulesLoader::LoadResult RulesLoader::loadRulesWithErrorsSync() const
@@ -48,29 +68,53 @@ RulesLoader::LoadResult RulesLoader::loadRulesWithErrorsSync() const
             const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
             const QString ext = dot < 0 ? QString() : name.mid(dot).toLower();
             const bool csv = ext == QLatin1String(".csv");
-            if (!csv && ext != QLatin1String(".json"))
+            const bool json = ext == QLatin1String(".json");
+            const bool zip = ext == QLatin1String(".zip");
+            const bool txt = ext == QLatin1String(".txt");
+            if (!csv && !json && !zip && !txt)
                 continue;
+            // Other text files (notes, read-mes) are not rule files and stay unmentioned.
+            if (txt && !looksLikeCodePairEdits(path))
+                continue;
+            RuleFileInfo info;
+            info.name = name;
+            info.kind = csv ? QStringLiteral("CSV rules") : json ? QStringLiteral("JSON rules") : QStringLiteral("Code-pair edits");
+            const auto skip = [&](const QString &error) {
+                ++result.skippedFiles;
+                result.errors.append(error);
+                info.error = error;
+            };
             try {
                 // Folders, devices, pipes and oversized files are skipped with the reason.
                 RuleFileReader::checkFile(path);
-                std::vector<Rule> rules = csv ? _loadCsvRules(path) : _loadJsonRules(path);
-                if (rules.empty()) {
-                    ++result.skippedFiles;
-                    result.errors.append((csv ? QStringLiteral("Skipped empty/invalid CSV: ")
-                                              : QStringLiteral("Skipped empty/invalid JSON: "))
-                                         + name);
-                } else if (result.rules.empty()) {
-                    result.rules = std::move(rules);
+                if (zip || txt) {
+                    std::shared_ptr<const CodePairEditTable> table = loadCodePairEdits(path);
+                    info.rows = qint64(table->size());
+                    info.firstEffective = table->firstEffective();
+                    info.lastEffective = table->lastEffective();
+                    result.editTables.push_back(std::move(table));
                 } else {
-                    result.rules.insert(result.rules.end(), std::make_move_iterator(rules.begin()),
-                                        std::make_move_iterator(rules.end()));
+                    std::vector<Rule> rules = csv ? _loadCsvRules(path) : _loadJsonRules(path);
+                    info.rows = qint64(rules.size());
+                    if (rules.empty()) {
+                        skip((csv ? QStringLiteral("Skipped empty/invalid CSV: ")
+                                  : QStringLiteral("Skipped empty/invalid JSON: "))
+                             + name);
+                    } else if (result.rules.empty()) {
+                        result.rules = std::move(rules);
+                    } else {
+                        result.rules.insert(result.rules.end(), std::make_move_iterator(rules.begin()),
+                                            std::make_move_iterator(rules.end()));
+                    }
                 }
+            } catch (const CodePairEditReader::NotEdits &) {
+                skip(QStringLiteral("Skipped archive without code-pair edits: ") + name);
             } catch (...) {
                 const QString text = exceptionDisplayText(std::current_exception());
-                ++result.skippedFiles;
-                result.errors.append(QStringLiteral("Error parsing ") + name + QStringLiteral(": ") + text);
+                skip(QStringLiteral("Error parsing ") + name + QStringLiteral(": ") + text);
                 DebugLog::write(QStringLiteral("⚠️ Error parsing rule file ") + path + QStringLiteral(": ") + text);
             }
+            result.files.push_back(std::move(info));
         }
     } catch (...) {
         const QString text = exceptionDisplayText(std::current_exception());
@@ -78,6 +122,39 @@ RulesLoader::LoadResult RulesLoader::loadRulesWithErrorsSync() const
         DebugLog::write(QStringLiteral("⚠️ Error loading rules: ") + text);
     }
     return result;
+}
+
+qint64 RulesLoader::LoadResult::ruleCount() const
+{
+    return std::accumulate(editTables.begin(), editTables.end(), qint64(rules.size()),
+                           [](qint64 n, const auto &table) { return n + qint64(table->size()); });
+}
+
+bool RulesLoader::looksLikeCodePairEdits(const QString &path)
+{
+    // Pipes and devices are not opened (a pipe would block the read).
+    if (!QFileInfo(path).isFile())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray head = file.read(64 * 1024);
+    return CodePairEditReader::looksLikeEdits(std::string_view(head.constData(), std::size_t(head.size())));
+}
+
+std::shared_ptr<const CodePairEditTable> RulesLoader::loadCodePairEdits(const QString &path)
+{
+    if (std::optional<CodePairEditTable> indexed = CodePairEditIndex::load(path))
+        return std::make_shared<const CodePairEditTable>(std::move(*indexed));
+    auto table = std::make_shared<const CodePairEditTable>(CodePairEditReader::readFile(path));
+    try {
+        CodePairEditIndex::save(path, *table);
+    } catch (...) {
+        // A folder that cannot be written only costs the next load a parse.
+        DebugLog::write(QStringLiteral("⚠️ Could not index rule file ") + path + QStringLiteral(": ")
+                        + exceptionDisplayText(std::current_exception()));
+    }
+    return table;
 }
 
 std::vector<Rule> RulesLoader::_loadCsvRules(const QString &path)

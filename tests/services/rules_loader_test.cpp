@@ -180,7 +180,10 @@ TEST_F(RulesLoaderTest, CommandLinePrintsRulesErrorsAndSkippedCount)
     cli.start(QStringLiteral(TALLYWICK_CLI_PATH), {QStringLiteral("rules"), QStringLiteral("--dir"), m_dir.path()});
     ASSERT_TRUE(cli.waitForFinished(30000));
     EXPECT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
-    const auto out = nlohmann::ordered_json::parse(cli.readAllStandardOutput().toStdString());
+    auto out = nlohmann::ordered_json::parse(cli.readAllStandardOutput().toStdString());
+    // The files are listed after these, in the folder's order.
+    ASSERT_EQ(out["files"].size(), 2u);
+    out.erase("files");
     EXPECT_EQ(out.dump(),
               R"({"rules":[{"id":"R-1","code1":"A100","code2":"B200","description":"Panel, with comma","sourceFile":"pairs.csv"},)"
               R"({"id":"RULE-2","code1":"C300","code2":"D400","description":null,"sourceFile":"pairs.csv"}],)"

@@ -9,7 +9,6 @@
 #include "models/flag_type_table.h"
 #include "services/audit_service.h"
 #include "services/local_vault_service.h"
-#include "services/rules_loader.h"
 #include "services/summary_thread_runner.h"
 #include "ui/app_context.h"
 #include "ui/widgets/action_notice.h"
@@ -713,12 +712,7 @@ QCoro::Task<void> FlagsContentWidget::_runAudit()
     std::optional<QString> failure;
     int ruleCount = 0;
     try {
-        RulesLoader loader{LocalVaultService(m_context.prefs())};
-        auto rulesTask = loader.loadRules();
-        const std::vector<Rule> rules = co_await std::move(rulesTask);
-        ruleCount = int(rules.size());
-        if (!self)
-            co_return;
+        // The count shown is the one the run's rules stage loaded: the folder is read once.
         AuditService audit(m_db, m_context.notifications(), LocalVaultService(m_context.prefs()));
         auto auditTask = audit.runAudit([self](double progress, const QString &stage, const QString &log) {
             if (!self)
@@ -730,6 +724,7 @@ QCoro::Task<void> FlagsContentWidget::_runAudit()
             Q_EMIT self->auditProgressed(progress, stage);
         });
         co_await std::move(auditTask);
+        ruleCount = int(audit.rulesLoaded());
     } catch (...) {
         failure = exceptionMessage(std::current_exception());
     }

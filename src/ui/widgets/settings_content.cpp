@@ -12,6 +12,7 @@
 #include "ui/widgets/backup_card.h"
 #include "ui/widgets/circular_progress.h"
 #include "ui/widgets/content_button.h"
+#include "ui/widgets/rules_card.h"
 #include "ui/widgets/text_reading_card.h"
 #include "ui/widgets/vault_check_card.h"
 
@@ -220,6 +221,7 @@ void SettingsScreenContent::_build()
     reset->setMinimumHeight(reset->sizeHint().height());
     column->addWidget(rootCard);
     column->addWidget(new TextReadingCard(m_context, m_isDark, page));
+    column->addWidget(new RulesCard(m_context, m_isDark, page));
     column->addWidget(new VaultCheckCard(m_context, m_isDark, page));
     column->addWidget(new BackupCard(m_context, m_isDark, page));
     column->addStretch(1);
