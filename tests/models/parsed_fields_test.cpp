@@ -13,7 +13,7 @@ ParsedFields full()
 {
     return ParsedFields({QStringLiteral("Springfield Clinic"), QStringLiteral("CPT"), QStringLiteral("99213, 450"),
                          qint64(18500), localMidnight(2024, 3, 15), QStringLiteral("Office Visit"),
-                         QStringLiteral("Knee follow-up")});
+                         QStringLiteral("Knee follow-up"), std::nullopt, std::nullopt});
 }
 
 TEST(ParsedFieldsJson, OnlyAnAmountKeepsAllSevenKeysInOrder)
@@ -114,6 +114,29 @@ TEST(ParsedFieldsJson, WrongTypesFail)
         SCOPED_TRACE(json);
         EXPECT_THROW(ParsedFields::fromJsonText(QString::fromLatin1(json)), AppException);
     }
+}
+
+// The amount due and the not-read mark are written only when set, so that rows stored before them
+// keep their exact form; both read back, and a wrong type is refused like the other keys.
+TEST(ParsedFieldsJson, AmountDueAndNotReadOnlyWhenSet)
+{
+    EXPECT_EQ(full().toJsonText().count(QStringLiteral("amountDueCents")), 0);
+    EXPECT_EQ(full().toJsonText().count(QStringLiteral("notRead")), 0);
+
+    ParsedFields::Changes changes;
+    changes.amountDueCents = 4250;
+    changes.notRead = true;
+    const ParsedFields marked = full().copyWith(changes);
+    const QString text = marked.toJsonText();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(R"("visitName":"Knee follow-up","amountDueCents":4250,"notRead":true})"))) << text.toStdString();
+    const ParsedFields back = ParsedFields::fromJsonText(text);
+    EXPECT_EQ(back, marked);
+    EXPECT_EQ(back.amountDueCents(), 4250);
+    EXPECT_TRUE(back.isNotRead());
+
+    EXPECT_FALSE(ParsedFields::fromJsonText(QStringLiteral(R"({"notRead":false})")).isNotRead());
+    EXPECT_THROW(ParsedFields::fromJsonText(QStringLiteral(R"({"notRead":"yes"})")), AppException);
+    EXPECT_THROW(ParsedFields::fromJsonText(QStringLiteral(R"({"amountDueCents":"12.00"})")), AppException);
 }
 
 TEST(ParsedFieldsCopy, GivenFieldsReplaceAndNoneKeeps)

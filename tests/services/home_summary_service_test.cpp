@@ -5,6 +5,7 @@
 
 #include "base/app_exception.h"
 #include "database/daos/home_dao.h"
+#include "models/parsed_fields.h"
 #include "services/eob_item_store.h"
 #include "services/eob_match_detector.h"
 #include "support/test_database.h"
@@ -60,6 +61,9 @@ protected:
             row.provider = b.provider;
             row.amountCents = b.amount;
             row.parsedFieldsJson = b.parsedJson;
+            // The store keeps a bill's amount due in its own column, as the intake writes it.
+            if (b.parsedJson && b.parsedJson->startsWith(QLatin1Char('{')))
+                row.amountDueCents = ParsedFields::fromJsonText(*b.parsedJson).amountDueCents();
             row.sourcePath = b.path;
             row.rawText = QStringLiteral("page text");
             row.importedAt = b.imported;

@@ -709,8 +709,9 @@ TEST_F(OcrServiceTest, SmallAndTurnedScansAreReadUpright)
         const OcrWord *lakeside = findWord(page, QStringLiteral("LAKESIDE"));
         ASSERT_TRUE(lakeside);
         EXPECT_GT(lakeside->box.width(), 2 * lakeside->box.height()) << "the word lies along its line";
-        if (c.dpi < 300)
+        if (c.dpi < 300) {
             EXPECT_TRUE(log.contains(QStringLiteral("🔍 Small scan enlarged 2.00 times before recognition")));
+        }
     }
     EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(QLatin1Char(' ')).toStdString();
 }

@@ -256,6 +256,8 @@ TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesser
         .detectedDate = localMidnight(2024, 5, 10),
         .description = QStringLiteral("Knee surgery"),
         .visitName = std::nullopt,
+        .amountDueCents = std::nullopt,
+        .notRead = std::nullopt,
     });
     view.answer = [&](const ParsedFields &) { return std::optional<ParsedFields>(answer); };
 

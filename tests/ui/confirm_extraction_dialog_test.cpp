@@ -21,6 +21,8 @@ ParsedFields withAmount(std::optional<qint64> cents)
         .detectedDate = QDateTime(QDate(2024, 4, 2), QTime(0, 0)),
         .description = std::nullopt,
         .visitName = std::nullopt,
+        .amountDueCents = std::nullopt,
+        .notRead = std::nullopt,
     });
 }
 

@@ -205,7 +205,9 @@ ParsedFields amount(qint64 cents, QString provider = QStringLiteral("Riverside C
                                              .amountCents = cents,
                                              .detectedDate = std::nullopt,
                                              .description = std::nullopt,
-                                             .visitName = std::nullopt});
+                                             .visitName = std::nullopt,
+                                             .amountDueCents = std::nullopt,
+                                             .notRead = std::nullopt});
 }
 
 // ---- the grid and the list ----------------------------------------------------------------------

@@ -45,8 +45,8 @@ QString numberAfter(const char *column, const char *key)
         + QStringLiteral(") AS INTEGER) END");
 }
 
-// What the bill asks the patient to pay, as the parsed fields carry it.
-const QString kAmountDue = numberAfter("parsed_fields_json", "amountDueCents");
+// What the bill asks the patient to pay (kept in its own column since schema version 4).
+const QString kAmountDue = QStringLiteral("\"amount_due_cents\"");
 // The patient's share of the whole claim (the lines carry theirs as "patient_responsibility").
 const QString kPatientShare = numberAfter("structured_lines_json", "patientResponsibility");
 
