@@ -62,8 +62,13 @@ protected:
             row.amountCents = b.amount;
             row.parsedFieldsJson = b.parsedJson;
             // The store keeps a bill's amount due in its own column, as the intake writes it.
-            if (b.parsedJson && b.parsedJson->startsWith(QLatin1Char('{')))
-                row.amountDueCents = ParsedFields::fromJsonText(*b.parsedJson).amountDueCents();
+            if (b.parsedJson) {
+                try {
+                    row.amountDueCents = ParsedFields::fromJsonText(*b.parsedJson).amountDueCents();
+                } catch (const AppException &) {
+                    // Malformed fields on purpose: such a row has no amount due.
+                }
+            }
             row.sourcePath = b.path;
             row.rawText = QStringLiteral("page text");
             row.importedAt = b.imported;
