@@ -1,6 +1,7 @@
 #include "services/eob_line_match_detector.h"
 
 #include "models/eob_fields.h"
+#include "models/file_item.h"
 #include "services/audit_json.h"
 #include "services/audit_service.h"
 #include "services/midnight_cache.h"
@@ -135,6 +136,10 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<Bil
     Outcome out;
     std::vector<std::size_t> matched;
     for (const BillsLocalData &bill : bills) {
+        // A batch document stands for its files, which are checked on their own; checked too, it
+        // would repeat their denials.
+        if (FileItem::isBatchPath(bill.sourcePath))
+            continue;
         const auto billMs = midnight.parse(bill.visitDateFull);
         if (!billMs)
             continue;

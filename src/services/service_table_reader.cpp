@@ -247,6 +247,10 @@ QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine
     QList<Table> tables;
     QList<Cell> cells;
     Table current;
+    // A heading printed as running text (single spaces, no column gaps) places nothing: its rows'
+    // figures fill the amount columns in order from the right, as a line of text is read.
+    bool running = false;
+    QList<Column> amountColumns;
     int page = 0;
     int quietLines = 0;
     const auto close = [&] {
@@ -276,6 +280,13 @@ QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine
                 for (const Cell &c : cells)
                     current.columns.append(c.column);
                 current.hasPatientColumn = current.columns.contains(Column::Patient);
+                running = true;
+                for (qsizetype w = 1; w < line.words.size(); ++w)
+                    running = running && !line.columnGapBefore(w);
+                amountColumns.clear();
+                for (const Column c : current.columns)
+                    if (isAmountColumn(c))
+                        amountColumns.append(c);
                 quietLines = 0;
                 continue;
             }
@@ -292,9 +303,16 @@ QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine
         QList<bool> taken(cells.size(), false);
         QStringList description, remark;
         const bool total = isTotalRow(line);
+        QList<qint64> figures;
         for (const OcrWord &w : line.words) {
-            const qsizetype c = cellOf(cells, w.box, reach);
-            const Column column = c >= 0 ? cells[c].column : Column::Other;
+            if (running) {
+                if (const auto cents = moneyOf(w.text)) {
+                    figures.append(*cents);
+                    continue;
+                }
+            }
+            const qsizetype c = running ? -1 : cellOf(cells, w.box, reach);
+            const Column column = running ? Column::Description : c >= 0 ? cells[c].column : Column::Other;
             if (const auto cents = moneyOf(w.text); cents && isAmountColumn(column)) {
                 if (!taken[c]) {
                     assign(row, column, *cents);
@@ -319,6 +337,9 @@ QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine
             else if (column == Column::Description)
                 description << w.text;
         }
+        const qsizetype count = std::min(figures.size(), amountColumns.size());
+        for (qsizetype f = 0; f < count; ++f)
+            assign(row, amountColumns[amountColumns.size() - count + f], figures[figures.size() - count + f]);
         if (total) {
             current.totals = row;
             close();

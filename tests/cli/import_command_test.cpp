@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <map>
+#include <set>
 
 inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
 
@@ -203,13 +204,17 @@ TEST_F(ImportCommandTest, BillsAndTheirEobsReconcileInTheAuditAndTheSummary)
     const CliRun flags = run({QStringLiteral("flags")});
     const Json all = Json::parse(flags.out.toStdString());
     std::map<std::string, std::vector<std::string>> byProvider;
+    std::set<qint64> flaggedBills;
     for (const Json &f : all) {
         const Json &provider = f["details"]["billProvider"];
         byProvider[provider.is_string() ? provider.get<std::string>() : "?"].push_back(f["flagType"].get<std::string>());
+        flaggedBills.insert(f["billId"].get<qint64>());
     }
     EXPECT_FALSE(byProvider.count("Riverside Medical Center")) << all.dump();
     EXPECT_EQ(byProvider["North Valley Imaging"], std::vector<std::string>{"EOB_MISMATCH"}) << all.dump();
-    EXPECT_EQ(byProvider.size(), 1u) << "EOBs are not audited as bills: " << all.dump();
+    // The denial allowed and paid nothing: the line checks flag it, naming the payer, not the provider.
+    EXPECT_EQ(byProvider["?"], std::vector<std::string>{"DENIED_SERVICE"}) << all.dump();
+    EXPECT_EQ(flaggedBills.size(), 1u) << "EOBs and batches are not audited as bills: " << all.dump();
 
     // The all-dates summary lists the EOBs' lines.
     const CliRun exported = run({QStringLiteral("export")});

@@ -234,7 +234,8 @@ TEST_F(EobItemStoreTest, TheAuditReconcilesABillWithTheEobStoredForIt)
         byBill[f.billId] << f.flagType;
     EXPECT_FALSE(byBill.count(matched)) << byBill[matched].join(QLatin1Char(',')).toStdString();
     EXPECT_EQ(byBill[unmatched], QStringList{QStringLiteral("MISSING_EOB")});
-    EXPECT_EQ(byBill[mismatched], QStringList{QStringLiteral("EOB_MISMATCH")});
+    // The denial allowed and paid nothing for its one service: the line checks flag it too.
+    EXPECT_EQ(byBill[mismatched], (QStringList{QStringLiteral("EOB_MISMATCH"), QStringLiteral("DENIED_SERVICE")}));
     const auto mismatch = flagsOfType(QStringLiteral("EOB_MISMATCH"));
     ASSERT_EQ(mismatch.size(), 1u);
     EXPECT_EQ(Json::parse(mismatch[0].detailsJson->toStdString())["eobAmounts"], Json::parse("[1850.0]"));

@@ -111,6 +111,37 @@ TEST(ServiceTableReaderTest, FiguresGoToTheColumnTheyStandUnder)
     EXPECT_EQ(t.totals->patientResponsibilityCents, 88000);
 }
 
+TEST(ServiceTableReaderTest, AHeadingPrintedAsRunningTextFillsTheFiguresFromTheRight)
+{
+    // Single spaces throughout: the longer description pushes every figure out from under its
+    // heading, so the figures are read in their order, the patient's share last.
+    const PageWords page = Page()
+                               .at(0, 0, QStringLiteral("Service Code Billed Allowed Plan Paid You Owe"))
+                               .at(1, 0, QStringLiteral("MRI lumbar spine 72148 $1,850.00 $0.00 $0.00 $1,850.00"))
+                               .at(2, 0, QStringLiteral("04/02/2024 99214 Office visit $220.00 $150.00 $120.00 $30.00"))
+                               .at(3, 0, QStringLiteral("Total $2,070.00 $150.00 $120.00 $1,880.00"))
+                               .words();
+    const QList<ServiceTableReader::Table> tables = ServiceTableReader::read(LayoutReader::lines(page));
+    ASSERT_EQ(tables.size(), 1);
+    const ServiceTableReader::Table &t = tables.first();
+    ASSERT_EQ(t.lines.size(), 2);
+    EobLine denied;
+    denied.code = QStringLiteral("72148");
+    denied.description = QStringLiteral("MRI lumbar spine");
+    denied.billedCents = 185000;
+    denied.allowedCents = 0;
+    denied.paidCents = 0;
+    denied.patientResponsibilityCents = 185000;
+    EXPECT_EQ(t.lines[0], denied);
+    EXPECT_EQ(t.lines[1].date, QDate(2024, 4, 2));
+    EXPECT_EQ(t.lines[1].code, QStringLiteral("99214"));
+    EXPECT_EQ(t.lines[1].billedCents, 22000);
+    EXPECT_EQ(t.lines[1].patientResponsibilityCents, 3000);
+    ASSERT_TRUE(t.totals);
+    EXPECT_EQ(t.totals->billedCents, 207000);
+    EXPECT_EQ(t.totals->patientResponsibilityCents, 188000);
+}
+
 TEST(ServiceTableReaderTest, HeadingsNameTheirColumns)
 {
     using C = ServiceTableReader::Column;
