@@ -422,9 +422,11 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
             if (t.totals)
                 table.totals = table.totals ? sumOf(*table.totals, *t.totals) : *t.totals;
         }
-    } else {
-        table = readTable(lines);
     }
+    // Headings printed as running text, not set apart in columns, name no column: such a table
+    // is read from its lines as they come, as without word boxes.
+    if (table.lines.isEmpty() && !table.totals)
+        table = readTable(lines);
     for (EobLine &l : table.lines)
         deriveShare(l);
     f.lines = table.lines;

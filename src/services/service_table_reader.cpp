@@ -134,6 +134,18 @@ QList<Cell> headingCells(const VisualLine &line, const VisualLine *above)
     return cells;
 }
 
+// Column headings stand apart. Headings printed as running text ("Date Code Service Billed
+// Allowed ...") do not stand over their figures, which would go to the wrong columns; such a
+// table is left to be read from its text.
+bool setApart(const VisualLine &line)
+{
+    for (qsizetype i = 1; i < line.words.size(); ++i) {
+        if (line.columnGapBefore(i))
+            return true;
+    }
+    return false;
+}
+
 bool isHeading(const QList<Cell> &cells)
 {
     int amounts = 0;
@@ -274,7 +286,7 @@ QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine
             if (!isHeading(heading) && above) {
                 heading = headingCells(line, nullptr);
             }
-            if (isHeading(heading)) {
+            if (isHeading(heading) && setApart(line)) {
                 close();
                 cells = heading;
                 for (const Cell &c : cells)

@@ -10,7 +10,8 @@
 /// Reads the service tables of an explanation of benefits by column: a heading line (with the
 /// line above it when headings are stacked, "Amount" over "Billed") names what each column holds,
 /// and every figure below goes to the column it stands under, however many columns a row leaves
-/// blank. Each table ends at its total row, at the next heading or at the end of its page.
+/// blank. Each table ends at its total row, at the next heading or at the end of its page. A
+/// heading line printed as running text, without a column gap, is not read as one.
 /// Stateless; never fails.
 class ServiceTableReader {
 public:

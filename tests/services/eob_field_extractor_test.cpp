@@ -166,6 +166,18 @@ TEST(EobFieldExtractorTest, WordBoxesReadAFarApartSummaryAndEveryTable)
     EXPECT_EQ(EobFieldExtractor().extract(text, {}), EobFieldExtractor().extract(text));
 }
 
+// Every layout laid out as words with single spaces, as a plain printout is recognised: headings
+// that do not stand apart over their figures leave the table to be read from its text.
+TEST(EobFieldExtractorTest, WordBoxesOfTablesPrintedAsRunningTextGiveTheTextsFields)
+{
+    for (const EobDocument &doc : eob_documents::allLayouts()) {
+        page_words_builder::Page page;
+        for (qsizetype row = 0; row < doc.lines.size(); ++row)
+            page.at(int(row), 0, doc.lines[row]);
+        expectFields(EobFieldExtractor().extract(textOf(doc.lines), {page.words()}), doc, doc.name.toStdString());
+    }
+}
+
 TEST(EobFieldExtractorTest, BadInputIsReadAsFarAsItGoes)
 {
     // No amount and no date: the fields stay empty instead of being guessed from other numbers.

@@ -598,7 +598,7 @@ TEST_F(OcrServiceTest, DocumentsCarryTheirWordsWithBoxesFromTheReadingThatGaveTh
 
     // A PDF read from its text layer: the same words, placed in points on the page.
     const QString layerPdf = path(QStringLiteral("layer.pdf"));
-    ASSERT_TRUE(ocr_documents::writeTextPdf(layerPdf, {ocr_documents::statementLines(), {QStringLiteral("Page two 777")}}, 14));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(layerPdf, {ocr_documents::statementLines(), {QStringLiteral("Page two of your statement 777")}}, 14));
     const RecognizedDocument fromLayer = waitForTask(ocr->extractDocument(layerPdf));
     EXPECT_EQ(runner->runs.load(), 1) << "the image only; the layer needs no recognition";
     ASSERT_EQ(fromLayer.pages.size(), 2);

@@ -889,7 +889,7 @@ TEST_F(UploadPipelineTest, BornDigitalPdfIsReadFromItsTextWithoutTesseract)
         << view.confirmText.toStdString();
     const auto rows = bills();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].visitDateFull, QStringLiteral("2024-03-21"));
+    EXPECT_EQ(rows[0].visitDateFull, QStringLiteral("2024-03-07")) << "the labelled service date, not the statement's";
     EXPECT_EQ(rows[0].rawText, view.confirmText);
 }
 
