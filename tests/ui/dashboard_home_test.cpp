@@ -110,7 +110,18 @@ protected:
     }
     bool waitShown()
     {
-        return QTest::qWaitFor([&] { return home() && home()->summary().has_value(); }, 10000);
+        // The figures are set a turn of the event loop before the layout sizes the new rows; a
+        // click on a row still without a size misses it.
+        return QTest::qWaitFor(
+            [&] {
+                if (!home() || !home()->summary().has_value())
+                    return false;
+                for (QAbstractButton *b : home()->findChildren<QAbstractButton *>())
+                    if (b->isVisibleTo(home()) && b->rect().isEmpty())
+                        return false;
+                return true;
+            },
+            10000);
     }
     DashboardHome *home() const { return screen->home(); }
     QAbstractButton *button(const QString &name) const { return home() ? home()->button(name) : nullptr; }

@@ -178,8 +178,11 @@ void RulesCard::show(std::vector<RuleFileInfo> files, const QString &status)
 {
     m_files = std::move(files);
     while (QLayoutItem *item = m_list->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        // Hidden at once: deleteLater leaves the old row on screen until the event loop turns.
+        if (QWidget *w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     const QColor text = m_isDark ? QColor(Qt::white) : QColor(0, 0, 0, 222);
@@ -215,6 +218,9 @@ void RulesCard::show(std::vector<RuleFileInfo> files, const QString &status)
         connect(remove, &QPushButton::clicked, this, [this, fileName = info.name] { removeFile(fileName); });
         layout->addWidget(remove, 0, Qt::AlignVCenter);
         m_list->addWidget(row);
+        // A widget added to a shown layout appears only when the event loop next turns; settled
+        // promises the rows are shown.
+        row->show();
         // Reading order: each file's Remove button in turn, then Add.
         if (previous)
             setTabOrder(previous, remove);
