@@ -302,8 +302,9 @@ QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine
                 quietLines = 0;
                 continue;
             }
-            // Wrapped descriptions and notes may stand between rows; a longer stretch ends it.
-            if (!cells.isEmpty() && !current.lines.isEmpty() && ++quietLines > 3)
+            // Wrapped descriptions and notes may stand between rows; a longer stretch ends it. Running
+            // text ends its table at its first line without figures, as it is read without words.
+            if (!cells.isEmpty() && !current.lines.isEmpty() && (running || ++quietLines > 3))
                 close();
             continue;
         }

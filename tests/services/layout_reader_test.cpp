@@ -119,7 +119,9 @@ TEST(ServiceTableReaderTest, AHeadingPrintedAsRunningTextFillsTheFiguresFromTheR
                                .at(0, 0, QStringLiteral("Service Code Billed Allowed Plan Paid You Owe"))
                                .at(1, 0, QStringLiteral("MRI lumbar spine 72148 $1,850.00 $0.00 $0.00 $1,850.00"))
                                .at(2, 0, QStringLiteral("04/02/2024 99214 Office visit $220.00 $150.00 $120.00 $30.00"))
-                               .at(3, 0, QStringLiteral("Total $2,070.00 $150.00 $120.00 $1,880.00"))
+                               // A note ends the table: the labelled figure below is no total row.
+                               .at(3, 0, QStringLiteral("Claim denied: no prior authorization."))
+                               .at(4, 0, QStringLiteral("Total Plan Paid: $0.00"))
                                .words();
     const QList<ServiceTableReader::Table> tables = ServiceTableReader::read(LayoutReader::lines(page));
     ASSERT_EQ(tables.size(), 1);
@@ -137,9 +139,7 @@ TEST(ServiceTableReaderTest, AHeadingPrintedAsRunningTextFillsTheFiguresFromTheR
     EXPECT_EQ(t.lines[1].code, QStringLiteral("99214"));
     EXPECT_EQ(t.lines[1].billedCents, 22000);
     EXPECT_EQ(t.lines[1].patientResponsibilityCents, 3000);
-    ASSERT_TRUE(t.totals);
-    EXPECT_EQ(t.totals->billedCents, 207000);
-    EXPECT_EQ(t.totals->patientResponsibilityCents, 188000);
+    EXPECT_FALSE(t.totals);
 }
 
 TEST(ServiceTableReaderTest, HeadingsNameTheirColumns)
