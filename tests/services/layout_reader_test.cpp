@@ -111,35 +111,20 @@ TEST(ServiceTableReaderTest, FiguresGoToTheColumnTheyStandUnder)
     EXPECT_EQ(t.totals->patientResponsibilityCents, 88000);
 }
 
-TEST(ServiceTableReaderTest, AHeadingPrintedAsRunningTextFillsTheFiguresFromTheRight)
+TEST(ServiceTableReaderTest, AHeadingPrintedAsRunningTextIsNoColumnHeading)
 {
     // Single spaces throughout: the longer description pushes every figure out from under its
-    // heading, so the figures are read in their order, the patient's share last.
+    // heading, so placing figures by position would put them in the wrong columns. Such a heading
+    // is no column heading; the EOB reader then reads the table from its text (see
+    // EobFieldExtractorTest.WordBoxesOfTablesPrintedAsRunningTextGiveTheTextsFields).
     const PageWords page = Page()
                                .at(0, 0, QStringLiteral("Service Code Billed Allowed Plan Paid You Owe"))
                                .at(1, 0, QStringLiteral("MRI lumbar spine 72148 $1,850.00 $0.00 $0.00 $1,850.00"))
                                .at(2, 0, QStringLiteral("04/02/2024 99214 Office visit $220.00 $150.00 $120.00 $30.00"))
-                               // A note ends the table: the labelled figure below is no total row.
                                .at(3, 0, QStringLiteral("Claim denied: no prior authorization."))
                                .at(4, 0, QStringLiteral("Total Plan Paid: $0.00"))
                                .words();
-    const QList<ServiceTableReader::Table> tables = ServiceTableReader::read(LayoutReader::lines(page));
-    ASSERT_EQ(tables.size(), 1);
-    const ServiceTableReader::Table &t = tables.first();
-    ASSERT_EQ(t.lines.size(), 2);
-    EobLine denied;
-    denied.code = QStringLiteral("72148");
-    denied.description = QStringLiteral("MRI lumbar spine");
-    denied.billedCents = 185000;
-    denied.allowedCents = 0;
-    denied.paidCents = 0;
-    denied.patientResponsibilityCents = 185000;
-    EXPECT_EQ(t.lines[0], denied);
-    EXPECT_EQ(t.lines[1].date, QDate(2024, 4, 2));
-    EXPECT_EQ(t.lines[1].code, QStringLiteral("99214"));
-    EXPECT_EQ(t.lines[1].billedCents, 22000);
-    EXPECT_EQ(t.lines[1].patientResponsibilityCents, 3000);
-    EXPECT_FALSE(t.totals);
+    EXPECT_TRUE(ServiceTableReader::read(LayoutReader::lines(page)).isEmpty());
 }
 
 TEST(ServiceTableReaderTest, HeadingsNameTheirColumns)
