@@ -319,6 +319,10 @@ QWidget *FlagsContentWidget::buildSearchBar()
     m_typeMenu->setObjectName(QStringLiteral("typeMenu"));
     m_typeMenu->setAccessibleName(QStringLiteral("Filter by type"));
     m_typeMenu->setPlaceholderText(QStringLiteral("Filter: All"));
+    // Sized to a short label, not the longest type: "Patient Share Mismatch" widened the bar until
+    // a window with the summary panel could no longer be made narrower than 1100.
+    m_typeMenu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_typeMenu->setMinimumContentsLength(11);
     for (const auto &[label, type] : typeEntries())
         m_typeMenu->addItem(label, type);
     m_typeMenu->setCurrentIndex(-1);
