@@ -2,9 +2,16 @@
 
 #include "base/app_exception.h"
 
+#include <QCoro/QCoroTimer>
+#include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <chrono>
+#include <memory>
 
 KeychainService::KeychainService(std::shared_ptr<CredentialStore> store) : m_store(std::move(store)) {}
 
@@ -46,6 +53,25 @@ QCoro::Task<QString> KeychainService::getOrGenerateDbKey(QString databasePath)
     case DbKeyAction::GenerateAndStore:
         break;
     }
+
+    // Two processes starting on a new machine (the window and the command-line tool) would each
+    // make a key, and the later write would leave the first one's new database unreadable for
+    // good. The key is made under a lock shared by this user's processes, after looking again.
+    const QString lockDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(lockDir);
+    auto lock = std::make_unique<QLockFile>(QDir(lockDir).filePath(QStringLiteral("tallywick-db-key.lock")));
+    for (int attempt = 0; !lock->tryLock(0); ++attempt) {
+        if (attempt >= 200)
+            throw AppException(QStringLiteral("Another Tallywick process is making the database key; try again."));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    }
+    auto again = lookUpDbKey();
+    lookup = co_await again;
+    if (lookup.result == DbKeyLookup::Found)
+        co_return lookup.key;
+    if (lookup.result == DbKeyLookup::StoreError)
+        throw AppException(QStringLiteral("The keyring is locked or refused access (") + lookup.error
+                           + QStringLiteral("). Unlock it and try again; the database key is never replaced."));
 
     // QRandomGenerator::system() draws from the operating system's secure source.
     std::array<quint32, 8> words{};

@@ -2,6 +2,7 @@
 #include "harness/memory_credential_store.h"
 #include "services/keychain_service.h"
 #include "harness/sync_wait.h"
+#include "platform/slow_credential_store.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,28 @@ TEST(KeychainServiceTest, MissingKeyErrorNamesTheDatabaseAndWhatToRestore)
         EXPECT_TRUE(e.message().contains(db)) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("restore the keyring entry \"db_encryption_key\"")));
     }
+}
+
+// The window and the command-line tool started together on a new machine: both find no key, and
+// only one may make it, or the other's new database is keyed with a key the keyring no longer holds.
+TEST(KeychainServiceTest, TwoFirstOpeningsAtOnceShareOneKey)
+{
+    QTemporaryDir dir;
+    const QString db = QDir(dir.path()).filePath(QStringLiteral("tallywick.db"));
+    auto memory = std::make_shared<MemoryCredentialStore>();
+    auto slow = std::make_shared<SlowCredentialStore>(memory, std::chrono::milliseconds(30));
+    KeychainService first(slow);
+    KeychainService second(slow);
+    auto both = [&]() -> QCoro::Task<std::pair<QString, QString>> {
+        auto a = first.getOrGenerateDbKey(db);
+        auto b = second.getOrGenerateDbKey(db);
+        QString keyA = co_await std::move(a);
+        QString keyB = co_await std::move(b);
+        co_return std::pair{keyA, keyB};
+    };
+    const auto [keyA, keyB] = syncWait(both());
+    EXPECT_EQ(keyA, keyB);
+    EXPECT_EQ(memory->values().value(KeychainService::kKeyEntry), keyA);
 }
 
 } // namespace
