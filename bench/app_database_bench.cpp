@@ -3,7 +3,7 @@
 #include "database/app_database.h"
 #include "database/daos/bills_dao.h"
 #include "harness/memory_credential_store.h"
-#include "services/keychain_service.h"
+#include "services/security/keychain_service.h"
 #include "harness/sync_wait.h"
 
 #include <benchmark/benchmark.h>

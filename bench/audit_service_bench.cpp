@@ -6,9 +6,9 @@
 #include "models/eob_fields.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
-#include "services/audit_service.h"
-#include "services/keychain_service.h"
-#include "services/notification_service.h"
+#include "services/audit/audit_service.h"
+#include "services/security/keychain_service.h"
+#include "services/app/notification_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 #include "database/tables.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
-#include "services/audit_service.h"
-#include "services/code_pair_edit_index.h"
-#include "services/code_pair_edit_reader.h"
-#include "services/keychain_service.h"
-#include "services/notification_service.h"
+#include "services/audit/audit_service.h"
+#include "services/audit/code_pair_edit_index.h"
+#include "services/audit/code_pair_edit_reader.h"
+#include "services/security/keychain_service.h"
+#include "services/app/notification_service.h"
 #include "support/code_pair_edit_files.h"
 
 #include <benchmark/benchmark.h>

@@ -6,11 +6,11 @@
 #include "database/tables.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
-#include "services/home_summary_service.h"
-#include "services/keychain_service.h"
-#include "services/theme_service.h"
+#include "services/home/home_summary_service.h"
+#include "services/security/keychain_service.h"
+#include "services/app/theme_service.h"
 #include "design_system/app_theme.h"
-#include "ui/widgets/dashboard_home.h"
+#include "ui/home/dashboard_home.h"
 
 #include <benchmark/benchmark.h>
 

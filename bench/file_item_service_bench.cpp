@@ -2,8 +2,8 @@
 // store, with an OCR text of about 1.5 KB and parsed fields on every bill.
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
-#include "services/file_item_service.h"
-#include "services/keychain_service.h"
+#include "services/documents/file_item_service.h"
+#include "services/security/keychain_service.h"
 
 #include <benchmark/benchmark.h>
 

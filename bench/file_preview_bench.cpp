@@ -4,11 +4,11 @@
 // Run the memory case on its own (--benchmark_filter=Peak) so the peak is its own.
 #include "design_system/app_theme.h"
 #include "models/file_item.h"
-#include "ui/widgets/file_preview_dialog.h"
-#include "ui/widgets/image_viewer_dialog.h"
-#include "ui/widgets/preview_page_loader.h"
-#include "ui/widgets/preview_pager.h"
-#include "ui/widgets/zoom_pan_view.h"
+#include "ui/viewer/file_preview_dialog.h"
+#include "ui/viewer/image_viewer_dialog.h"
+#include "ui/viewer/preview_page_loader.h"
+#include "ui/viewer/preview_pager.h"
+#include "ui/viewer/zoom_pan_view.h"
 #include "ui/preview_fixtures.h"
 
 #include <benchmark/benchmark.h>

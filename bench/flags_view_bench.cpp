@@ -4,12 +4,12 @@
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
-#include "services/keychain_service.h"
-#include "services/notification_service.h"
-#include "services/theme_service.h"
-#include "ui/app_context.h"
-#include "ui/widgets/flag_list_view.h"
-#include "ui/widgets/flags_content_widget.h"
+#include "services/security/keychain_service.h"
+#include "services/app/notification_service.h"
+#include "services/app/theme_service.h"
+#include "ui/shell/app_context.h"
+#include "ui/findings/flag_list_view.h"
+#include "ui/findings/flags_content_widget.h"
 
 #include <benchmark/benchmark.h>
 

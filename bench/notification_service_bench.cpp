@@ -2,7 +2,7 @@
 // real INI-backed preferences store.
 #include "harness/memory_key_value_store.h"
 #include "platform/settings_key_value_store.h"
-#include "services/notification_service.h"
+#include "services/app/notification_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // OCR cost against a bare Tesseract run on the same page, the cost of recognising identical bytes
 // again, and Tesseract's own threading on this machine.
 #include "services/ocr_documents.h"
-#include "services/ocr_service.h"
-#include "services/tesseract_bundler.h"
+#include "services/ocr/ocr_service.h"
+#include "services/ocr/tesseract_bundler.h"
 #include "harness/memory_key_value_store.h"
 #include "base/debug_log.h"
 

@@ -1,4 +1,4 @@
-#include "services/parsing_service.h"
+#include "services/parsing/parsing_service.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
 #include "base/debug_log.h"
-#include "services/keychain_service.h"
-#include "services/summary_generator.h"
+#include "services/security/keychain_service.h"
+#include "services/reports/summary_generator.h"
 
 #include <benchmark/benchmark.h>
 

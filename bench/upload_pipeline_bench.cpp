@@ -5,16 +5,16 @@
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
-#include "services/confirm_extraction_rules.h"
+#include "services/parsing/confirm_extraction_rules.h"
 #include "base/debug_log.h"
-#include "services/file_item_service.h"
-#include "services/keychain_service.h"
-#include "services/notification_service.h"
+#include "services/documents/file_item_service.h"
+#include "services/security/keychain_service.h"
+#include "services/app/notification_service.h"
 #include "services/ocr_documents.h"
-#include "services/ocr_service.h"
+#include "services/ocr/ocr_service.h"
 #include "harness/sync_wait.h"
-#include "services/tesseract_bundler.h"
-#include "services/upload_pipeline.h"
+#include "services/ocr/tesseract_bundler.h"
+#include "services/intake/upload_pipeline.h"
 
 #include <benchmark/benchmark.h>
 

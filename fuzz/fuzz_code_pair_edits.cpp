@@ -1,5 +1,5 @@
 // The code-pair edit reader, fed as a text file and as a zip archive would be.
-#include "services/code_pair_edit_reader.h"
+#include "services/audit/code_pair_edit_reader.h"
 
 #include <QBuffer>
 

@@ -1,5 +1,5 @@
 // Field extraction over any OCR text.
-#include "services/parsing_service.h"
+#include "services/parsing/parsing_service.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // The CSV rule reader, fed as a file would be.
-#include "services/rule_file_reader.h"
-#include "services/rules_loader.h"
+#include "services/audit/rule_file_reader.h"
+#include "services/audit/rules_loader.h"
 
 #include <QBuffer>
 

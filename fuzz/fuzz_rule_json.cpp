@@ -1,5 +1,5 @@
 // The JSON rule reader.
-#include "services/rule_file_reader.h"
+#include "services/audit/rule_file_reader.h"
 
 #include <cstddef>
 #include <cstdint>

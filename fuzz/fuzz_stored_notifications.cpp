@@ -1,7 +1,7 @@
 // The notification centre reading its stored list at start-up.
 #include "platform/memory_key_value_store.h"
-#include "services/notification_service.h"
-#include "services/prefs_service.h"
+#include "services/app/notification_service.h"
+#include "services/app/prefs_service.h"
 
 #include <cstddef>
 #include <cstdint>

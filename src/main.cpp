@@ -5,13 +5,13 @@
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "platform/system_credential_store.h"
-#include "services/program_services.h"
-#include "services/stale_temp_folders.h"
-#include "services/tesseract_bundler.h"
-#include "ui/app_context.h"
-#include "ui/launch_files.h"
-#include "ui/main_app.h"
-#include "ui/widgets/missing_key_dialog.h"
+#include "services/app/program_services.h"
+#include "services/vault/stale_temp_folders.h"
+#include "services/ocr/tesseract_bundler.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/launch_files.h"
+#include "ui/shell/main_app.h"
+#include "ui/settings/missing_key_dialog.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>

@@ -1,6 +1,6 @@
 #include "cli/cli_command.h"
-#include "services/audit_service.h"
-#include "services/notification_service.h"
+#include "services/audit/audit_service.h"
+#include "services/app/notification_service.h"
 
 namespace {
 QCoro::Task<int> runAuditCommand(CliContext &ctx)

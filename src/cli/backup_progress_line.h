@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/backup_service.h"
+#include "services/backup/backup_service.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -5,10 +5,10 @@
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
 #include "database/app_database.h"
-#include "services/file_item_service.h"
-#include "services/keychain_service.h"
-#include "services/ocr_service.h"
-#include "services/vault_check_service.h"
+#include "services/documents/file_item_service.h"
+#include "services/security/keychain_service.h"
+#include "services/ocr/ocr_service.h"
+#include "services/vault/vault_check_service.h"
 
 #include <nlohmann/json.hpp>
 

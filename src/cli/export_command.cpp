@@ -1,6 +1,6 @@
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
-#include "services/summary_generator.h"
+#include "services/reports/summary_generator.h"
 
 #include <QDate>
 #include <QRegularExpression>

@@ -7,11 +7,11 @@
 #include "base/app_exception.h"
 #include "platform/console.h"
 #include "platform/console_interrupt.h"
-#include "services/confirm_extraction_rules.h"
-#include "services/file_item_service.h"
-#include "services/notification_service.h"
-#include "services/ocr_service.h"
-#include "services/upload_pipeline.h"
+#include "services/parsing/confirm_extraction_rules.h"
+#include "services/documents/file_item_service.h"
+#include "services/app/notification_service.h"
+#include "services/ocr/ocr_service.h"
+#include "services/intake/upload_pipeline.h"
 
 #include <QFileInfo>
 #include <QTextStream>

@@ -2,9 +2,9 @@
 #include "cli/cli_command.h"
 #include "cli/passphrase_input.h"
 #include "base/app_exception.h"
-#include "services/key_recovery.h"
-#include "services/keychain_service.h"
-#include "services/recovery_code.h"
+#include "services/security/key_recovery.h"
+#include "services/security/keychain_service.h"
+#include "services/security/recovery_code.h"
 
 #include <QFileInfo>
 

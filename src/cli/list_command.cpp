@@ -4,8 +4,8 @@
 // upload day, in the chosen order.
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
-#include "services/batch_membership.h"
-#include "services/file_item_service.h"
+#include "services/documents/batch_membership.h"
+#include "services/documents/file_item_service.h"
 
 #include <nlohmann/json.hpp>
 

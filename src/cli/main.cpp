@@ -5,8 +5,8 @@
 #include "base/debug_log.h"
 #include "platform/runtime_directory.h"
 #include "platform/system_credential_store.h"
-#include "services/local_vault_service.h"
-#include "services/stale_temp_folders.h"
+#include "services/vault/local_vault_service.h"
+#include "services/vault/stale_temp_folders.h"
 #include "harness/sync_wait.h"
 
 #include <QCommandLineParser>

@@ -1,6 +1,6 @@
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
-#include "services/ocr_service.h"
+#include "services/ocr/ocr_service.h"
 
 namespace {
 QCoro::Task<int> runOcr(CliContext &ctx)

@@ -1,7 +1,7 @@
 #include "cli/cli_command.h"
 #include "cli/text_input.h"
 #include "base/app_exception.h"
-#include "services/parsing_service.h"
+#include "services/parsing/parsing_service.h"
 
 namespace {
 QCoro::Task<int> runParse(CliContext &ctx)

@@ -3,7 +3,7 @@
 #include "cli/cli_command.h"
 #include "cli/passphrase_input.h"
 #include "base/app_exception.h"
-#include "services/backup_service.h"
+#include "services/backup/backup_service.h"
 
 #include <QLocale>
 

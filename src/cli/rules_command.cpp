@@ -3,8 +3,8 @@
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
 #include "models/code_pair_edit_table.h"
-#include "services/rule_files_service.h"
-#include "services/rules_loader.h"
+#include "services/audit/rule_files_service.h"
+#include "services/audit/rules_loader.h"
 
 #include <nlohmann/json.hpp>
 

@@ -5,8 +5,8 @@
 #include "cli/cli_command.h"
 #include "base/app_exception.h"
 #include "database/app_database.h"
-#include "services/eob_item_store.h"
-#include "services/file_item_service.h"
+#include "services/documents/eob_item_store.h"
+#include "services/documents/file_item_service.h"
 
 #include <QCoro/QCoroFuture>
 

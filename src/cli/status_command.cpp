@@ -1,6 +1,6 @@
 #include "cli/cli_command.h"
 #include "database/app_database.h"
-#include "services/local_vault_service.h"
+#include "services/vault/local_vault_service.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
 #include "cli/cli_command.h"
 #include "cli/text_input.h"
 #include "base/app_exception.h"
-#include "services/total_suggester.h"
+#include "services/parsing/total_suggester.h"
 
 namespace {
 QCoro::Task<int> runSuggest(CliContext &ctx)

@@ -1,7 +1,7 @@
 // Runs the real tallywick-cli binary; it keys its database through the system's credential store,
 // so this needs a session keyring (scripts/test provides one).
 #include "platform/settings_key_value_store.h"
-#include "services/notification_service.h"
+#include "services/app/notification_service.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // session (scripts/test provides a private keyring).
 #include "database/app_database.h"
 #include "platform/system_credential_store.h"
-#include "services/file_item_service.h"
-#include "services/keychain_service.h"
+#include "services/documents/file_item_service.h"
+#include "services/security/keychain_service.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

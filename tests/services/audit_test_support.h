@@ -5,8 +5,8 @@
 
 #include "database/tables.h"
 #include "harness/memory_key_value_store.h"
-#include "services/audit_service.h"
-#include "services/notification_service.h"
+#include "services/audit/audit_service.h"
+#include "services/app/notification_service.h"
 #include "support/test_database.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
-#include "services/keychain_service.h"
+#include "services/security/keychain_service.h"
 #include "harness/sync_wait.h"
 
 #include <QCoro/QCoroTask>

@@ -8,8 +8,8 @@
 
 #include "database/tables.h"
 #include "support/test_database.h"
-#include "ui/widgets/action_notice.h"
-#include "ui/widgets/flags_content_widget.h"
+#include "ui/notifications/action_notice.h"
+#include "ui/findings/flags_content_widget.h"
 
 #include <QSignalSpy>
 #include <QVBoxLayout>

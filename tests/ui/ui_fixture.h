@@ -1,10 +1,10 @@
 #pragma once
 
 #include "harness/memory_key_value_store.h"
-#include "services/notification_service.h"
-#include "services/prefs_service.h"
-#include "services/theme_service.h"
-#include "ui/app_context.h"
+#include "services/app/notification_service.h"
+#include "services/app/prefs_service.h"
+#include "services/app/theme_service.h"
+#include "ui/shell/app_context.h"
 
 #include <QDateTime>
 #include <QTest>

@@ -3,8 +3,8 @@
 #include "design_system/app_curves_tokens.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_theme.h"
-#include "services/onboarding_service.h"
-#include "ui/app_context.h"
+#include "services/app/onboarding_service.h"
+#include "ui/shell/app_context.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

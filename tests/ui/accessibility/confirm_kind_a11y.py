@@ -14,7 +14,7 @@ import time
 
 import pyatspi
 
-APP_BINARY = "ui_document_kinds_test"
+APP_BINARY = "ui_intake_document_kinds_test"
 TITLE = "I found this text in your PDF or Image"
 
 

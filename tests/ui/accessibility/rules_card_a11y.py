@@ -14,7 +14,7 @@ import time
 
 import pyatspi
 
-APP_BINARY = "ui_rules_card_test"
+APP_BINARY = "ui_settings_rules_card_test"
 TITLE = "Coding rules check"
 
 

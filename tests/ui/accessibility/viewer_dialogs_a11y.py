@@ -14,7 +14,7 @@ import time
 
 import pyatspi
 
-APP_BINARY = "ui_viewer_dialogs_live_test"
+APP_BINARY = "ui_viewer_viewer_dialogs_live_test"
 
 
 def find_app(deadline):

@@ -1,0 +1,888 @@
+#include "services/ocr/ocr_service.h"
+
+#include "base/app_exception.h"
+#include "platform/huge_page_allocation.h"
+#include "services/ocr/page_reading_checks.h"
+#include "services/ocr/process_slots.h"
+#include "services/ocr/scan_preparation.h"
+#include "services/vault/stale_temp_folders.h"
+#include "services/ocr/tesseract_session.h"
+#include "services/ocr/text_layer_quality.h"
+#include "base/debug_log.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QPromise>
+#include <QPdfDocument>
+#include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <deque>
+#include <list>
+
+namespace {
+
+const QString kNotFoundMessage = QStringLiteral(
+    "Tesseract not found. Please install Tesseract OCR and add it to PATH, or set a custom path in Settings.");
+
+QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+
+QString currentDisplayText() { return exceptionDisplayText(std::current_exception()); }
+
+// Deletes the temporary files it was given when it goes out of scope, on success and failure
+// alike; a failed deletion leaves the file behind.
+class TempFileCleanup {
+public:
+    TempFileCleanup() = default;
+    TempFileCleanup(const TempFileCleanup &) = delete;
+    TempFileCleanup &operator=(const TempFileCleanup &) = delete;
+    ~TempFileCleanup()
+    {
+        for (const QString &path : m_paths)
+            if (QFileInfo::exists(path))
+                QFile::remove(path);
+    }
+    void add(const QString &path) { m_paths.append(path); }
+
+private:
+    QStringList m_paths;
+};
+
+// Recognised texts of recent documents, keyed by their bytes: the upload pipeline recognises a
+// picked file and then its byte-identical vault copy.
+class TextCache {
+public:
+    std::optional<RecognizedDocument> find(const QByteArray &key)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_index.constFind(key);
+        if (it == m_index.constEnd())
+            return std::nullopt;
+        m_entries.splice(m_entries.begin(), m_entries, *it);
+        return m_entries.front().second;
+    }
+    void store(const QByteArray &key, const RecognizedDocument &text)
+    {
+        QMutexLocker lock(&m_mutex);
+        const auto it = m_index.constFind(key);
+        if (it != m_index.constEnd()) {
+            m_entries.erase(*it);
+            m_index.erase(it);
+        }
+        m_entries.emplace_front(key, text);
+        m_index.insert(key, m_entries.begin());
+        while (m_entries.size() > size_t(OcrService::kCacheCapacity)) {
+            m_index.remove(m_entries.back().first);
+            m_entries.pop_back();
+        }
+    }
+    void clear()
+    {
+        QMutexLocker lock(&m_mutex);
+        m_entries.clear();
+        m_index.clear();
+    }
+
+private:
+    using Entries = std::list<std::pair<QByteArray, RecognizedDocument>>;
+    QMutex m_mutex;
+    Entries m_entries; // most recently used first
+    QHash<QByteArray, Entries::iterator> m_index;
+};
+
+TextCache &textCache()
+{
+    static TextCache cache;
+    return cache;
+}
+
+QString pdfErrorText(QPdfDocument::Error error)
+{
+    switch (error) {
+    case QPdfDocument::Error::None:
+        return QStringLiteral("no error");
+    case QPdfDocument::Error::DataNotYetAvailable:
+        return QStringLiteral("data not yet available");
+    case QPdfDocument::Error::FileNotFound:
+        return QStringLiteral("file cannot be opened");
+    case QPdfDocument::Error::InvalidFileFormat:
+        return QStringLiteral("invalid file format");
+    case QPdfDocument::Error::IncorrectPassword:
+        return QStringLiteral("password required");
+    case QPdfDocument::Error::UnsupportedSecurityScheme:
+        return QStringLiteral("unsupported security scheme");
+    case QPdfDocument::Error::Unknown:
+        break;
+    }
+    return QStringLiteral("unknown error");
+}
+
+QString msSinceEpoch() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
+
+// Milliseconds and a counter: several prepared images may be written within one millisecond.
+QString uniqueStamp()
+{
+    static std::atomic<int> counter{0};
+    return msSinceEpoch() + QLatin1Char('_') + QString::number(++counter);
+}
+
+// The user's picture, decoded whatever its extension says; a null image when it cannot be.
+QImage readPicture(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+} // namespace
+
+OcrService::OcrService() : OcrService(PrefsService(), TesseractBundler()) {}
+
+OcrService::OcrService(PrefsService prefs, TesseractBundler bundler, std::shared_ptr<ProcessRunner> runner)
+    : m_prefs(std::move(prefs)), m_bundler(std::move(bundler)), m_runner(std::move(runner))
+{
+}
+
+OcrService::~OcrService() = default;
+
+void OcrService::clearCache() { textCache().clear(); }
+
+QSize OcrService::pageRenderSize(QSizeF pointSize)
+{
+    return QSize(int(pointSize.width() * kPdfRenderDpi / 72.0), int(pointSize.height() * kPdfRenderDpi / 72.0));
+}
+
+QString OcrService::temporaryFolder()
+{
+    // Private to this process and its user, so nobody else can plant a link where we write.
+    // The process id in the name lets a later start remove the folder if this process is killed.
+    static QTemporaryDir dir(StaleTempFolders::folderTemplate());
+    if (!dir.isValid())
+        throw AppException(QStringLiteral("Cannot create a temporary folder: ") + dir.errorString());
+    return dir.path();
+}
+
+QCoro::Task<void> OcrService::initialize()
+{
+    if (m_initialized)
+        co_return;
+    if (m_executable.isEmpty()) {
+        const std::optional<QString> configured = m_prefs.getTesseractPath();
+        if (configured && !configured->isEmpty()) {
+            m_executable = *configured;
+        } else {
+            try {
+                co_await m_bundler.extractTesseract();
+                const bool verified = co_await m_bundler.verifyTesseract();
+                if (!verified)
+                    throw AppException(QStringLiteral("Failed to verify bundled Tesseract"));
+                m_executable = m_bundler.getTesseractExePath();
+                DebugLog::write(QStringLiteral("✅ Using bundled Tesseract: ") + m_executable);
+            } catch (...) {
+                DebugLog::write(QStringLiteral("⚠️ Bundled Tesseract failed: ") + currentDisplayText());
+                DebugLog::write(QStringLiteral("⚠️ Falling back to system PATH"));
+                m_executable = QStringLiteral("tesseract");
+            }
+        }
+    }
+    m_initialized = true;
+}
+
+bool OcrService::isReadable(const PageWords &page)
+{
+    if (page.words.size() < kMinReadableWords)
+        return false;
+    const double confidence = page.meanConfidence();
+    return confidence < 0 || confidence >= kMinReadableConfidence;
+}
+
+OcrService::RecognizedPage OcrService::pageOfTsv(const QString &rows)
+{
+    const QList<PageWords> pages = PageWords::fromTesseractTsv(rows);
+    // A page without a single row (not even its own) has no words to judge it by.
+    PageWords words = pages.isEmpty() ? PageWords() : pages.first();
+    words.page = 1;
+    return RecognizedPage{words.text(), words};
+}
+
+OcrService::RecognizedPage OcrService::judged(RecognizedPage page)
+{
+    if (!page.words)
+        return page;
+    page.words->notRead = !isReadable(*page.words);
+    // Text and words from one reading: the text is built from the words, in Tesseract's order.
+    page.text = page.words->text();
+    return page;
+}
+
+QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progress)
+{
+    auto extracting = extractDocument(std::move(filePath), std::move(progress));
+    co_return (co_await extracting).text;
+}
+
+QCoro::Task<RecognizedDocument> OcrService::extractDocument(QString filePath, OcrProgress progress)
+{
+    co_await initialize();
+
+    const QFileInfo info(filePath);
+    if (!info.exists())
+        throw AppException(QStringLiteral("File does not exist: ") + filePath);
+
+    QByteArray key;
+    {
+        QFile file(filePath);
+        if (!file.open(QIODevice::ReadOnly))
+            throw AppException(QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ")
+                               + file.errorString());
+        if (file.size() == 0)
+            throw AppException(QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ")
+                               + QStringLiteral("Exception: File is empty: ") + filePath);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&file))
+            throw AppException(QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ")
+                               + file.errorString());
+        key = hash.result();
+    }
+    const bool isPdf = info.suffix().toLower() == QLatin1String("pdf");
+    // The same bytes read as another kind of document, or by another program, give another text.
+    key += isPdf ? QByteArrayLiteral("|pdf|") : QByteArrayLiteral("|image|");
+    key += m_executable.toUtf8();
+    // A PDF read from its text layer gives another text than the same PDF recognised.
+    const bool useTextLayer = isPdf && !m_prefs.getAlwaysUseOcr();
+    if (isPdf)
+        key += useTextLayer ? QByteArrayLiteral("|layer") : QByteArrayLiteral("|ocr");
+
+    if (const std::optional<RecognizedDocument> remembered = textCache().find(key)) {
+        DebugLog::write(QStringLiteral("🔍 Using remembered OCR text for identical content: ") + filePath);
+        co_return *remembered;
+    }
+
+    // A stopped document leaves no Tesseract behind, not even one waiting for a next page: those
+    // are ended at once, while this document may still be waiting for its page to be rendered.
+    struct StopHook {
+        std::shared_ptr<StopSignal> stop;
+        int id = 0;
+        ~StopHook()
+        {
+            if (stop)
+                stop->remove(id);
+        }
+    };
+    StopHook hook{progress.stop};
+    if (hook.stop)
+        hook.id = hook.stop->onStop([this] { _endIdleSessions(); });
+
+    bool complete = true;
+    RecognizedDocument text;
+    try {
+        if (isPdf) {
+            text = co_await _extractTextFromPdf(filePath, std::move(progress), useTextLayer, &complete);
+        } else {
+            // Made before it is awaited: g++ 12 destroys a by-value argument inside co_await twice.
+            auto recognising = extractTextFromImage(filePath, progress.stop);
+            RecognizedPage recognised = co_await recognising;
+            const RecognizedPage page = judged(std::move(recognised));
+            text.text = page.text;
+            if (page.words) {
+                text.pages.append(*page.words);
+                text.notRead = page.words->notRead;
+            }
+        }
+        if (text.notRead)
+            DebugLog::write(QStringLiteral("⚠️ No page could be read reliably: ") + filePath);
+    } catch (...) {
+        if (OcrCancelled::is(std::current_exception()))
+            _endIdleSessions();
+        throw;
+    }
+    // A document with a failed page is not remembered, so a later attempt runs again.
+    if (complete)
+        textCache().store(key, text);
+    co_return text;
+}
+
+QCoro::Task<OcrService::RecognizedPage> OcrService::extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop)
+{
+    const QString path = QFileInfo(filePath).absoluteFilePath();
+    DebugLog::write(QStringLiteral("🔍 Checking for whitespace in path: ") + path);
+    const bool hasWhitespace = std::any_of(path.cbegin(), path.cend(), [](QChar c) { return c.isSpace(); });
+    DebugLog::write(QStringLiteral("🔍 Has whitespace: ") + boolText(hasWhitespace));
+
+    TempFileCleanup cleanup;
+    QString input = path;
+    if (hasWhitespace) {
+        try {
+            const QString suffix = QFileInfo(path).suffix();
+            const QString copy = temporaryFolder() + QStringLiteral("/tallywick_ocr_") + msSinceEpoch()
+                + (suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
+            DebugLog::write(QStringLiteral("📋 Creating temp file copy: ") + copy);
+            if (!QFileInfo::exists(path))
+                throw AppException(QStringLiteral("Source file does not exist: ") + path);
+            QFile::copy(path, copy);
+            if (!QFileInfo::exists(copy))
+                throw AppException(QStringLiteral("Temp file copy failed: ") + copy);
+            cleanup.add(copy);
+            DebugLog::write(QStringLiteral("✅ Created temp file for OCR (no spaces): ") + copy);
+            input = copy;
+        } catch (...) {
+            const QString error = currentDisplayText();
+            DebugLog::write(QStringLiteral("⚠️ Failed to create temp file copy: ") + error);
+            throw AppException(QStringLiteral("Failed to create temporary copy for file with spaces: ") + error);
+        }
+    } else {
+        DebugLog::write(QStringLiteral("✅ File path has no whitespace, using directly"));
+    }
+
+    // A small scan of a page is enlarged to about 300 dpi before it is read at all.
+    const QSize pixels = QImageReader(path).size();
+    const QImage picture = ScanPreparation::mightBeSmallPage(pixels) ? readPicture(path) : QImage();
+    const double scale = picture.isNull() ? 1 : ScanPreparation::scaleFor(pixels, picture.dotsPerMeterX() * 0.0254);
+    if (scale > 1) {
+        const QString prepared = temporaryFolder() + QStringLiteral("/tallywick_ocr_prepared_") + uniqueStamp() + QStringLiteral(".pgm");
+        if (ScanPreparation::writePgm(ScanPreparation::prepared(picture, scale, 0), prepared)) {
+            cleanup.add(prepared);
+            DebugLog::write(QStringLiteral("🔍 Small scan enlarged ") + QString::number(scale, 'f', 2)
+                            + QStringLiteral(" times before recognition"));
+            auto reading = _runTesseract(prepared, stop, ScanPreparation::kTargetDpi, TesseractSession::kDefaultPsm, true);
+            RecognizedPage first = co_await reading;
+            auto improving = _improveReading(path, std::move(first), scale, std::move(stop));
+            co_return co_await improving;
+        }
+    }
+    auto reading = _runTesseract(input, stop);
+    RecognizedPage first = co_await reading;
+    auto improving = _improveReading(path, std::move(first), 1, std::move(stop));
+    co_return co_await improving;
+}
+
+QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(QString picturePath, RecognizedPage first,
+                                                                    double scale, std::shared_ptr<StopSignal> stop)
+{
+    // A stand-in program's plain text tells nothing about how well it read.
+    if (!first.words)
+        co_return first;
+    RecognizedPage best = std::move(first);
+    const PageWords &words = *best.words;
+    const bool sideways = PageReadingChecks::looksSideways(words);
+    const bool unreadable = !isReadable(words);
+    // Words read with little confidence may be a page on its head; a few clear words are just few.
+    const bool doubtful = !words.words.isEmpty() && words.meanConfidence() >= 0
+        && words.meanConfidence() < kMinReadableConfidence;
+    // A clean page that reads well costs nothing more: every pass below answers a doubt.
+    const double wordScale = sideways ? 1 : ScanPreparation::scaleForWordHeight(PageReadingChecks::medianWordHeight(words));
+    const bool columnsApart = !unreadable && PageReadingChecks::columnsReadApart(words);
+    if (!sideways && !unreadable && wordScale <= 1 && !columnsApart)
+        co_return best;
+
+    const QImage picture = readPicture(picturePath);
+    if (picture.isNull())
+        co_return best;
+    TempFileCleanup cleanup;
+    int rotation = 0;
+    const int dpi = scale > 1 ? ScanPreparation::kTargetDpi : 0;
+    const double firstScale = scale;
+    // Another reading of the picture turned and enlarged; none when it cannot be written.
+    const auto readAgain = [&](double factor, int degrees, int psm) -> QCoro::Task<std::optional<RecognizedPage>> {
+        const QString path = temporaryFolder() + QStringLiteral("/tallywick_ocr_prepared_") + uniqueStamp() + QStringLiteral(".pgm");
+        if (!ScanPreparation::writePgm(ScanPreparation::prepared(picture, factor, degrees), path))
+            co_return std::nullopt;
+        cleanup.add(path);
+        // The resolution is known only for the enlargement made for it.
+        auto reading = _runTesseract(path, stop, dpi > 0 && std::abs(factor - firstScale) < 0.01 ? dpi : 0, psm, true);
+        RecognizedPage page = co_await reading;
+        if (page.words)
+            page.words->rotation = degrees;
+        co_return page;
+    };
+    const auto better = [](const RecognizedPage &candidate, const RecognizedPage &current) {
+        if (!candidate.words)
+            return false;
+        const bool readable = isReadable(*candidate.words);
+        if (readable != isReadable(*current.words))
+            return readable;
+        return PageReadingChecks::score(*candidate.words) > PageReadingChecks::score(*current.words);
+    };
+
+    if (sideways || doubtful) {
+        auto detecting = _detectRotation(picturePath, stop);
+        rotation = co_await detecting;
+        // Without orientation data a page on its head is the likeliest cause of an unreadable one.
+        QList<int> turns;
+        if (rotation != 0)
+            turns << rotation;
+        else if (sideways)
+            turns << 90 << 270;
+        for (int degrees : turns) {
+            auto turning = readAgain(scale, degrees, TesseractSession::kDefaultPsm);
+            const std::optional<RecognizedPage> turned = co_await turning;
+            // A page on its side may read as well as set upright, but only upright are its
+            // boxes laid out in lines.
+            const bool upright = turned && turned->words && sideways && isReadable(*turned->words)
+                && !PageReadingChecks::looksSideways(*turned->words);
+            if (turned && (better(*turned, best) || upright)) {
+                DebugLog::write(QStringLiteral("🔍 Page turned by ") + QString::number(degrees) + QStringLiteral("° reads better"));
+                best = *turned;
+                rotation = degrees;
+                break;
+            }
+        }
+        if (best.words->rotation == 0)
+            rotation = 0;
+    }
+    const double moreScale = ScanPreparation::scaleForWordHeight(PageReadingChecks::medianWordHeight(*best.words));
+    if (moreScale > 1 && scale * moreScale <= ScanPreparation::kMaxScale * 1.01) {
+        auto enlarging = readAgain(scale * moreScale, rotation, TesseractSession::kDefaultPsm);
+        const std::optional<RecognizedPage> larger = co_await enlarging;
+        if (larger && better(*larger, best)) {
+            DebugLog::write(QStringLiteral("🔍 Small type enlarged ") + QString::number(moreScale, 'f', 2)
+                            + QStringLiteral(" times reads better"));
+            best = *larger;
+            scale *= moreScale;
+        }
+    }
+    if (isReadable(*best.words) && PageReadingChecks::columnsReadApart(*best.words)) {
+        // Lines across the whole page keep a table's labels and figures together.
+        auto across = readAgain(scale, rotation, kTablePsm);
+        const std::optional<RecognizedPage> table = co_await across;
+        if (table && table->words && isReadable(*table->words)
+            && PageReadingChecks::tableRows(*table->words) > PageReadingChecks::tableRows(*best.words)) {
+            DebugLog::write(QStringLiteral("🔍 Table read again with lines across the page"));
+            best = *table;
+        }
+    }
+    co_return best;
+}
+
+QCoro::Task<int> OcrService::_detectRotation(QString imagePath, std::shared_ptr<StopSignal> stop)
+{
+    co_await initialize();
+    const QString exe = m_executable;
+    const std::shared_ptr<ProcessRunner> runner = m_runner;
+    try {
+        ProcessSlots &slots = ProcessSlots::tesseract();
+        auto acquiring = slots.acquire(stop);
+        if (!co_await acquiring)
+            throw OcrCancelled();
+        struct SlotHold {
+            ProcessSlots &slots;
+            ~SlotHold() { slots.release(); }
+        };
+        const SlotHold holding{slots};
+        // Orientation and script detection only (needs osd.traineddata beside the language data).
+        const QStringList args{QFileInfo(imagePath).absoluteFilePath(), QStringLiteral("stdout"), QStringLiteral("--psm"),
+                               QStringLiteral("0")};
+        // The bundle carries the English data only; the system's data folder may hold the
+        // orientation data, and the program finds it there by itself.
+        QMap<QString, QString> environment = tesseractEnvironment(exe);
+        const QString bundled = environment.value(QStringLiteral("TESSDATA_PREFIX"));
+        if (!bundled.isEmpty() && !QFileInfo::exists(bundled + QStringLiteral("/osd.traineddata")))
+            environment.remove(QStringLiteral("TESSDATA_PREFIX"));
+        auto running = runner->runStoppable(exe, args, environment, std::chrono::minutes(2), stop);
+        const ProcessResult result = co_await running;
+        if (result.stopped)
+            throw OcrCancelled();
+        static const QRegularExpression rotate(QStringLiteral(R"(Rotate:\s*(\d+))"));
+        const QRegularExpressionMatch match = rotate.match(QString::fromUtf8(result.standardOutput));
+        if (result.exitCode == 0 && match.hasMatch()) {
+            const int degrees = match.captured(1).toInt();
+            if (degrees == 90 || degrees == 180 || degrees == 270)
+                co_return degrees;
+        } else {
+            DebugLog::write(QStringLiteral("⚠️ Page orientation not detected: ")
+                            + QString::fromLocal8Bit(result.standardError).trimmed());
+        }
+    } catch (...) {
+        if (OcrCancelled::is(std::current_exception()))
+            throw;
+        DebugLog::write(QStringLiteral("⚠️ Page orientation not detected: ") + currentDisplayText());
+    }
+    co_return 0;
+}
+
+QImage OcrService::renderPdfPage(const QString &pdfPath, int page, QString *error)
+{
+    QPdfDocument doc(nullptr);
+    const QPdfDocument::Error loadError = doc.load(pdfPath);
+    if (loadError != QPdfDocument::Error::None) {
+        if (error)
+            *error = QStringLiteral("Cannot open PDF: ") + pdfErrorText(loadError);
+        return {};
+    }
+    if (page < 1 || page > doc.pageCount())
+        return {};
+    const QSize size = pageRenderSize(doc.pagePointSize(page - 1));
+    if (size.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Page has no size");
+        return {};
+    }
+    const QImage rendered = doc.render(page - 1, size);
+    if (rendered.isNull()) {
+        if (error)
+            *error = QStringLiteral("Rendering failed");
+        return {};
+    }
+    // The rasteriser leaves the paper transparent; recognition needs it white. Grey levels carry
+    // all Tesseract uses and encode several times faster than colour.
+    QImage image(size, QImage::Format_Grayscale8);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.drawImage(0, 0, rendered);
+    painter.end();
+    return image;
+}
+
+QCoro::Task<std::optional<OcrService::PageImage>> OcrService::_convertPdfPageToImage(PdfRenderClient &pdf, int page)
+{
+    try {
+        auto rendering = pdf.renderPageGrey(page, kPdfRenderDpi);
+        const PdfRenderClient::GreyPixels grey = co_await rendering;
+        // Uncompressed grey (PGM): written and read without encoding or decoding, which a
+        // compressed format would cost on every page.
+        const QString target = temporaryFolder() + QStringLiteral("/tallywick_ocr_page") + QString::number(page)
+            + QLatin1Char('_') + msSinceEpoch() + QStringLiteral(".pgm");
+        const QByteArray header = "P5\n" + QByteArray::number(grey.size.width()) + ' '
+            + QByteArray::number(grey.size.height()) + "\n255\n";
+        QFile file(target);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(header) != header.size()
+            || file.write(grey.pixels) != grey.pixels.size() || !file.flush()) {
+            const QString why = file.errorString();
+            file.close();
+            QFile::remove(target);
+            throw AppException(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + why);
+        }
+        co_return PageImage{target, grey.dpi};
+    } catch (...) {
+        DebugLog::write(QStringLiteral("⚠️ Error converting PDF page ") + QString::number(page)
+                        + QStringLiteral(" to image: ") + currentDisplayText());
+    }
+    co_return std::nullopt;
+}
+
+// What became of one page handed to Tesseract.
+struct OcrService::PageOutcome {
+    RecognizedPage page;
+    std::exception_ptr error;
+};
+
+QCoro::Task<void> OcrService::_recognisePage(OcrService *self, QString image, std::shared_ptr<StopSignal> stop, int dpi,
+                                             std::shared_ptr<QPromise<PageOutcome>> promise)
+{
+    PageOutcome outcome;
+    try {
+        auto recognising = self->_runTesseract(image, std::move(stop), dpi, TesseractSession::kDefaultPsm, true);
+        outcome.page = co_await recognising;
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    promise->addResult(outcome);
+    promise->finish();
+}
+
+QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(QString filePath, OcrProgress progress,
+                                                                bool useTextLayer, bool *complete)
+{
+    // The PDF engine runs in a worker process that is killed when it takes too long, so a
+    // hostile document cannot hold up this process.
+    PdfRenderClient pdf(filePath, m_renderLimits);
+    if (m_spareWorker && m_spareWorker->state() == QProcess::Running)
+        pdf.adoptWaitingWorker(std::unique_ptr<QProcess>(m_spareWorker.release()));
+    auto counting = pdf.pageCount();
+    // The next PDF's worker starts while this one opens its file (a fresh process for every
+    // file, so that one document cannot reach another).
+    m_spareWorker.reset(PdfRenderClient::startWaitingWorker(m_renderLimits).release());
+    const int pageCount = co_await counting;
+    if (pageCount <= 0)
+        throw AppException(QStringLiteral("PDF has no pages"));
+    DebugLog::write(QStringLiteral("📄 Processing PDF with ") + QString::number(pageCount) + QStringLiteral(" page(s)"));
+
+    // Holds the page images until every page handed to Tesseract has come back.
+    TempFileCleanup cleanup;
+    std::vector<std::optional<RecognizedPage>> pageTexts(size_t(pageCount) + 1);
+    int failedPages = 0;
+    QString lastPageError;
+    std::exception_ptr stopped;
+    const auto pageFailed = [&](int page, const std::exception_ptr &error) {
+        if (OcrCancelled::is(error)) {
+            if (!stopped)
+                stopped = error;
+            return;
+        }
+        DebugLog::write(QStringLiteral("⚠️ Error processing page ") + QString::number(page) + QStringLiteral(": ")
+                        + exceptionDisplayText(error));
+        *complete = false;
+        ++failedPages;
+        lastPageError = exceptionMessage(error);
+    };
+    // Pages being recognised, oldest first. The next page is rendered while they run, so that a
+    // long scan keeps every core busy; no more are handed out than there are cores.
+    struct Reading {
+        int page;
+        QFuture<PageOutcome> result;
+    };
+    std::deque<Reading> reading;
+    const auto waitingTooMany = [&reading] { return int(reading.size()) >= ProcessSlots::tesseract().capacity(); };
+
+    for (int page = 1; page <= pageCount && !stopped; ++page) {
+        if (progress.cancelled()) {
+            stopped = std::make_exception_ptr(OcrCancelled());
+            break;
+        }
+        if (progress.onPage)
+            progress.onPage(page, pageCount);
+        try {
+            std::optional<RecognizedPage> layer;
+            if (useTextLayer) {
+                auto readingLayer = readTextLayer(pdf, page);
+                layer = co_await readingLayer;
+            }
+            if (layer) {
+                pageTexts[size_t(page)] = std::move(layer);
+                continue;
+            }
+            auto converting = _convertPdfPageToImage(pdf, page);
+            const std::optional<PageImage> image = co_await converting;
+            if (!image) {
+                DebugLog::write(QStringLiteral("⚠️ Failed to convert page ") + QString::number(page)
+                                + QStringLiteral(" to image"));
+                *complete = false;
+                ++failedPages;
+                lastPageError = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
+                continue;
+            }
+            cleanup.add(image->path);
+            // The worker has done its part for the last page: it is not kept while Tesseract runs.
+            if (page == pageCount)
+                pdf.close();
+            auto promise = std::make_shared<QPromise<PageOutcome>>();
+            promise->start();
+            reading.push_back({page, promise->future()});
+            // Runs on by itself; its outcome is collected below, in page order.
+            _recognisePage(this, image->path, progress.stop, image->dpi, promise);
+            while (waitingTooMany() && !stopped) {
+                QFuture<PageOutcome> oldest = reading.front().result;
+                const PageOutcome outcome = co_await oldest;
+                const int done = reading.front().page;
+                reading.pop_front();
+                if (outcome.error)
+                    pageFailed(done, outcome.error);
+                else
+                    pageTexts[size_t(done)] = judged(outcome.page);
+            }
+        } catch (...) {
+            pageFailed(page, std::current_exception());
+        }
+    }
+    // Every page handed out comes back before the page images are removed; after a stop they
+    // come back at once (their Tesseract is killed).
+    while (!reading.empty()) {
+        QFuture<PageOutcome> oldest = reading.front().result;
+        const PageOutcome outcome = co_await oldest;
+        const int done = reading.front().page;
+        reading.pop_front();
+        if (outcome.error)
+            pageFailed(done, outcome.error);
+        else
+            pageTexts[size_t(done)] = judged(outcome.page);
+    }
+    if (stopped)
+        std::rethrow_exception(stopped);
+
+    RecognizedDocument document;
+    QString &text = document.text;
+    bool anyJudged = false;
+    bool anyRead = false;
+    for (int page = 1; page <= pageCount; ++page) {
+        const std::optional<RecognizedPage> &reading = pageTexts[size_t(page)];
+        if (reading && reading->words) {
+            PageWords words = *reading->words;
+            words.page = page;
+            anyJudged = true;
+            anyRead = anyRead || !words.notRead;
+            document.pages.append(std::move(words));
+        } else if (reading) {
+            anyRead = true;
+        }
+    }
+    document.notRead = anyJudged && !anyRead;
+    for (int page = 1; page <= pageCount; ++page) {
+        const std::optional<RecognizedPage> &reading = pageTexts[size_t(page)];
+        // A page that could not be read is left out of a document that could: nothing is guessed
+        // from it. A document none of whose pages could be read keeps what was recognised, to be
+        // looked at, while its fields are not read from it.
+        if (reading && reading->words && reading->words->notRead && !document.notRead)
+            continue;
+        const QString pageText = reading ? reading->text : QString();
+        if (pageText.isEmpty())
+            continue;
+        if (pageCount > 1)
+            text += QStringLiteral("--- Page ") + QString::number(page) + QStringLiteral(" ---\n");
+        text += pageText + QLatin1Char('\n');
+        if (pageCount > 1 && page < pageCount)
+            text += QLatin1Char('\n');
+    }
+    // Empty text from a document none of whose pages could be read would pass for a blank page.
+    if (failedPages == pageCount)
+        throw AppException(QStringLiteral("No page of the PDF could be read: ") + lastPageError);
+    text = text.trimmed();
+    co_return document;
+}
+
+QCoro::Task<std::optional<OcrService::RecognizedPage>> OcrService::readTextLayer(PdfRenderClient &pdf, int page)
+{
+    try {
+        auto reading = pdf.pageWords(page);
+        PdfRenderClient::TextLayer layer = co_await reading;
+        const QString text = layer.text.trimmed();
+        const TextLayerQuality::Verdict verdict = TextLayerQuality::judge(text);
+        if (verdict.usable) {
+            DebugLog::write(QStringLiteral("📄 Page ") + QString::number(page) + QStringLiteral(" read from its text layer"));
+            co_return RecognizedPage{text, std::move(layer.words)};
+        }
+        DebugLog::write(QStringLiteral("🔍 Page ") + QString::number(page) + QStringLiteral(" text layer not used (")
+                        + verdict.reason + QStringLiteral("); recognising the page"));
+    } catch (...) {
+        DebugLog::write(QStringLiteral("⚠️ Text layer of page ") + QString::number(page)
+                        + QStringLiteral(" could not be read: ") + currentDisplayText());
+    }
+    co_return std::nullopt;
+}
+
+QMap<QString, QString> OcrService::tesseractEnvironment(const QString &exe) const
+{
+    QMap<QString, QString> environment;
+    const QString bundleDir = QDir::cleanPath(m_bundler.getTesseractDirectory());
+    const bool inBundle = QDir::cleanPath(QFileInfo(exe).absolutePath()) == bundleDir;
+    if (exe.contains(QLatin1String("Application Support")) || exe.contains(QLatin1String("tesseract.exe"))
+        || inBundle) {
+        // The bundled program must read the bundled language data, not whatever the system has.
+        const QString tessdata = m_bundler.getTessdataPath();
+        environment.insert(QStringLiteral("TESSDATA_PREFIX"), tessdata);
+        DebugLog::write(QStringLiteral("🔍 Using TESSDATA_PREFIX: ") + tessdata);
+    }
+    // OpenMP threading inside Tesseract is several times slower on small machines than one thread.
+    if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
+        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
+    // Loading the language model is a third of a page's recognition, much of it page faults.
+    if (const auto setting = HugePageAllocation::settingFor(QProcessEnvironment::systemEnvironment()))
+        environment.insert(setting->first, setting->second);
+    return environment;
+}
+
+QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop,
+                                                                  int dpi, int psm, bool ownImage)
+{
+    co_await initialize();
+    const QString exe = m_executable;
+    const QString input = QFileInfo(inputPath).absoluteFilePath();
+    // Keep the runner alive across the wait.
+    const std::shared_ptr<ProcessRunner> runner = m_runner;
+    try {
+        DebugLog::write(QStringLiteral("🔍 Tesseract input file: ") + input);
+        DebugLog::write(QStringLiteral("🔍 Tesseract executable: ") + exe);
+        DebugLog::write(QStringLiteral("🔍 File path contains whitespace: ")
+                        + boolText(std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSpace(); })));
+        if (!QFileInfo::exists(input))
+            throw AppException(QStringLiteral("File does not exist: ") + input);
+
+        const QMap<QString, QString> environment = tesseractEnvironment(exe);
+        DebugLog::write(QStringLiteral("🔍 Running Tesseract with file: ") + input);
+        // One process per core at most; each has one thread, so a batch keeps every core busy
+        // without the processes slowing each other down.
+        ProcessSlots &slots = ProcessSlots::tesseract();
+        auto acquiring = slots.acquire(stop);
+        if (!co_await acquiring)
+            throw OcrCancelled();
+        struct SlotHold {
+            ProcessSlots &slots;
+            ~SlotHold() { slots.release(); }
+        };
+        const SlotHold holding{slots};
+
+        // Rendered pages (written by this program, all of one resolution) go to a Tesseract that
+        // stays running for the next page.
+        if (ownImage && TesseractSession::canTake(input)) {
+            if (TesseractSession *session = _freeSession(dpi, psm, exe, environment)) {
+                auto recognising = session->recognise(input, stop, std::chrono::minutes(10));
+                const QByteArray rows = co_await recognising;
+                co_return pageOfTsv(QString::fromUtf8(rows));
+            }
+        }
+
+        QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+                         QStringLiteral("--psm"), QString::number(psm)};
+        // A format without a resolution of its own is given the one the page was rendered at.
+        if (dpi > 0)
+            args << QStringLiteral("--dpi") << QString::number(dpi);
+        args << TesseractSession::tsvOptions();
+        auto running = runner->runStoppable(exe, args, environment, std::chrono::minutes(10), stop);
+        const ProcessResult result = co_await running;
+        if (result.stopped)
+            throw OcrCancelled();
+        if (result.exitCode != 0)
+            throw AppException(QStringLiteral("Tesseract failed with exit code ") + QString::number(result.exitCode)
+                               + QStringLiteral(": ") + QString::fromLocal8Bit(result.standardError).trimmed());
+        // Tesseract writes UTF-8 whatever the locale; a stand-in that prints plain text is read as text.
+        const QString output = QString::fromUtf8(result.standardOutput);
+        if (output.startsWith(QLatin1String("level\t")))
+            co_return pageOfTsv(output);
+        co_return RecognizedPage{output.trimmed(), std::nullopt};
+    } catch (...) {
+        if (OcrCancelled::is(std::current_exception()))
+            throw;
+        const QString message = exceptionMessage(std::current_exception());
+        if (message.contains(QLatin1String("Cannot find")) || message.contains(QLatin1String("not found")))
+            throw AppException(kNotFoundMessage);
+        throw;
+    }
+}
+
+TesseractSession *OcrService::_freeSession(int dpi, int psm, const QString &exe, const QMap<QString, QString> &environment)
+{
+    std::erase_if(m_sessions, [](const std::unique_ptr<TesseractSession> &session) {
+        return !session->isBusy() && !session->isRunning();
+    });
+    for (const std::unique_ptr<TesseractSession> &session : m_sessions)
+        if (!session->isBusy() && session->dpi() == dpi && session->psm() == psm)
+            return session.get();
+    // Room for one more: the caller holds a slot, so at most capacity - 1 of ours are busy.
+    if (int(m_sessions.size()) >= ProcessSlots::tesseract().capacity()) {
+        const auto idle = std::find_if(m_sessions.begin(), m_sessions.end(),
+                                       [](const std::unique_ptr<TesseractSession> &session) { return !session->isBusy(); });
+        if (idle == m_sessions.end())
+            return nullptr;
+        m_sessions.erase(idle);
+    }
+    std::unique_ptr<QProcess> process = m_runner->startSession(exe, TesseractSession::arguments(dpi, psm), environment);
+    if (!process)
+        return nullptr;
+    auto session = std::make_unique<TesseractSession>(std::move(process), dpi,
+                                                      TesseractSession::writeBlankPage(temporaryFolder()), psm);
+    session->setIdleLimit(kSessionIdleLimit);
+    DebugLog::write(QStringLiteral("🔍 Tesseract started for rendered pages (process ")
+                    + QString::number(session->processId()) + QLatin1Char(')'));
+    m_sessions.push_back(std::move(session));
+    return m_sessions.back().get();
+}
+
+void OcrService::_endIdleSessions()
+{
+    for (const std::unique_ptr<TesseractSession> &session : m_sessions)
+        if (!session->isBusy())
+            session->end();
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "models/eob_fields.h"
+#include "services/parsing/visual_line.h"
+
+#include <QList>
+
+#include <optional>
+
+/// Reads the service tables of an explanation of benefits by column: a heading line (with the
+/// line above it when headings are stacked, "Amount" over "Billed") names what each column holds,
+/// and every figure below goes to the column it stands under, however many columns a row leaves
+/// blank. Each table ends at its total row, at the next heading or at the end of its page. A
+/// heading line printed as running text, without a column gap, is not read as one.
+/// Stateless; never fails.
+class ServiceTableReader {
+public:
+    enum class Column {
+        Date, Code, Description, Billed, Allowed, Paid, Deductible, Copay, Coinsurance, NotCovered, Patient,
+        Remark, Other
+    };
+
+    struct Table {
+        QList<Column> columns;
+        QList<EobLine> lines;
+        /// The table's total row, when it prints one.
+        std::optional<EobLine> totals;
+        bool hasPatientColumn = false;
+    };
+
+    static QList<Table> read(const QList<VisualLine> &lines);
+
+    /// What a heading names (its words run together, letters only, lower case); Other when it
+    /// names none of the columns.
+    static Column columnNamed(const QString &heading);
+    /// A figure with two decimals ("$1,250.00", "(12.50)"), in cents.
+    static std::optional<qint64> moneyOf(const QString &word);
+};

@@ -1,8 +1,0 @@
-#include "services/walkthrough_controller.h"
-
-WalkthroughController::WalkthroughController(PrefsService prefs, QObject *parent)
-    : QObject(parent), m_onboarding(std::move(prefs))
-{
-}
-
-void WalkthroughController::initialize() {}

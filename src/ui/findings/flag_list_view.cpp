@@ -1,0 +1,236 @@
+#include "ui/findings/flag_list_view.h"
+
+#include "ui/findings/flag_card.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QScrollBar>
+
+#include <algorithm>
+
+FlagListView::FlagListView(FlagCardHooks hooks, QWidget *parent) : QAbstractScrollArea(parent), m_hooks(std::move(hooks))
+{
+    setObjectName(QStringLiteral("flagList"));
+    setAccessibleName(QStringLiteral("Detected issues"));
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    verticalScrollBar()->setSingleStep(40);
+    viewport()->setAutoFillBackground(false);
+    connect(qApp, &QApplication::focusChanged, this, &FlagListView::onFocusChanged);
+    m_offsets = {0};
+}
+
+void FlagListView::setFlags(FlagFilter::SharedSet set, std::vector<int> order)
+{
+    m_set = std::move(set);
+    m_order = std::move(order);
+    // Cards are remade for the new rows; their states come back from the kept ones.
+    for (auto &[row, card] : m_cards)
+        retire(card);
+    m_cards.clear();
+    rebuildOffsets();
+    updateScrollRange();
+    layoutCards();
+}
+
+void FlagListView::forgetCardStates()
+{
+    m_states.clear();
+}
+
+void FlagListView::retire(FlagCard *card)
+{
+    // Deleted later (a card may be inside its own signal), but no longer found by its name.
+    card->setObjectName(QString());
+    card->hide();
+    card->deleteLater();
+}
+
+int FlagListView::rowHeight(int row) const
+{
+    const auto it = m_states.constFind(flagAt(row).id);
+    if (it != m_states.cend() && it->openHeight > 0)
+        return it->openHeight;
+    return FlagCard::collapsedHeight;
+}
+
+void FlagListView::rebuildOffsets()
+{
+    m_offsets.assign(m_order.size() + 1, 0);
+    int y = 0;
+    for (size_t i = 0; i < m_order.size(); ++i) {
+        m_offsets[i] = y;
+        y += rowHeight(int(i)) + spacing;
+    }
+    m_offsets[m_order.size()] = y;
+}
+
+void FlagListView::updateScrollRange()
+{
+    const int total = m_offsets.back();
+    verticalScrollBar()->setPageStep(viewport()->height());
+    verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
+}
+
+FlagCard *FlagListView::makeCard(int row)
+{
+    const FlagsLocalData &flag = flagAt(row);
+    auto *card = new FlagCard(flag, [this, flag] { Q_EMIT deleteRequested(flag); }, m_hooks, viewport());
+    const auto it = m_states.constFind(flag.id);
+    if (it != m_states.cend()) {
+        if (it->eobStatus)
+            card->setKnownEobStatus(*it->eobStatus);
+        if (it->expanded)
+            card->setExpanded(true, false);
+    }
+    const qint64 id = flag.id;
+    QPointer<FlagCard> guard = card;
+    connect(card, &FlagCard::eobStatusChanged, this, [this, id](const QString &status) { m_states[id].eobStatus = status; });
+    connect(card, &FlagCard::expandedChanged, this, [this, id](bool expanded) { m_states[id].expanded = expanded; });
+    connect(card, &FlagCard::heightChanged, this, [this, guard, id] {
+        if (!guard)
+            return;
+        const int width = viewport()->width();
+        const int h = guard->preferredHeight(width);
+        CardState &state = m_states[id];
+        state.openHeight = h > FlagCard::collapsedHeight ? h : 0;
+        if (m_layingOut)
+            return;
+        rebuildOffsets();
+        updateScrollRange();
+        layoutCards();
+    });
+    return card;
+}
+
+void FlagListView::layoutCards()
+{
+    if (m_layingOut)
+        return;
+    m_layingOut = true;
+    const int top = verticalScrollBar()->value();
+    const int height = viewport()->height();
+    const int width = viewport()->width();
+    // One row beyond each edge is made too, so Tab can move on into it.
+    const auto first = std::upper_bound(m_offsets.begin(), m_offsets.end() - 1, top) - m_offsets.begin() - 1;
+    int from = std::max<int>(0, int(first) - 1);
+    int to = from;
+    while (to < count() && m_offsets[size_t(to)] < top + height)
+        ++to;
+    to = std::min(count(), to + 1);
+
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (it->first < from || it->first >= to) {
+            // A card that holds the focus stays until the focus leaves it.
+            if (it->second->isAncestorOf(QApplication::focusWidget())) {
+                ++it;
+                continue;
+            }
+            retire(it->second);
+            it = m_cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    bool made = false;
+    for (int row = from; row < to; ++row) {
+        FlagCard *card = nullptr;
+        const auto found = m_cards.find(row);
+        if (found == m_cards.end()) {
+            card = makeCard(row);
+            m_cards.emplace(row, card);
+            made = true;
+        } else {
+            card = found->second;
+        }
+        card->setObjectName(row == 0 ? QStringLiteral("walkthrough_first_flag")
+                                     : QStringLiteral("flag_") + QString::number(card->flag().id));
+    }
+    for (auto &[row, card] : m_cards) {
+        card->setGeometry(0, m_offsets[size_t(row)] - top, width, rowHeight(row));
+        if (!card->isVisible())
+            card->show();
+    }
+    m_layingOut = false;
+    if (made)
+        chainFocus();
+    Q_EMIT cardsLaidOut();
+}
+
+void FlagListView::chainFocus()
+{
+    QWidget *previous = m_tabAnchor;
+    for (auto &[row, card] : m_cards) {
+        for (QWidget *w : card->focusChain()) {
+            if (previous)
+                QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+}
+
+void FlagListView::onFocusChanged(QWidget *, QWidget *now)
+{
+    if (!now || !viewport()->isAncestorOf(now))
+        return;
+    for (auto &[row, card] : m_cards) {
+        if (card->isAncestorOf(now)) {
+            ensureRowVisible(row);
+            return;
+        }
+    }
+}
+
+void FlagListView::ensureRowVisible(int row)
+{
+    const int top = verticalScrollBar()->value();
+    const int y = m_offsets[size_t(row)];
+    const int h = rowHeight(row);
+    if (y < top)
+        verticalScrollBar()->setValue(y);
+    else if (y + h > top + viewport()->height())
+        verticalScrollBar()->setValue(std::min(y, y + h - viewport()->height()));
+}
+
+FlagCard *FlagListView::cardForRow(int row, bool ensure)
+{
+    if (row < 0 || row >= count())
+        return nullptr;
+    if (ensure)
+        ensureRowVisible(row);
+    const auto it = m_cards.find(row);
+    return it == m_cards.end() ? nullptr : it->second;
+}
+
+QList<FlagCard *> FlagListView::liveCards() const
+{
+    QList<FlagCard *> cards;
+    for (const auto &[row, card] : m_cards)
+        cards << card;
+    return cards;
+}
+
+void FlagListView::resizeEvent(QResizeEvent *event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    // Open cards change height with the width.
+    for (auto &[row, card] : m_cards) {
+        if (card->isExpanded())
+            m_states[card->flag().id].openHeight = card->preferredHeight(viewport()->width());
+    }
+    rebuildOffsets();
+    updateScrollRange();
+    layoutCards();
+}
+
+void FlagListView::scrollContentsBy(int, int)
+{
+    layoutCards();
+}
+
+bool FlagListView::viewportEvent(QEvent *event)
+{
+    return QAbstractScrollArea::viewportEvent(event);
+}

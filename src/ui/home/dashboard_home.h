@@ -1,0 +1,68 @@
+#pragma once
+
+#include "models/document_kind.h"
+#include "services/home/home_focus.h"
+#include "services/home/home_summary.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+class HomeSummaryService;
+class QAbstractButton;
+class QLabel;
+class QVBoxLayout;
+
+/// The dashboard home below the welcome card: where things stand, the findings of the last
+/// audit, the money, the recent documents and, while the vault is new, the first steps. It asks
+/// the home service for the figures and reports what the user chose; the dashboard acts on it.
+class DashboardHome : public QWidget {
+    Q_OBJECT
+public:
+    DashboardHome(HomeSummaryService &service, bool isDark, QWidget *parent = nullptr);
+
+    /// Reads the figures again and shows them; a failure shows its text in place of them.
+    QCoro::Task<void> reload();
+    /// Shows the figures (what reload does once they have arrived).
+    void setSummary(const HomeSummary &summary);
+    const std::optional<HomeSummary> &summary() const { return m_summary; }
+
+    /// The figure, row or button with this object name (tests and the walkthrough find them so).
+    QAbstractButton *button(const QString &objectName) const;
+
+    /// "$1,234.50".
+    static QString money(qint64 cents);
+    /// "1 bill" / "2 bills".
+    static QString counted(qint64 n, const QString &one, const QString &many);
+    /// The sentence under the money figures.
+    static QString differenceText(const HomeSummary &summary);
+
+Q_SIGNALS:
+    void focusRequested(HomeFocus focus, const QString &label);
+    /// Opens the findings view; an empty type shows them all.
+    void findingsRequested(const QString &flagType);
+    void runAuditRequested();
+    void uploadRequested(DocumentKind kind);
+    /// A recent document, by its My items id.
+    void documentRequested(const QString &itemId);
+    /// The figures (or the failure) are on screen.
+    void summaryShown();
+
+private:
+    void showBody(QWidget *body);
+    QWidget *buildBody(const HomeSummary &s);
+    QWidget *buildFirstSteps(const HomeSummary &s, QWidget *parent);
+    QWidget *buildStanding(const HomeSummary &s, QWidget *parent);
+    QWidget *buildFindings(const HomeSummary &s, QWidget *parent);
+    QWidget *buildMoney(const HomeSummary &s, QWidget *parent);
+    QWidget *buildRecent(const HomeSummary &s, QWidget *parent);
+
+    HomeSummaryService &m_service;
+    bool m_isDark;
+    QVBoxLayout *m_layout;
+    QWidget *m_body = nullptr;
+    std::optional<HomeSummary> m_summary;
+    quint64 m_generation = 0;
+};

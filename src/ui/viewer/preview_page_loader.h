@@ -1,0 +1,77 @@
+#pragma once
+
+#include "services/pdf/abandonable_job_runner.h"
+#include "services/pdf/preview_image_preparer.h"
+
+#include <QImage>
+#include <QObject>
+#include <QStringList>
+
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class PdfPageRenderer;
+
+/// Prepares the files of a preview in the background, in order, at most two at a time, and keeps
+/// a small window of decoded pages around the page on screen: the others keep only their state and
+/// thumbnail and are prepared again when shown. Results reach the loader only while it exists (the
+/// dialog that owns it is open).
+class PreviewPageLoader : public QObject {
+    Q_OBJECT
+public:
+    enum class State { pending, ready, failed };
+    static constexpr int kDecodedPagesKept = 5;
+    static constexpr int kParallelJobs = 2;
+    static constexpr int kThumbnailSide = 96;
+
+    PreviewPageLoader(QStringList paths, std::shared_ptr<PdfPageRenderer> renderer, AbandonableJobRunner runner,
+                      QObject *parent = nullptr);
+
+    /// Starts preparing every file (once).
+    void start();
+
+    int count() const { return static_cast<int>(m_entries.size()); }
+    const QString &path(int index) const { return m_entries.at(static_cast<size_t>(index)).path; }
+    State state(int index) const { return m_entries.at(static_cast<size_t>(index)).state; }
+    /// The prepared page, or a null image while it is pending or not kept (ask with request()).
+    QImage image(int index) const;
+    QImage thumbnail(int index) const { return m_entries.at(static_cast<size_t>(index)).thumbnail; }
+    /// Files handled at least once.
+    int handledCount() const { return m_handled; }
+    bool allHandled() const { return m_handled == count(); }
+    int decodedPagesHeld() const { return static_cast<int>(m_decoded.size()); }
+
+    /// The page on screen: its image and its neighbours' are prepared first and kept.
+    void setCurrentIndex(int index);
+
+Q_SIGNALS:
+    /// A file's state, thumbnail or image changed.
+    void pageChanged(int index);
+    void allHandledChanged();
+
+private:
+    struct Entry {
+        QString path;
+        State state = State::pending;
+        QImage thumbnail;
+    };
+    void pump();
+    void launch(int index);
+    void finished(int index, PreviewImagePreparer::Prepared result);
+    void keep(int index, QImage image);
+    bool wanted(int index) const;
+
+    std::vector<Entry> m_entries;
+    std::shared_ptr<PdfPageRenderer> m_renderer;
+    AbandonableJobRunner m_runner;
+    bool m_started = false;
+    int m_handled = 0;
+    int m_current = 0;
+    std::deque<int> m_firstPass;
+    std::deque<int> m_urgent;
+    std::set<int> m_inFlight;
+    std::map<int, QImage> m_decoded;
+};

@@ -1,0 +1,553 @@
+// The findings view over a real store: list states, filters from every control, the audit run,
+// deletes, exports and printing, and the flag cards it shows.
+#include "ui/flags_fixture.h"
+#include "models/flag_type_table.h"
+
+#include "services/vault/local_vault_service.h"
+#include "ui/findings/audit_summary_panel.h"
+#include "ui/viewer/file_preview_thumbnail.h"
+#include "ui/findings/filter_calendar_widget.h"
+#include "ui/findings/flag_card.h"
+#include "ui/findings/flag_list_view.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+QList<qint64> shownIds(const FlagsContentWidget &view)
+{
+    QList<qint64> ids;
+    for (const auto &f : view.filteredFlags())
+        ids << f.id;
+    return ids;
+}
+
+QString heading(const FlagsContentWidget &view)
+{
+    return view.findChild<QLabel *>(QStringLiteral("detectedIssuesHeading"))->text();
+}
+
+TEST_F(FlagsFixture, EmptyStoreShowsAllClearBeforeAnyAudit)
+{
+    auto &v = open();
+    EXPECT_EQ(v.listState(), QStringLiteral("empty"));
+    EXPECT_FALSE(v.findChild<QWidget *>(QStringLiteral("flagSearchBar"))->isVisible());
+    EXPECT_FALSE(v.findChild<QPushButton *>(QStringLiteral("walkthrough_export"))->isEnabled());
+    EXPECT_TRUE(v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit"))->isEnabled());
+    EXPECT_EQ(v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit"))->text(), QStringLiteral("Run Audit"));
+}
+
+TEST_F(FlagsFixture, SearchForEobKeepsTypeAndDetailMatchesWhileTyping)
+{
+    addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
+    addFlag({QStringLiteral("EOB_MISMATCH"), QStringLiteral(R"({"reason":"x"})")});
+    addFlag({QStringLiteral("DUPLICATE"), QStringLiteral(R"({"reason":"Same as the Eob of"})")});
+    addFlag({QStringLiteral("DOUBLE_CHARGE"), QStringLiteral(R"({"reason":"twice"})")});
+    auto &v = open();
+    EXPECT_EQ(v.listState(), QStringLiteral("list"));
+    EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (4)"));
+    QTest::keyClicks(v.searchField(), QStringLiteral("eob"));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{3, 2, 1}));
+    EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (3)"));
+    QTest::keyClicks(v.searchField(), QStringLiteral("zz"));
+    ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("noMatch"));
+    v.searchField()->clear();
+    ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 4);
+}
+
+TEST_F(FlagsFixture, DateFilterFromThePickerUsesDayWideExclusiveBounds)
+{
+    const QDate d1(2024, 3, 10);
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(-1), QTime(0, 0))});
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(-1), QTime(12, 0))});
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(3), QTime(0, 0))});
+    auto &v = open();
+    std::optional<QDate> shownStart;
+    v.setDatePicker([&](QWidget *, std::optional<QDate> start, std::optional<QDate>, std::function<void(QList<QDate>)> apply) {
+        shownStart = start;
+        apply({d1.addDays(2), d1}); // any order: the earliest and latest are the bounds
+    });
+    auto *dateButton = v.findChild<QPushButton *>(QStringLiteral("dateFilterButton"));
+    QTest::mouseClick(dateButton, Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{2}));
+    EXPECT_EQ(dateButton->text(), QStringLiteral("Date Filter"));
+    // The picker opens on the chosen range; an empty choice clears it.
+    v.setDatePicker([&](QWidget *, std::optional<QDate> start, std::optional<QDate>, std::function<void(QList<QDate>)> apply) {
+        shownStart = start;
+        apply({});
+    });
+    QTest::mouseClick(dateButton, Qt::LeftButton);
+    EXPECT_EQ(shownStart, std::optional<QDate>(d1));
+    ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 3);
+    EXPECT_EQ(dateButton->text(), QStringLiteral("Filter by Date"));
+}
+
+TEST_F(FlagsFixture, DateFilterButtonOpensTheSharedCalendarOnTheChosenRange)
+{
+    const QDate d1(2024, 3, 10);
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(-1), QTime(12, 0))});
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(5), QTime(9, 0))});
+    auto &v = open();
+    auto *dateButton = v.findChild<QPushButton *>(QStringLiteral("dateFilterButton"));
+    const auto openCalendar = [&]() -> FilterCalendarWidget * {
+        QTest::mouseClick(dateButton, Qt::LeftButton);
+        auto *dialog = v.findChild<QDialog *>(QStringLiteral("filterCalendarDialog"));
+        if (!dialog || !dialog->isVisible() || dialog->accessibleName() != QLatin1String("Filter by Date"))
+            return nullptr;
+        return dialog->findChild<FilterCalendarWidget *>();
+    };
+    FilterCalendarWidget *calendar = openCalendar();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_TRUE(calendar->selectedDates().isEmpty());
+    calendar->_onDaySelected(d1.addDays(2));
+    calendar->_onDaySelected(d1);
+    calendar->_applyFilter();
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{1}));
+    EXPECT_EQ(dateButton->text(), QStringLiteral("Date Filter"));
+    ASSERT_EVENTUALLY(!v.findChild<QDialog *>(QStringLiteral("filterCalendarDialog")));
+
+    // It opens again on the bounds; "Clear" lifts the filter.
+    calendar = openCalendar();
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDates(), (QSet<QDate>{d1, d1.addDays(2)}));
+    calendar->_clearFilter();
+    ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 2);
+    EXPECT_EQ(dateButton->text(), QStringLiteral("Filter by Date"));
+}
+
+TEST_F(FlagsFixture, TypeFilterFromThePanelThatTheMenuDoesNotListStillFilters)
+{
+    addFlag({QStringLiteral("EOB_MISMATCH"), std::nullopt});
+    addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
+    auto &v = open();
+    v.onFilterByType(QStringLiteral("EOB_MISMATCH"));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{1}));
+    auto *menu = v.findChild<QComboBox *>(QStringLiteral("typeMenu"));
+    EXPECT_EQ(menu->currentIndex(), -1);
+    EXPECT_EQ(menu->placeholderText(), QStringLiteral("Filter: EOB Mismatch"));
+    // The empty text clears the filter.
+    v.onFilterByType(QString());
+    ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 2);
+    EXPECT_EQ(menu->placeholderText(), QStringLiteral("Filter: All"));
+    // The menu's own entries.
+    menu->setCurrentIndex(1);
+    Q_EMIT menu->activated(1);
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{2}));
+}
+
+TEST_F(FlagsFixture, SortDateOrdersByIdWhateverTheCreationTimes)
+{
+    addFlag({QStringLiteral("MISSING_EOB"), std::nullopt, QDateTime(QDate(2024, 5, 1), QTime(9, 0))});
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(QDate(2023, 1, 1), QTime(9, 0))});
+    addFlag({QStringLiteral("DOUBLE_CHARGE"), std::nullopt, QDateTime(QDate(2024, 2, 1), QTime(9, 0))});
+    auto &v = open();
+    EXPECT_EQ(shownIds(v), (QList<qint64>{3, 2, 1}));
+    auto *sort = v.findChild<QComboBox *>(QStringLiteral("sortMenu"));
+    sort->setCurrentIndex(1);
+    Q_EMIT sort->activated(1);
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{3, 2, 1})); // DOUBLE_CHARGE, DUPLICATE, MISSING_EOB
+    addFlag({QStringLiteral("AMOUNT_MISMATCH"), std::nullopt});
+    v.setSortBy(QStringLiteral("Type"));
+    v._loadFlags();
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{4, 3, 2, 1}));
+    v.setSortBy(QStringLiteral("Date"));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{4, 3, 2, 1}));
+    EXPECT_EQ(sort->currentText(), QStringLiteral("Sort: Date"));
+}
+
+TEST_F(FlagsFixture, AuditWithNoBillsStartsNothing)
+{
+    auto &v = open();
+    QTest::mouseClick(v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit")), Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("No bills uploaded. Please upload bills before running an audit."));
+    EXPECT_FALSE(v.isRunningAudit());
+    EXPECT_EQ(v.auditStage(), QString());
+    EXPECT_FALSE(v.findChild<QWidget *>(QStringLiteral("auditProgressSection"))->isVisible());
+}
+
+TEST_F(FlagsFixture, AuditRunSuppressesTheEmptyStateThenShowsFlagsAndPanel)
+{
+    addBill(QStringLiteral("2024-03-07"));
+    addBill(QStringLiteral("2024-03-07"));
+    auto &v = open(1280);
+    ASSERT_EQ(v.listState(), QStringLiteral("empty"));
+    int progressCalls = 0;
+    bool emptyShownWhileRunning = false;
+    bool searchShownWhileRunning = false;
+    QString headingWhileRunning;
+    QObject::connect(&v, &FlagsContentWidget::auditProgressed, &v, [&](double, const QString &) {
+        ++progressCalls;
+        emptyShownWhileRunning |= v.listState() == QLatin1String("empty");
+        searchShownWhileRunning |= v.findChild<QWidget *>(QStringLiteral("flagSearchBar"))->isVisible();
+        if (v.listState() == QLatin1String("list") && v.allFlags().empty())
+            headingWhileRunning = heading(v);
+        EXPECT_TRUE(v.isRunningAudit());
+        EXPECT_FALSE(v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit"))->isEnabled());
+        EXPECT_EQ(v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit"))->text(),
+                  QStringLiteral("Running Audit..."));
+    });
+    // Watched before the key press: when the store answers at once the whole run can end inside it.
+    QSignalSpy finished(&v, &FlagsContentWidget::auditFinished);
+    // By keyboard, as a person would.
+    auto *run = v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit"));
+    run->setFocus();
+    QTest::keyClick(run, Qt::Key_Space);
+    ASSERT_EVENTUALLY_EQ_WITHIN(finished.size(), 1, 20000);
+    EXPECT_GT(progressCalls, 2);
+    EXPECT_FALSE(emptyShownWhileRunning);
+    EXPECT_FALSE(searchShownWhileRunning);
+    EXPECT_EQ(headingWhileRunning, QStringLiteral("Detected Issues (0)"));
+    // Two bills without EOBs, and a duplicate pair of them.
+    EXPECT_FALSE(v.isRunningAudit());
+    EXPECT_EQ(v.auditProgress(), 1.0);
+    EXPECT_EQ(v.auditStage(), QStringLiteral("Complete!"));
+    EXPECT_TRUE(v.auditLog().contains(QStringLiteral("✓")));
+    EXPECT_GE(v.allFlags().size(), 2u);
+    ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("list"));
+    EXPECT_TRUE(v.showSummaryPanel());
+    ASSERT_TRUE(v.summaryPanel());
+    EXPECT_TRUE(v.findChild<QWidget *>(QStringLiteral("summaryPanelHolder"))->isVisible());
+    EXPECT_TRUE(v.findChild<QWidget *>(QStringLiteral("auditProgressSection"))->isVisible());
+    EXPECT_EQ(v.findChild<QPushButton *>(QStringLiteral("auditLogToggle"))->text(), QStringLiteral("Hide Audit Log"));
+    EXPECT_EQ(v.totalBills(), 2);
+}
+
+TEST_F(FlagsFixture, PanelOnlyOnWindowsAtLeast1100Wide)
+{
+    addBill();
+    auto &v = open(1000);
+    ASSERT_EQ(window->width(), 1000);
+    QSignalSpy finished(&v, &FlagsContentWidget::auditFinished);
+    v._runAudit();
+    ASSERT_EVENTUALLY_EQ_WITHIN(finished.size(), 1, 20000);
+    auto *holder = v.findChild<QWidget *>(QStringLiteral("summaryPanelHolder"));
+    EXPECT_TRUE(v.showSummaryPanel());
+    EXPECT_EQ(window->width(), 1000); // the run never widens the window
+    EXPECT_FALSE(holder->isVisible());
+    window->resize(1100, 860);
+    ASSERT_EVENTUALLY(holder->isVisible());
+    window->resize(1099, 860);
+    ASSERT_EVENTUALLY(!holder->isVisible());
+    EXPECT_TRUE(v.showSummaryPanel());
+}
+
+TEST_F(FlagsFixture, DeletingAfterConfirmationReloadsAndTheLastShowsAllClear)
+{
+    addFlag({QStringLiteral("DUPLICATE"), QStringLiteral(R"({"reason":"r"})")});
+    auto &v = open();
+    auto *card = v.flagList()->cardForRow(0);
+    ASSERT_TRUE(card);
+    answer = false;
+    QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked.first(), QStringLiteral("Delete Flag|Are you sure you want to delete this \"Duplicate\" flag?\n\n"
+                                            "This action cannot be undone."));
+    QTest::qWait(100);
+    EXPECT_EQ(v.allFlags().size(), 1u);
+    answer = true;
+    QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
+    ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("empty"));
+    EXPECT_TRUE(v.allFlags().empty());
+    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("Flag deleted successfully"));
+}
+
+TEST_F(FlagsFixture, CardsAreNamedByTypeAndBillAndOnlyVisibleOnesExist)
+{
+    std::vector<FlagSpec> flags;
+    for (int i = 0; i < 2000; ++i)
+        flags.push_back({i % 2 ? QStringLiteral("MISSING_EOB") : QStringLiteral("SOMETHING_NEW"), std::nullopt,
+                         QDateTime(QDate(2024, 3, 10), QTime(12, 0)), 100 + i});
+    addFlags(flags);
+    auto &v = open(1280, 860);
+    EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (2000)"));
+    const auto cards = v.flagList()->liveCards();
+    EXPECT_GT(cards.size(), 3);
+    EXPECT_LT(cards.size(), 20);
+    auto *first = v.findChild<FlagCard *>(QStringLiteral("walkthrough_first_flag"));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->flag().id, 2000);
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("Missing EOB, Bill ID: #2099"));
+    auto *second = v.findChild<FlagCard *>(QStringLiteral("flag_1999"));
+    ASSERT_TRUE(second);
+    // A type the table does not know: its own text, grey, "Unknown".
+    EXPECT_EQ(second->typeInfo().title, QStringLiteral("SOMETHING_NEW"));
+    EXPECT_EQ(second->typeInfo().severity, QStringLiteral("Unknown"));
+    EXPECT_EQ(second->typeInfo().cardColour, 0xFF9E9E9Eu);
+    // Scrolling far makes the cards there and drops the first.
+    v.flagList()->cardForRow(1500, true);
+    ASSERT_EVENTUALLY(v.flagList()->cardForRow(1500) != nullptr);
+    EXPECT_EQ(v.findChild<FlagCard *>(QStringLiteral("walkthrough_first_flag")), nullptr);
+    EXPECT_LT(v.flagList()->liveCards().size(), 20);
+}
+
+TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
+{
+    addBill();
+    addFlag({QStringLiteral("MISSING_EOB"),
+             QStringLiteral(R"({"reason":"No EOB","provider":"City Clinic","relatedFilePaths":["/no/such/a.png","/no/b.png","/no/c.png"]})")});
+    auto &v = open();
+    auto *card = v.flagList()->cardForRow(0);
+    ASSERT_TRUE(card);
+    card->headerButton()->setFocus();
+    // A screen reader hears a button that expands, not a check box.
+    QAccessibleInterface *header = QAccessible::queryAccessibleInterface(card->headerButton());
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->role(), QAccessible::Button);
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Missing EOB, Bill ID: #1"));
+    EXPECT_TRUE(header->state().expandable);
+    EXPECT_FALSE(header->state().expanded);
+    EXPECT_FALSE(header->state().checkable);
+    QTest::keyClick(card->headerButton(), Qt::Key_Return);
+    EXPECT_TRUE(card->isExpanded());
+    EXPECT_TRUE(header->state().expanded);
+    ASSERT_EVENTUALLY(card->height() > FlagCard::collapsedHeight + 100);
+    // The comparison ran once: no EOB is stored, so the menu reads "Doesn't Match".
+    ASSERT_EVENTUALLY(card->eobMatchStatus().has_value());
+    EXPECT_EQ(*card->eobMatchStatus(), QStringLiteral("No EOB Found"));
+    EXPECT_EQ(card->comparisonMenu()->currentText(), QStringLiteral("Doesn't Match"));
+    // The third tile opens the preview at the first path with every path.
+    const auto tiles = card->findChildren<FilePreviewThumbnail *>();
+    ASSERT_EQ(tiles.size(), 3);
+    ASSERT_EVENTUALLY_EQ(tiles[2]->state(), FilePreviewThumbnail::State::missing);
+    QTest::mouseClick(tiles[2], Qt::LeftButton);
+    EXPECT_EQ(previews, QStringList{QStringLiteral("Related Files: /no/such/a.png,/no/b.png,/no/c.png")});
+    // No row for the paths themselves.
+    QStringList labels;
+    for (auto *l : card->findChildren<QLabel *>(QStringLiteral("detailLabel")))
+        labels << l->text();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Reason"), QStringLiteral("Provider")}));
+    // A filter pass remakes the card: it comes back open, with the same comparison.
+    QTest::keyClicks(v.searchField(), QStringLiteral("missing"));
+    ASSERT_EVENTUALLY(v.flagList()->cardForRow(0) && v.flagList()->cardForRow(0) != card);
+    auto *again = v.flagList()->cardForRow(0);
+    EXPECT_TRUE(again->isExpanded());
+    EXPECT_EQ(again->eobMatchStatus(), std::optional<QString>(QStringLiteral("No EOB Found")));
+}
+
+TEST_F(FlagsFixture, LineCheckCardsExplainWhyAndWhatToDoByKeyboardAndOnTheBus)
+{
+    addBill();
+    const char *types[] = {"SERVICE_NOT_ON_EOB", "DENIED_SERVICE", "PATIENT_SHARE_MISMATCH"};
+    for (const char *type : types)
+        addFlag({QString::fromLatin1(type), QStringLiteral(R"({"reason":"r","code":"72148"})")});
+    auto &v = open();
+    ASSERT_EVENTUALLY_EQ(int(v.filteredFlags().size()), 3);
+    // Newest first: the patient share card leads.
+    const QStringList titles{QStringLiteral("Patient Share Mismatch"), QStringLiteral("Denied Service"),
+                             QStringLiteral("Service Not on EOB")};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        FlagCard *card = v.flagList()->cardForRow(row, true);
+        ASSERT_TRUE(card);
+        const FlagTypeInfo info = FlagTypeTable::find(card->flag().flagType);
+        EXPECT_EQ(info.title, titles[row]);
+        QAccessibleInterface *header = QAccessible::queryAccessibleInterface(card->headerButton());
+        ASSERT_TRUE(header);
+        EXPECT_EQ(header->role(), QAccessible::Button);
+        EXPECT_EQ(header->text(QAccessible::Name), titles[row] + QStringLiteral(", Bill ID: #1"));
+        card->headerButton()->setFocus();
+        QTest::keyClick(card->headerButton(), Qt::Key_Space);
+        ASSERT_TRUE(card->isExpanded());
+        auto *why = card->findChild<QLabel *>(QStringLiteral("flagWhy"));
+        auto *todo = card->findChild<QLabel *>(QStringLiteral("flagWhatToDo"));
+        ASSERT_TRUE(why && todo);
+        EXPECT_EQ(why->text(), info.why);
+        EXPECT_EQ(todo->text(), info.whatToDo);
+        QAccessibleInterface *todoText = QAccessible::queryAccessibleInterface(todo);
+        ASSERT_TRUE(todoText);
+        EXPECT_EQ(todoText->text(QAccessible::Name), QStringLiteral("What to do"));
+        // No EOB comparison line: these are not the matching stage's findings.
+        EXPECT_EQ(card->comparisonMenu(), nullptr);
+    }
+    // The older types keep their cards without the added texts.
+    addFlag({QStringLiteral("MISSING_EOB"), QStringLiteral(R"({"reason":"r"})")});
+    v._loadFlags();
+    ASSERT_EVENTUALLY_EQ(int(v.filteredFlags().size()), 4);
+    FlagCard *older = v.flagList()->cardForRow(0, true);
+    ASSERT_TRUE(older);
+    older->setExpanded(true, false);
+    EXPECT_EQ(older->findChild<QLabel *>(QStringLiteral("flagWhatToDo")), nullptr);
+
+    // The type menu lists the new types and filters by them.
+    auto *menu = v.findChild<QComboBox *>(QStringLiteral("typeMenu"));
+    ASSERT_TRUE(menu);
+    const int denied = menu->findText(QStringLiteral("Denied Service"));
+    ASSERT_GE(denied, 0);
+    EXPECT_GE(menu->findText(QStringLiteral("Patient Share Mismatch")), 0);
+    EXPECT_GE(menu->findText(QStringLiteral("Service Not on EOB")), 0);
+    menu->setCurrentIndex(denied);
+    Q_EMIT menu->activated(denied);
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{2}));
+}
+
+TEST_F(FlagsFixture, EmptyRelatedFilesShowTheLineWithNothingUnder)
+{
+    addFlag({QStringLiteral("DUPLICATE"), QStringLiteral(R"({"reason":"r","relatedFilePaths":[]})")});
+    auto &v = open();
+    auto *card = v.flagList()->cardForRow(0);
+    ASSERT_TRUE(card);
+    card->setExpanded(true, false);
+    bool line = false;
+    for (auto *l : card->findChildren<QLabel *>())
+        line |= l->text() == QLatin1String("Related Files:");
+    EXPECT_TRUE(line);
+    EXPECT_TRUE(card->findChildren<FilePreviewThumbnail *>().isEmpty());
+    EXPECT_EQ(card->comparisonMenu(), nullptr);
+}
+
+TEST_F(FlagsFixture, ExportWritesThePdfAndOffersToOpenItAndItsFolder)
+{
+    const qint64 bill = addBill();
+    addFlag({QStringLiteral("MISSING_EOB"), QStringLiteral(R"({"reason":"No EOB"})"), QDateTime::currentDateTime(), bill});
+    services.context.setToastTimeScale(0.05);
+    auto &v = open();
+    auto *button = v.findChild<QPushButton *>(QStringLiteral("walkthrough_export"));
+    ASSERT_TRUE(button->isEnabled());
+    QSignalSpy done(&v, &FlagsContentWidget::exportFinished);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(v.isExporting());
+    EXPECT_FALSE(button->isEnabled());
+    ASSERT_EVENTUALLY_EQ_WITHIN(done.size(), 1, 20000);
+    const QString path = done.first().first().toString();
+    EXPECT_EQ(path, QDir(LocalVaultService(services.prefs()).getExportsDir()).filePath(QStringLiteral("AllDates__Summary.pdf")));
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    ASSERT_EVENTUALLY(notices().startsWith(QStringLiteral("✅ Export Complete: ")));
+    ActionNotice::current(window.get())->actionButton()->click();
+    EXPECT_EQ(opened, QStringList{path});
+    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("📂 Open export folder?"));
+    ActionNotice::current(window.get())->actionButton()->click();
+    EXPECT_EQ(opened.last(), LocalVaultService(services.prefs()).getExportsDir());
+    ASSERT_EVENTUALLY(!v.isExporting());
+    EXPECT_TRUE(button->isEnabled());
+}
+
+TEST_F(FlagsFixture, PrintHandsTheLatestVisitDateSummaryToThePrintDialog)
+{
+    addBill(QStringLiteral("2024-01-05"));
+    addBill(QStringLiteral("2024-03-07"));
+    addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
+    auto &v = open();
+    v.printLatestDateSummary();
+    ASSERT_EVENTUALLY_EQ_WITHIN(printed.size(), 1, 20000);
+    EXPECT_EQ(printed.first(), QDir(LocalVaultService(services.prefs()).getSummariesDir())
+                                   .filePath(QStringLiteral("2024-03-07__Summary.pdf")));
+    EXPECT_TRUE(QFile::exists(printed.first()));
+}
+
+TEST_F(FlagsFixture, PrintWithoutVisitsSaysSo)
+{
+    addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
+    auto &v = open();
+    v.printLatestDateSummary();
+    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("No visit dates found"));
+    EXPECT_TRUE(printed.isEmpty());
+}
+
+} // namespace
+
+// ---- screenshots -------------------------------------------------------------------------------
+// Writes PNGs of the view, a card of each type, the panel and the chart in both themes when
+// TALLYWICK_SCREENSHOT_DIR names a folder.
+
+#include "design_system/app_theme.h"
+#include "ui/findings/flag_distribution_chart.h"
+
+namespace {
+
+const std::vector<FlagSpec> &everyType()
+{
+    static const std::vector<FlagSpec> flags{
+        {QStringLiteral("MISSING_EOB"), QStringLiteral(R"({"reason":"No EOB found within 3 days of the service date","provider":"City Clinic","billDate":"2024-03-07","amount":125.0,"relatedFilePaths":["/no/such/bill.png"]})")},
+        {QStringLiteral("EOB_MISMATCH"), QStringLiteral(R"({"reason":"Billed amount differs from the EOB by more than the tolerance","billAmount":434.56,"eobAmounts":[300.0,25.5],"eobMatchStatus":"Doesn't Match","providerMismatch":false})")},
+        {QStringLiteral("DUPLICATE"), QStringLiteral(R"({"reason":"Same description within 3 days","description":"Office visit","duplicateCount":2,"duplicateBillIds":[1,2]})")},
+        {QStringLiteral("DOUBLE_CHARGE"), QStringLiteral(R"({"reason":"Same amount charged within 3 days","amount":434.56,"doubleChargeCount":2,"doubleChargeBillIds":[1,2]})")},
+        {QStringLiteral("UNBUNDLING_SUSPECT"), QStringLiteral(R"({"reason":"Codes that must not be billed together","ruleId":"R-100","code1":"99213","code2":"36415","description":"Venipuncture bundled into office visit","ruleSource":"rules.csv","billCodes":["99213","36415"],"billCodeType":"CPT"})")},
+        {QStringLiteral("AMOUNT_MISMATCH"), QStringLiteral(R"({"reason":"Amount differs from the EOB"})")},
+        {QStringLiteral("DUPLICATE_SUSPECT"), QStringLiteral(R"({"reason":"Similar bills"})")},
+        {QStringLiteral("PATIENT_SHARE_MISMATCH"), QStringLiteral(R"({"reason":"The bill asks more than the EOB(s) say the patient owes","amountDue":125.0,"eobPatientShare":30.0,"difference":95.0,"tolerance":25.0,"services":["99214","81001"],"billDate":"2024-04-02","billProvider":"Lakeside Labs","billFile":"/no/such/bill.png","eobFiles":["/no/such/eob.png"],"relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
+        {QStringLiteral("DENIED_SERVICE"), QStringLiteral(R"({"reason":"The insurer marked this service as denied","code":"72148","billedAmount":1850.0,"remark":"CO-197 Precertification absent","appealDeadline":"2024-11-20","serviceDate":"2024-05-14","payer":"Crescent Health","eobFile":"/no/such/eob.png","relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
+        {QStringLiteral("SERVICE_NOT_ON_EOB"), QStringLiteral(R"({"reason":"The bill lists a service that no line of its EOB(s) shows","code":"87880","charge":null,"billDate":"2024-06-03","billProvider":"Birch Family Medicine","eobFiles":["/no/such/eob.png"],"relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
+        {QStringLiteral("LEGACY_TYPE"), std::nullopt},
+    };
+    return flags;
+}
+
+class FlagsScreens : public FlagsFixture {
+protected:
+    void shootTheme(const QString &dir, bool dark)
+    {
+        AppTheme::apply(dark);
+        const QString prefix = dir + (dark ? QStringLiteral("/dark_") : QStringLiteral("/light_"));
+        auto &v = open(1400, 900);
+        QSignalSpy finished(&v, &FlagsContentWidget::auditFinished);
+        v._runAudit();
+        QTest::qWait(150);
+        window->grab().save(prefix + QStringLiteral("flags_running.png"));
+        ASSERT_EVENTUALLY_EQ_WITHIN(finished.size(), 1, 30000);
+        QTest::qWait(2200); // tiles, chart and insights have entered
+        window->grab().save(prefix + QStringLiteral("flags_after_audit.png"));
+        if (v.summaryPanel()) {
+            v.summaryPanel()->grab().save(prefix + QStringLiteral("summary_panel.png"));
+            v.summaryPanel()->chart()->grab().save(prefix + QStringLiteral("distribution_chart.png"));
+        }
+        // A card of each type, open.
+        TestDatabase::await(db().run([](SqlConnection &c) { c.execute(QStringLiteral("DELETE FROM flags_local")); }));
+        addFlags(everyType());
+        v._loadFlags();
+        ASSERT_EVENTUALLY_EQ(int(v.filteredFlags().size()), int(everyType().size()));
+        QTest::qWait(100);
+        window->grab().save(prefix + QStringLiteral("flags_list.png"));
+        for (int row = 0; row < v.flagList()->count(); ++row) {
+            FlagCard *card = v.flagList()->cardForRow(row, true);
+            QTest::qWait(50);
+            card = v.flagList()->cardForRow(row);
+            ASSERT_TRUE(card);
+            card->setExpanded(true, false);
+            QTest::qWait(400);
+            card = v.flagList()->cardForRow(row);
+            card->grab().save(prefix + QStringLiteral("card_") + card->flag().flagType.toLower() + QStringLiteral(".png"));
+        }
+        v.searchField()->setText(QStringLiteral("no such text"));
+        ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("noMatch"));
+        window->grab().save(prefix + QStringLiteral("flags_no_match.png"));
+        window.reset();
+    }
+};
+
+TEST_F(FlagsScreens, ViewCardsPanelAndChartInBothThemes)
+{
+    const QString dir = qEnvironmentVariable("TALLYWICK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set TALLYWICK_SCREENSHOT_DIR to write the screenshots";
+    QDir().mkpath(dir);
+    addBill(QStringLiteral("2024-03-07"));
+    addBill(QStringLiteral("2024-03-08"));
+    addBill(QStringLiteral("2024-04-02"), QStringLiteral("Lakeside Labs"), 9900);
+    // A bill whose EOB denies one service, leaves another out and owes less than the bill asks.
+    TestDatabase::await(db().run([](SqlConnection &c) {
+        c.exec(QStringLiteral("INSERT INTO bills_local (visit_date_full, provider, amount_cents, codes, source_path, "
+                              "amount_due_cents) VALUES ('2024-04-02', 'Lakeside Labs', 26500, '99214, 81001, 87880', "
+                              "'/vault/lakeside.pdf', 26500)"));
+        c.exec(QStringLiteral(
+            "INSERT INTO eobs_local (visit_date_full, structured_lines_json, source_path) VALUES ('2024-04-02', "
+            "'{\"provider\":\"Lakeside Labs\",\"totalAmount\":265.0,\"lines\":["
+            "{\"date\":\"2024-04-02\",\"code\":\"99214\",\"billed\":22000,\"allowed\":15000,\"paid\":12000,\"patient_responsibility\":3000},"
+            "{\"date\":\"2024-04-02\",\"code\":\"81001\",\"billed\":4500,\"allowed\":0,\"paid\":0,\"patient_responsibility\":4500}]}', "
+            "'/vault/lakeside-eob.pdf')"));
+    }));
+    for (bool dark : {false, true})
+        shootTheme(dir, dark);
+    AppTheme::apply(false);
+}
+
+} // namespace
