@@ -3,8 +3,8 @@
 #include "database/app_database.h"
 #include "database/daos/bills_dao.h"
 #include "harness/memory_credential_store.h"
-#include "services/security/keychain_service.h"
 #include "harness/sync_wait.h"
+#include "services/security/keychain_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +14,7 @@
 
 namespace {
 
-template <typename T>
-QCoro::Task<T> awaitFuture(QFuture<T> future)
+template <typename T> QCoro::Task<T> awaitFuture(QFuture<T> future)
 {
     co_return co_await future;
 }
@@ -23,7 +22,7 @@ QCoro::Task<T> awaitFuture(QFuture<T> future)
 struct Store {
     QTemporaryDir dir;
     std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
-    KeychainService keychain{credentials};
+    KeychainService keychain {credentials};
     std::unique_ptr<AppDatabase> db;
 
     void open()
@@ -39,8 +38,12 @@ struct Store {
 BillsLocalCompanion makeBill(int i, const QString &rawText = {})
 {
     BillsLocalCompanion b;
-    b.visitDateFull = QStringLiteral("2024-%1-%2").arg(1 + i % 12, 2, 10, QLatin1Char('0')).arg(1 + i % 28, 2, 10, QLatin1Char('0'));
-    b.sourcePath = QStringLiteral("/home/user/Documents/Tallywick/_BillingDocs/%1/bill_%2.pdf").arg(b.visitDateFull.value().value()).arg(i);
+    b.visitDateFull = QStringLiteral("2024-%1-%2")
+                          .arg(1 + i % 12, 2, 10, QLatin1Char('0'))
+                          .arg(1 + i % 28, 2, 10, QLatin1Char('0'));
+    b.sourcePath = QStringLiteral("/home/user/Documents/Tallywick/_BillingDocs/%1/bill_%2.pdf")
+                       .arg(b.visitDateFull.value().value())
+                       .arg(i);
     b.provider = QStringLiteral("Provider %1 Medical Group").arg(i % 97);
     b.amountCents = qint64(1000 + (i * 7919) % 500000);
     b.description = QStringLiteral("Office visit %1").arg(i % 13);

@@ -3,12 +3,12 @@
 // 10,000 EOBs with service lines, and the rules stage alone with 100,000 rules over 10,000 bills.
 #include "database/app_database.h"
 #include "database/tables.h"
-#include "models/eob_fields.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
+#include "models/eob_fields.h"
+#include "services/app/notification_service.h"
 #include "services/audit/audit_service.h"
 #include "services/security/keychain_service.h"
-#include "services/app/notification_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -37,12 +37,14 @@ namespace {
 class BenchStore {
 public:
     BenchStore()
-        : m_credentials(std::make_shared<MemoryCredentialStore>()), m_keychain(m_credentials),
-          m_prefsStore(std::make_shared<MemoryKeyValueStore>()), m_notifications(PrefsService(m_prefsStore))
+        : m_credentials(std::make_shared<MemoryCredentialStore>()),
+          m_keychain(m_credentials),
+          m_prefsStore(std::make_shared<MemoryKeyValueStore>()),
+          m_notifications(PrefsService(m_prefsStore))
     {
         const QString root = m_dir.path();
         PrefsService(m_prefsStore).setRootDirOverride(root);
-        m_db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &m_keychain});
+        m_db = std::make_unique<AppDatabase>(AppDatabaseOptions {{}, [root] { return root; }, &m_keychain});
     }
 
     AppDatabase &db() { return *m_db; }
@@ -94,7 +96,10 @@ const QStringList kProviders = [] {
     return list;
 }();
 
-QString dateText(const QDate &d) { return d.toString(Qt::ISODate); }
+QString dateText(const QDate &d)
+{
+    return d.toString(Qt::ISODate);
+}
 
 void runWholeAudit(benchmark::State &state, BenchStore &store)
 {
@@ -177,11 +182,12 @@ void BM_WholeAudit_2000BillsVs2000Eobs(benchmark::State &state)
             doc["totalAmount"] = static_cast<double>(cents) / 100.0;
             row.structuredLinesJson = QString::fromStdString(doc.dump());
         }
-        row.rawText = QStringLiteral("EXPLANATION OF BENEFITS\nClaim 2024-%1\nPROVIDER: %2\nBilled $%3\nPlan paid $%4\n")
-                          .arg(i)
-                          .arg(provider)
-                          .arg(QString::number(static_cast<double>(cents) / 100.0, 'f', 2))
-                          .arg(QString::number(static_cast<double>(cents) / 200.0, 'f', 2));
+        row.rawText
+            = QStringLiteral("EXPLANATION OF BENEFITS\nClaim 2024-%1\nPROVIDER: %2\nBilled $%3\nPlan paid $%4\n")
+                  .arg(i)
+                  .arg(provider)
+                  .arg(QString::number(static_cast<double>(cents) / 100.0, 'f', 2))
+                  .arg(QString::number(static_cast<double>(cents) / 200.0, 'f', 2));
         row.sourcePath = QStringLiteral("/vault/eob-%1.pdf").arg(i);
         eobs.push_back(std::move(row));
     }
@@ -198,14 +204,14 @@ void fillBillsAndEobs(BenchStore &store)
     std::mt19937 rng(4);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const QDate start(2024, 1, 1);
-    const QStringList codePool{QStringLiteral("99213"), QStringLiteral("80053"), QStringLiteral("85025"),
-                               QStringLiteral("36415"), QStringLiteral("93000"), QStringLiteral("71046")};
+    const QStringList codePool {QStringLiteral("99213"), QStringLiteral("80053"), QStringLiteral("85025"),
+        QStringLiteral("36415"), QStringLiteral("93000"), QStringLiteral("71046")};
     std::vector<BillsLocalCompanion> bills;
     std::vector<EobsLocalCompanion> eobs;
     for (int i = 0; i < 10000; ++i) {
         const QDate date = start.addDays(pick(365));
         const QString provider = kProviders[pick(kProviders.size())];
-        const QStringList codes{codePool[pick(3)], codePool[3 + pick(3)]};
+        const QStringList codes {codePool[pick(3)], codePool[3 + pick(3)]};
         const qint64 charge = 5000 + pick(400) * 25;
         BillsLocalCompanion bill;
         bill.visitDateFull = dateText(date);
@@ -279,7 +285,8 @@ void BM_RulesStage_100000RulesOver10000Bills(benchmark::State &state)
     // 100,000 rules in two CSV files and one JSON file.
     const QString rulesDir = store.vault().getRulesDir();
     for (int f = 0; f < 3; ++f) {
-        QFile file(QDir(rulesDir).filePath(f < 2 ? QStringLiteral("pairs-%1.csv").arg(f) : QStringLiteral("pairs.json")));
+        QFile file(
+            QDir(rulesDir).filePath(f < 2 ? QStringLiteral("pairs-%1.csv").arg(f) : QStringLiteral("pairs.json")));
         if (!file.open(QIODevice::WriteOnly)) {
             state.SkipWithError("cannot write the rule files");
             return;

@@ -7,11 +7,11 @@
 #include "database/tables.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
+#include "services/app/notification_service.h"
 #include "services/audit/audit_service.h"
 #include "services/audit/code_pair_edit_index.h"
 #include "services/audit/code_pair_edit_reader.h"
 #include "services/security/keychain_service.h"
-#include "services/app/notification_service.h"
 #include "support/code_pair_edit_files.h"
 
 #include <benchmark/benchmark.h>
@@ -32,12 +32,14 @@ constexpr qint64 kRows = 2'000'000;
 class BenchVault {
 public:
     BenchVault()
-        : m_credentials(std::make_shared<MemoryCredentialStore>()), m_keychain(m_credentials),
-          m_prefsStore(std::make_shared<MemoryKeyValueStore>()), m_notifications(PrefsService(m_prefsStore))
+        : m_credentials(std::make_shared<MemoryCredentialStore>()),
+          m_keychain(m_credentials),
+          m_prefsStore(std::make_shared<MemoryKeyValueStore>()),
+          m_notifications(PrefsService(m_prefsStore))
     {
         const QString root = m_dir.path();
         PrefsService(m_prefsStore).setRootDirOverride(root);
-        m_db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &m_keychain});
+        m_db = std::make_unique<AppDatabase>(AppDatabaseOptions {{}, [root] { return root; }, &m_keychain});
         m_rulesDir = vault().getRulesDir();
         m_text = QDir(m_rulesDir).filePath(QStringLiteral("invented-edits.txt"));
         CodePairEditFiles::writeGenerated(m_text, kRows);
@@ -69,9 +71,15 @@ private:
                 row.visitDateFull = QStringLiteral("2024-0%1-15").arg(1 + i % 9);
                 const int c1 = 10000 + (i * 37) % 50000;
                 const int c2 = 10000 + (c1 - 10000 + 1 + (i % 40) * 211) % 89999;
-                row.codes = QStringLiteral("%1%2, %3, 99213").arg(c1).arg(i % 3 == 0 ? QStringLiteral("-59") : QString()).arg(c2);
+                row.codes = QStringLiteral("%1%2, %3, 99213")
+                                .arg(c1)
+                                .arg(i % 3 == 0 ? QStringLiteral("-59") : QString())
+                                .arg(c2);
                 row.codeType = QStringLiteral("CPT");
-                row.rawText = QStringLiteral("Invented bill %1\n%2  Service  $120.00\n%3  Service  $80.00\n").arg(i).arg(c1).arg(c2);
+                row.rawText = QStringLiteral("Invented bill %1\n%2  Service  $120.00\n%3  Service  $80.00\n")
+                                  .arg(i)
+                                  .arg(c1)
+                                  .arg(c2);
                 row.sourcePath = QStringLiteral("/vault/bill-%1.pdf").arg(i);
                 Tables::insertBill(c, row);
             }
@@ -158,10 +166,16 @@ void wholeAudit(benchmark::State &state, bool indexed)
     state.counters["flags"] = double(vault().flagCount());
 }
 
-void BM_WholeAudit_ParsesTheFile(benchmark::State &state) { wholeAudit(state, false); }
+void BM_WholeAudit_ParsesTheFile(benchmark::State &state)
+{
+    wholeAudit(state, false);
+}
 BENCHMARK(BM_WholeAudit_ParsesTheFile)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
-void BM_WholeAudit_FromTheIndex(benchmark::State &state) { wholeAudit(state, true); }
+void BM_WholeAudit_FromTheIndex(benchmark::State &state)
+{
+    wholeAudit(state, true);
+}
 BENCHMARK(BM_WholeAudit_FromTheIndex)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 void BM_ReadText(benchmark::State &state)

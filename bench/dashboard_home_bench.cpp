@@ -4,12 +4,12 @@
 // once the figures are there (built, laid out and painted in a 1280 x 820 window).
 #include "database/app_database.h"
 #include "database/tables.h"
+#include "design_system/app_theme.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
+#include "services/app/theme_service.h"
 #include "services/home/home_summary_service.h"
 #include "services/security/keychain_service.h"
-#include "services/app/theme_service.h"
-#include "design_system/app_theme.h"
 #include "ui/home/dashboard_home.h"
 
 #include <benchmark/benchmark.h>
@@ -51,32 +51,33 @@ QString pageText(int i)
 struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
-    KeychainService keychain{credentials};
+    KeychainService keychain {credentials};
     std::unique_ptr<AppDatabase> db;
 
     Fixture()
     {
         const QString root = dir.path();
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions {{}, [root] { return root; }, &keychain});
         QFuture<void> filled = db->transaction([](SqlConnection &c) {
             const QDate first(2023, 1, 1);
             for (int i = 0; i < kBills; ++i) {
                 const QDate day = first.addDays(i % 700);
                 BillsLocalCompanion row;
                 row.visitDateFull = day.toString(Qt::ISODate);
-                row.provider = i % 9 == 0 ? std::optional<QString>() : std::optional<QString>(QStringLiteral("Riverside Clinic"));
+                row.provider = i % 9 == 0 ? std::optional<QString>()
+                                          : std::optional<QString>(QStringLiteral("Riverside Clinic"));
                 row.amountCents = qint64(10000 + i % 5000);
                 row.codes = QStringLiteral("99213, 36415");
                 row.sourcePath = QStringLiteral("/vault/bills/statement-%1.pdf").arg(i);
                 row.rawText = pageText(i);
-                row.parsedFieldsJson =
-                    QStringLiteral(R"({"provider":"Riverside Clinic","codeType":"CPT","codes":"99213, 36415",)"
-                                   R"("amountCents":%1,"detectedDate":"%2T00:00:00.000","description":"Office visit",)"
-                                   R"("visitName":null,"amountDueCents":%3%4})")
-                        .arg(10000 + i % 5000)
-                        .arg(day.toString(Qt::ISODate))
-                        .arg(2000 + i % 3000)
-                        .arg(i % 50 == 0 ? QStringLiteral(R"(,"notRead":true)") : QString());
+                row.parsedFieldsJson = QStringLiteral(
+                    R"({"provider":"Riverside Clinic","codeType":"CPT","codes":"99213, 36415",)"
+                    R"("amountCents":%1,"detectedDate":"%2T00:00:00.000","description":"Office visit",)"
+                    R"("visitName":null,"amountDueCents":%3%4})")
+                                           .arg(10000 + i % 5000)
+                                           .arg(day.toString(Qt::ISODate))
+                                           .arg(2000 + i % 3000)
+                                           .arg(i % 50 == 0 ? QStringLiteral(R"(,"notRead":true)") : QString());
                 row.importedAt = QDateTime(first, QTime(8, 0)).addSecs(qint64(i) * 300);
                 Tables::insertBill(c, row);
             }
@@ -85,15 +86,15 @@ struct Fixture {
                 EobsLocalCompanion row;
                 row.visitDateFull = day.toString(Qt::ISODate);
                 row.rawText = pageText(i);
-                row.structuredLinesJson =
-                    QStringLiteral(R"({"provider":"Riverside Clinic","totalAmount":%1,"lines":[{"payer":"Acme Health",)"
-                                   R"("date":"%2","allowed":9000,"paid":7000,"patient_responsibility":%3,"code":"99213",)"
-                                   R"("description":"Office visit","billed":%4}],"payer":"Acme Health",)"
-                                   R"("patientResponsibility":%3})")
-                        .arg(double(10000 + i % 5000) / 100.0)
-                        .arg(day.toString(Qt::ISODate))
-                        .arg(1500 + i % 2000)
-                        .arg(10000 + i % 5000);
+                row.structuredLinesJson = QStringLiteral(
+                    R"({"provider":"Riverside Clinic","totalAmount":%1,"lines":[{"payer":"Acme Health",)"
+                    R"("date":"%2","allowed":9000,"paid":7000,"patient_responsibility":%3,"code":"99213",)"
+                    R"("description":"Office visit","billed":%4}],"payer":"Acme Health",)"
+                    R"("patientResponsibility":%3})")
+                                              .arg(double(10000 + i % 5000) / 100.0)
+                                              .arg(day.toString(Qt::ISODate))
+                                              .arg(1500 + i % 2000)
+                                              .arg(10000 + i % 5000);
                 row.sourcePath = QStringLiteral("/vault/eobs/eob-%1.pdf").arg(i);
                 row.importedAt = QDateTime(first, QTime(9, 0)).addSecs(qint64(i) * 700);
                 Tables::insertEob(c, row);

@@ -69,8 +69,7 @@ QCoro::Task<void> finished(QFuture<void> future)
 {
     co_await future;
 }
-template <typename T>
-QCoro::Task<T> result(QFuture<T> future)
+template <typename T> QCoro::Task<T> result(QFuture<T> future)
 {
     co_return co_await future;
 }
@@ -79,14 +78,14 @@ QCoro::Task<T> result(QFuture<T> future)
 struct Vault {
     QTemporaryDir dir;
     std::shared_ptr<MemoryCredentialStore> store = std::make_shared<MemoryCredentialStore>();
-    KeychainService keychain{store};
+    KeychainService keychain {store};
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<FileItemService> service;
 
     Vault()
     {
         const QString root = dir.path();
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions {{}, [root] { return root; }, &keychain});
         QFuture<void> filled = db->transaction([](SqlConnection &c) {
             for (int i = 0; i < kItems; ++i)
                 Tables::insertBill(c, bill(i));
@@ -150,8 +149,8 @@ void BM_SearchAllAfterChange(benchmark::State &state)
         state.PauseTiming();
         QCoro::waitFor(service.incrementViews(QStringLiteral("7")));
         state.ResumeTiming();
-        const QList<FileItem> sorted =
-            FileItemService::sortItems(QCoro::waitFor(service.searchItems(QString())), QStringLiteral("upload_date_desc"));
+        const QList<FileItem> sorted = FileItemService::sortItems(
+            QCoro::waitFor(service.searchItems(QString())), QStringLiteral("upload_date_desc"));
         benchmark::DoNotOptimize(sorted.constData());
     }
 }
@@ -182,8 +181,8 @@ BENCHMARK(BM_ReadRowsOnly)->Unit(benchmark::kMillisecond);
 // The service's share: turning the rows into items.
 void BM_RowsToItemsOnly(benchmark::State &state)
 {
-    QFuture<std::vector<BillsLocalData>> read =
-        Vault::get().db->run([](SqlConnection &c) { return Tables::selectBills(c); });
+    QFuture<std::vector<BillsLocalData>> read
+        = Vault::get().db->run([](SqlConnection &c) { return Tables::selectBills(c); });
     const std::vector<BillsLocalData> rows = QCoro::waitFor(result(read));
     for (auto _ : state) {
         QList<FileItem> items;

@@ -4,12 +4,12 @@
 // Run the memory case on its own (--benchmark_filter=Peak) so the peak is its own.
 #include "design_system/app_theme.h"
 #include "models/file_item.h"
+#include "ui/preview_fixtures.h"
 #include "ui/viewer/file_preview_dialog.h"
 #include "ui/viewer/image_viewer_dialog.h"
 #include "ui/viewer/preview_page_loader.h"
 #include "ui/viewer/preview_pager.h"
 #include "ui/viewer/zoom_pan_view.h"
-#include "ui/preview_fixtures.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,8 +25,7 @@
 namespace {
 
 /// Runs the event loop until the condition holds; false on timeout.
-template <typename Predicate>
-bool waitFor(Predicate predicate, int timeoutMs)
+template <typename Predicate> bool waitFor(Predicate predicate, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
@@ -102,7 +101,8 @@ QStringList batch(int n)
     QStringList files;
     for (int i = 0; i < n; ++i) {
         const QString &source = sources[i % 4];
-        const QString path = fixture(QStringLiteral("batch_%1_%2").arg(n).arg(i) + source.mid(source.lastIndexOf(QLatin1Char('.'))));
+        const QString path
+            = fixture(QStringLiteral("batch_%1_%2").arg(n).arg(i) + source.mid(source.lastIndexOf(QLatin1Char('.'))));
         if (!QFile::exists(path))
             QFile::copy(source, path);
         files << path;
@@ -162,7 +162,10 @@ void BM_ImageViewer_OnePagePdf_TapToFirstPagePainted(benchmark::State &state)
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_ImageViewer_OnePagePdf_TapToFirstPagePainted)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ImageViewer_OnePagePdf_TapToFirstPagePainted)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
 
 void BM_BatchPreview_8Files(benchmark::State &state)
 {

@@ -4,12 +4,12 @@
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
-#include "services/security/keychain_service.h"
 #include "services/app/notification_service.h"
 #include "services/app/theme_service.h"
-#include "ui/shell/app_context.h"
+#include "services/security/keychain_service.h"
 #include "ui/findings/flag_list_view.h"
 #include "ui/findings/flags_content_widget.h"
+#include "ui/shell/app_context.h"
 
 #include <benchmark/benchmark.h>
 
@@ -35,22 +35,33 @@ QString details(int i)
 {
     switch (i % 5) {
     case 0:
-        return QStringLiteral(R"({"reason":"No EOB found within 3 days of the service date","provider":"Springfield )"
-                              R"(General Hospital","billDate":"2024-03-%1","amount":%2.0,"relatedFilePaths":["/v/b%3.pdf"]})")
-            .arg(1 + i % 28, 2, 10, QLatin1Char('0')).arg(100 + i % 900).arg(i);
+        return QStringLiteral(
+            R"({"reason":"No EOB found within 3 days of the service date","provider":"Springfield )"
+            R"(General Hospital","billDate":"2024-03-%1","amount":%2.0,"relatedFilePaths":["/v/b%3.pdf"]})")
+            .arg(1 + i % 28, 2, 10, QLatin1Char('0'))
+            .arg(100 + i % 900)
+            .arg(i);
     case 1:
         return QStringLiteral(R"({"reason":"Amount differs from the EOB","billAmount":%1.0,"eobAmounts":[%2.0,12.5],)"
-                              R"("eobMatchStatus":"Doesn't Match","providerMismatch":false})").arg(200 + i % 50).arg(180 + i % 40);
+                              R"("eobMatchStatus":"Doesn't Match","providerMismatch":false})")
+            .arg(200 + i % 50)
+            .arg(180 + i % 40);
     case 2:
-        return QStringLiteral(R"({"reason":"Same description within 3 days","duplicateCount":2,"duplicateBillIds":[%1,%2]})")
-            .arg(i).arg(i + 1);
+        return QStringLiteral(
+            R"({"reason":"Same description within 3 days","duplicateCount":2,"duplicateBillIds":[%1,%2]})")
+            .arg(i)
+            .arg(i + 1);
     case 3:
-        return QStringLiteral(R"({"reason":"Same amount within 3 days","doubleChargeCount":2,"doubleChargeBillIds":[%1,%2]})")
-            .arg(i).arg(i + 2);
+        return QStringLiteral(
+            R"({"reason":"Same amount within 3 days","doubleChargeCount":2,"doubleChargeBillIds":[%1,%2]})")
+            .arg(i)
+            .arg(i + 2);
     default:
-        return QStringLiteral(R"({"reason":"Codes that must not be billed together","ruleId":"NCCI-%1","code1":"99213",)"
-                              R"("code2":"36415","description":"Office visit with venipuncture","ruleSource":"ncci.csv",)"
-                              R"("billCodes":["99213","36415","80053"],"billCodeType":"CPT"})").arg(i % 300);
+        return QStringLiteral(
+            R"({"reason":"Codes that must not be billed together","ruleId":"NCCI-%1","code1":"99213",)"
+            R"("code2":"36415","description":"Office visit with venipuncture","ruleSource":"ncci.csv",)"
+            R"("billCodes":["99213","36415","80053"],"billCodeType":"CPT"})")
+            .arg(i % 300);
     }
 }
 
@@ -70,18 +81,18 @@ void waitUntil(const std::function<bool()> &done)
 struct Fixture {
     QTemporaryDir dir;
     std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
-    KeychainService keychain{credentials};
+    KeychainService keychain {credentials};
     std::unique_ptr<AppDatabase> db;
     std::shared_ptr<MemoryKeyValueStore> kv = std::make_shared<MemoryKeyValueStore>();
-    ThemeService theme{PrefsService(kv)};
-    NotificationService notifications{PrefsService(kv)};
-    AppContext context{theme, notifications, PrefsService(kv)};
+    ThemeService theme {PrefsService(kv)};
+    NotificationService notifications {PrefsService(kv)};
+    AppContext context {theme, notifications, PrefsService(kv)};
 
     Fixture()
     {
         const QString root = dir.path();
         PrefsService(kv).setRootDirOverride(root);
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions {{}, [root] { return root; }, &keychain});
         QFuture<void> filled = db->transaction([](SqlConnection &c) {
             for (int i = 0; i < kFlags; ++i) {
                 FlagsLocalCompanion row;
@@ -138,7 +149,7 @@ void BM_FilterKeystrokeToRepaint(benchmark::State &state)
     OpenView open(f);
     waitUntil([&] { return open.loaded(); });
     open.window.repaint();
-    const QStringList texts{QStringLiteral("e"), QStringLiteral("eo"), QStringLiteral("eob"), QStringLiteral("eo")};
+    const QStringList texts {QStringLiteral("e"), QStringLiteral("eo"), QStringLiteral("eob"), QStringLiteral("eo")};
     int i = 0;
     int shown = 0;
     for (auto _ : state) {

@@ -6,15 +6,15 @@
 #include "database/tables.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
-#include "services/documents/file_item_service.h"
-#include "services/security/keychain_service.h"
 #include "services/app/notification_service.h"
 #include "services/app/theme_service.h"
-#include "ui/shell/app_context.h"
-#include "ui/shell/dashboard_screen.h"
+#include "services/documents/file_item_service.h"
+#include "services/security/keychain_service.h"
 #include "ui/documents/file_items_view.h"
 #include "ui/documents/my_items_section.h"
 #include "ui/documents/thumbnail_loader.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/dashboard_screen.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,7 +48,11 @@ void writePhoto(const QString &path, int seed)
     f.setPixelSize(34);
     p.setFont(f);
     for (int line = 0; line < 24; ++line)
-        p.drawText(80, 90 + line * 44, QStringLiteral("Line %1  CPT 99%2  Office visit   $%3.00").arg(line).arg(200 + line).arg(100 + seed + line));
+        p.drawText(80, 90 + line * 44,
+            QStringLiteral("Line %1  CPT 99%2  Office visit   $%3.00")
+                .arg(line)
+                .arg(200 + line)
+                .arg(100 + seed + line));
     p.end();
     for (int y = 0; y < image.height(); y += 3) {
         auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
@@ -61,7 +65,7 @@ void writePhoto(const QString &path, int seed)
 struct Vault {
     QTemporaryDir dir;
     std::shared_ptr<MemoryCredentialStore> credentials = std::make_shared<MemoryCredentialStore>();
-    KeychainService keychain{credentials};
+    KeychainService keychain {credentials};
     std::unique_ptr<AppDatabase> db;
     std::unique_ptr<FileItemService> service;
 
@@ -74,7 +78,7 @@ struct Vault {
             photos << root + QStringLiteral("/photos/photo_%1.jpg").arg(i);
             writePhoto(photos.last(), i);
         }
-        db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
+        db = std::make_unique<AppDatabase>(AppDatabaseOptions {{}, [root] { return root; }, &keychain});
         // Every photographed document is a file of its own (a link to one of the pictures), as in
         // a real vault: thumbnails are decoded per document, and no two rows share day and path.
         QStringList documentPhotos;
@@ -92,7 +96,9 @@ struct Vault {
                 row.sourcePath = i % 2 == 0 ? documentPhotos[i / 2]
                                             : root + QStringLiteral("/_BillingDocs/statement_%1.pdf").arg(i);
                 row.rawText = QStringLiteral("PATIENT STATEMENT %1").arg(i);
-                row.parsedFieldsJson = QStringLiteral("{\"provider\":\"Springfield General Hospital\",\"amountCents\":%1}").arg(43456 + i);
+                row.parsedFieldsJson
+                    = QStringLiteral("{\"provider\":\"Springfield General Hospital\",\"amountCents\":%1}")
+                          .arg(43456 + i);
                 row.importedAt = QDateTime(QDate(2024, 1, 1), QTime(8, 0)).addSecs(qint64(i) * 3607);
                 Tables::insertBill(c, row);
             }
@@ -117,9 +123,9 @@ struct Vault {
 /// A window with the dashboard over a vault, the list already loaded (as after start-up).
 struct Window {
     std::shared_ptr<MemoryKeyValueStore> store = std::make_shared<MemoryKeyValueStore>();
-    ThemeService theme{PrefsService(store)};
-    NotificationService notifications{PrefsService(store)};
-    AppContext context{theme, notifications, PrefsService(store)};
+    ThemeService theme {PrefsService(store)};
+    NotificationService notifications {PrefsService(store)};
+    AppContext context {theme, notifications, PrefsService(store)};
     std::unique_ptr<DashboardScreen> screen;
 
     explicit Window(Vault &vault)
@@ -129,7 +135,11 @@ struct Window {
         screen = std::make_unique<DashboardScreen>(context);
         screen->resize(1440, 900);
         screen->show();
-        const QElapsedTimer t = [] { QElapsedTimer e; e.start(); return e; }();
+        const QElapsedTimer t = [] {
+            QElapsedTimer e;
+            e.start();
+            return e;
+        }();
         while (screen->allItems().isEmpty() && t.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
@@ -151,7 +161,7 @@ public:
 /// else the machine is doing.
 double threadCpuMs()
 {
-    timespec ts{};
+    timespec ts {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }

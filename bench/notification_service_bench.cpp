@@ -17,17 +17,16 @@ AppNotification sample(int i)
     meta["flagType"] = "DUPLICATE";
     meta["count"] = i % 7;
     return AppNotification(QStringLiteral("9b2f0c4e-1d7a-4c3b-8e4f-%1").arg(i, 12, 10, QLatin1Char('0')),
-                           QStringLiteral("🔁 Duplicate Charges Found"),
-                           QStringLiteral("%1 bills repeat the same amount within three days").arg(i % 7),
-                           NotificationChannel::audit, NotificationPriority::high,
-                           QDateTime::currentDateTime().addSecs(-i), i % 3 == 0, false, meta);
+        QStringLiteral("🔁 Duplicate Charges Found"),
+        QStringLiteral("%1 bills repeat the same amount within three days").arg(i % 7), NotificationChannel::audit,
+        NotificationPriority::high, QDateTime::currentDateTime().addSecs(-i), i % 3 == 0, false, meta);
 }
 
 void BM_PushWith500Stored(benchmark::State &state)
 {
     QTemporaryDir dir;
     auto store = std::make_shared<SettingsKeyValueStore>(dir.filePath(QStringLiteral("prefs.ini")));
-    NotificationService service{PrefsService(store)};
+    NotificationService service {PrefsService(store)};
     for (int i = 0; i < NotificationService::kMaxNotifications; ++i)
         service.push(sample(i));
     int next = NotificationService::kMaxNotifications;
@@ -42,7 +41,7 @@ BENCHMARK(BM_PushWith500Stored)->Unit(benchmark::kMillisecond);
 // The same push over an in-memory store: the service's own share (list update and JSON encoding).
 void BM_PushWith500InMemory(benchmark::State &state)
 {
-    NotificationService service{PrefsService(std::make_shared<MemoryKeyValueStore>())};
+    NotificationService service {PrefsService(std::make_shared<MemoryKeyValueStore>())};
     for (int i = 0; i < NotificationService::kMaxNotifications; ++i)
         service.push(sample(i));
     int next = NotificationService::kMaxNotifications;

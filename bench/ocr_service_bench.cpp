@@ -1,10 +1,10 @@
 // OCR cost against a bare Tesseract run on the same page, the cost of recognising identical bytes
 // again, and Tesseract's own threading on this machine.
-#include "services/ocr_documents.h"
+#include "base/debug_log.h"
+#include "harness/memory_key_value_store.h"
 #include "services/ocr/ocr_service.h"
 #include "services/ocr/tesseract_bundler.h"
-#include "harness/memory_key_value_store.h"
-#include "base/debug_log.h"
+#include "services/ocr_documents.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,17 +56,23 @@ Fixture &fixture()
     return f;
 }
 
-double msOf(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double msOf(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 // CPU time (user + system) of this process and of its finished children: unlike wall time, it
 // hardly moves with the load other work puts on the machine.
 double cpuMs(int who)
 {
-    rusage u{};
+    rusage u {};
     getrusage(who, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
-double totalCpuMs() { return cpuMs(RUSAGE_SELF) + cpuMs(RUSAGE_CHILDREN); }
+double totalCpuMs()
+{
+    return cpuMs(RUSAGE_SELF) + cpuMs(RUSAGE_CHILDREN);
+}
 
 double median(std::vector<double> v)
 {
@@ -88,8 +94,9 @@ double rawTesseractMs(const Fixture &f, bool limitThreads)
     p.setProcessEnvironment(env);
     QElapsedTimer t;
     t.start();
-    p.start(f.exe, {f.png, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"), QStringLiteral("--psm"),
-                    QStringLiteral("3")});
+    p.start(f.exe,
+        {f.png, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"), QStringLiteral("--psm"),
+            QStringLiteral("3")});
     p.waitForFinished(-1);
     const double ms = msOf(t);
     benchmark::DoNotOptimize(p.readAllStandardOutput());
@@ -205,7 +212,13 @@ void BM_RenderAndEncodePage(benchmark::State &state)
     }
     state.counters["png_kib"] = double(QFileInfo(out).size()) / 1024.0;
 }
-BENCHMARK(BM_RenderAndEncodePage)->Arg(-1)->Arg(80)->Arg(100)->Repetitions(3)->ReportAggregatesOnly(true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderAndEncodePage)
+    ->Arg(-1)
+    ->Arg(80)
+    ->Arg(100)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,15 +10,14 @@ namespace {
 // One page of a typical OCR'd itemised bill (about 3 KB).
 QString billPage(int page)
 {
-    QString text = QStringLiteral(
-        "Springfield General Hospital\n"
-        "1200 Evergreen Terrace, Springfield, IL 62704\n"
-        "Patient Statement                        Page %1 of 20\n"
-        "Account No: 4471-0093-%1     Statement Date: 04/02/2024\n"
-        "Patient: Jane Q Public       DOB: 07/14/1981\n"
-        "Guarantor: Jane Q Public     Insurance: Acme Health Plan PPO\n\n"
-        "Date of service: 03/15/24\n"
-        "Attending: Dr. Helen Marsh, MD\n\n")
+    QString text = QStringLiteral("Springfield General Hospital\n"
+                                  "1200 Evergreen Terrace, Springfield, IL 62704\n"
+                                  "Patient Statement                        Page %1 of 20\n"
+                                  "Account No: 4471-0093-%1     Statement Date: 04/02/2024\n"
+                                  "Patient: Jane Q Public       DOB: 07/14/1981\n"
+                                  "Guarantor: Jane Q Public     Insurance: Acme Health Plan PPO\n\n"
+                                  "Date of service: 03/15/24\n"
+                                  "Attending: Dr. Helen Marsh, MD\n\n")
                        .arg(page);
     const char *lines[] = {
         "03/15/24  99213  Office visit, established patient, low complexity      $185.00",
@@ -33,14 +32,13 @@ QString billPage(int page)
     for (int i = 0; i < 3; ++i)
         for (const char *line : lines)
             text += QString::fromLatin1(line) + QLatin1Char('\n');
-    text += QStringLiteral(
-        "\nSubtotal charges                                                  $1,811.40\n"
-        "Insurance payments                                               -$1,204.16\n"
-        "Adjustments                                                        -$310.00\n"
-        "Patient responsibility                                              $297.24\n\n"
-        "Questions about your bill? Call 1-800-555-0199, Monday to Friday 8 am - 5 pm.\n"
-        "Please detach and return the lower portion with your payment.\n"
-        "Thank you for choosing Springfield General Hospital for your care.\n\f\n");
+    text += QStringLiteral("\nSubtotal charges                                                  $1,811.40\n"
+                           "Insurance payments                                               -$1,204.16\n"
+                           "Adjustments                                                        -$310.00\n"
+                           "Patient responsibility                                              $297.24\n\n"
+                           "Questions about your bill? Call 1-800-555-0199, Monday to Friday 8 am - 5 pm.\n"
+                           "Please detach and return the lower portion with your payment.\n"
+                           "Thank you for choosing Springfield General Hospital for your care.\n\f\n");
     return text;
 }
 
@@ -63,8 +61,14 @@ void runParse(benchmark::State &state, const QString &text)
     state.SetBytesProcessed(state.iterations() * text.size() * qsizetype(sizeof(QChar)));
 }
 
-void BM_Parse60KbOf20Pages(benchmark::State &state) { runParse(state, ocrText(60 * 1024)); }
-void BM_Parse1MbText(benchmark::State &state) { runParse(state, ocrText(1024 * 1024)); }
+void BM_Parse60KbOf20Pages(benchmark::State &state)
+{
+    runParse(state, ocrText(60 * 1024));
+}
+void BM_Parse1MbText(benchmark::State &state)
+{
+    runParse(state, ocrText(1024 * 1024));
+}
 
 // Hostile inputs of 1 MB: for information, they must stay bounded.
 void BM_Parse1MbLettersAndSpaces(benchmark::State &state)
@@ -85,7 +89,10 @@ void BM_Parse1MbDigits(benchmark::State &state)
         c = QChar(u'0' + rng.bounded(10u));
     runParse(state, text);
 }
-void BM_Parse1MbDoctorWords(benchmark::State &state) { runParse(state, QStringLiteral("Dr Ab ").repeated((1 << 20) / 6)); }
+void BM_Parse1MbDoctorWords(benchmark::State &state)
+{
+    runParse(state, QStringLiteral("Dr Ab ").repeated((1 << 20) / 6));
+}
 
 } // namespace
 

@@ -1,11 +1,11 @@
 // The all-dates export of a large vault: 1,000 visit dates, 10,000 bills (with OCR text),
 // 1,000 EOBs and 10,000 flags, written to a real PDF through a real encrypted database.
+#include "base/debug_log.h"
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
-#include "base/debug_log.h"
-#include "services/security/keychain_service.h"
 #include "services/reports/summary_generator.h"
+#include "services/security/keychain_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,8 +41,10 @@ void fill(AppDatabase &db)
             e.visitDateFull = date;
             e.sourcePath = QStringLiteral("/vault/eob.pdf");
             e.structuredLinesJson = QStringLiteral(
-                "[{\"payer\":\"Blue Shield\",\"date\":\"%1\",\"allowed\":12000,\"paid\":9000,\"patient_responsibility\":3000},"
-                "{\"payer\":\"Blue Shield\",\"date\":\"%1\",\"allowed\":5000,\"paid\":4000,\"patient_responsibility\":1000}]")
+                "[{\"payer\":\"Blue "
+                "Shield\",\"date\":\"%1\",\"allowed\":12000,\"paid\":9000,\"patient_responsibility\":3000},"
+                "{\"payer\":\"Blue "
+                "Shield\",\"date\":\"%1\",\"allowed\":5000,\"paid\":4000,\"patient_responsibility\":1000}]")
                                         .arg(date);
             Tables::insertEob(c, e);
             for (int b = 0; b < kBillsPerDate; ++b) {
@@ -55,8 +57,8 @@ void fill(AppDatabase &db)
                 bill.sourcePath = QStringLiteral("/vault/bill%1.pdf").arg(b);
                 bill.rawText = ocr;
                 const qint64 id = Tables::insertBill(c, bill);
-                static const char *const types[] = {"MISSING_EOB", "DUPLICATE", "DOUBLE_CHARGE", "EOB_MISMATCH",
-                                                    "UNBUNDLING_SUSPECT"};
+                static const char *const types[]
+                    = {"MISSING_EOB", "DUPLICATE", "DOUBLE_CHARGE", "EOB_MISMATCH", "UNBUNDLING_SUSPECT"};
                 FlagsLocalCompanion f;
                 f.billId = id;
                 f.flagType = QString(QLatin1String(types[flagNo++ % 5]));
@@ -74,7 +76,7 @@ void fill(AppDatabase &db)
 
 long maxRssMb()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
@@ -85,7 +87,7 @@ void BM_AllDatesExport1000Dates(benchmark::State &state)
     const QString root = dir.path();
     auto credentials = std::make_shared<MemoryCredentialStore>();
     KeychainService keychain(credentials);
-    AppDatabase db(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
+    AppDatabase db(AppDatabaseOptions {{}, [root] { return root; }, &keychain});
     fill(db);
     auto prefs = std::make_shared<MemoryKeyValueStore>();
     prefs->setValue(QStringLiteral("rootDirOverride"), root);

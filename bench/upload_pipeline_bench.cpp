@@ -2,19 +2,19 @@
 // a single one-page born-digital PDF through the single-file flow (read from its text layer; its
 // vault copy's reading comes from the content cache), a batch of 20 distinct one-page scanned
 // PDFs (recognised, the next files while the current one is stored), and one four-page scan.
+#include "base/debug_log.h"
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
-#include "services/parsing/confirm_extraction_rules.h"
-#include "base/debug_log.h"
-#include "services/documents/file_item_service.h"
-#include "services/security/keychain_service.h"
-#include "services/app/notification_service.h"
-#include "services/ocr_documents.h"
-#include "services/ocr/ocr_service.h"
 #include "harness/sync_wait.h"
-#include "services/ocr/tesseract_bundler.h"
+#include "services/app/notification_service.h"
+#include "services/documents/file_item_service.h"
 #include "services/intake/upload_pipeline.h"
+#include "services/ocr/ocr_service.h"
+#include "services/ocr/tesseract_bundler.h"
+#include "services/ocr_documents.h"
+#include "services/parsing/confirm_extraction_rules.h"
+#include "services/security/keychain_service.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,15 +40,15 @@ public:
     bool isShown() const override { return true; }
     QCoro::Task<QStringList> pickFiles(QStringList) override { co_return QStringList(); }
     int showProgressDialog(const QString &) override { return 1; }
-    void closeProgressDialog(int) override {}
+    void closeProgressDialog(int) override { }
     QCoro::Task<std::optional<ParsedFields>> showConfirmDialog(QString, ParsedFields initialFields) override
     {
         co_return ConfirmExtractionRules::acceptAsIs(initialFields, QDateTime::currentDateTime());
     }
-    void showNotice(const UploadNotice &) override {}
-    void applyDateFilter() override {}
-    void clearDisplayedItems() override {}
-    void rebuild() override {}
+    void showNotice(const UploadNotice &) override { }
+    void applyDateFilter() override { }
+    void clearDisplayedItems() override { }
+    void rebuild() override { }
 };
 
 struct Fixture {
@@ -110,7 +110,7 @@ Fixture &fixture()
         const QString root = f.dir.path() + QStringLiteral("/vault");
         QDir().mkpath(root);
         f.keychain = std::make_unique<KeychainService>(f.credentials);
-        f.db = std::make_unique<AppDatabase>(AppDatabaseOptions{{}, [root] { return root; }, f.keychain.get()});
+        f.db = std::make_unique<AppDatabase>(AppDatabaseOptions {{}, [root] { return root; }, f.keychain.get()});
         f.fileItems = std::make_unique<FileItemService>(*f.db);
         f.notifications = std::make_unique<NotificationService>(PrefsService(std::make_shared<MemoryKeyValueStore>()));
         auto vaultPrefs = std::make_shared<MemoryKeyValueStore>();
@@ -121,7 +121,8 @@ Fixture &fixture()
         f.exe = ocr->executablePath();
         f.tessdata = bundler.getTessdataPath();
         f.ocr = ocr;
-        f.pipeline = UploadPipeline::create(*f.fileItems, *f.notifications, LocalVaultService(PrefsService(vaultPrefs)), ocr);
+        f.pipeline
+            = UploadPipeline::create(*f.fileItems, *f.notifications, LocalVaultService(PrefsService(vaultPrefs)), ocr);
         f.pipeline->setView(&f.view);
         // Opens the store before anything is timed.
         syncWait(f.pipeline->_loadItems());
@@ -130,7 +131,10 @@ Fixture &fixture()
     return f;
 }
 
-double msOf(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e6; }
+double msOf(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
 
 double median(std::vector<double> v)
 {
@@ -151,8 +155,9 @@ double rawTesseractMs(const Fixture &f, const QStringList &pngs)
         if (!env.contains(QStringLiteral("OMP_THREAD_LIMIT")))
             env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
         p.setProcessEnvironment(env);
-        p.start(f.exe, {png, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"), QStringLiteral("--psm"),
-                        QStringLiteral("3")});
+        p.start(f.exe,
+            {png, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"), QStringLiteral("--psm"),
+                QStringLiteral("3")});
         p.waitForFinished(-1);
         benchmark::DoNotOptimize(p.readAllStandardOutput());
     }

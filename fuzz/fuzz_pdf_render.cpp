@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!points)
             __builtin_trap();
         // A low resolution keeps each run short; the pixel cap holds at any resolution.
-        if (PdfRenderWorker::renderSize(*points, 2400).width() * qint64(PdfRenderWorker::renderSize(*points, 2400).height())
+        if (PdfRenderWorker::renderSize(*points, 2400).width()
+                * qint64(PdfRenderWorker::renderSize(*points, 2400).height())
             > PdfRenderWorker::kMaxPagePixels)
             __builtin_trap();
         QSize size;

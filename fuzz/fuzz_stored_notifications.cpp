@@ -10,8 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     auto store = std::make_shared<MemoryKeyValueStore>();
     store->setValue(NotificationService::kNotificationsKey,
-                    QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
-    NotificationService service{PrefsService(store)};
+        QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size)));
+    NotificationService service {PrefsService(store)};
     service.initialize();
     if (service.notifications().size() > NotificationService::kMaxNotifications)
         __builtin_trap();

@@ -1,17 +1,17 @@
 // Tallywick: the desktop program. Runs the start-up sequence, then opens the window.
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_logo.h"
 #include "design_system/app_theme.h"
-#include "base/app_exception.h"
-#include "base/debug_log.h"
 #include "platform/system_credential_store.h"
 #include "services/app/program_services.h"
-#include "services/vault/stale_temp_folders.h"
 #include "services/ocr/tesseract_bundler.h"
+#include "services/vault/stale_temp_folders.h"
+#include "ui/settings/missing_key_dialog.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/launch_files.h"
 #include "ui/shell/main_app.h"
-#include "ui/settings/missing_key_dialog.h"
 
 #include <QApplication>
 #include <QCoro/QCoroFuture>
@@ -46,8 +46,8 @@ QCoro::Task<bool> openDatabase(AppDatabase &database)
 
 /// Opens the database; when a database exists but the keyring holds no key for it, offers the
 /// way back (its recovery code, or a backup restored into an empty folder) over the window.
-QCoro::Task<void> openDatabaseOrOfferRecovery(QPointer<MainApp> window, const AppContext &context,
-                                              ProgramServices &services)
+QCoro::Task<void> openDatabaseOrOfferRecovery(
+    QPointer<MainApp> window, const AppContext &context, ProgramServices &services)
 {
     auto opening = openDatabase(services.database());
     if (co_await opening)
@@ -71,7 +71,8 @@ QCoro::Task<void> extractTesseractInBackground()
         co_await bundler.extractTesseract();
         DebugLog::write(QStringLiteral("✅ Tesseract extraction completed in background"));
     } catch (...) {
-        DebugLog::write(QStringLiteral("⚠️ Tesseract extraction failed: ") + exceptionDisplayText(std::current_exception()));
+        DebugLog::write(
+            QStringLiteral("⚠️ Tesseract extraction failed: ") + exceptionDisplayText(std::current_exception()));
     }
 }
 
@@ -88,7 +89,7 @@ protected:
             m_done = true;
             QTimer::singleShot(0, this, [] {
                 const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                                    std::chrono::system_clock::now().time_since_epoch())
+                    std::chrono::system_clock::now().time_since_epoch())
                                     .count();
                 std::printf("first_paint_epoch_us=%lld\n", static_cast<long long>(us));
                 std::fflush(stdout);

@@ -8,7 +8,7 @@
 /// A failure that carries a message for the user. Shown and logged as "Exception: " + message.
 class AppException : public std::exception {
 public:
-    explicit AppException(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    explicit AppException(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) { }
 
     const QString &message() const noexcept { return m_message; }
     /// The form in which every failure is shown and logged.

@@ -9,7 +9,7 @@
 
 namespace DebugLog {
 namespace {
-std::atomic<bool> g_echo{true};
+std::atomic<bool> g_echo {true};
 QMutex g_mutex;
 std::vector<Capture *> g_captures;
 } // namespace
@@ -31,8 +31,14 @@ void write(const QString &message)
         c->append(message);
 }
 
-void setEchoToStderr(bool enabled) { g_echo.store(enabled); }
-bool echoToStderr() { return g_echo.load(); }
+void setEchoToStderr(bool enabled)
+{
+    g_echo.store(enabled);
+}
+bool echoToStderr()
+{
+    return g_echo.load();
+}
 
 Capture::Capture() : d(new Private)
 {
@@ -61,7 +67,10 @@ QStringList Capture::lines() const
     return d->lines;
 }
 
-bool Capture::contains(const QString &line) const { return lines().contains(line); }
+bool Capture::contains(const QString &line) const
+{
+    return lines().contains(line);
+}
 
 QStringList Capture::linesStartingWith(const QString &prefix) const
 {

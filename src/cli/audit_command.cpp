@@ -1,6 +1,6 @@
 #include "cli/cli_command.h"
-#include "services/audit/audit_service.h"
 #include "services/app/notification_service.h"
+#include "services/audit/audit_service.h"
 
 namespace {
 QCoro::Task<int> runAuditCommand(CliContext &ctx)
@@ -25,6 +25,6 @@ QCoro::Task<int> runAuditCommand(CliContext &ctx)
         std::rethrow_exception(error); // printed as "Exception: " + message, exit code 1
     co_return 0;
 }
-const CliCommand::Registration reg{"audit", CliSpec{"", "Run an audit over the vault and print its log.", {}},
-                                   runAuditCommand};
+const CliCommand::Registration reg {
+    "audit", CliSpec {"", "Run an audit over the vault and print its log.", {}}, runAuditCommand};
 } // namespace

@@ -1,8 +1,8 @@
 // tallywick-cli backup FILE
+#include "base/app_exception.h"
 #include "cli/backup_progress_line.h"
 #include "cli/cli_command.h"
 #include "cli/passphrase_input.h"
-#include "base/app_exception.h"
 #include "services/backup/backup_service.h"
 
 #include <QLocale>
@@ -13,9 +13,9 @@ namespace {
 QCoro::Task<int> runBackup(CliContext &ctx)
 {
     if (ctx.args.size() != 1)
-        co_return ctx.usageError(ctx.args.isEmpty() ? QStringLiteral("no backup file given")
-                                                    : QStringLiteral("unexpected argument '") + ctx.args.at(1)
-                                                          + QStringLiteral("'"));
+        co_return ctx.usageError(ctx.args.isEmpty()
+                ? QStringLiteral("no backup file given")
+                : QStringLiteral("unexpected argument '") + ctx.args.at(1) + QStringLiteral("'"));
     std::optional<QByteArray> passphrase = PassphraseInput::readNew(ctx.err);
     if (!passphrase) {
         ctx.err << "No passphrase was given; no backup was written.\n";
@@ -40,13 +40,12 @@ QCoro::Task<int> runBackup(CliContext &ctx)
         co_return CliExit::failed;
     }
 }
-const CliCommand::Registration reg{
-    "backup",
-    CliSpec{"FILE",
-            "Write the database, its key and every document of the vault into one encrypted file. The "
-            "passphrase is read from standard input when it is not a terminal, otherwise asked twice.",
-            [](QCommandLineParser &p) {
-                p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file to write."));
-            }},
+const CliCommand::Registration reg {"backup",
+    CliSpec {"FILE",
+        "Write the database, its key and every document of the vault into one encrypted file. The "
+        "passphrase is read from standard input when it is not a terminal, otherwise asked twice.",
+        [](QCommandLineParser &p) {
+            p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file to write."));
+        }},
     runBackup};
 } // namespace

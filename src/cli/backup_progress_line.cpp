@@ -6,7 +6,9 @@
 
 #include <cstdio>
 
-BackupProgressLine::BackupProgressLine(QString verb) : m_verb(std::move(verb)), m_terminal(Console::errorIsTerminal()) {}
+BackupProgressLine::BackupProgressLine(QString verb) : m_verb(std::move(verb)), m_terminal(Console::errorIsTerminal())
+{
+}
 
 QString BackupProgressLine::describe(const QString &verb, const BackupProgress &progress)
 {

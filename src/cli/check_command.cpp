@@ -2,12 +2,12 @@
 // Looks the vault over and prints the findings as one JSON object; --repair files orphaned copies
 // back, moves strays to "_Recovered", removes copies cut short, and lists what it did.
 // Exit code 0 when nothing needs attention afterwards, 1 otherwise.
-#include "cli/cli_command.h"
 #include "base/app_exception.h"
+#include "cli/cli_command.h"
 #include "database/app_database.h"
 #include "services/documents/file_item_service.h"
-#include "services/security/keychain_service.h"
 #include "services/ocr/ocr_service.h"
+#include "services/security/keychain_service.h"
 #include "services/vault/vault_check_service.h"
 
 #include <nlohmann/json.hpp>
@@ -29,8 +29,8 @@ QCoro::Task<int> runCheck(CliContext &ctx)
         co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
     const bool repair = ctx.isSet(QStringLiteral("repair"));
     CliServices &services = *ctx.services;
-    VaultCheckService service(services.database(), services.fileItems(), services.keychain(), services.vault(),
-                              services.makeOcrService());
+    VaultCheckService service(
+        services.database(), services.fileItems(), services.keychain(), services.vault(), services.makeOcrService());
     auto running = repair ? service.repair() : service.check();
     const VaultCheckReport r = co_await running;
 
@@ -54,15 +54,14 @@ QCoro::Task<int> runCheck(CliContext &ctx)
     co_return r.clean() ? 0 : 1;
 }
 
-const CliCommand::Registration reg{
-    "check",
-    CliSpec{"[--repair]",
-            "Check the vault and the database: integrity, documents whose file is missing, copies with no row, "
-            "hidden batch members, the key in the keyring. Prints one JSON object.",
-            [](QCommandLineParser &p) {
-                p.addOption(QCommandLineOption(QStringLiteral("repair"),
-                                               QStringLiteral("File orphaned copies back (or into _Recovered) and "
-                                                              "show hidden batch members.")));
-            }},
+const CliCommand::Registration reg {"check",
+    CliSpec {"[--repair]",
+        "Check the vault and the database: integrity, documents whose file is missing, copies with no row, "
+        "hidden batch members, the key in the keyring. Prints one JSON object.",
+        [](QCommandLineParser &p) {
+            p.addOption(QCommandLineOption(QStringLiteral("repair"),
+                QStringLiteral("File orphaned copies back (or into _Recovered) and "
+                               "show hidden batch members.")));
+        }},
     runCheck};
 } // namespace

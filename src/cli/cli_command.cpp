@@ -12,13 +12,16 @@ CliCommand::Registration::Registration(const char *name, CliSpec spec, CliHandle
 {
     const QString n = QString::fromUtf8(name);
     const QString syntax = QString::fromUtf8(spec.syntax);
-    table()[n] = Entry{syntax.isEmpty() ? n : n + QLatin1Char(' ') + syntax, QString::fromUtf8(spec.summary),
-                       std::move(spec.declare), false, std::move(handler)};
+    table()[n] = Entry {syntax.isEmpty() ? n : n + QLatin1Char(' ') + syntax, QString::fromUtf8(spec.summary),
+        std::move(spec.declare), false, std::move(handler)};
 }
 
 CliCommand::Registration::Registration(const char *name, const char *usage, CliHandler handler)
 {
-    table()[QString::fromUtf8(name)] = Entry{QString::fromUtf8(usage), QString(), {}, true, std::move(handler)};
+    table()[QString::fromUtf8(name)] = Entry {QString::fromUtf8(usage), QString(), {}, true, std::move(handler)};
 }
 
-const std::map<QString, CliCommand::Entry> &CliCommand::all() { return table(); }
+const std::map<QString, CliCommand::Entry> &CliCommand::all()
+{
+    return table();
+}

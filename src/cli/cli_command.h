@@ -21,7 +21,7 @@ constexpr int usage = 2;
 
 /// What a subcommand of tallywick-cli receives.
 struct CliContext {
-    QStringList args;   // the subcommand's positional arguments (all its arguments when it parses them itself)
+    QStringList args; // the subcommand's positional arguments (all its arguments when it parses them itself)
     bool verbose = false;
     QTextStream &out;
     QTextStream &err;
@@ -57,7 +57,7 @@ struct CliSpec {
 class CliCommand {
 public:
     struct Entry {
-        QString usage;   // "import [--yes] FILE..." or the whole line of a self-parsing command
+        QString usage; // "import [--yes] FILE..." or the whole line of a self-parsing command
         QString summary;
         std::function<void(QCommandLineParser &)> declare;
         bool parsesItself = false;

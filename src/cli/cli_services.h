@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/documents/file_item_service.h"
 #include "services/app/program_services.h"
+#include "services/documents/file_item_service.h"
 
 /// What one run of the tool works on, built completely before its command starts: the program's
 /// services over the given preferences and credential store, and the store of documents over

@@ -1,5 +1,5 @@
-#include "cli/cli_command.h"
 #include "base/app_exception.h"
+#include "cli/cli_command.h"
 #include "services/reports/summary_generator.h"
 
 #include <QDate>
@@ -41,13 +41,11 @@ QCoro::Task<int> runExport(CliContext &ctx)
         co_return 1;
     }
 }
-const CliCommand::Registration reg{
-    "export",
-    CliSpec{"[--date YYYY-MM-DD]", "Write the summary PDF of all service dates, or of one.",
-            [](QCommandLineParser &p) {
-                p.addOption(QCommandLineOption(QStringLiteral("date"),
-                                               QStringLiteral("Only this service date, into the summaries folder."),
-                                               QStringLiteral("YYYY-MM-DD")));
-            }},
+const CliCommand::Registration reg {"export",
+    CliSpec {"[--date YYYY-MM-DD]", "Write the summary PDF of all service dates, or of one.",
+        [](QCommandLineParser &p) {
+            p.addOption(QCommandLineOption(QStringLiteral("date"),
+                QStringLiteral("Only this service date, into the summaries folder."), QStringLiteral("YYYY-MM-DD")));
+        }},
     runExport};
 } // namespace

@@ -32,5 +32,5 @@ QCoro::Task<int> runFlags(CliContext &ctx)
             << "\n";
     co_return 0;
 }
-const CliCommand::Registration reg{"flags", CliSpec{"", "Print the stored flags as JSON.", {}}, runFlags};
+const CliCommand::Registration reg {"flags", CliSpec {"", "Print the stored flags as JSON.", {}}, runFlags};
 } // namespace

@@ -3,15 +3,15 @@
 // step on the terminal, two or more as a batch with a progress bar. Ctrl-C stops the upload
 // between pages of a long PDF, or a batch before its next file. Each file is recognised as a bill
 // or an EOB unless --as fixes the kind. Exit code 0 when every file was stored and read.
-#include "cli/cli_command.h"
 #include "base/app_exception.h"
+#include "cli/cli_command.h"
 #include "platform/console.h"
 #include "platform/console_interrupt.h"
-#include "services/parsing/confirm_extraction_rules.h"
-#include "services/documents/file_item_service.h"
 #include "services/app/notification_service.h"
-#include "services/ocr/ocr_service.h"
+#include "services/documents/file_item_service.h"
 #include "services/intake/upload_pipeline.h"
+#include "services/ocr/ocr_service.h"
+#include "services/parsing/confirm_extraction_rules.h"
 
 #include <QFileInfo>
 #include <QTextStream>
@@ -77,9 +77,9 @@ public:
     bool isProgressDialogCancelled(int) const override { return m_cancelled; }
     void showBatchPageProgress(const UploadBatch &batch, int page, int pageCount) override
     {
-        m_pageText = pageCount > 1 ? QStringLiteral("  page ") + QString::number(page) + QStringLiteral(" of ")
-                + QString::number(pageCount)
-                                   : QString();
+        m_pageText = pageCount > 1
+            ? QStringLiteral("  page ") + QString::number(page) + QStringLiteral(" of ") + QString::number(pageCount)
+            : QString();
         if (!batch.isComplete())
             drawProgress();
     }
@@ -93,13 +93,13 @@ public:
         co_return ask(ocrText, initialFields, now);
     }
 
-    QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(QString ocrText, ParsedFields initialFields,
-                                                               DocumentKind recognisedKind) override
+    QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(
+        QString ocrText, ParsedFields initialFields, DocumentKind recognisedKind) override
     {
         const QDateTime now = QDateTime::currentDateTime();
         if (!m_askUser)
-            co_return ConfirmExtractionRules::answerWithKind(ConfirmExtractionRules::acceptAsIs(initialFields, now),
-                                                             recognisedKind);
+            co_return ConfirmExtractionRules::answerWithKind(
+                ConfirmExtractionRules::acceptAsIs(initialFields, now), recognisedKind);
         co_return askWithKind(ocrText, initialFields, recognisedKind, now);
     }
 
@@ -111,8 +111,8 @@ public:
         stream.flush();
     }
 
-    void applyDateFilter() override {}
-    void clearDisplayedItems() override {}
+    void applyDateFilter() override { }
+    void clearDisplayedItems() override { }
     void rebuild() override
     {
         m_pageText.clear();
@@ -167,7 +167,10 @@ private:
             return std::nullopt;
         return line;
     }
-    static bool isCancel(const QString &answer) { return answer.trimmed().compare(QLatin1String("c"), Qt::CaseInsensitive) == 0; }
+    static bool isCancel(const QString &answer)
+    {
+        return answer.trimmed().compare(QLatin1String("c"), Qt::CaseInsensitive) == 0;
+    }
 
     // One field: Enter keeps the shown value, anything else replaces it (spaces alone clear it).
     std::optional<QString> askField(const QString &label, const QString &current)
@@ -180,13 +183,13 @@ private:
         return answer->isEmpty() ? current : *answer;
     }
 
-    std::optional<ConfirmAnswer> askWithKind(const QString &ocrText, const ParsedFields &initial, DocumentKind recognised,
-                                             const QDateTime &now)
+    std::optional<ConfirmAnswer> askWithKind(
+        const QString &ocrText, const ParsedFields &initial, DocumentKind recognised, const QDateTime &now)
     {
         std::optional<DocumentKind> kind;
         while (!kind) {
-            const std::optional<QString> answer =
-                askField(QStringLiteral("Document type (bill/eob)"), DocumentKinds::name(recognised));
+            const std::optional<QString> answer
+                = askField(QStringLiteral("Document type (bill/eob)"), DocumentKinds::name(recognised));
             if (!answer)
                 return std::nullopt;
             kind = DocumentKinds::fromName(*answer);
@@ -205,7 +208,7 @@ private:
             if (!yes || yes->trimmed().compare(QLatin1String("y"), Qt::CaseInsensitive) != 0)
                 return std::nullopt;
         }
-        return ConfirmAnswer{*fields, *kind};
+        return ConfirmAnswer {*fields, *kind};
     }
 
     std::optional<ParsedFields> ask(const QString &ocrText, const ParsedFields &initial, const QDateTime &now)
@@ -231,8 +234,8 @@ private:
         const QDate first = ConfirmExtractionRules::firstSelectableDate();
         const QDate last = ConfirmExtractionRules::lastSelectableDate(now);
         for (;;) {
-            const std::optional<QString> answer = askField(QStringLiteral("Date (MM/DD/YYYY)"),
-                                                           ConfirmExtractionRules::formatDate(selected.date()));
+            const std::optional<QString> answer
+                = askField(QStringLiteral("Date (MM/DD/YYYY)"), ConfirmExtractionRules::formatDate(selected.date()));
             if (!answer)
                 return std::nullopt;
             if (*answer == ConfirmExtractionRules::formatDate(selected.date()))
@@ -246,34 +249,34 @@ private:
             out << "Please enter a date between " << ConfirmExtractionRules::formatDate(first) << " and "
                 << ConfirmExtractionRules::formatDate(last) << " as MM/DD/YYYY.\n";
         }
-        const std::optional<QString> amount =
-            askField(ConfirmExtractionRules::amountLabel(m_kind), ConfirmExtractionRules::amountText(initial.amountCents()));
+        const std::optional<QString> amount = askField(
+            ConfirmExtractionRules::amountLabel(m_kind), ConfirmExtractionRules::amountText(initial.amountCents()));
         if (!amount)
             return std::nullopt;
-        const std::optional<QString> provider =
-            askField(QStringLiteral("Provider / Facility"), initial.provider().value_or(QString()));
+        const std::optional<QString> provider
+            = askField(QStringLiteral("Provider / Facility"), initial.provider().value_or(QString()));
         if (!provider)
             return std::nullopt;
-        const std::optional<QString> description =
-            askField(QStringLiteral("What was it for"), initial.description().value_or(QString()));
+        const std::optional<QString> description
+            = askField(QStringLiteral("What was it for"), initial.description().value_or(QString()));
         if (!description)
             return std::nullopt;
-        return ConfirmExtractionRules::answer(initial, selected, ConfirmExtractionRules::filterAmountText(*amount),
-                                              *provider, *description);
+        return ConfirmExtractionRules::answer(
+            initial, selected, ConfirmExtractionRules::filterAmountText(*amount), *provider, *description);
     }
 
     CliContext &m_ctx;
     bool m_askUser;
     bool m_statusOnTerminal;
     const UploadPipeline *m_pipeline = nullptr;
-    QTextStream m_in{stdin, QIODevice::ReadOnly};
+    QTextStream m_in {stdin, QIODevice::ReadOnly};
     int m_dialogs = 0;
     QString m_finishedBatch;
     QString m_pageText;
     bool m_cancelled = false;
     bool m_statusLineOpen = false;
     DocumentKind m_kind = DocumentKind::Bill; // of the document being confirmed
-    bool m_dateGiven = false;                 // its date was read or typed, not defaulted
+    bool m_dateGiven = false; // its date was read or typed, not defaulted
 };
 
 QCoro::Task<int> runImport(CliContext &ctx)
@@ -284,7 +287,7 @@ QCoro::Task<int> runImport(CliContext &ctx)
         kind = DocumentKinds::fromName(ctx.value(QStringLiteral("as")));
         if (!kind)
             co_return ctx.usageError(QStringLiteral("--as takes bill or eob, not '") + ctx.value(QStringLiteral("as"))
-                                     + QStringLiteral("'"));
+                + QStringLiteral("'"));
     }
     QStringList files = ctx.args;
     if (files.isEmpty())
@@ -297,8 +300,8 @@ QCoro::Task<int> runImport(CliContext &ctx)
         const bool askUser = !yes && Console::inputIsInteractive();
         TerminalView view(ctx, askUser);
         CliServices &services = *ctx.services;
-        auto pipeline = UploadPipeline::create(services.fileItems(), services.notifications(), services.vault(),
-                                               services.makeOcrService());
+        auto pipeline = UploadPipeline::create(
+            services.fileItems(), services.notifications(), services.vault(), services.makeOcrService());
         view.setPipeline(pipeline.get());
         pipeline->setView(&view);
         pipeline->setDocumentKind(kind);
@@ -323,21 +326,20 @@ QCoro::Task<int> runImport(CliContext &ctx)
     }
 }
 
-const CliCommand::Registration reg{
-    "import",
-    CliSpec{"[--yes] [--as bill|eob] FILE...",
-            "Store bills and EOBs: read them, pick out their fields, copy them into the vault. One file asks to "
-            "confirm its fields on a terminal; several are stored as read, as one upload.",
-            [](QCommandLineParser &p) {
-                p.addOption(QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
-                                               QStringLiteral("Accept the fields as read without asking.")));
-                p.addOption(QCommandLineOption(QStringLiteral("as"),
-                                               QStringLiteral("Store the files as bills or as EOBs instead of "
-                                                              "recognising each one's kind."),
-                                               QStringLiteral("bill|eob")));
-                p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF, PNG, JPEG, TIFF or BMP files."),
-                                        QStringLiteral("FILE..."));
-            }},
+const CliCommand::Registration reg {"import",
+    CliSpec {"[--yes] [--as bill|eob] FILE...",
+        "Store bills and EOBs: read them, pick out their fields, copy them into the vault. One file asks to "
+        "confirm its fields on a terminal; several are stored as read, as one upload.",
+        [](QCommandLineParser &p) {
+            p.addOption(QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
+                QStringLiteral("Accept the fields as read without asking.")));
+            p.addOption(QCommandLineOption(QStringLiteral("as"),
+                QStringLiteral("Store the files as bills or as EOBs instead of "
+                               "recognising each one's kind."),
+                QStringLiteral("bill|eob")));
+            p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF, PNG, JPEG, TIFF or BMP files."),
+                QStringLiteral("FILE..."));
+        }},
     runImport};
 
 } // namespace

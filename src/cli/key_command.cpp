@@ -1,7 +1,7 @@
 // tallywick-cli key code | key recover
+#include "base/app_exception.h"
 #include "cli/cli_command.h"
 #include "cli/passphrase_input.h"
-#include "base/app_exception.h"
 #include "services/security/key_recovery.h"
 #include "services/security/keychain_service.h"
 #include "services/security/recovery_code.h"
@@ -16,8 +16,8 @@ QCoro::Task<int> showCode(CliContext &ctx)
     const KeychainService::Lookup key = co_await looking;
     if (key.result != DbKeyLookup::Found) {
         ctx.err << (key.result == DbKeyLookup::StoreError
-                        ? QStringLiteral("The keyring could not be read (") + key.error + QStringLiteral(").")
-                        : QStringLiteral("The database key is not in the keyring."))
+                ? QStringLiteral("The keyring could not be read (") + key.error + QStringLiteral(").")
+                : QStringLiteral("The database key is not in the keyring."))
                 << "\n";
         co_return CliExit::failed;
     }
@@ -65,15 +65,14 @@ QCoro::Task<int> runKey(CliContext &ctx)
         co_return CliExit::failed;
     }
 }
-const CliCommand::Registration reg{
-    "key",
-    CliSpec{"code|recover",
-            "Print the database key's recovery code, or take a recovery code back into the keyring (read from "
-            "standard input when it is not a terminal, otherwise asked).",
-            [](QCommandLineParser &p) {
-                p.addPositionalArgument(QStringLiteral("ACTION"),
-                                        QStringLiteral("code: print the recovery code; recover: store the key of a "
-                                                       "recovery code."));
-            }},
+const CliCommand::Registration reg {"key",
+    CliSpec {"code|recover",
+        "Print the database key's recovery code, or take a recovery code back into the keyring (read from "
+        "standard input when it is not a terminal, otherwise asked).",
+        [](QCommandLineParser &p) {
+            p.addPositionalArgument(QStringLiteral("ACTION"),
+                QStringLiteral("code: print the recovery code; recover: store the key of a "
+                               "recovery code."));
+        }},
     runKey};
 } // namespace

@@ -2,8 +2,8 @@
 // Prints the dashboard's document list as one JSON array: members of a filed batch hidden (their
 // batch stands for them, while those of a batch cut short are listed on their own), filtered by
 // upload day, in the chosen order.
-#include "cli/cli_command.h"
 #include "base/app_exception.h"
+#include "cli/cli_command.h"
 #include "services/documents/batch_membership.h"
 #include "services/documents/file_item_service.h"
 
@@ -15,9 +15,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json text(const QString &s) { return Json(s.toStdString()); }
+Json text(const QString &s)
+{
+    return Json(s.toStdString());
+}
 
-Json optText(const std::optional<QString> &s) { return s ? text(*s) : Json(nullptr); }
+Json optText(const std::optional<QString> &s)
+{
+    return s ? text(*s) : Json(nullptr);
+}
 
 Json itemJson(const FileItem &item)
 {
@@ -111,21 +117,19 @@ QCoro::Task<int> runList(CliContext &ctx)
     }
 }
 
-const CliCommand::Registration reg{
-    "list",
-    CliSpec{"[--search Q] [--sort KEY] [--days YYYY-MM-DD,...]", "Print the documents as My items lists them, as JSON.",
-            [](QCommandLineParser &p) {
-                p.addOption(QCommandLineOption(QStringLiteral("search"),
-                                               QStringLiteral("Only documents whose name, fields or text match Q."),
-                                               QStringLiteral("Q")));
-                p.addOption(QCommandLineOption(QStringLiteral("sort"),
-                                               QStringLiteral("upload_date_desc (default), upload_date_asc, "
-                                                              "service_date_desc or service_date_asc."),
-                                               QStringLiteral("KEY")));
-                p.addOption(QCommandLineOption(QStringLiteral("days"),
-                                               QStringLiteral("Only documents uploaded on these days."),
-                                               QStringLiteral("YYYY-MM-DD,...")));
-            }},
+const CliCommand::Registration reg {"list",
+    CliSpec {"[--search Q] [--sort KEY] [--days YYYY-MM-DD,...]",
+        "Print the documents as My items lists them, as JSON.",
+        [](QCommandLineParser &p) {
+            p.addOption(QCommandLineOption(QStringLiteral("search"),
+                QStringLiteral("Only documents whose name, fields or text match Q."), QStringLiteral("Q")));
+            p.addOption(QCommandLineOption(QStringLiteral("sort"),
+                QStringLiteral("upload_date_desc (default), upload_date_asc, "
+                               "service_date_desc or service_date_asc."),
+                QStringLiteral("KEY")));
+            p.addOption(QCommandLineOption(QStringLiteral("days"),
+                QStringLiteral("Only documents uploaded on these days."), QStringLiteral("YYYY-MM-DD,...")));
+        }},
     runList};
 
 } // namespace

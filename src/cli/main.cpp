@@ -1,13 +1,13 @@
 // tallywick-cli: the program's command-line face.
 //   tallywick-cli [--vault DIR] [-v] <command> [options] [arguments]
-#include "cli/cli_command.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "cli/cli_command.h"
+#include "harness/sync_wait.h"
 #include "platform/runtime_directory.h"
 #include "platform/system_credential_store.h"
 #include "services/vault/local_vault_service.h"
 #include "services/vault/stale_temp_folders.h"
-#include "harness/sync_wait.h"
 
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
@@ -62,7 +62,8 @@ void declareCommand(QCommandLineParser &parser, const CliCommand::Entry &entry)
 {
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(entry.summary);
-    parser.addOption(QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")));
+    parser.addOption(
+        QCommandLineOption({QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")));
     parser.addOption(QCommandLineOption(QStringLiteral("version"), QStringLiteral("Show the version.")));
     if (entry.declare)
         entry.declare(parser);
@@ -137,10 +138,10 @@ int main(int argc, char **argv)
     const CliCommand::Entry &entry = it->second;
 
     QCommandLineParser parser;
-    CliContext ctx{args, verbose, out, err, nullptr, name, nullptr};
+    CliContext ctx {args, verbose, out, err, nullptr, name, nullptr};
     if (!entry.parsesItself) {
         declareCommand(parser, entry);
-        const bool parsed = parser.parse(QStringList{kProgram} + args);
+        const bool parsed = parser.parse(QStringList {kProgram} + args);
         if (parsed && parser.isSet(QStringLiteral("help"))) {
             out << commandHelp(name, parser);
             return CliExit::done;

@@ -1,6 +1,6 @@
+#include "base/app_exception.h"
 #include "cli/cli_command.h"
 #include "cli/text_input.h"
-#include "base/app_exception.h"
 #include "services/parsing/parsing_service.h"
 
 namespace {
@@ -18,12 +18,11 @@ QCoro::Task<int> runParse(CliContext &ctx)
         co_return 1;
     }
 }
-const CliCommand::Registration reg{
-    "parse",
-    CliSpec{"[FILE]", "Print the fields picked out of a text as JSON.",
-            [](QCommandLineParser &p) {
-                p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The text to read; standard input without it."),
-                                        QStringLiteral("[FILE]"));
-            }},
+const CliCommand::Registration reg {"parse",
+    CliSpec {"[FILE]", "Print the fields picked out of a text as JSON.",
+        [](QCommandLineParser &p) {
+            p.addPositionalArgument(QStringLiteral("FILE"),
+                QStringLiteral("The text to read; standard input without it."), QStringLiteral("[FILE]"));
+        }},
     runParse};
 } // namespace

@@ -1,8 +1,8 @@
 // tallywick-cli restore [--vault DIR] FILE
+#include "base/app_exception.h"
 #include "cli/backup_progress_line.h"
 #include "cli/cli_command.h"
 #include "cli/passphrase_input.h"
-#include "base/app_exception.h"
 #include "services/backup/backup_service.h"
 
 #include <QLocale>
@@ -13,12 +13,12 @@ namespace {
 QCoro::Task<int> runRestore(CliContext &ctx)
 {
     if (ctx.args.size() != 1)
-        co_return ctx.usageError(ctx.args.isEmpty() ? QStringLiteral("no backup file given")
-                                                    : QStringLiteral("unexpected argument '") + ctx.args.at(1)
-                                                          + QStringLiteral("'"));
+        co_return ctx.usageError(ctx.args.isEmpty()
+                ? QStringLiteral("no backup file given")
+                : QStringLiteral("unexpected argument '") + ctx.args.at(1) + QStringLiteral("'"));
     // The vault this run uses, unless another folder is named for the restore.
-    const QString vault = ctx.isSet(QStringLiteral("vault")) ? ctx.value(QStringLiteral("vault"))
-                                                             : ctx.services->vault().getRootDir();
+    const QString vault
+        = ctx.isSet(QStringLiteral("vault")) ? ctx.value(QStringLiteral("vault")) : ctx.services->vault().getRootDir();
     std::optional<QByteArray> passphrase = PassphraseInput::read("Passphrase of the backup: ");
     if (!passphrase) {
         ctx.err << "No passphrase was given; nothing was restored.\n";
@@ -41,17 +41,16 @@ QCoro::Task<int> runRestore(CliContext &ctx)
         co_return CliExit::failed;
     }
 }
-const CliCommand::Registration reg{
-    "restore",
-    CliSpec{"[--vault DIR] FILE",
-            "Restore a backup into an empty vault folder and put its database key into the keyring. The "
-            "passphrase is read from standard input when it is not a terminal, otherwise asked.",
-            [](QCommandLineParser &p) {
-                p.addOption(QCommandLineOption(QStringLiteral("vault"),
-                                               QStringLiteral("Restore into DIR instead of the vault root (it must "
-                                                              "hold no file)."),
-                                               QStringLiteral("DIR")));
-                p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file to read."));
-            }},
+const CliCommand::Registration reg {"restore",
+    CliSpec {"[--vault DIR] FILE",
+        "Restore a backup into an empty vault folder and put its database key into the keyring. The "
+        "passphrase is read from standard input when it is not a terminal, otherwise asked.",
+        [](QCommandLineParser &p) {
+            p.addOption(QCommandLineOption(QStringLiteral("vault"),
+                QStringLiteral("Restore into DIR instead of the vault root (it must "
+                               "hold no file)."),
+                QStringLiteral("DIR")));
+            p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file to read."));
+        }},
     runRestore};
 } // namespace

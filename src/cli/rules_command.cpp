@@ -31,7 +31,8 @@ int addRuleFile(CliContext &ctx, const RuleFilesService &files, const QString &p
 QCoro::Task<int> runRules(CliContext &ctx)
 {
     const QString dir = ctx.value(QStringLiteral("dir"));
-    const RuleFilesService files = dir.isEmpty() ? RuleFilesService(ctx.services->vault()) : RuleFilesService::forDirectory(dir);
+    const RuleFilesService files
+        = dir.isEmpty() ? RuleFilesService(ctx.services->vault()) : RuleFilesService::forDirectory(dir);
     if (!ctx.args.isEmpty()) {
         if (ctx.args.first() != QLatin1String("add"))
             co_return ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
@@ -68,7 +69,8 @@ QCoro::Task<int> runRules(CliContext &ctx)
         f["rows"] = info.rows;
         f["firstEffective"] = dateOrNull(info.firstEffective);
         f["lastEffective"] = dateOrNull(info.lastEffective);
-        f["error"] = info.error.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(info.error.toStdString());
+        f["error"]
+            = info.error.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(info.error.toStdString());
         listed.push_back(std::move(f));
     }
     out["files"] = std::move(listed);
@@ -76,17 +78,15 @@ QCoro::Task<int> runRules(CliContext &ctx)
             << "\n";
     co_return 0;
 }
-const CliCommand::Registration reg{
-    "rules",
-    CliSpec{"[--dir DIR] [add FILE]",
-            "List the rule files and the unbundling rules as JSON, with the files that were skipped; "
-            "'add FILE' copies a rule file (CSV, JSON, or a code-pair edit text or zip) into the rules folder.",
-            [](QCommandLineParser &p) {
-                p.addOption(QCommandLineOption(QStringLiteral("dir"),
-                                               QStringLiteral("Read the rules of DIR instead of the vault's _Rules folder."),
-                                               QStringLiteral("DIR")));
-                p.addPositionalArgument(QStringLiteral("add"), QStringLiteral("Copy FILE into the rules folder."),
-                                        QStringLiteral("[add FILE]"));
-            }},
+const CliCommand::Registration reg {"rules",
+    CliSpec {"[--dir DIR] [add FILE]",
+        "List the rule files and the unbundling rules as JSON, with the files that were skipped; "
+        "'add FILE' copies a rule file (CSV, JSON, or a code-pair edit text or zip) into the rules folder.",
+        [](QCommandLineParser &p) {
+            p.addOption(QCommandLineOption(QStringLiteral("dir"),
+                QStringLiteral("Read the rules of DIR instead of the vault's _Rules folder."), QStringLiteral("DIR")));
+            p.addPositionalArgument(QStringLiteral("add"), QStringLiteral("Copy FILE into the rules folder."),
+                QStringLiteral("[add FILE]"));
+        }},
     runRules};
 } // namespace

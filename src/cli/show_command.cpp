@@ -2,8 +2,8 @@
 // Prints one document's stored fields as a JSON object: what the list shows of it, its fields as
 // confirmed, whether its pages could not be read, and for an EOB its service lines and totals as
 // the audit reads them.
-#include "cli/cli_command.h"
 #include "base/app_exception.h"
+#include "cli/cli_command.h"
 #include "database/app_database.h"
 #include "services/documents/eob_item_store.h"
 #include "services/documents/file_item_service.h"
@@ -16,7 +16,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json text(const QString &s) { return Json(s.toStdString()); }
+Json text(const QString &s)
+{
+    return Json(s.toStdString());
+}
 
 Json documentJson(const FileItem &item, const std::optional<EobFields> &eob)
 {
@@ -66,13 +69,12 @@ QCoro::Task<int> runShow(CliContext &ctx)
     }
 }
 
-const CliCommand::Registration reg{
-    "show",
-    CliSpec{"ID", "Print one document's stored fields as JSON, an EOB's service lines and totals included.",
-            [](QCommandLineParser &p) {
-                p.addPositionalArgument(QStringLiteral("ID"),
-                                        QStringLiteral("The document's id, as list prints it (an EOB's begins with eob-)."));
-            }},
+const CliCommand::Registration reg {"show",
+    CliSpec {"ID", "Print one document's stored fields as JSON, an EOB's service lines and totals included.",
+        [](QCommandLineParser &p) {
+            p.addPositionalArgument(QStringLiteral("ID"),
+                QStringLiteral("The document's id, as list prints it (an EOB's begins with eob-)."));
+        }},
     runShow};
 
 } // namespace

@@ -19,8 +19,8 @@ QCoro::Task<int> runStatus(CliContext &ctx)
             return std::get<qint64>(c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"%1\"").arg(QLatin1String(table))));
         };
         const SqlValue v = c.scalar(QStringLiteral("PRAGMA user_version"));
-        return Counts{std::get<qint64>(v), count("visits_local"), count("bills_local"), count("eobs_local"),
-                      count("flags_local")};
+        return Counts {std::get<qint64>(v), count("visits_local"), count("bills_local"), count("eobs_local"),
+            count("flags_local")};
     });
     nlohmann::ordered_json out;
     out["vaultRoot"] = root.toStdString();
@@ -34,6 +34,6 @@ QCoro::Task<int> runStatus(CliContext &ctx)
     ctx.out << QString::fromStdString(out.dump()) << "\n";
     co_return 0;
 }
-const CliCommand::Registration reg{"status", CliSpec{"", "Show the vault, the database and row counts as JSON.", {}},
-                                   runStatus};
+const CliCommand::Registration reg {
+    "status", CliSpec {"", "Show the vault, the database and row counts as JSON.", {}}, runStatus};
 } // namespace

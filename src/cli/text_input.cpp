@@ -16,11 +16,11 @@ QByteArray readTextInput(const QStringList &args)
         in.setFileName(args.first());
         if (!in.open(QIODevice::ReadOnly))
             throw AppException(QStringLiteral("Cannot read file: ") + args.first() + QStringLiteral(" (")
-                               + in.errorString() + QStringLiteral(")"));
+                + in.errorString() + QStringLiteral(")"));
     }
     QByteArray bytes = in.readAll();
     if (in.error() != QFileDevice::NoError)
         throw AppException(QStringLiteral("Cannot read file: ") + in.fileName() + QStringLiteral(" (")
-                           + in.errorString() + QStringLiteral(")"));
+            + in.errorString() + QStringLiteral(")"));
     return bytes;
 }

@@ -1,10 +1,10 @@
 #include "database/app_database.h"
 
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "database/sqlite_engine.h"
 #include "platform/file_permissions.h"
 #include "platform/sqlite_engine_paths.h"
-#include "base/app_exception.h"
-#include "base/debug_log.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -66,7 +66,8 @@ void AppDatabase::post(DatabaseWorker::Job job)
     if (!m_openingStarted.exchange(true)) {
         // The opening runs on this object's thread (the credential store needs its event loop);
         // the worker holds every job back until it is done.
-        QMetaObject::invokeMethod(this, [this] { m_opening.emplace(open()); }, Qt::AutoConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_opening.emplace(open()); }, Qt::AutoConnection);
     }
     m_worker->enqueue(std::move(job));
 }
@@ -112,11 +113,13 @@ QCoro::Task<QString> AppDatabase::retrieveKey(QString path)
             DebugLog::write(QStringLiteral("⚠️ Keychain access attempt %1 failed: ").arg(n) + lastError);
         } else {
             DebugLog::write(QStringLiteral("❌ Keychain access error after %1 attempts: ").arg(attempts) + lastError);
-            DebugLog::write(QStringLiteral("Stack trace: AppDatabase::retrieveKey <- KeychainService::getOrGenerateDbKey"));
+            DebugLog::write(
+                QStringLiteral("Stack trace: AppDatabase::retrieveKey <- KeychainService::getOrGenerateDbKey"));
         }
     }
-    throw AppException(QStringLiteral("Unable to access secure storage. Please unlock your keychain or re-authorize the app.")
-                       + QStringLiteral("\n\nError: ") + lastError);
+    throw AppException(
+        QStringLiteral("Unable to access secure storage. Please unlock your keychain or re-authorize the app.")
+        + QStringLiteral("\n\nError: ") + lastError);
 }
 
 QCoro::Task<void> AppDatabase::open()
@@ -133,7 +136,7 @@ QCoro::Task<void> AppDatabase::open()
         }
         DebugLog::write(QStringLiteral("📂 Using vault database at: ") + path);
         DebugLog::write(QStringLiteral("📄 Database file exists: ")
-                        + (QFileInfo::exists(path) ? QStringLiteral("true") : QStringLiteral("false")));
+            + (QFileInfo::exists(path) ? QStringLiteral("true") : QStringLiteral("false")));
         restrictDatabaseFiles(path);
 
         std::exception_ptr keyError;

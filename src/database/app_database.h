@@ -18,10 +18,10 @@
 
 /// What the owner of a database hands it. The vault root and the key source are required.
 struct AppDatabaseOptions {
-    QStringList engineCandidates;      // empty: the platform's SQLCipher candidates
-    std::function<QString()> rootDir;  // the vault folder holding the file, asked at opening
+    QStringList engineCandidates; // empty: the platform's SQLCipher candidates
+    std::function<QString()> rootDir; // the vault folder holding the file, asked at opening
     DatabaseKeySource *keychain = nullptr;
-    std::chrono::milliseconds retryWait{500};
+    std::chrono::milliseconds retryWait {500};
 };
 
 /// The program's relational store. The connection is opened lazily, on its own worker thread,
@@ -38,8 +38,7 @@ public:
     static constexpr int schemaVersion() { return 4; }
 
     /// Runs fn(connection) on the worker; the future carries its result or its exception.
-    template <typename F>
-    auto run(F fn) -> QFuture<std::invoke_result_t<F &, SqlConnection &>>
+    template <typename F> auto run(F fn) -> QFuture<std::invoke_result_t<F &, SqlConnection &>>
     {
         using R = std::invoke_result_t<F &, SqlConnection &>;
         auto promise = std::make_shared<QPromise<R>>();
@@ -63,8 +62,7 @@ public:
 
     /// Runs fn(connection) atomically: all its writes persist when it returns and all are rolled
     /// back when it throws; the exception then reaches the caller.
-    template <typename F>
-    auto transaction(F fn) -> QFuture<std::invoke_result_t<F &, SqlConnection &>>
+    template <typename F> auto transaction(F fn) -> QFuture<std::invoke_result_t<F &, SqlConnection &>>
     {
         return run([fn = std::move(fn)](SqlConnection &conn) mutable {
             SqlTransaction tx(conn);
@@ -95,8 +93,8 @@ private:
     QThread m_thread;
     DatabaseWorker *m_worker;
     QMutex m_openMutex;
-    std::atomic<bool> m_openingStarted{false};
-    std::atomic<bool> m_encrypted{false};
+    std::atomic<bool> m_openingStarted {false};
+    std::atomic<bool> m_encrypted {false};
     mutable QMutex m_pathMutex;
     QString m_path;
     std::optional<QCoro::Task<void>> m_opening;

@@ -4,6 +4,6 @@
 
 ChangeStamp ChangeStamp::read(SqlConnection &conn)
 {
-    return ChangeStamp{&conn, conn.scalar(QStringLiteral("PRAGMA data_version")),
-                       conn.scalar(QStringLiteral("SELECT total_changes()"))};
+    return ChangeStamp {&conn, conn.scalar(QStringLiteral("PRAGMA data_version")),
+        conn.scalar(QStringLiteral("SELECT total_changes()"))};
 }

@@ -1,9 +1,9 @@
 #include "database/database_worker.h"
 
-#include "database/cipher_settings.h"
-#include "database/tables.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "database/cipher_settings.h"
+#include "database/tables.h"
 
 #include <QMutexLocker>
 #include <QThread>
@@ -35,8 +35,8 @@ void DatabaseWorker::enqueue(Job job)
 
 void DatabaseWorker::openWith(OpenParams params)
 {
-    QMetaObject::invokeMethod(this, [this, params = std::move(params)]() mutable { doOpen(std::move(params)); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, params = std::move(params)]() mutable { doOpen(std::move(params)); }, Qt::QueuedConnection);
 }
 
 void DatabaseWorker::failWith(std::exception_ptr error)

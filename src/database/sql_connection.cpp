@@ -8,7 +8,7 @@ SqlConnection::SqlConnection(std::shared_ptr<SqliteEngine> engine, const QString
     : m_engine(std::move(engine)), m_api(m_engine->api())
 {
     const int rc = m_api.open_v2(QFile::encodeName(path).constData(), &m_db,
-                                 sqlite::OPEN_READWRITE | sqlite::OPEN_CREATE | sqlite::OPEN_NOMUTEX, nullptr);
+        sqlite::OPEN_READWRITE | sqlite::OPEN_CREATE | sqlite::OPEN_NOMUTEX, nullptr);
     if (rc != sqlite::OK) {
         const QString msg = m_db ? QString::fromUtf8(m_api.errmsg(m_db)) : QStringLiteral("out of memory");
         if (m_db)
@@ -29,7 +29,8 @@ SqlConnection::~SqlConnection()
 
 void SqlConnection::fail(int rc)
 {
-    throw SqlException(QString::fromUtf8(m_api.errmsg(m_db)), m_api.extended_errcode(m_db) ? m_api.extended_errcode(m_db) : rc);
+    throw SqlException(
+        QString::fromUtf8(m_api.errmsg(m_db)), m_api.extended_errcode(m_db) ? m_api.extended_errcode(m_db) : rc);
 }
 
 void SqlConnection::exec(const QString &sql)
@@ -102,8 +103,7 @@ qint64 SqlConnection::execute(const QString &sql, const std::vector<SqlValue> &p
     bool cached = false;
     sqlite3_stmt *stmt = prepare(sql, params, cached);
     int rc;
-    while ((rc = m_api.step(stmt)) == sqlite::ROW) {
-    }
+    while ((rc = m_api.step(stmt)) == sqlite::ROW) { }
     if (rc != sqlite::DONE) {
         const int code = m_api.extended_errcode(m_db);
         const QString msg = QString::fromUtf8(m_api.errmsg(m_db));
@@ -131,7 +131,7 @@ SqlValue SqlConnection::scalar(const QString &sql, const std::vector<SqlValue> &
 {
     SqlQuery q = query(sql, params);
     if (!q.next() || q.isNull(0))
-        return std::monostate{};
+        return std::monostate {};
     switch (m_api.column_type(q.m_stmt, 0)) {
     case sqlite::INTEGER:
         return q.int64(0);
@@ -142,7 +142,9 @@ SqlValue SqlConnection::scalar(const QString &sql, const std::vector<SqlValue> &
     }
 }
 
-SqlQuery::SqlQuery(SqlConnection *conn, sqlite3_stmt *stmt, bool cached) : m_conn(conn), m_stmt(stmt), m_cached(cached) {}
+SqlQuery::SqlQuery(SqlConnection *conn, sqlite3_stmt *stmt, bool cached) : m_conn(conn), m_stmt(stmt), m_cached(cached)
+{
+}
 
 SqlQuery::SqlQuery(SqlQuery &&other) noexcept : m_conn(other.m_conn), m_stmt(other.m_stmt), m_cached(other.m_cached)
 {
@@ -162,7 +164,8 @@ bool SqlQuery::next()
         return true;
     if (rc == sqlite::DONE)
         return false;
-    throw SqlException(QString::fromUtf8(m_conn->m_api.errmsg(m_conn->m_db)), m_conn->m_api.extended_errcode(m_conn->m_db));
+    throw SqlException(
+        QString::fromUtf8(m_conn->m_api.errmsg(m_conn->m_db)), m_conn->m_api.extended_errcode(m_conn->m_db));
 }
 
 int SqlQuery::column(const char *name) const
@@ -174,14 +177,26 @@ int SqlQuery::column(const char *name) const
     throw SqlException(QStringLiteral("no such column: ") + QLatin1String(name), 1);
 }
 
-bool SqlQuery::isNull(int col) const { return m_conn->m_api.column_type(m_stmt, col) == sqlite::NULL_; }
-qint64 SqlQuery::int64(int col) const { return m_conn->m_api.column_int64(m_stmt, col); }
+bool SqlQuery::isNull(int col) const
+{
+    return m_conn->m_api.column_type(m_stmt, col) == sqlite::NULL_;
+}
+qint64 SqlQuery::int64(int col) const
+{
+    return m_conn->m_api.column_int64(m_stmt, col);
+}
 std::optional<qint64> SqlQuery::optInt64(int col) const
 {
     return isNull(col) ? std::nullopt : std::optional<qint64>(int64(col));
 }
-double SqlQuery::real(int col) const { return m_conn->m_api.column_double(m_stmt, col); }
-std::optional<double> SqlQuery::optReal(int col) const { return isNull(col) ? std::nullopt : std::optional<double>(real(col)); }
+double SqlQuery::real(int col) const
+{
+    return m_conn->m_api.column_double(m_stmt, col);
+}
+std::optional<double> SqlQuery::optReal(int col) const
+{
+    return isNull(col) ? std::nullopt : std::optional<double>(real(col));
+}
 
 QString SqlQuery::text(int col) const
 {
@@ -202,7 +217,10 @@ std::optional<QString> SqlQuery::optText(int col) const
     return isNull(col) ? std::nullopt : std::optional<QString>(text(col));
 }
 
-QDateTime SqlQuery::dateTime(int col) const { return QDateTime::fromSecsSinceEpoch(int64(col)); }
+QDateTime SqlQuery::dateTime(int col) const
+{
+    return QDateTime::fromSecsSinceEpoch(int64(col));
+}
 
 std::optional<QDateTime> SqlQuery::optDateTime(int col) const
 {

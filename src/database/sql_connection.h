@@ -3,8 +3,8 @@
 #include "database/sql_value.h"
 #include "database/sqlite_engine.h"
 
-#include <QDateTime>
 #include <QByteArrayView>
+#include <QDateTime>
 #include <QHash>
 #include <QString>
 

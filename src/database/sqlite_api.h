@@ -25,7 +25,10 @@ constexpr int OPEN_CREATE = 0x00000004;
 constexpr int OPEN_NOMUTEX = 0x00008000;
 
 using Destructor = void (*)(void *);
-inline Destructor transient() { return reinterpret_cast<Destructor>(-1); }
+inline Destructor transient()
+{
+    return reinterpret_cast<Destructor>(-1);
+}
 } // namespace sqlite
 
 /// Function table resolved from the loaded engine library.

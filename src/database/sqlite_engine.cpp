@@ -1,9 +1,9 @@
 #include "database/sqlite_engine.h"
 
-#include "database/sql_connection.h"
-#include "platform/shared_library.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "database/sql_connection.h"
+#include "platform/shared_library.h"
 
 #include <QFileInfo>
 
@@ -74,7 +74,7 @@ std::shared_ptr<SqliteEngine> SqliteEngine::load(const QStringList &candidates)
             const QString version = cipherVersion(engine);
             if (version.isEmpty()) {
                 DebugLog::write(QStringLiteral("⚠️ Could not load SQLCipher from ") + candidate
-                                + QStringLiteral(": the library is not SQLCipher (no answer to PRAGMA cipher_version)"));
+                    + QStringLiteral(": the library is not SQLCipher (no answer to PRAGMA cipher_version)"));
                 continue;
             }
             DebugLog::write(QStringLiteral("✅ SQLCipher DLL loaded from: ") + candidate);
@@ -84,8 +84,8 @@ std::shared_ptr<SqliteEngine> SqliteEngine::load(const QStringList &candidates)
             // A system library that is simply not installed counts as missing.
             if (!isPath && message.contains(QLatin1String("No such file")))
                 continue;
-            DebugLog::write(QStringLiteral("⚠️ Could not load SQLCipher from ") + candidate + QStringLiteral(": ")
-                            + message);
+            DebugLog::write(
+                QStringLiteral("⚠️ Could not load SQLCipher from ") + candidate + QStringLiteral(": ") + message);
         }
     }
     // A medical database is never created or opened without encryption.

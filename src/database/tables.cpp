@@ -98,8 +98,7 @@ struct Cell {
     bool required;
 };
 
-template <typename T>
-Cell cell(const char *name, const Value<T> &v, bool notNull = false, bool required = false)
+template <typename T> Cell cell(const char *name, const Value<T> &v, bool notNull = false, bool required = false)
 {
     SqlValue sv;
     if (v.present() && v.value()) {
@@ -108,7 +107,7 @@ Cell cell(const char *name, const Value<T> &v, bool notNull = false, bool requir
         else
             sv = *v.value();
     }
-    return Cell{name, v.present(), std::move(sv), notNull, required};
+    return Cell {name, v.present(), std::move(sv), notNull, required};
 }
 
 void checkCells(const char *table, const std::vector<Cell> &cells, bool forInsert)
@@ -117,7 +116,8 @@ void checkCells(const char *table, const std::vector<Cell> &cells, bool forInser
         if (forInsert && c.required && !c.present)
             throw SqlException(QStringLiteral("%1.%2 is required").arg(QLatin1String(table), QLatin1String(c.name)), 0);
         if (c.present && c.notNull && std::holds_alternative<std::monostate>(c.value))
-            throw SqlException(QStringLiteral("%1.%2 must not be null").arg(QLatin1String(table), QLatin1String(c.name)), 0);
+            throw SqlException(
+                QStringLiteral("%1.%2 must not be null").arg(QLatin1String(table), QLatin1String(c.name)), 0);
     }
 }
 
@@ -141,8 +141,8 @@ qint64 insertCells(SqlConnection &conn, const char *table, const std::vector<Cel
     return conn.insert(sql, params);
 }
 
-qint64 updateCells(SqlConnection &conn, const char *table, const char *keyColumn, const SqlValue &key,
-                   const std::vector<Cell> &cells)
+qint64 updateCells(
+    SqlConnection &conn, const char *table, const char *keyColumn, const SqlValue &key, const std::vector<Cell> &cells)
 {
     checkCells(table, cells, false);
     QStringList sets;
@@ -158,32 +158,23 @@ qint64 updateCells(SqlConnection &conn, const char *table, const char *keyColumn
     params.push_back(key);
     return conn.execute(QStringLiteral("UPDATE \"%1\" SET %2 WHERE \"%3\" = ?")
                             .arg(QLatin1String(table), sets.join(QStringLiteral(", ")), QLatin1String(keyColumn)),
-                        params);
+        params);
 }
 
 std::vector<Cell> billCells(const BillsLocalCompanion &r)
 {
-    return {cell("id", r.id, true),
-            cell("visit_date_full", r.visitDateFull, true, true),
-            cell("provider", r.provider),
-            cell("amount_cents", r.amountCents),
-            cell("code_type", r.codeType),
-            cell("codes", r.codes),
-            cell("description", r.description),
-            cell("source_path", r.sourcePath, true, true),
-            cell("raw_text", r.rawText),
-            cell("parsed_fields_json", r.parsedFieldsJson),
-            cell("batch_id", r.batchId),
-            cell("batch_file_ids_json", r.batchFileIdsJson),
-            cell("imported_at", r.importedAt, true),
-            cell("views", r.views, true),
-            cell("amount_due_cents", r.amountDueCents)};
+    return {cell("id", r.id, true), cell("visit_date_full", r.visitDateFull, true, true), cell("provider", r.provider),
+        cell("amount_cents", r.amountCents), cell("code_type", r.codeType), cell("codes", r.codes),
+        cell("description", r.description), cell("source_path", r.sourcePath, true, true), cell("raw_text", r.rawText),
+        cell("parsed_fields_json", r.parsedFieldsJson), cell("batch_id", r.batchId),
+        cell("batch_file_ids_json", r.batchFileIdsJson), cell("imported_at", r.importedAt, true),
+        cell("views", r.views, true), cell("amount_due_cents", r.amountDueCents)};
 }
 
 std::vector<Cell> visitCells(const VisitsLocalCompanion &r)
 {
     return {cell("date_full", r.dateFull, true, true), cell("visit_label", r.visitLabel),
-            cell("created_at", r.createdAt, true), cell("updated_at", r.updatedAt, true)};
+        cell("created_at", r.createdAt, true), cell("updated_at", r.updatedAt, true)};
 }
 
 const QString kBillColumns = QStringLiteral(
@@ -192,13 +183,13 @@ const QString kBillColumns = QStringLiteral(
     "\"imported_at\", \"views\", \"amount_due_cents\"");
 const QString kEobColumns = QStringLiteral(
     "\"id\", \"visit_date_full\", \"raw_text\", \"structured_lines_json\", \"source_path\", \"imported_at\"");
-const QString kFlagColumns =
-    QStringLiteral("\"id\", \"bill_id\", \"flag_type\", \"score\", \"details_json\", \"created_at\"");
+const QString kFlagColumns
+    = QStringLiteral("\"id\", \"bill_id\", \"flag_type\", \"score\", \"details_json\", \"created_at\"");
 const QString kVisitColumns = QStringLiteral("\"date_full\", \"visit_label\", \"created_at\", \"updated_at\"");
 
 template <typename Row, typename Reader>
 std::vector<Row> selectRows(SqlConnection &conn, const QString &columns, const char *table, const QString &where,
-                            const std::vector<SqlValue> &params, Reader read)
+    const std::vector<SqlValue> &params, Reader read)
 {
     QString sql = QStringLiteral("SELECT %1 FROM \"%2\"").arg(columns, QLatin1String(table));
     if (!where.isEmpty())
@@ -226,7 +217,8 @@ void migrate(SqlConnection &conn)
     if (version == kSchemaVersion)
         return;
     if (version == 0) {
-        for (const QString &sql : {createVisits(), createBills(), createEobs(), createFlags(), createPrefs(), createAuditRuns()})
+        for (const QString &sql :
+            {createVisits(), createBills(), createEobs(), createFlags(), createPrefs(), createAuditRuns()})
             conn.exec(sql);
     } else {
         if (version < 2)
@@ -242,8 +234,8 @@ void migrate(SqlConnection &conn)
             // Read here rather than in SQL: the engine is built without its JSON functions.
             std::vector<std::pair<qint64, qint64>> dues;
             {
-                SqlQuery q = conn.query(QStringLiteral(
-                    "SELECT \"id\", \"parsed_fields_json\" FROM \"bills_local\" WHERE \"parsed_fields_json\" IS NOT NULL"));
+                SqlQuery q = conn.query(QStringLiteral("SELECT \"id\", \"parsed_fields_json\" FROM \"bills_local\" "
+                                                       "WHERE \"parsed_fields_json\" IS NOT NULL"));
                 while (q.next()) {
                     const auto json = nlohmann::json::parse(q.text(1).toStdString(), nullptr, false);
                     if (!json.is_object())
@@ -255,7 +247,7 @@ void migrate(SqlConnection &conn)
             }
             for (const auto &[id, cents] : dues)
                 conn.execute(QStringLiteral("UPDATE \"bills_local\" SET \"amount_due_cents\" = ? WHERE \"id\" = ?"),
-                             {cents, id});
+                    {cents, id});
         }
     }
     conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
@@ -275,26 +267,24 @@ qint64 insertBill(SqlConnection &conn, const BillsLocalCompanion &row)
 qint64 insertEob(SqlConnection &conn, const EobsLocalCompanion &r)
 {
     return insertCells(conn, "eobs_local",
-                       {cell("id", r.id, true), cell("visit_date_full", r.visitDateFull, true, true),
-                        cell("raw_text", r.rawText), cell("structured_lines_json", r.structuredLinesJson),
-                        cell("source_path", r.sourcePath, true, true), cell("imported_at", r.importedAt, true)});
+        {cell("id", r.id, true), cell("visit_date_full", r.visitDateFull, true, true), cell("raw_text", r.rawText),
+            cell("structured_lines_json", r.structuredLinesJson), cell("source_path", r.sourcePath, true, true),
+            cell("imported_at", r.importedAt, true)});
 }
 
 qint64 insertFlag(SqlConnection &conn, const FlagsLocalCompanion &r)
 {
     return insertCells(conn, "flags_local",
-                       {cell("id", r.id, true), cell("bill_id", r.billId, true, true),
-                        cell("flag_type", r.flagType, true, true), cell("score", r.score),
-                        cell("details_json", r.detailsJson), cell("created_at", r.createdAt, true)});
+        {cell("id", r.id, true), cell("bill_id", r.billId, true, true), cell("flag_type", r.flagType, true, true),
+            cell("score", r.score), cell("details_json", r.detailsJson), cell("created_at", r.createdAt, true)});
 }
 
 qint64 insertAuditRun(SqlConnection &conn, const AuditRunsLocalCompanion &r)
 {
     return insertCells(conn, "audit_runs_local",
-                       {cell("id", r.id, true), cell("started_at", r.startedAt, true, true),
-                        cell("completed_at", r.completedAt), cell("total_flags_found", r.totalFlagsFound, true),
-                        cell("stage_summary", r.stageSummary), cell("log_text", r.logText),
-                        cell("duration_seconds", r.durationSeconds)});
+        {cell("id", r.id, true), cell("started_at", r.startedAt, true, true), cell("completed_at", r.completedAt),
+            cell("total_flags_found", r.totalFlagsFound, true), cell("stage_summary", r.stageSummary),
+            cell("log_text", r.logText), cell("duration_seconds", r.durationSeconds)});
 }
 
 qint64 updateVisit(SqlConnection &conn, const QString &dateFull, const VisitsLocalCompanion &row)
@@ -307,11 +297,14 @@ qint64 updateBill(SqlConnection &conn, qint64 id, const BillsLocalCompanion &row
     return updateCells(conn, "bills_local", "id", id, billCells(row));
 }
 
-QString selectBillsSql() { return QStringLiteral("SELECT %1 FROM \"bills_local\"").arg(kBillColumns); }
+QString selectBillsSql()
+{
+    return QStringLiteral("SELECT %1 FROM \"bills_local\"").arg(kBillColumns);
+}
 
 VisitsLocalData readVisit(const SqlQuery &q)
 {
-    return VisitsLocalData{q.text(0), q.optText(1), q.dateTime(2), q.dateTime(3)};
+    return VisitsLocalData {q.text(0), q.optText(1), q.dateTime(2), q.dateTime(3)};
 }
 
 BillsLocalData readBill(const SqlQuery &q)
@@ -337,12 +330,12 @@ BillsLocalData readBill(const SqlQuery &q)
 
 EobsLocalData readEob(const SqlQuery &q)
 {
-    return EobsLocalData{q.int64(0), q.text(1), q.optText(2), q.optText(3), q.text(4), q.dateTime(5)};
+    return EobsLocalData {q.int64(0), q.text(1), q.optText(2), q.optText(3), q.text(4), q.dateTime(5)};
 }
 
 FlagsLocalData readFlag(const SqlQuery &q)
 {
-    return FlagsLocalData{q.int64(0), q.int64(1), q.text(2), q.optReal(3), q.optText(4), q.dateTime(5)};
+    return FlagsLocalData {q.int64(0), q.int64(1), q.text(2), q.optReal(3), q.optText(4), q.dateTime(5)};
 }
 
 std::vector<BillsLocalData> selectBills(SqlConnection &conn, const QString &where, const std::vector<SqlValue> &params)
@@ -360,7 +353,8 @@ std::vector<FlagsLocalData> selectFlags(SqlConnection &conn, const QString &wher
     return selectRows<FlagsLocalData>(conn, kFlagColumns, "flags_local", where, params, readFlag);
 }
 
-std::vector<VisitsLocalData> selectVisits(SqlConnection &conn, const QString &where, const std::vector<SqlValue> &params)
+std::vector<VisitsLocalData> selectVisits(
+    SqlConnection &conn, const QString &where, const std::vector<SqlValue> &params)
 {
     return selectRows<VisitsLocalData>(conn, kVisitColumns, "visits_local", where, params, readVisit);
 }

@@ -13,13 +13,12 @@ class SqlQuery;
 
 /// One cell of a partial row: absent (the column is left out: default on insert, unchanged on
 /// update), or present with a value that may be null for nullable columns.
-template <typename T>
-class Value {
+template <typename T> class Value {
 public:
-    Value() = default;                                   // absent
-    Value(T v) : m_present(true), m_value(std::move(v)) {} // NOLINT: implicit on purpose
-    Value(std::nullopt_t) : m_present(true) {}           // NOLINT: present and null
-    Value(std::optional<T> v) : m_present(true), m_value(std::move(v)) {} // NOLINT
+    Value() = default; // absent
+    Value(T v) : m_present(true), m_value(std::move(v)) { } // NOLINT: implicit on purpose
+    Value(std::nullopt_t) : m_present(true) { } // NOLINT: present and null
+    Value(std::optional<T> v) : m_present(true), m_value(std::move(v)) { } // NOLINT
     static Value absent() { return {}; }
 
     bool present() const { return m_present; }
@@ -163,13 +162,13 @@ BillsLocalData readBill(const SqlQuery &q);
 EobsLocalData readEob(const SqlQuery &q);
 FlagsLocalData readFlag(const SqlQuery &q);
 
-std::vector<BillsLocalData> selectBills(SqlConnection &conn, const QString &whereClause = {},
-                                        const std::vector<SqlValue> &params = {});
-std::vector<EobsLocalData> selectEobs(SqlConnection &conn, const QString &whereClause = {},
-                                      const std::vector<SqlValue> &params = {});
-std::vector<FlagsLocalData> selectFlags(SqlConnection &conn, const QString &whereClause = {},
-                                        const std::vector<SqlValue> &params = {});
-std::vector<VisitsLocalData> selectVisits(SqlConnection &conn, const QString &whereClause = {},
-                                          const std::vector<SqlValue> &params = {});
+std::vector<BillsLocalData> selectBills(
+    SqlConnection &conn, const QString &whereClause = {}, const std::vector<SqlValue> &params = {});
+std::vector<EobsLocalData> selectEobs(
+    SqlConnection &conn, const QString &whereClause = {}, const std::vector<SqlValue> &params = {});
+std::vector<FlagsLocalData> selectFlags(
+    SqlConnection &conn, const QString &whereClause = {}, const std::vector<SqlValue> &params = {});
+std::vector<VisitsLocalData> selectVisits(
+    SqlConnection &conn, const QString &whereClause = {}, const std::vector<SqlValue> &params = {});
 
 } // namespace Tables

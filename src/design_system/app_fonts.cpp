@@ -55,8 +55,7 @@ QStringList AppFonts::loadBundledFonts()
         }
         QStringList available;
         for (const QString &family : {QString::fromLatin1(AppTypography::textFamily),
-                                      QString::fromLatin1(AppTypography::displayFamily),
-                                      QStringLiteral("Material Icons"), emojiFamily}) {
+                 QString::fromLatin1(AppTypography::displayFamily), QStringLiteral("Material Icons"), emojiFamily}) {
             if (QFontDatabase::families().contains(family))
                 available << family;
         }

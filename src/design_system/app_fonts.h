@@ -33,8 +33,8 @@ public:
 
     /// Plain text as rich text with a style's line height (the body styles' 1.5), which plain
     /// labels cannot draw; the text is escaped and its line breaks kept.
-    static QString lineHeightHtml(const QString &text, const TextStyleToken &style,
-                                  Qt::Alignment alignment = Qt::AlignLeft);
+    static QString lineHeightHtml(
+        const QString &text, const TextStyleToken &style, Qt::Alignment alignment = Qt::AlignLeft);
     /// Shows plain text in the label in the body line height.
     static void setBodyText(QLabel *label, const QString &text, Qt::Alignment alignment = Qt::AlignLeft);
 };

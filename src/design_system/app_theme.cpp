@@ -74,37 +74,43 @@ QString AppTheme::styleSheet(bool dark)
     sheet += QStringLiteral("QLabel[tone=\"title\"],QLabel[tone=\"body\"]{color:%1;}").arg(css(text));
     sheet += QStringLiteral("QLabel[tone=\"muted\"]{color:%1;}").arg(css(muted));
     sheet += QStringLiteral("QLabel[tone=\"label\"]{color:%1;}").arg(css(label));
-    sheet += QStringLiteral("QLabel[tone=\"faint\"]{color:%1;}").arg(css(dark ? withOpacity(white, 0.38) : withOpacity(darkGrey, 0.45)));
+    sheet += QStringLiteral("QLabel[tone=\"faint\"]{color:%1;}")
+                 .arg(css(dark ? withOpacity(white, 0.38) : withOpacity(darkGrey, 0.45)));
     sheet += QStringLiteral("QFrame[role=\"card\"]{background:%1;border-radius:%2px;border:1px solid %3;}")
                  .arg(css(t.cardColour))
                  .arg(t.cardRadius)
                  .arg(css(dark ? withOpacity(white, 0.06) : withOpacity(navy, 0.06)));
     sheet += QStringLiteral("QFrame[role=\"surface\"]{background:%1;border:none;}").arg(css(t.appBarColour));
-    sheet += QStringLiteral("QFrame[role=\"divider\"]{background:%1;border:none;max-height:1px;min-height:1px;}").arg(css(divider));
+    sheet += QStringLiteral("QFrame[role=\"divider\"]{background:%1;border:none;max-height:1px;min-height:1px;}")
+                 .arg(css(divider));
     sheet += QStringLiteral("QFrame[role=\"pathBox\"]{background:%1;border-radius:%2px;border:1px solid %3;}")
                  .arg(css(dark ? pageBlack : offWhite))
                  .arg(AppSpacing::radiusPanel)
                  .arg(css(dark ? withOpacity(warmGrey, 0.3) : withOpacity(warmGrey, 0.6)));
     // The background of filled buttons is painted by FilledButtonAnimation, which eases between
     // the state colours; the sheet gives their text, shape and padding.
-    sheet += QStringLiteral("QPushButton[variant=\"filled\"]{background:transparent;color:%1;border:none;border-radius:%2px;padding:%3px %4px;}")
+    sheet += QStringLiteral("QPushButton[variant=\"filled\"]{background:transparent;color:%1;border:none;border-radius:"
+                            "%2px;padding:%3px %4px;}")
                  .arg(css(t.filledButtonForeground))
                  .arg(t.filledButtonRadius)
                  .arg(t.filledButtonPaddingVertical)
                  .arg(t.filledButtonPaddingHorizontal);
-    sheet += QStringLiteral("QPushButton[variant=\"text\"]{background:transparent;color:%1;border:none;border-radius:%2px;padding:8px 12px;}")
+    sheet += QStringLiteral("QPushButton[variant=\"text\"]{background:transparent;color:%1;border:none;border-radius:%"
+                            "2px;padding:8px 12px;}")
                  .arg(css(t.textButtonForeground))
                  .arg(t.filledButtonRadius);
-    sheet += QStringLiteral("QPushButton[variant=\"text\"]:hover{background:%1;}").arg(css(withOpacity(lightBlue, 0.12)));
-    sheet += QStringLiteral("QLineEdit{background:%1;color:%2;border:%3px solid %4;border-radius:%5px;padding:%6px %7px;"
-                            "selection-background-color:%8;}")
-                 .arg(css(t.inputFill), css(s.onSurface))
-                 .arg(static_cast<int>(t.inputBorderIdleWidth))
-                 .arg(css(t.inputBorderIdle))
-                 .arg(t.inputRadius)
-                 .arg(t.inputPaddingVertical)
-                 .arg(t.inputPaddingHorizontal)
-                 .arg(css(withOpacity(lightBlue, 0.4)));
+    sheet
+        += QStringLiteral("QPushButton[variant=\"text\"]:hover{background:%1;}").arg(css(withOpacity(lightBlue, 0.12)));
+    sheet
+        += QStringLiteral("QLineEdit{background:%1;color:%2;border:%3px solid %4;border-radius:%5px;padding:%6px %7px;"
+                          "selection-background-color:%8;}")
+               .arg(css(t.inputFill), css(s.onSurface))
+               .arg(static_cast<int>(t.inputBorderIdleWidth))
+               .arg(css(t.inputBorderIdle))
+               .arg(t.inputRadius)
+               .arg(t.inputPaddingVertical)
+               .arg(t.inputPaddingHorizontal)
+               .arg(css(withOpacity(lightBlue, 0.4)));
     // InputFocusBorder widens the focused border to its 1.2 over this whole-pixel one.
     sheet += QStringLiteral("QLineEdit:focus{border:1px solid %1;}").arg(css(t.inputBorderFocused));
     sheet += QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:transparent;border:none;}");

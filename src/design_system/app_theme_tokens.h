@@ -64,10 +64,10 @@ struct AppThemeTokens {
     static constexpr AppThemeTokens light()
     {
         using namespace AppPalette;
-        return AppThemeTokens{
+        return AppThemeTokens {
             false,
-            AppColorScheme{navy, white, lightBlue, navy, gold, navy, errorRed, white, offWhite, darkGrey, offWhite,
-                           darkGrey, std::nullopt},
+            AppColorScheme {navy, white, lightBlue, navy, gold, navy, errorRed, white, offWhite, darkGrey, offWhite,
+                darkGrey, std::nullopt},
             offWhite,
             AppTypography::textTheme(false),
             offWhite,
@@ -98,10 +98,10 @@ struct AppThemeTokens {
     static constexpr AppThemeTokens dark()
     {
         using namespace AppPalette;
-        return AppThemeTokens{
+        return AppThemeTokens {
             true,
-            AppColorScheme{lightBlue, navy, softBlue, white, gold, navy, errorRed, white, surfaceBlack, white,
-                           pageBlack, white, withOpacity(warmGrey, 0.3)},
+            AppColorScheme {lightBlue, navy, softBlue, white, gold, navy, errorRed, white, surfaceBlack, white,
+                pageBlack, white, withOpacity(warmGrey, 0.3)},
             pageBlack,
             AppTypography::textTheme(true),
             surfaceBlack,

@@ -40,23 +40,22 @@ struct AppTypography {
     static constexpr const char *textFamily = "Raleway";
     static constexpr const char *displayFamily = "Cormorant Garamond";
 
-    static constexpr TextStyleToken displayHero{displayFamily, 40, 600, 1.5, std::nullopt, AppPalette::navy};
-    static constexpr TextStyleToken displaySectionTitle{displayFamily, 28, 600, 1.2, std::nullopt, AppPalette::navy};
-    static constexpr TextStyleToken headline{textFamily, 22, 600, 0.5, std::nullopt, AppPalette::navy};
-    static constexpr TextStyleToken title{textFamily, 18, 600, 0.3, std::nullopt, AppPalette::darkGrey};
-    static constexpr TextStyleToken body{textFamily, 14, 400, std::nullopt, 1.5, AppPalette::darkGrey};
+    static constexpr TextStyleToken displayHero {displayFamily, 40, 600, 1.5, std::nullopt, AppPalette::navy};
+    static constexpr TextStyleToken displaySectionTitle {displayFamily, 28, 600, 1.2, std::nullopt, AppPalette::navy};
+    static constexpr TextStyleToken headline {textFamily, 22, 600, 0.5, std::nullopt, AppPalette::navy};
+    static constexpr TextStyleToken title {textFamily, 18, 600, 0.3, std::nullopt, AppPalette::darkGrey};
+    static constexpr TextStyleToken body {textFamily, 14, 400, std::nullopt, 1.5, AppPalette::darkGrey};
     static constexpr TextStyleToken bodyMuted = body.withColour(AppPalette::warmGrey);
-    static constexpr TextStyleToken label{textFamily, 12, 500, 0.6, std::nullopt, AppPalette::darkGrey};
+    static constexpr TextStyleToken label {textFamily, 12, 500, 0.6, std::nullopt, AppPalette::darkGrey};
 
     /// The light theme's text roles; the dark theme turns every colour white.
     static constexpr TextThemeTokens textTheme(bool dark = false)
     {
-        TextThemeTokens theme{displayHero, displaySectionTitle, headline, title, body,
-                              body, bodyMuted, label, label};
+        TextThemeTokens theme {displayHero, displaySectionTitle, headline, title, body, body, bodyMuted, label, label};
         if (dark) {
-            for (TextStyleToken *style : {&theme.displayLarge, &theme.displayMedium, &theme.titleLarge,
-                                          &theme.titleMedium, &theme.bodyLarge, &theme.bodyMedium,
-                                          &theme.bodySmall, &theme.labelLarge, &theme.labelMedium})
+            for (TextStyleToken *style :
+                {&theme.displayLarge, &theme.displayMedium, &theme.titleLarge, &theme.titleMedium, &theme.bodyLarge,
+                    &theme.bodyMedium, &theme.bodySmall, &theme.labelLarge, &theme.labelMedium})
                 style->colour = AppPalette::white;
         }
         return theme;

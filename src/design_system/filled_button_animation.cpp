@@ -80,8 +80,8 @@ void FilledButtonAnimation::paint()
     if (m_button->hasFocus() && m_button->focusPolicy() != Qt::NoFocus) {
         p.setBrush(Qt::NoBrush);
         p.setPen(QPen(AppTheme::colour(t.isDark ? AppPalette::white : AppPalette::lightBlue), 2));
-        p.drawRoundedRect(QRectF(m_button->rect()).adjusted(1, 1, -1, -1), t.filledButtonRadius - 1,
-                          t.filledButtonRadius - 1);
+        p.drawRoundedRect(
+            QRectF(m_button->rect()).adjusted(1, 1, -1, -1), t.filledButtonRadius - 1, t.filledButtonRadius - 1);
     }
 }
 
@@ -101,7 +101,8 @@ bool FilledButtonAnimation::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyRelease:
     case QEvent::EnabledChange:
         // The button updates its own state after this filter has seen the event.
-        QMetaObject::invokeMethod(this, [this] { retarget(true); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { retarget(true); }, Qt::QueuedConnection);
         break;
     case QEvent::StyleChange:
     case QEvent::PaletteChange:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/credential_store.h"
 #include "base/app_exception.h"
+#include "platform/credential_store.h"
 
 #include <QHash>
 

@@ -10,7 +10,8 @@
 namespace SyncWait {
 namespace detail {
 template <typename T>
-QCoro::Task<void> drive(QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done, QEventLoop *loop)
+QCoro::Task<void> drive(
+    QCoro::Task<T> task, std::optional<T> *result, std::exception_ptr *error, bool *done, QEventLoop *loop)
 {
     try {
         result->emplace(co_await std::move(task));
@@ -44,8 +45,7 @@ inline void requireDone(bool done)
 /// Runs a task to completion in a nested event loop and returns its result or rethrows its
 /// exception. (QCoro::waitFor never returns when the task throws.) For the command-line tool,
 /// tests and benchmarks only; the window never blocks on a task.
-template <typename T>
-T syncWait(QCoro::Task<T> &&task)
+template <typename T> T syncWait(QCoro::Task<T> &&task)
 {
     QEventLoop loop;
     std::exception_ptr error;

@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<NotificationChannel, const char *>, 7> kChannelNames{{
+constexpr std::array<std::pair<NotificationChannel, const char *>, 7> kChannelNames {{
     {NotificationChannel::uploads, "uploads"},
     {NotificationChannel::parsing, "parsing"},
     {NotificationChannel::audit, "audit"},
@@ -16,7 +16,7 @@ constexpr std::array<std::pair<NotificationChannel, const char *>, 7> kChannelNa
     {NotificationChannel::alerts, "alerts"},
 }};
 
-constexpr std::array<std::pair<NotificationPriority, const char *>, 4> kPriorityNames{{
+constexpr std::array<std::pair<NotificationPriority, const char *>, 4> kPriorityNames {{
     {NotificationPriority::low, "low"},
     {NotificationPriority::normal, "normal"},
     {NotificationPriority::high, "high"},
@@ -87,8 +87,8 @@ NotificationPriority notificationPriorityFromName(const QString &name)
 }
 
 AppNotification::AppNotification(QString id, QString title, QString message, NotificationChannel channel,
-                                 NotificationPriority priority, QDateTime timestamp, bool read, bool persistent,
-                                 std::optional<nlohmann::ordered_json> meta)
+    NotificationPriority priority, QDateTime timestamp, bool read, bool persistent,
+    std::optional<nlohmann::ordered_json> meta)
     : m_id(std::move(id)),
       m_title(std::move(title)),
       m_message(std::move(message)),
@@ -149,9 +149,9 @@ AppNotification AppNotification::fromJson(const nlohmann::ordered_json &json)
         meta = *it;
     }
     return AppNotification(std::move(id), std::move(title), std::move(message),
-                           notificationChannelFromName(optionalName(json, "channel")),
-                           notificationPriorityFromName(optionalName(json, "priority")), std::move(timestamp),
-                           optionalBool(json, "read"), optionalBool(json, "persistent"), std::move(meta));
+        notificationChannelFromName(optionalName(json, "channel")),
+        notificationPriorityFromName(optionalName(json, "priority")), std::move(timestamp), optionalBool(json, "read"),
+        optionalBool(json, "persistent"), std::move(meta));
 }
 
 bool AppNotification::operator==(const AppNotification &other) const

@@ -26,8 +26,8 @@ class AppNotification {
 public:
     AppNotification() = default;
     AppNotification(QString id, QString title, QString message, NotificationChannel channel,
-                    NotificationPriority priority, QDateTime timestamp, bool read = false,
-                    bool persistent = false, std::optional<nlohmann::ordered_json> meta = std::nullopt);
+        NotificationPriority priority, QDateTime timestamp, bool read = false, bool persistent = false,
+        std::optional<nlohmann::ordered_json> meta = std::nullopt);
 
     const QString &id() const { return m_id; }
     const QString &title() const { return m_title; }

@@ -73,8 +73,8 @@ CodePairEditTable::CodePairEditTable(std::vector<CodePairEdit> edits, QStringLis
     if (!std::is_sorted(m_edits.begin(), m_edits.end()))
         std::stable_sort(m_edits.begin(), m_edits.end());
     if (!m_edits.empty()) {
-        const auto [lo, hi] = std::minmax_element(m_edits.begin(), m_edits.end(),
-                                                  [](const auto &a, const auto &b) { return a.effective < b.effective; });
+        const auto [lo, hi] = std::minmax_element(
+            m_edits.begin(), m_edits.end(), [](const auto &a, const auto &b) { return a.effective < b.effective; });
         m_firstEffective = lo->effective;
         m_lastEffective = hi->effective;
     }
@@ -82,9 +82,8 @@ CodePairEditTable::CodePairEditTable(std::vector<CodePairEdit> edits, QStringLis
 
 std::span<const CodePairEdit> CodePairEditTable::find(quint32 code1, quint32 code2) const
 {
-    const auto less = [](const CodePairEdit &e, std::pair<quint32, quint32> key) {
-        return std::pair(e.code1, e.code2) < key;
-    };
+    const auto less
+        = [](const CodePairEdit &e, std::pair<quint32, quint32> key) { return std::pair(e.code1, e.code2) < key; };
     const auto key = std::pair(code1, code2);
     const auto first = std::lower_bound(m_edits.begin(), m_edits.end(), key, less);
     auto last = first;

@@ -6,9 +6,15 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json text(const std::optional<QString> &s) { return s ? Json(s->toStdString()) : Json(nullptr); }
+Json text(const std::optional<QString> &s)
+{
+    return s ? Json(s->toStdString()) : Json(nullptr);
+}
 
-Json cents(const std::optional<qint64> &c) { return c ? Json(*c) : Json(nullptr); }
+Json cents(const std::optional<qint64> &c)
+{
+    return c ? Json(*c) : Json(nullptr);
+}
 
 Json date(const std::optional<QDate> &d)
 {
@@ -57,13 +63,20 @@ Json lineJson(const std::optional<QString> &payer, const EobLine &l)
     j["code"] = text(l.code);
     j["description"] = text(l.description);
     j["billed"] = cents(l.billedCents);
-    if (l.deductibleCents) j["deductible"] = *l.deductibleCents;
-    if (l.copayCents) j["copay"] = *l.copayCents;
-    if (l.coinsuranceCents) j["coinsurance"] = *l.coinsuranceCents;
-    if (l.notCoveredCents) j["not_covered"] = *l.notCoveredCents;
-    if (l.patientResponsibilityDerived) j["patient_responsibility_derived"] = true;
-    if (l.remark) j["remark"] = l.remark->toStdString();
-    if (l.status) j["status"] = l.status->toStdString();
+    if (l.deductibleCents)
+        j["deductible"] = *l.deductibleCents;
+    if (l.copayCents)
+        j["copay"] = *l.copayCents;
+    if (l.coinsuranceCents)
+        j["coinsurance"] = *l.coinsuranceCents;
+    if (l.notCoveredCents)
+        j["not_covered"] = *l.notCoveredCents;
+    if (l.patientResponsibilityDerived)
+        j["patient_responsibility_derived"] = true;
+    if (l.remark)
+        j["remark"] = l.remark->toStdString();
+    if (l.status)
+        j["status"] = l.status->toStdString();
     return j;
 }
 
@@ -107,10 +120,14 @@ nlohmann::ordered_json EobFields::toJson() const
     j["allowed"] = cents(allowedCents);
     j["planPaid"] = cents(planPaidCents);
     j["patientResponsibility"] = cents(patientResponsibilityCents);
-    if (patientResponsibilityDerived) j["patientResponsibilityDerived"] = true;
-    if (claimStatus) j["claimStatus"] = claimStatus->toStdString();
-    if (remark) j["remark"] = remark->toStdString();
-    if (appealDeadline && appealDeadline->isValid()) j["appealDeadline"] = date(appealDeadline);
+    if (patientResponsibilityDerived)
+        j["patientResponsibilityDerived"] = true;
+    if (claimStatus)
+        j["claimStatus"] = claimStatus->toStdString();
+    if (remark)
+        j["remark"] = remark->toStdString();
+    if (appealDeadline && appealDeadline->isValid())
+        j["appealDeadline"] = date(appealDeadline);
     return j;
 }
 

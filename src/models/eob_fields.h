@@ -59,8 +59,8 @@ struct EobFields {
     /// the other fields. Lines may also carry "deductible", "copay", "coinsurance", "not_covered"
     /// (cents), "patient_responsibility_derived", "remark" and "status"; the claim "claimStatus",
     /// "remark", "appealDeadline" and "patientResponsibilityDerived": each written only when set,
-    /// so that stored rows of older versions read the same. A document without a service table gets one line from its totals, marked
-    /// "summary", so that reports show what it paid.
+    /// so that stored rows of older versions read the same. A document without a service table gets one line from its
+    /// totals, marked "summary", so that reports show what it paid.
     nlohmann::ordered_json toJson() const;
     /// Reads toJson()'s form back; keys that are missing or of the wrong type give none, summary
     /// lines are not read as services. Never throws.

@@ -17,10 +17,14 @@ bool FileItem::hasOcrText() const
 FileItem FileItem::copyWith(const Changes &changes) const
 {
     Fields f = m_f;
-    if (changes.id) f.id = *changes.id;
-    if (changes.parsed) f.parsed = changes.parsed;
-    if (changes.rawText) f.rawText = changes.rawText;
-    if (changes.serviceDate) f.serviceDate = *changes.serviceDate;
+    if (changes.id)
+        f.id = *changes.id;
+    if (changes.parsed)
+        f.parsed = changes.parsed;
+    if (changes.rawText)
+        f.rawText = changes.rawText;
+    if (changes.serviceDate)
+        f.serviceDate = *changes.serviceDate;
     return FileItem(std::move(f));
 }
 
@@ -30,8 +34,8 @@ QString FileItem::kindForFileName(const QString &fileName)
     const QString ext = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
     if (ext == QLatin1String("pdf"))
         return QStringLiteral("pdf");
-    static const QStringList images{QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                    QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("bmp")};
+    static const QStringList images {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
+        QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("bmp")};
     if (images.contains(ext))
         return QStringLiteral("image");
     return QStringLiteral("other");

@@ -16,8 +16,8 @@ public:
     struct Fields {
         QString id;
         QString name;
-        QString type;   // "pdf", "image", "other" or "batch"
-        QString path;   // the vault copy, or "batch://" + batch id
+        QString type; // "pdf", "image", "other" or "batch"
+        QString path; // the vault copy, or "batch://" + batch id
         QDate serviceDate;
         QDateTime uploadDate;
         int views = 0;
@@ -38,7 +38,7 @@ public:
     };
 
     FileItem() = default;
-    explicit FileItem(Fields fields) : m_f(std::move(fields)) {}
+    explicit FileItem(Fields fields) : m_f(std::move(fields)) { }
 
     const QString &id() const { return m_f.id; }
     const QString &name() const { return m_f.name; }

@@ -10,18 +10,18 @@
 /// draws it in.
 struct FlagTypeInfo {
     QString type;
-    QString title;              // display name: card, chart legend, summary panel
-    QString severity;           // "Warning", "Critical", "Moderate"; "Unknown" for other types
-    QString notificationTitle;  // title of the audit's notification for the type
-    QString icon;               // Material icon name
-    QColor cardColor;           // the flag card's accent
-    QColor chartColor;          // the distribution chart's bar and legend
-    QString chartLabel;         // axis label under the bar; empty: the type has no bar
-    QColor reportColor;         // reports: the type text
-    QColor reportRowColor;      // reports: the fill of the type's row
-    bool known = false;         // one of the types below
-    QString why;                // plain-language explanation for the card; empty for the older types
-    QString whatToDo;           // what the patient can do about it; empty for the older types
+    QString title; // display name: card, chart legend, summary panel
+    QString severity; // "Warning", "Critical", "Moderate"; "Unknown" for other types
+    QString notificationTitle; // title of the audit's notification for the type
+    QString icon; // Material icon name
+    QColor cardColor; // the flag card's accent
+    QColor chartColor; // the distribution chart's bar and legend
+    QString chartLabel; // axis label under the bar; empty: the type has no bar
+    QColor reportColor; // reports: the type text
+    QColor reportRowColor; // reports: the fill of the type's row
+    bool known = false; // one of the types below
+    QString why; // plain-language explanation for the card; empty for the older types
+    QString whatToDo; // what the patient can do about it; empty for the older types
 };
 
 /// The flag types the program knows, in one table used by the audit, the reports and the flag views.

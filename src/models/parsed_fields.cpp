@@ -21,8 +21,14 @@ Json optString(const std::optional<QString> &s)
 }
 
 // QDate counts 1 BC as year -1; the written form counts it as year 0.
-int writtenYear(int qdateYear) { return qdateYear > 0 ? qdateYear : qdateYear + 1; }
-int qdateYear(int writtenYear) { return writtenYear > 0 ? writtenYear : writtenYear - 1; }
+int writtenYear(int qdateYear)
+{
+    return qdateYear > 0 ? qdateYear : qdateYear + 1;
+}
+int qdateYear(int writtenYear)
+{
+    return writtenYear > 0 ? writtenYear : writtenYear - 1;
+}
 
 const Json *member(const Json &json, const char *key)
 {
@@ -59,15 +65,24 @@ std::optional<qint64> readCents(const Json &json, const char *key)
 ParsedFields ParsedFields::copyWith(const Changes &changes) const
 {
     Fields f = m_f;
-    if (changes.provider) f.provider = changes.provider;
-    if (changes.codeType) f.codeType = changes.codeType;
-    if (changes.codes) f.codes = changes.codes;
-    if (changes.amountCents) f.amountCents = changes.amountCents;
-    if (changes.detectedDate) f.detectedDate = changes.detectedDate;
-    if (changes.description) f.description = changes.description;
-    if (changes.visitName) f.visitName = changes.visitName;
-    if (changes.amountDueCents) f.amountDueCents = changes.amountDueCents;
-    if (changes.notRead) f.notRead = changes.notRead;
+    if (changes.provider)
+        f.provider = changes.provider;
+    if (changes.codeType)
+        f.codeType = changes.codeType;
+    if (changes.codes)
+        f.codes = changes.codes;
+    if (changes.amountCents)
+        f.amountCents = changes.amountCents;
+    if (changes.detectedDate)
+        f.detectedDate = changes.detectedDate;
+    if (changes.description)
+        f.description = changes.description;
+    if (changes.visitName)
+        f.visitName = changes.visitName;
+    if (changes.amountDueCents)
+        f.amountDueCents = changes.amountDueCents;
+    if (changes.notRead)
+        f.notRead = changes.notRead;
     return ParsedFields(std::move(f));
 }
 
@@ -137,7 +152,8 @@ QString ParsedFields::formatDateTime(const QDateTime &dateTime)
     if (year >= 0 && year <= 9999)
         out = QStringLiteral("%1").arg(year, 4, 10, QLatin1Char('0'));
     else
-        out = (year < 0 ? QStringLiteral("-") : QStringLiteral("+")) + QStringLiteral("%1").arg(qAbs(year), 6, 10, QLatin1Char('0'));
+        out = (year < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+            + QStringLiteral("%1").arg(qAbs(year), 6, 10, QLatin1Char('0'));
     out += QStringLiteral("-%1-%2T%3:%4:%5.%6")
                .arg(d.month(), 2, 10, QLatin1Char('0'))
                .arg(d.day(), 2, 10, QLatin1Char('0'))
@@ -152,10 +168,10 @@ QString ParsedFields::formatDateTime(const QDateTime &dateTime)
 
 QDateTime ParsedFields::parseDateTime(const QString &text)
 {
-    static const QRegularExpression re(QStringLiteral(
-        "^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
-        "(?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
-        "( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
+    static const QRegularExpression re(
+        QStringLiteral("^([+-]?[0-9]{4,6})-?([0-9]{2})-?([0-9]{2})"
+                       "(?:[ T]([0-9]{2})(?::?([0-9]{2})(?::?([0-9]{2})(?:[.,]([0-9]+))?)?)?"
+                       "( ?[zZ]| ?([-+])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return {};

@@ -28,7 +28,7 @@ public:
     using Changes = Fields;
 
     ParsedFields() = default;
-    explicit ParsedFields(Fields fields) : m_f(std::move(fields)) {}
+    explicit ParsedFields(Fields fields) : m_f(std::move(fields)) { }
 
     const std::optional<QString> &provider() const { return m_f.provider; }
     const std::optional<QString> &codeType() const { return m_f.codeType; }

@@ -24,7 +24,10 @@ std::optional<qint64> parsePiece(QStringView s)
     return v;
 }
 
-qint64 floorDiv(qint64 a, qint64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+qint64 floorDiv(qint64 a, qint64 b)
+{
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
 
 } // namespace
 
@@ -40,8 +43,8 @@ std::optional<QDate> VisitDate::fromParts(qint64 year, qint64 month, qint64 day)
     const qint64 a = (14 - m) / 12;
     const qint64 yy = y + 4800 - a;
     const qint64 mm = m + 12 * a - 3;
-    const qint64 firstOfMonth =
-        1 + (153 * mm + 2) / 5 + 365 * yy + floorDiv(yy, 4) - floorDiv(yy, 100) + floorDiv(yy, 400) - 32045;
+    const qint64 firstOfMonth
+        = 1 + (153 * mm + 2) / 5 + 365 * yy + floorDiv(yy, 4) - floorDiv(yy, 100) + floorDiv(yy, 400) - 32045;
     const QDate date = QDate::fromJulianDay(firstOfMonth + day - 1);
     if (!date.isValid())
         return std::nullopt;
@@ -68,4 +71,7 @@ std::optional<QDate> VisitDate::parse(QStringView text, Pieces pieces)
     return fromParts(parts[0], parts[1], parts[2]);
 }
 
-QString VisitDate::format(const QDate &date) { return date.toString(QStringLiteral("yyyy-MM-dd")); }
+QString VisitDate::format(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}

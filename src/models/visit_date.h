@@ -13,8 +13,8 @@
 class VisitDate {
 public:
     enum class Pieces {
-        ExactlyThree,  // any other number of pieces gives no date
-        FirstThree,    // pieces after the third are not read
+        ExactlyThree, // any other number of pieces gives no date
+        FirstThree, // pieces after the third are not read
     };
 
     static std::optional<QDate> parse(QStringView text, Pieces pieces = Pieces::ExactlyThree);

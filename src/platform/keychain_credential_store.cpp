@@ -5,7 +5,9 @@
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
-KeychainCredentialStore::KeychainCredentialStore(QString service) : m_service(std::move(service)) {}
+KeychainCredentialStore::KeychainCredentialStore(QString service) : m_service(std::move(service))
+{
+}
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key)
 {

@@ -33,22 +33,20 @@ public:
     /// started (the message contains "not found" when the program does not exist) or does not end
     /// within `timeout`.
     virtual QCoro::Task<ProcessResult> run(QString program, QStringList arguments,
-                                           QMap<QString, QString> extraEnvironment = {},
-                                           std::chrono::milliseconds timeout = std::chrono::minutes(10)) = 0;
+        QMap<QString, QString> extraEnvironment = {}, std::chrono::milliseconds timeout = std::chrono::minutes(10))
+        = 0;
 
     /// The same, and the process is killed at once when `stop` is stopped (the result then says
     /// so). Runners that cannot stop a process let it finish.
     virtual QCoro::Task<ProcessResult> runStoppable(QString program, QStringList arguments,
-                                                    QMap<QString, QString> extraEnvironment,
-                                                    std::chrono::milliseconds timeout,
-                                                    std::shared_ptr<StopSignal> stop);
+        QMap<QString, QString> extraEnvironment, std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop);
 
     /// Starts `program` to keep running with its standard input and output open, for a caller
     /// that talks to it over several requests; the child dies with this program. Null when this
     /// runner only runs programs to their end (callers then use run()). Throws as run() does when
     /// the program cannot be started.
-    virtual std::unique_ptr<QProcess> startSession(QString program, QStringList arguments,
-                                                   QMap<QString, QString> extraEnvironment);
+    virtual std::unique_ptr<QProcess> startSession(
+        QString program, QStringList arguments, QMap<QString, QString> extraEnvironment);
 
     /// The process-wide runner over QProcess.
     static std::shared_ptr<ProcessRunner> system();

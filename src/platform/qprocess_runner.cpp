@@ -28,8 +28,7 @@ std::shared_ptr<ProcessRunner> ProcessRunner::system()
 }
 
 QCoro::Task<ProcessResult> ProcessRunner::runStoppable(QString program, QStringList arguments,
-                                                      QMap<QString, QString> extraEnvironment,
-                                                      std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop)
+    QMap<QString, QString> extraEnvironment, std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop)
 {
     if (stop && stop->isStopped()) {
         ProcessResult result;
@@ -43,10 +42,13 @@ QCoro::Task<ProcessResult> ProcessRunner::runStoppable(QString program, QStringL
     co_return result;
 }
 
-std::unique_ptr<QProcess> ProcessRunner::startSession(QString, QStringList, QMap<QString, QString>) { return nullptr; }
+std::unique_ptr<QProcess> ProcessRunner::startSession(QString, QStringList, QMap<QString, QString>)
+{
+    return nullptr;
+}
 
-std::unique_ptr<QProcess> QProcessRunner::startSession(QString program, QStringList arguments,
-                                                       QMap<QString, QString> extraEnvironment)
+std::unique_ptr<QProcess> QProcessRunner::startSession(
+    QString program, QStringList arguments, QMap<QString, QString> extraEnvironment)
 {
     auto process = std::make_unique<QProcess>();
     if (!extraEnvironment.isEmpty()) {
@@ -62,22 +64,22 @@ std::unique_ptr<QProcess> QProcessRunner::startSession(QString program, QStringL
     if (!process->waitForStarted(30'000)) {
         if (!programExists(program))
             throw AppException(QStringLiteral("Program not found: ") + program);
-        throw AppException(QStringLiteral("Failed to start ") + program + QStringLiteral(": ") + process->errorString());
+        throw AppException(
+            QStringLiteral("Failed to start ") + program + QStringLiteral(": ") + process->errorString());
     }
     return process;
 }
 
-QCoro::Task<ProcessResult> QProcessRunner::run(QString program, QStringList arguments,
-                                               QMap<QString, QString> extraEnvironment,
-                                               std::chrono::milliseconds timeout)
+QCoro::Task<ProcessResult> QProcessRunner::run(
+    QString program, QStringList arguments, QMap<QString, QString> extraEnvironment, std::chrono::milliseconds timeout)
 {
-    auto running = runStoppable(std::move(program), std::move(arguments), std::move(extraEnvironment), timeout, nullptr);
+    auto running
+        = runStoppable(std::move(program), std::move(arguments), std::move(extraEnvironment), timeout, nullptr);
     co_return co_await running;
 }
 
 QCoro::Task<ProcessResult> QProcessRunner::runStoppable(QString program, QStringList arguments,
-                                                       QMap<QString, QString> extraEnvironment,
-                                                       std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop)
+    QMap<QString, QString> extraEnvironment, std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop)
 {
     ProcessResult result;
     if (stop && stop->isStopped()) {
@@ -122,8 +124,8 @@ QCoro::Task<ProcessResult> QProcessRunner::runStoppable(QString program, QString
         process.kill();
         process.waitForFinished(5000);
         throw AppException(program + QStringLiteral(" did not finish within ")
-                           + QString::number(std::chrono::duration_cast<std::chrono::seconds>(timeout).count())
-                           + QStringLiteral(" s"));
+            + QString::number(std::chrono::duration_cast<std::chrono::seconds>(timeout).count())
+            + QStringLiteral(" s"));
     }
 
     result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;

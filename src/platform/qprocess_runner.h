@@ -6,9 +6,10 @@
 class QProcessRunner : public ProcessRunner {
 public:
     QCoro::Task<ProcessResult> run(QString program, QStringList arguments, QMap<QString, QString> extraEnvironment = {},
-                                   std::chrono::milliseconds timeout = std::chrono::minutes(10)) override;
-    QCoro::Task<ProcessResult> runStoppable(QString program, QStringList arguments, QMap<QString, QString> extraEnvironment,
-                                            std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop) override;
-    std::unique_ptr<QProcess> startSession(QString program, QStringList arguments,
-                                           QMap<QString, QString> extraEnvironment) override;
+        std::chrono::milliseconds timeout = std::chrono::minutes(10)) override;
+    QCoro::Task<ProcessResult> runStoppable(QString program, QStringList arguments,
+        QMap<QString, QString> extraEnvironment, std::chrono::milliseconds timeout,
+        std::shared_ptr<StopSignal> stop) override;
+    std::unique_ptr<QProcess> startSession(
+        QString program, QStringList arguments, QMap<QString, QString> extraEnvironment) override;
 };

@@ -14,7 +14,7 @@ bool readJson(QIODevice &device, QSettings::SettingsMap &map)
     const QByteArray bytes = device.readAll();
     if (bytes.trimmed().isEmpty())
         return true;
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return false;
@@ -41,8 +41,8 @@ QSettings::Format jsonFormat()
 } // namespace
 
 SettingsKeyValueStore::SettingsKeyValueStore()
-    : m_settings(std::make_unique<QSettings>(jsonFormat(), QSettings::UserScope, QStringLiteral("Tallywick"),
-                                             QStringLiteral("Tallywick")))
+    : m_settings(std::make_unique<QSettings>(
+        jsonFormat(), QSettings::UserScope, QStringLiteral("Tallywick"), QStringLiteral("Tallywick")))
 {
 }
 

@@ -59,11 +59,16 @@ void writeLine(std::FILE *out, const QByteArray &line)
     std::fflush(out);
 }
 
-void writeError(std::FILE *out, const QString &message) { writeLine(out, "error " + message.toUtf8()); }
+void writeError(std::FILE *out, const QString &message)
+{
+    writeLine(out, "error " + message.toUtf8());
+}
 
 } // namespace
 
-PdfRenderWorker::PdfRenderWorker() : m_document(nullptr) {}
+PdfRenderWorker::PdfRenderWorker() : m_document(nullptr)
+{
+}
 
 QString PdfRenderWorker::open(const QString &path)
 {
@@ -93,7 +98,8 @@ QByteArray PdfRenderWorker::encodeReading(const PageReading &reading)
     // The text never holds a NUL of its own: it ends where the words begin.
     QByteArray out = reading.text.toUtf8().replace('\0', ' ');
     out += '\0';
-    out += QByteArray::number(reading.size.width(), 'f', 2) + ' ' + QByteArray::number(reading.size.height(), 'f', 2) + '\n';
+    out += QByteArray::number(reading.size.width(), 'f', 2) + ' ' + QByteArray::number(reading.size.height(), 'f', 2)
+        + '\n';
     for (const TextLayerLines::Word &word : reading.words) {
         const QByteArray text = word.text.simplified().toUtf8();
         if (text.isEmpty())
@@ -155,8 +161,8 @@ std::optional<PdfRenderWorker::PageReading> PdfRenderWorker::pageReading(int pag
         return m_document.getSelectionAtIndex(page - 1, int(span.start), int(span.length)).boundingRectangle();
     };
     const auto measure = [&](const Span &span) {
-        return TextLayerLines::Word{all.mid(span.start, span.length).simplified(),
-                                    perCharacter ? hullOf(span) : measureInPage(span)};
+        return TextLayerLines::Word {
+            all.mid(span.start, span.length).simplified(), perCharacter ? hullOf(span) : measureInPage(span)};
     };
 
     const QList<Span> lineSpans = spansOf(0, all.size(), false);
@@ -195,7 +201,7 @@ std::optional<PdfRenderWorker::PageReading> PdfRenderWorker::pageReading(int pag
                 QRectF wordBox = perCharacter ? hullOf(word) : QRectF();
                 if (wordBox.isNull() && line.length > 0)
                     wordBox = QRectF(box.left() + box.width() * double(word.start - line.start) / double(line.length),
-                                     box.top(), box.width() * double(word.length) / double(line.length), box.height());
+                        box.top(), box.width() * double(word.length) / double(line.length), box.height());
                 reading.words.append({all.mid(word.start, word.length).simplified(), wordBox});
             }
             continue;
@@ -353,8 +359,9 @@ int PdfRenderWorker::serve(std::FILE *in, std::FILE *out)
                 writeError(out, error);
                 continue;
             }
-            writeLine(out, "png " + QByteArray::number(png.size()) + ' ' + QByteArray::number(size.width()) + ' '
-                               + QByteArray::number(size.height()));
+            writeLine(out,
+                "png " + QByteArray::number(png.size()) + ' ' + QByteArray::number(size.width()) + ' '
+                    + QByteArray::number(size.height()));
             std::fwrite(png.constData(), 1, size_t(png.size()), out);
             std::fflush(out);
         } else if (verb == "grey" && ok && words.size() == 3) {
@@ -373,10 +380,11 @@ int PdfRenderWorker::serve(std::FILE *in, std::FILE *out)
             // them out in a format Tesseract reads without decoding.
             const qint64 rowBytes = image.width();
             // The resolution the page came out at: less than asked for above the pixel limits.
-            const int renderedDpi = std::clamp(int(std::lround(image.width() * 72.0 / pageSize(page)->width())), 1, dpi);
-            writeLine(out, "grey " + QByteArray::number(rowBytes * image.height()) + ' '
-                               + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()) + ' '
-                               + QByteArray::number(renderedDpi));
+            const int renderedDpi
+                = std::clamp(int(std::lround(image.width() * 72.0 / pageSize(page)->width())), 1, dpi);
+            writeLine(out,
+                "grey " + QByteArray::number(rowBytes * image.height()) + ' ' + QByteArray::number(image.width()) + ' '
+                    + QByteArray::number(image.height()) + ' ' + QByteArray::number(renderedDpi));
             for (int y = 0; y < image.height(); ++y)
                 std::fwrite(image.constScanLine(y), 1, size_t(rowBytes), out);
             std::fflush(out);
@@ -398,8 +406,9 @@ int PdfRenderWorker::serve(std::FILE *in, std::FILE *out)
             // Raw pixels: for a picture shown at once, encoding and decoding PNG would cost more
             // than the pipe does.
             const qint64 rowBytes = qint64(image.width()) * 4;
-            writeLine(out, "raw " + QByteArray::number(rowBytes * image.height()) + ' '
-                               + QByteArray::number(image.width()) + ' ' + QByteArray::number(image.height()));
+            writeLine(out,
+                "raw " + QByteArray::number(rowBytes * image.height()) + ' ' + QByteArray::number(image.width()) + ' '
+                    + QByteArray::number(image.height()));
             for (int y = 0; y < image.height(); ++y)
                 std::fwrite(image.constScanLine(y), 1, size_t(rowBytes), out);
             std::fflush(out);

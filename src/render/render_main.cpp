@@ -23,8 +23,7 @@ int main(int argc, char **argv)
             // The address sanitizer reserves terabytes of address space up front.
             ProcessLimits::limitMemory(value * 1024 * 1024);
 #endif
-        }
-        else if (option == QLatin1String("--cpu-seconds"))
+        } else if (option == QLatin1String("--cpu-seconds"))
             ProcessLimits::limitCpuSeconds(int(value));
     }
     if (args.size() != 1) {

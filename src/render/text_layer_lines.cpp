@@ -30,7 +30,7 @@ QString TextLayerLines::assemble(QList<Word> words)
         return {};
     // Top to bottom, so that a line is complete before the next one starts.
     std::stable_sort(words.begin(), words.end(),
-                     [](const Word &a, const Word &b) { return a.box.center().y() < b.box.center().y(); });
+        [](const Word &a, const Word &b) { return a.box.center().y() < b.box.center().y(); });
 
     QList<Line> lines;
     for (const Word &word : words) {
@@ -46,7 +46,7 @@ QString TextLayerLines::assemble(QList<Word> words)
             }
         }
         if (!home) {
-            lines.append(Line{{}, word.box.top(), word.box.bottom()});
+            lines.append(Line {{}, word.box.top(), word.box.bottom()});
             home = &lines.last();
         }
         home->words.append(word);
@@ -69,7 +69,7 @@ QString TextLayerLines::assemble(QList<Word> words)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         Line &line = lines[i];
         std::stable_sort(line.words.begin(), line.words.end(),
-                         [](const Word &a, const Word &b) { return a.box.left() < b.box.left(); });
+            [](const Word &a, const Word &b) { return a.box.left() < b.box.left(); });
         if (i > 0) {
             text += QLatin1Char('\n');
             // A line further from the last than lines usually are parts paragraphs, as a

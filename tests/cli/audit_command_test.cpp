@@ -17,7 +17,8 @@ int runAudit(const QString &vault)
     p.start(QStringLiteral(TALLYWICK_CLI_PATH), {QStringLiteral("--vault"), vault, QStringLiteral("audit")});
     EXPECT_TRUE(p.waitForFinished(60000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(QStringLiteral("Audit complete"))) << out.toStdString() << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Audit complete")))
+        << out.toStdString() << p.readAllStandardError().toStdString();
     return p.exitCode();
 }
 
@@ -39,8 +40,7 @@ TEST(AuditCommandTest, RunsAddToTheStoredNotificationsInsteadOfReplacingThem)
     {
         NotificationService writer(PrefsService(std::make_shared<SettingsKeyValueStore>()));
         writer.push(AppNotification(QStringLiteral("seed"), QStringLiteral("Earlier upload"), QStringLiteral("kept"),
-                                    NotificationChannel::uploads, NotificationPriority::normal,
-                                    QDateTime::currentDateTime()));
+            NotificationChannel::uploads, NotificationPriority::normal, QDateTime::currentDateTime()));
     }
     ASSERT_EQ(runAudit(vault.path()), 0);
     ASSERT_EQ(runAudit(vault.path()), 0);

@@ -43,7 +43,7 @@ CliRun finish(QProcess &p)
 {
     EXPECT_TRUE(p.waitForFinished(180000));
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+        QString::fromUtf8(p.readAllStandardError())};
 }
 
 CliRun cli(const QStringList &args, const QByteArray &input = {})
@@ -67,7 +67,7 @@ CliRun onFreshKeyring(const QString &line)
     env.insert(QStringLiteral("CLI"), QStringLiteral(TALLYWICK_CLI_PATH));
     p.setProcessEnvironment(env);
     p.start(QDir::cleanPath(QStringLiteral(TALLYWICK_TEST_FIXTURES "/../../scripts/with-keyring")),
-            {QStringLiteral("bash"), QStringLiteral("-c"), line});
+        {QStringLiteral("bash"), QStringLiteral("-c"), line});
     return finish(p);
 }
 
@@ -104,8 +104,7 @@ bool needsKeyring()
 }
 
 /// Waits until `ready` holds, at most a minute.
-template <typename F>
-bool waitFor(F ready)
+template <typename F> bool waitFor(F ready)
 {
     QElapsedTimer t;
     t.start();
@@ -133,7 +132,7 @@ qint64 openFileSizeUnder(qint64 pid, const QString &dir)
         const QByteArray link = fds + '/' + entry->d_name;
         char target[4096];
         const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
-        struct stat info {};
+        struct stat info { };
         if (n > 0 && QByteArray(target, n).startsWith(prefix) && ::stat(link.constData(), &info) == 0)
             largest = std::max<qint64>(largest, info.st_size);
     }
@@ -159,7 +158,8 @@ TEST(BackupCommandTest, BackupAndRestoreThroughTheTool)
     EXPECT_FALSE(QString(backup.out + backup.err).contains(QString::fromUtf8(kPassphrase)));
 
     const QString target = dir.filePath(QStringLiteral("restored"));
-    const CliRun wrong = cli({QStringLiteral("restore"), QStringLiteral("--vault"), target, file}, "not the passphrase\n");
+    const CliRun wrong
+        = cli({QStringLiteral("restore"), QStringLiteral("--vault"), target, file}, "not the passphrase\n");
     EXPECT_EQ(wrong.code, 1);
     EXPECT_TRUE(wrong.err.contains(QStringLiteral("The passphrase is wrong."))) << wrong.err.toStdString();
     EXPECT_TRUE(holdsNoFile(target));
@@ -168,7 +168,8 @@ TEST(BackupCommandTest, BackupAndRestoreThroughTheTool)
     EXPECT_EQ(none.code, 1);
     EXPECT_TRUE(holdsNoFile(target));
 
-    const CliRun restore = cli({QStringLiteral("restore"), QStringLiteral("--vault"), target, file}, kPassphrase + "\n");
+    const CliRun restore
+        = cli({QStringLiteral("restore"), QStringLiteral("--vault"), target, file}, kPassphrase + "\n");
     ASSERT_EQ(restore.code, 0) << restore.err.toStdString();
     EXPECT_TRUE(restore.out.startsWith(QStringLiteral("Restored into "))) << restore.out.toStdString();
     const CliRun status = cli({QStringLiteral("--vault"), target, QStringLiteral("status")});
@@ -198,7 +199,8 @@ TEST(BackupCommandTest, AKilledBackupLeavesNothingUnderItsName)
     startCli(p, {QStringLiteral("--vault"), vault, QStringLiteral("backup"), file}, kPassphrase + "\n");
     const qint64 pid = p.processId();
     // Killed once some megabytes of the backup are written.
-    const bool writing = waitFor([&] { return openFileSizeUnder(pid, outDir) > (8 << 20) || p.state() == QProcess::NotRunning; });
+    const bool writing
+        = waitFor([&] { return openFileSizeUnder(pid, outDir) > (8 << 20) || p.state() == QProcess::NotRunning; });
     ASSERT_TRUE(writing);
     ASSERT_EQ(p.state(), QProcess::Running) << "the backup ended before it could be killed";
     ::kill(pid_t(pid), SIGKILL);
@@ -223,7 +225,8 @@ TEST(BackupCommandTest, AKilledRestoreLeavesTheVaultFolderEmpty)
     QProcess p;
     startCli(p, {QStringLiteral("restore"), QStringLiteral("--vault"), target, file}, kPassphrase + "\n");
     const qint64 pid = p.processId();
-    const bool writing = waitFor([&] { return openFileSizeUnder(pid, parent) > (8 << 20) || p.state() == QProcess::NotRunning; });
+    const bool writing
+        = waitFor([&] { return openFileSizeUnder(pid, parent) > (8 << 20) || p.state() == QProcess::NotRunning; });
     ASSERT_TRUE(writing);
     ASSERT_EQ(p.state(), QProcess::Running) << "the restore ended before it could be killed";
     ::kill(pid_t(pid), SIGKILL);
@@ -234,7 +237,7 @@ TEST(BackupCommandTest, AKilledRestoreLeavesTheVaultFolderEmpty)
     const CliRun again = cli({QStringLiteral("restore"), QStringLiteral("--vault"), target, file}, kPassphrase + "\n");
     ASSERT_EQ(again.code, 0) << again.err.toStdString();
     EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList{QStringLiteral("vault")});
+        QStringList {QStringLiteral("vault")});
     EXPECT_EQ(QFileInfo(target + QStringLiteral("/_BillingDocs/2024-01-02/bill.pdf")).size(), qint64(160) << 20);
 }
 
@@ -254,12 +257,12 @@ TEST(BackupCommandTest, OnANewComputerABackupOrTheRecoveryCodeBringsTheDatabaseB
 
     // A keyring without the key: the database is refused, and a wrong code changes nothing.
     const QString q = QStringLiteral("'") + vault + QStringLiteral("'");
-    const CliRun lost = onFreshKeyring(
-        QStringLiteral("\"$CLI\" --vault %1 status; echo status=$?; "
-                       "echo 0000-0000-0000-0000-0000-0000-0000-0000-0000-0000-0000-0000-0000-0000 | "
-                       "\"$CLI\" --vault %1 key recover; echo recover=$?; "
-                       "echo '%2' | \"$CLI\" --vault %1 key recover && \"$CLI\" --vault %1 status")
-            .arg(q, recoveryCode.toLower()));
+    const CliRun lost
+        = onFreshKeyring(QStringLiteral("\"$CLI\" --vault %1 status; echo status=$?; "
+                                        "echo 0000-0000-0000-0000-0000-0000-0000-0000-0000-0000-0000-0000-0000-0000 | "
+                                        "\"$CLI\" --vault %1 key recover; echo recover=$?; "
+                                        "echo '%2' | \"$CLI\" --vault %1 key recover && \"$CLI\" --vault %1 status")
+                             .arg(q, recoveryCode.toLower()));
     EXPECT_TRUE(lost.out.contains(QStringLiteral("status=1"))) << lost.out.toStdString() << lost.err.toStdString();
     EXPECT_TRUE(lost.out.contains(QStringLiteral("recover=1")));
     EXPECT_TRUE(lost.err.contains(QStringLiteral("its data cannot be recovered"))) << lost.err.toStdString();
@@ -269,8 +272,8 @@ TEST(BackupCommandTest, OnANewComputerABackupOrTheRecoveryCodeBringsTheDatabaseB
 
     const QString target = dir.filePath(QStringLiteral("moved"));
     const CliRun moved = onFreshKeyring(QStringLiteral("printf '%1\\n' | \"$CLI\" restore --vault '%2' '%3' && "
-                                                    "\"$CLI\" --vault '%2' status")
-                                         .arg(QString::fromUtf8(kPassphrase), target, file));
+                                                       "\"$CLI\" --vault '%2' status")
+                                            .arg(QString::fromUtf8(kPassphrase), target, file));
     EXPECT_EQ(moved.code, 0) << moved.out.toStdString() << moved.err.toStdString();
     EXPECT_TRUE(moved.out.contains(QStringLiteral("\"schemaVersion\":"))) << moved.out.toStdString();
 }

@@ -21,8 +21,8 @@ CliRun run(const QStringList &args, const QProcessEnvironment &env = QProcessEnv
     p.setStandardInputFile(QProcess::nullDevice());
     p.start(QStringLiteral(TALLYWICK_CLI_PATH), args);
     EXPECT_TRUE(p.waitForFinished(60000));
-    return CliRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                  QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return CliRun {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+        QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 /// The commands as the top-level help lists them.
@@ -55,8 +55,10 @@ TEST(CliUsageTest, TopLevelHelpAndVersion)
         EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
     }
     const QStringList commands = listedCommands();
-    for (const char *expected : {"audit", "export", "flags", "import", "list", "ocr", "parse", "rules", "show", "status", "version"})
-        EXPECT_TRUE(commands.contains(QString::fromLatin1(expected))) << expected << " in " << commands.join(u' ').toStdString();
+    for (const char *expected :
+        {"audit", "export", "flags", "import", "list", "ocr", "parse", "rules", "show", "status", "version"})
+        EXPECT_TRUE(commands.contains(QString::fromLatin1(expected)))
+            << expected << " in " << commands.join(u' ').toStdString();
 
     const CliRun version = run({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
@@ -72,7 +74,8 @@ TEST(CliUsageTest, EveryCommandHasHelpAndVersionAndDoesNothingElse)
         const CliRun help = run({QStringLiteral("--vault"), vault.path(), command, QStringLiteral("--help")});
         EXPECT_EQ(help.exitCode, 0) << command.toStdString() << ": " << help.err.toStdString();
         EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: tallywick-cli ") + command))
-            << command.toStdString() << ":\n" << help.out.toStdString();
+            << command.toStdString() << ":\n"
+            << help.out.toStdString();
         EXPECT_TRUE(help.out.contains(QStringLiteral("--help"))) << command.toStdString();
         EXPECT_TRUE(help.out.contains(QStringLiteral("Exit codes: 0 done, 1 failed, 2 wrong usage.")))
             << command.toStdString();
@@ -100,8 +103,9 @@ TEST(CliUsageTest, WrongUsageShowsTheUsageAndExitsWithTwo)
         {{QStringLiteral("frobnicate")}, "unknown command 'frobnicate'", "Usage: tallywick-cli "},
         {{QStringLiteral("list"), QStringLiteral("--bogus")}, "Unknown option 'bogus'", "Usage: tallywick-cli list"},
         {{QStringLiteral("import"), QStringLiteral("--bogus"), QStringLiteral("a.pdf")}, "Unknown option 'bogus'",
-         "Usage: tallywick-cli import"},
-        {{QStringLiteral("export"), QStringLiteral("--date")}, "Missing value after '--date'", "Usage: tallywick-cli export"},
+            "Usage: tallywick-cli import"},
+        {{QStringLiteral("export"), QStringLiteral("--date")}, "Missing value after '--date'",
+            "Usage: tallywick-cli export"},
         {{QStringLiteral("ocr")}, "", "Usage: tallywick-cli ocr"},
         {{QStringLiteral("ocr"), QStringLiteral("a.png"), QStringLiteral("b.png")}, "", "Usage: tallywick-cli ocr"},
         {{QStringLiteral("status"), QStringLiteral("extra")}, "", "Usage: tallywick-cli status"},
@@ -130,8 +134,7 @@ TEST(CliUsageTest, NoQtWarningsWithoutARuntimeFolder)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    for (const QStringList &args : {QStringList{QStringLiteral("version")},
-                                    QStringList{QStringLiteral("parse")}}) {
+    for (const QStringList &args : {QStringList {QStringLiteral("version")}, QStringList {QStringLiteral("parse")}}) {
         const CliRun r = run(args, env);
         EXPECT_EQ(r.exitCode, 0) << args.join(u' ').toStdString();
         EXPECT_TRUE(r.err.isEmpty()) << args.join(u' ').toStdString() << ": " << r.err.toStdString();

@@ -31,9 +31,10 @@ protected:
     {
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(TALLYWICK_CLI_PATH), QStringList{QStringLiteral("--vault"), vault.path()} + args);
+        p.start(QStringLiteral(TALLYWICK_CLI_PATH), QStringList {QStringLiteral("--vault"), vault.path()} + args);
         EXPECT_TRUE(p.waitForFinished(180000));
-        return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return CliRun {
+            p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
     QString pdf(const QString &name, const QStringList &lines)
     {
@@ -51,22 +52,23 @@ TEST_F(FlagsCommandTest, ImportedBillsAndEobsGiveTheLineChecksFindings)
     // The insurer's denial (nothing allowed, nothing paid) and a bill for the same scan.
     const eob_documents::EobDocument denial = eob_documents::denialEob();
     const QString denialBill = pdf(QStringLiteral("imaging-bill.pdf"),
-                                   {QStringLiteral("NORTH VALLEY IMAGING"), QStringLiteral("Provider: North Valley Imaging"),
-                                    QStringLiteral("Date of service: 05/14/2024"), QStringLiteral("CPT 72148 MRI lumbar spine $1,850.00"),
-                                    QStringLiteral("Amount due: $1,850.00")});
+        {QStringLiteral("NORTH VALLEY IMAGING"), QStringLiteral("Provider: North Valley Imaging"),
+            QStringLiteral("Date of service: 05/14/2024"), QStringLiteral("CPT 72148 MRI lumbar spine $1,850.00"),
+            QStringLiteral("Amount due: $1,850.00")});
     // A bill of two services whose EOB lists one.
     const QString twoServices = pdf(QStringLiteral("lakeside-bill.pdf"),
-                                    {QStringLiteral("LAKESIDE FAMILY PRACTICE"), QStringLiteral("Provider: Lakeside Family Practice"),
-                                     QStringLiteral("Date of service: 04/02/2024"), QStringLiteral("CPT 99214 Office visit $220.00"),
-                                     QStringLiteral("CPT 87880 Strep test $60.00"), QStringLiteral("Total charges: $280.00")});
+        {QStringLiteral("LAKESIDE FAMILY PRACTICE"), QStringLiteral("Provider: Lakeside Family Practice"),
+            QStringLiteral("Date of service: 04/02/2024"), QStringLiteral("CPT 99214 Office visit $220.00"),
+            QStringLiteral("CPT 87880 Strep test $60.00"), QStringLiteral("Total charges: $280.00")});
     const QString oneLine = pdf(QStringLiteral("lakeside-eob.pdf"),
-                                {QStringLiteral("Summit Mutual Insurance"), QStringLiteral("Explanation of Benefits - This is not a bill"),
-                                 QStringLiteral("Claim #: 7781-22-0420"), QStringLiteral("Payer: Summit Mutual Insurance"),
-                                 QStringLiteral("Provider: Lakeside Family Practice"), QString(),
-                                 QStringLiteral("Date Code Service Billed Allowed Plan Paid You Owe"),
-                                 QStringLiteral("04/02/2024 99214 Office visit $220.00 $150.00 $120.00 $30.00"),
-                                 QStringLiteral("Total $220.00 $150.00 $120.00 $30.00")});
-    for (const QString &file : {denialBill, pdf(QStringLiteral("imaging-eob.pdf"), denial.lines), twoServices, oneLine}) {
+        {QStringLiteral("Summit Mutual Insurance"), QStringLiteral("Explanation of Benefits - This is not a bill"),
+            QStringLiteral("Claim #: 7781-22-0420"), QStringLiteral("Payer: Summit Mutual Insurance"),
+            QStringLiteral("Provider: Lakeside Family Practice"), QString(),
+            QStringLiteral("Date Code Service Billed Allowed Plan Paid You Owe"),
+            QStringLiteral("04/02/2024 99214 Office visit $220.00 $150.00 $120.00 $30.00"),
+            QStringLiteral("Total $220.00 $150.00 $120.00 $30.00")});
+    for (const QString &file :
+        {denialBill, pdf(QStringLiteral("imaging-eob.pdf"), denial.lines), twoServices, oneLine}) {
         const CliRun imported = run({QStringLiteral("import"), QStringLiteral("--yes"), file});
         ASSERT_EQ(imported.exitCode, 0) << imported.err.toStdString();
     }
@@ -85,8 +87,9 @@ TEST_F(FlagsCommandTest, ImportedBillsAndEobsGiveTheLineChecksFindings)
         if (f["flagType"] == "SERVICE_NOT_ON_EOB")
             notOnEob = f["details"];
     }
-    EXPECT_EQ(types, (QStringList{QStringLiteral("EOB_MISMATCH"), QStringLiteral("DENIED_SERVICE"),
-                                  QStringLiteral("SERVICE_NOT_ON_EOB")}))
+    EXPECT_EQ(types,
+        (QStringList {
+            QStringLiteral("EOB_MISMATCH"), QStringLiteral("DENIED_SERVICE"), QStringLiteral("SERVICE_NOT_ON_EOB")}))
         << flags.out.toStdString();
     EXPECT_EQ(denied["code"], "72148");
     EXPECT_EQ(denied["billedAmount"], 1850.0);

@@ -15,7 +15,10 @@
 #include <map>
 #include <set>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -37,7 +40,7 @@ protected:
 
     QStringList cliArgs(const QStringList &args) const
     {
-        return QStringList{QStringLiteral("--vault"), vault.path()} + args;
+        return QStringList {QStringLiteral("--vault"), vault.path()} + args;
     }
     CliRun run(const QStringList &args)
     {
@@ -45,7 +48,8 @@ protected:
         p.setStandardInputFile(QProcess::nullDevice()); // not a terminal: fields accepted as found
         p.start(QStringLiteral(TALLYWICK_CLI_PATH), cliArgs(args));
         EXPECT_TRUE(p.waitForFinished(180000));
-        return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return CliRun {
+            p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
     Json list()
     {
@@ -74,8 +78,9 @@ protected:
 
 TEST_F(ImportCommandTest, OneFileIsConfirmedAsFoundAndListed)
 {
-    const QString scan = png(QStringLiteral("scan.png"), {QStringLiteral("PROVIDER: Harbor View Clinic"),
-                                                         QStringLiteral("DATE: 03/15/2024"), QStringLiteral("Amount Due $1,850.00")});
+    const QString scan = png(QStringLiteral("scan.png"),
+        {QStringLiteral("PROVIDER: Harbor View Clinic"), QStringLiteral("DATE: 03/15/2024"),
+            QStringLiteral("Amount Due $1,850.00")});
     const CliRun r = run({QStringLiteral("import"), scan});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.endsWith(QStringLiteral("Bill saved successfully\n"))) << r.out.toStdString();
@@ -92,8 +97,8 @@ TEST_F(ImportCommandTest, OneFileIsConfirmedAsFoundAndListed)
     const QString missing = docs.filePath(QStringLiteral("missing.pdf"));
     const CliRun failed = run({QStringLiteral("import"), QStringLiteral("--yes"), missing});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_TRUE(failed.err.endsWith(QStringLiteral("Error processing file: Exception: Source file does not exist: ") + missing
-                                    + QLatin1Char('\n')))
+    EXPECT_TRUE(failed.err.endsWith(
+        QStringLiteral("Error processing file: Exception: Source file does not exist: ") + missing + QLatin1Char('\n')))
         << failed.err.toStdString();
     EXPECT_EQ(list().size(), 1u);
 }
@@ -114,9 +119,9 @@ TEST_F(ImportCommandTest, FileThatCannotBeReadIsStoredButFailsTheRun)
 
 TEST_F(ImportCommandTest, SeveralFilesBecomeABatchAndAMissingOneFailsTheRun)
 {
-    const QStringList files = {other(QStringLiteral("a.docx")), other(QStringLiteral("b.txt")),
-                               docs.filePath(QStringLiteral("gone.pdf"))};
-    const CliRun r = run(QStringList{QStringLiteral("import")} + files);
+    const QStringList files
+        = {other(QStringLiteral("a.docx")), other(QStringLiteral("b.txt")), docs.filePath(QStringLiteral("gone.pdf"))};
+    const CliRun r = run(QStringList {QStringLiteral("import")} + files);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("Stored 2 of 3 files.\n"))) << r.out.toStdString();
 
@@ -135,10 +140,12 @@ TEST_F(ImportCommandTest, InterruptCancelsTheBatchBeforeItsNextFile)
     // Enough files that the interrupt, sent once the first is stored, cannot land in the last one.
     QStringList files;
     for (int i = 1; i <= 8; ++i)
-        files << png(QStringLiteral("page%1.png").arg(i), {QStringLiteral("INVOICE %1").arg(i * 1111), QStringLiteral("DATE: 01/0%1/2024").arg(i)});
+        files << png(QStringLiteral("page%1.png").arg(i),
+            {QStringLiteral("INVOICE %1").arg(i * 1111), QStringLiteral("DATE: 01/0%1/2024").arg(i)});
     QProcess p;
     p.setStandardInputFile(QProcess::nullDevice());
-    p.start(QStringLiteral(TALLYWICK_CLI_PATH), cliArgs(QStringList{QStringLiteral("-v"), QStringLiteral("import")} + files));
+    p.start(QStringLiteral(TALLYWICK_CLI_PATH),
+        cliArgs(QStringList {QStringLiteral("-v"), QStringLiteral("import")} + files));
     ASSERT_TRUE(p.waitForStarted());
     // Interrupt once the first document is stored (the wait below must wake on the error output,
     // where that line comes, not sit out its timeout waiting for the standard output).
@@ -171,24 +178,26 @@ TEST_F(ImportCommandTest, BillsAndTheirEobsReconcileInTheAuditAndTheSummary)
         return path;
     };
     // A bill and its EOB, imported one by one; the EOB is recognised as such.
-    const QString bill = png(QStringLiteral("bill.png"), {QStringLiteral("PROVIDER: Riverside Medical Center"),
-                                                          QStringLiteral("DATE: 03/07/2024"),
-                                                          QStringLiteral("Total Charges: $896.00")});
+    const QString bill = png(QStringLiteral("bill.png"),
+        {QStringLiteral("PROVIDER: Riverside Medical Center"), QStringLiteral("DATE: 03/07/2024"),
+            QStringLiteral("Total Charges: $896.00")});
     ASSERT_EQ(run({QStringLiteral("import"), QStringLiteral("--yes"), bill}).exitCode, 0);
     const CliRun eob = run({QStringLiteral("import"), QStringLiteral("--yes"),
-                            wide(QStringLiteral("eob.png"), eob_documents::summaryEob().lines)});
+        wide(QStringLiteral("eob.png"), eob_documents::summaryEob().lines)});
     ASSERT_EQ(eob.exitCode, 0) << eob.err.toStdString();
     EXPECT_TRUE(eob.out.endsWith(QStringLiteral("EOB saved successfully\n"))) << eob.out.toStdString();
     // A second bill whose EOB billed far more than the bill says; imported together, as a batch.
-    const QString bill2 = png(QStringLiteral("imaging.png"), {QStringLiteral("PROVIDER: North Valley Imaging"),
-                                                             QStringLiteral("DATE: 05/14/2024"),
-                                                             QStringLiteral("Total Charges: $400.00")});
-    ASSERT_EQ(run({QStringLiteral("import"), bill2, wide(QStringLiteral("denial.png"), eob_documents::denialEob().lines)})
-                  .exitCode,
-              0);
+    const QString bill2 = png(QStringLiteral("imaging.png"),
+        {QStringLiteral("PROVIDER: North Valley Imaging"), QStringLiteral("DATE: 05/14/2024"),
+            QStringLiteral("Total Charges: $400.00")});
+    ASSERT_EQ(
+        run({QStringLiteral("import"), bill2, wide(QStringLiteral("denial.png"), eob_documents::denialEob().lines)})
+            .exitCode,
+        0);
     // --as fixes the kind; a wrong kind is a usage error.
-    const QString letter = png(QStringLiteral("letter.png"), {QStringLiteral("PROVIDER: Lakeside Family Practice"),
-                                                             QStringLiteral("DATE: 08/01/2024"), QStringLiteral("Paid $20.00")});
+    const QString letter = png(QStringLiteral("letter.png"),
+        {QStringLiteral("PROVIDER: Lakeside Family Practice"), QStringLiteral("DATE: 08/01/2024"),
+            QStringLiteral("Paid $20.00")});
     ASSERT_EQ(run({QStringLiteral("import"), QStringLiteral("--as"), QStringLiteral("eob"), letter}).exitCode, 0);
     EXPECT_EQ(run({QStringLiteral("import"), QStringLiteral("--as=receipt"), letter}).exitCode, 2);
 
@@ -207,13 +216,14 @@ TEST_F(ImportCommandTest, BillsAndTheirEobsReconcileInTheAuditAndTheSummary)
     std::set<qint64> flaggedBills;
     for (const Json &f : all) {
         const Json &provider = f["details"]["billProvider"];
-        byProvider[provider.is_string() ? provider.get<std::string>() : "?"].push_back(f["flagType"].get<std::string>());
+        byProvider[provider.is_string() ? provider.get<std::string>() : "?"].push_back(
+            f["flagType"].get<std::string>());
         flaggedBills.insert(f["billId"].get<qint64>());
     }
     EXPECT_FALSE(byProvider.count("Riverside Medical Center")) << all.dump();
-    EXPECT_EQ(byProvider["North Valley Imaging"], std::vector<std::string>{"EOB_MISMATCH"}) << all.dump();
+    EXPECT_EQ(byProvider["North Valley Imaging"], std::vector<std::string> {"EOB_MISMATCH"}) << all.dump();
     // The denial allowed and paid nothing: the line checks flag it, naming the payer, not the provider.
-    EXPECT_EQ(byProvider["?"], std::vector<std::string>{"DENIED_SERVICE"}) << all.dump();
+    EXPECT_EQ(byProvider["?"], std::vector<std::string> {"DENIED_SERVICE"}) << all.dump();
     EXPECT_EQ(flaggedBills.size(), 1u) << "EOBs and batches are not audited as bills: " << all.dump();
 
     // The all-dates summary lists the EOBs' lines.
@@ -221,7 +231,7 @@ TEST_F(ImportCommandTest, BillsAndTheirEobsReconcileInTheAuditAndTheSummary)
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
     QProcess text;
     text.start(QStringLiteral("pdftotext"),
-               {QStringLiteral("-layout"), exported.out.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("-")});
+        {QStringLiteral("-layout"), exported.out.trimmed().split(QLatin1Char('\n')).last(), QStringLiteral("-")});
     ASSERT_TRUE(text.waitForFinished(60000));
     const QString pdf = QString::fromUtf8(text.readAllStandardOutput());
     EXPECT_TRUE(pdf.contains(QStringLiteral("Blue Harbor"))) << pdf.toStdString();
@@ -240,8 +250,9 @@ TEST_F(ImportCommandTest, PagesThatCannotBeReadAreStoredEmptyMarkedNotReadAndFai
 
     const CliRun single = run({QStringLiteral("import"), QStringLiteral("--yes"), noise});
     EXPECT_EQ(single.exitCode, 1) << single.err.toStdString();
-    EXPECT_TRUE(single.err.contains(noise + QStringLiteral(": the page could not be read reliably; stored with empty "
-                                                            "fields, marked as not read\n")))
+    EXPECT_TRUE(single.err.contains(noise
+        + QStringLiteral(": the page could not be read reliably; stored with empty "
+                         "fields, marked as not read\n")))
         << single.err.toStdString();
     Json items = list();
     ASSERT_EQ(items.size(), 1u);
@@ -254,7 +265,7 @@ TEST_F(ImportCommandTest, PagesThatCannotBeReadAreStoredEmptyMarkedNotReadAndFai
     EXPECT_EQ(batch.exitCode, 1) << batch.err.toStdString();
     EXPECT_TRUE(batch.out.contains(QStringLiteral("Stored 2 of 2 files.\n"))) << batch.out.toStdString();
     EXPECT_TRUE(batch.err.contains(QStringLiteral("Could not read 1 of 2 files:\n") + tiny
-                                   + QStringLiteral(": the page could not be read reliably")))
+        + QStringLiteral(": the page could not be read reliably")))
         << batch.err.toStdString();
     EXPECT_FALSE(batch.err.contains(good)) << batch.err.toStdString();
 
@@ -295,8 +306,9 @@ TEST_F(ImportCommandTest, ShowPrintsAnEobsServiceLinesAndTotals)
     std::vector<std::string> keys;
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "kind", "type", "path", "serviceDate", "uploadDate", "notRead",
-                                              "fields", "eob"}));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> {
+            "id", "name", "kind", "type", "path", "serviceDate", "uploadDate", "notRead", "fields", "eob"}));
     EXPECT_EQ(j["id"], id.toStdString());
     EXPECT_EQ(j["kind"], "eob");
     EXPECT_EQ(j["fields"], items[0]["parsed"]);

@@ -28,8 +28,7 @@ QCoro::Task<bool> captureInto(QCoro::Task<T> task, std::optional<T> *result, std
     }
     co_return true;
 }
-template <typename T>
-T await(QCoro::Task<T> task)
+template <typename T> T await(QCoro::Task<T> task)
 {
     std::optional<T> result;
     std::exception_ptr error;
@@ -39,7 +38,10 @@ T await(QCoro::Task<T> task)
     return std::move(*result);
 }
 
-QDateTime local(int y, int m, int d, int h) { return QDateTime(QDate(y, m, d), QTime(h, 0), Qt::LocalTime); }
+QDateTime local(int y, int m, int d, int h)
+{
+    return QDateTime(QDate(y, m, d), QTime(h, 0), Qt::LocalTime);
+}
 
 struct CliRun {
     int exitCode = -1;
@@ -56,7 +58,7 @@ protected:
         const QString root = s_vault->path();
         // Keyed through the same credential store the tool uses.
         KeychainService keychain(SystemCredentialStore::make());
-        AppDatabase db(AppDatabaseOptions{{}, [root] { return root; }, &keychain});
+        AppDatabase db(AppDatabaseOptions {{}, [root] { return root; }, &keychain});
         FileItemService service(db);
         const QString batchId = QStringLiteral("0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
 
@@ -81,17 +83,17 @@ protected:
         p.amountCents = 1250;
         p.detectedDate = local(2024, 3, 15, 0);
         p.description = QStringLiteral("Office visit");
-        s_a = add(root + QStringLiteral("/_BillingDocs/2024-03-15/a.pdf"), QDate(2024, 3, 15), local(2024, 3, 10, 10), 2,
-                  ParsedFields(p), std::nullopt);
+        s_a = add(root + QStringLiteral("/_BillingDocs/2024-03-15/a.pdf"), QDate(2024, 3, 15), local(2024, 3, 10, 10),
+            2, ParsedFields(p), std::nullopt);
         s_b = add(root + QStringLiteral("/_BillingDocs/2024-03-01/Lab results.png"), QDate(2024, 3, 1),
-                  local(2024, 3, 12, 9), 5, std::nullopt, std::nullopt);
+            local(2024, 3, 12, 9), 5, std::nullopt, std::nullopt);
         const QString c = add(root + QStringLiteral("/_BillingDocs/2024-03-20/member_one.pdf"), QDate(2024, 3, 20),
-                              local(2024, 3, 11, 8), 9, std::nullopt, batchId);
+            local(2024, 3, 11, 8), 9, std::nullopt, batchId);
         const QString d = add(root + QStringLiteral("/_BillingDocs/2024-03-20/member_two.pdf"), QDate(2024, 3, 20),
-                              local(2024, 3, 11, 8), 9, std::nullopt, batchId);
+            local(2024, 3, 11, 8), 9, std::nullopt, batchId);
         s_batch = add(QStringLiteral("batch://") + batchId, QDate(2024, 3, 20), local(2024, 3, 11, 8), 0, std::nullopt,
-                      batchId, QStringList{c, d});
-        s_members = QStringList{c, d};
+            batchId, QStringList {c, d});
+        s_members = QStringList {c, d};
     }
     static void TearDownTestSuite() { s_vault.reset(); }
 
@@ -104,9 +106,11 @@ protected:
     static CliRun run(QStringList args)
     {
         QProcess p;
-        p.start(QStringLiteral(TALLYWICK_CLI_PATH), QStringList{QStringLiteral("--vault"), s_vault->path(), QStringLiteral("list")} + args);
+        p.start(QStringLiteral(TALLYWICK_CLI_PATH),
+            QStringList {QStringLiteral("--vault"), s_vault->path(), QStringLiteral("list")} + args);
         EXPECT_TRUE(p.waitForFinished(60000));
-        return CliRun{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return CliRun {
+            p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
     }
     static QStringList ids(const CliRun &r)
     {
@@ -140,7 +144,7 @@ TEST_F(ListCommandTest, ListsWhatTheDashboardShows)
         // Chosen days, not the span between them.
         {{QStringLiteral("--days"), QStringLiteral("2024-03-10,2024-03-12")}, {s_b, s_a}},
         {{QStringLiteral("--days"), QStringLiteral("2024-03-11"), QStringLiteral("--sort"), QStringLiteral("date_asc")},
-         {s_batch}},
+            {s_batch}},
         {{QStringLiteral("--days"), QStringLiteral("2024-03-15")}, {}},
     };
     for (const Case &c : cases) {
@@ -160,7 +164,8 @@ TEST_F(ListCommandTest, PrintsEachItemWithItsStoredFields)
     const Json items = Json::parse(r.out.toStdString());
     ASSERT_EQ(items.size(), 3u);
 
-    Json a = Json::parse(R"({"id":"","name":"a.pdf","type":"pdf","kind":"bill","path":"","serviceDate":"2024-03-15T00:00:00.000",
+    Json a = Json::parse(
+        R"({"id":"","name":"a.pdf","type":"pdf","kind":"bill","path":"","serviceDate":"2024-03-15T00:00:00.000",
         "uploadDate":"2024-03-10T10:00:00.000","views":2,"batchId":null,"batchFileIds":null,
         "parsed":{"provider":"Acme Clinic","codeType":null,"codes":null,"amountCents":1250,
                   "detectedDate":"2024-03-15T00:00:00.000","description":"Office visit","visitName":null}})");
@@ -184,10 +189,12 @@ TEST_F(ListCommandTest, RejectsMalformedOptions)
     };
     const Case cases[] = {
         {{QStringLiteral("--days"), QStringLiteral("2024-03-10,2024-13-01")},
-         QStringLiteral("Exception: Invalid date: 2024-13-01\n")},
-        {{QStringLiteral("--days"), QStringLiteral("03/10/2024")}, QStringLiteral("Exception: Invalid date: 03/10/2024\n")},
+            QStringLiteral("Exception: Invalid date: 2024-13-01\n")},
+        {{QStringLiteral("--days"), QStringLiteral("03/10/2024")},
+            QStringLiteral("Exception: Invalid date: 03/10/2024\n")},
         {{QStringLiteral("--sort")}, QStringLiteral("tallywick-cli list: Missing value after '--sort'.\n")},
-        {{QStringLiteral("--limit"), QStringLiteral("3")}, QStringLiteral("tallywick-cli list: Unknown option 'limit'.\n")},
+        {{QStringLiteral("--limit"), QStringLiteral("3")},
+            QStringLiteral("tallywick-cli list: Unknown option 'limit'.\n")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());

@@ -19,8 +19,8 @@ CliRun run(const QStringList &args, const QByteArray &input = {})
     p.write(input);
     p.closeWriteChannel();
     EXPECT_TRUE(p.waitForFinished(60000));
-    return CliRun{p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                  QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return CliRun {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+        QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
 TEST(SuggestCommandTest, PrintsTheLabelledTotalOrAnEmptyObject)
@@ -39,7 +39,7 @@ TEST(SuggestCommandTest, PrintsTheLabelledTotalOrAnEmptyObject)
     const CliRun fromInput = run({QStringLiteral("suggest")}, "Statement\nAmount due: $ 1 ,234.50\n");
     EXPECT_EQ(fromInput.exitCode, 0);
     EXPECT_EQ(fromInput.out,
-              QStringLiteral("{\"totalCents\":123450,\"label\":\"Amount due\",\"line\":\"Amount due: $ 1 ,234.50\"}\n"));
+        QStringLiteral("{\"totalCents\":123450,\"label\":\"Amount due\",\"line\":\"Amount due: $ 1 ,234.50\"}\n"));
 
     const CliRun none = run({QStringLiteral("suggest")}, "Office visit $120.00\nCall (217) 555-0148\n");
     EXPECT_EQ(none.exitCode, 0);

@@ -1,7 +1,7 @@
+#include "base/debug_log.h"
 #include "database/daos/bills_dao.h"
 #include "database/sql_exception.h"
 #include "database/sqlite_engine.h"
-#include "base/debug_log.h"
 #include "platform/sqlite_engine_paths.h"
 #include "support/test_database.h"
 
@@ -40,7 +40,8 @@ QStringList tableNames(AppDatabase &db)
 {
     return TestDatabase::await(db.run([](SqlConnection &c) {
         QStringList names;
-        auto q = c.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
+        auto q = c.query(QStringLiteral(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY rowid"));
         while (q.next())
             names << q.text(0);
         return names;
@@ -61,7 +62,8 @@ QStringList columnNames(AppDatabase &db, const QString &table)
 
 qint64 userVersion(AppDatabase &db)
 {
-    return TestDatabase::await(db.run([](SqlConnection &c) { return std::get<qint64>(c.scalar(QStringLiteral("PRAGMA user_version"))); }));
+    return TestDatabase::await(
+        db.run([](SqlConnection &c) { return std::get<qint64>(c.scalar(QStringLiteral("PRAGMA user_version"))); }));
 }
 
 BillsLocalCompanion bill(const QString &date, const QString &path)
@@ -77,9 +79,9 @@ TEST(AppDatabaseTest, NewFileGetsSixTablesVersionFourAndIsEncrypted)
     DebugLog::Capture log;
     TestDatabase t;
     TestDatabase::await(t.db().ensureOpen());
-    EXPECT_EQ(tableNames(t.db()), (QStringList{QStringLiteral("visits_local"), QStringLiteral("bills_local"),
-                                               QStringLiteral("eobs_local"), QStringLiteral("flags_local"),
-                                               QStringLiteral("prefs_local"), QStringLiteral("audit_runs_local")}));
+    EXPECT_EQ(tableNames(t.db()),
+        (QStringList {QStringLiteral("visits_local"), QStringLiteral("bills_local"), QStringLiteral("eobs_local"),
+            QStringLiteral("flags_local"), QStringLiteral("prefs_local"), QStringLiteral("audit_runs_local")}));
     EXPECT_EQ(userVersion(t.db()), 4);
     EXPECT_EQ(columnNames(t.db(), QStringLiteral("bills_local")).last(), QStringLiteral("amount_due_cents"));
     EXPECT_TRUE(t.db().isEncrypted());
@@ -107,7 +109,8 @@ TEST(AppDatabaseTest, ReopeningKeepsRowsAndReusesTheKey)
 {
     TestDatabase t;
     BillsDao(t.db());
-    const qint64 id = TestDatabase::await(BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
+    const qint64 id = TestDatabase::await(
+        BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
     const QString key = t.credentials().values().value(QStringLiteral("db_encryption_key"));
     const int writes = t.credentials().writes();
 
@@ -128,24 +131,27 @@ TEST(AppDatabaseTest, SqlcipherCommandLineReadsTheFileWithTheStoredKeyAndSetting
     if (sqlcipher.isEmpty())
         GTEST_SKIP() << "sqlcipher command-line client not installed";
     TestDatabase t;
-    TestDatabase::await(BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/first.pdf"))));
-    TestDatabase::await(BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-08"), QStringLiteral("/v/second.pdf"))));
+    TestDatabase::await(
+        BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/first.pdf"))));
+    TestDatabase::await(
+        BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-08"), QStringLiteral("/v/second.pdf"))));
     const QString key = t.credentials().values().value(QStringLiteral("db_encryption_key"));
     t.reopen(); // closes the first connection (and checkpoints its log)
 
     QProcess p;
     p.start(sqlcipher, {t.path()});
     ASSERT_TRUE(p.waitForStarted());
-    const QString script = QStringLiteral("PRAGMA key = \"x'%1'\";\nPRAGMA cipher_page_size = 4096;\nPRAGMA kdf_iter = 64000;\n"
-                                          "PRAGMA cipher_hmac_algorithm = HMAC_SHA1;\nPRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;\n"
-                                          "SELECT source_path FROM bills_local ORDER BY id;\n")
-                               .arg(key);
+    const QString script
+        = QStringLiteral("PRAGMA key = \"x'%1'\";\nPRAGMA cipher_page_size = 4096;\nPRAGMA kdf_iter = 64000;\n"
+                         "PRAGMA cipher_hmac_algorithm = HMAC_SHA1;\nPRAGMA cipher_kdf_algorithm = PBKDF2_HMAC_SHA1;\n"
+                         "SELECT source_path FROM bills_local ORDER BY id;\n")
+              .arg(key);
     p.write(script.toUtf8());
     p.closeWriteChannel();
     ASSERT_TRUE(p.waitForFinished(10000));
     const QString out = QString::fromUtf8(p.readAllStandardOutput());
-    EXPECT_TRUE(out.contains(QStringLiteral("/v/first.pdf\n/v/second.pdf"))) << out.toStdString()
-                                                                             << p.readAllStandardError().toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("/v/first.pdf\n/v/second.pdf")))
+        << out.toStdString() << p.readAllStandardError().toStdString();
 }
 
 TEST(AppDatabaseTest, KeyRetrievalRetriesTwiceThenOpens)
@@ -156,11 +162,13 @@ TEST(AppDatabaseTest, KeyRetrievalRetriesTwiceThenOpens)
     TestDatabase::await(t.db().ensureOpen());
     EXPECT_EQ(t.credentials().reads(), 3);
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("⚠️ Keychain access attempt")),
-              (QStringList{QStringLiteral("⚠️ Keychain access attempt 1 failed: ") + lockedText(QStringLiteral("The keyring is locked")),
-                           QStringLiteral("⚠️ Keychain access attempt 2 failed: ") + lockedText(QStringLiteral("The keyring is locked"))}));
+        (QStringList {QStringLiteral("⚠️ Keychain access attempt 1 failed: ")
+                + lockedText(QStringLiteral("The keyring is locked")),
+            QStringLiteral("⚠️ Keychain access attempt 2 failed: ")
+                + lockedText(QStringLiteral("The keyring is locked"))}));
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("🔄")),
-              (QStringList{QStringLiteral("🔄 Retrying keychain access (attempt 2/3)..."),
-                           QStringLiteral("🔄 Retrying keychain access (attempt 3/3)...")}));
+        (QStringList {QStringLiteral("🔄 Retrying keychain access (attempt 2/3)..."),
+            QStringLiteral("🔄 Retrying keychain access (attempt 3/3)...")}));
 }
 
 TEST(AppDatabaseTest, KeyRetrievalFailingThreeTimesFailsTheStatementAndTheNextOneLooksAgain)
@@ -170,8 +178,10 @@ TEST(AppDatabaseTest, KeyRetrievalFailingThreeTimesFailsTheStatementAndTheNextOn
     options.retryWait = 500ms;
     TestDatabase t(options);
     t.credentials().failReads(-1, QStringLiteral("No keyring daemon"));
-    const QString expected = QStringLiteral("Unable to access secure storage. Please unlock your keychain or re-authorize the app.\n\n"
-                                            "Error: ") + lockedText(QStringLiteral("No keyring daemon"));
+    const QString expected
+        = QStringLiteral("Unable to access secure storage. Please unlock your keychain or re-authorize the app.\n\n"
+                         "Error: ")
+        + lockedText(QStringLiteral("No keyring daemon"));
     QElapsedTimer timer;
     timer.start();
     for (int i = 0; i < 2; ++i) {
@@ -186,7 +196,8 @@ TEST(AppDatabaseTest, KeyRetrievalFailingThreeTimesFailsTheStatementAndTheNextOn
     EXPECT_EQ(t.credentials().reads(), 6) << "a locked keyring is looked at again by the next statement";
     EXPECT_EQ(t.credentials().writes(), 0) << "no key is made while the keyring cannot be read";
     EXPECT_FALSE(QFileInfo::exists(t.path())) << "no database is created without its key";
-    EXPECT_TRUE(log.contains(QStringLiteral("❌ Keychain access error after 3 attempts: ") + lockedText(QStringLiteral("No keyring daemon"))));
+    EXPECT_TRUE(log.contains(QStringLiteral("❌ Keychain access error after 3 attempts: ")
+        + lockedText(QStringLiteral("No keyring daemon"))));
     EXPECT_EQ(log.linesStartingWith(QStringLiteral("Stack trace: ")).size(), 2);
 
     // Unlocked: the next statement opens the database.
@@ -216,7 +227,8 @@ TEST(AppDatabaseTest, MissingKeyOfAnExistingDatabaseIsAnErrorAndNoKeyIsMade)
     EXPECT_EQ(fresh.credentials().writes(), 0);
 
     // The key restored into the keyring opens the same file again, in the same run.
-    fresh.credentials().setValue(QStringLiteral("db_encryption_key"), t.credentials().values().value(QStringLiteral("db_encryption_key")));
+    fresh.credentials().setValue(
+        QStringLiteral("db_encryption_key"), t.credentials().values().value(QStringLiteral("db_encryption_key")));
     EXPECT_EQ(TestDatabase::await(BillsDao(fresh.db()).getAllBills()).size(), 1u);
 }
 
@@ -256,7 +268,8 @@ TEST(AppDatabaseTest, EngineIsNeverLoadedFromTheCurrentDirectoryNorWithoutEncryp
     {
         DebugLog::Capture log;
         TestDatabase t;
-        TestDatabase::await(BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
+        TestDatabase::await(
+            BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
         EXPECT_TRUE(t.db().isEncrypted());
         EXPECT_NE(fileHead(t.path(), 16), QByteArray("SQLite format 3\0", 16));
         EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(cwd.path()));
@@ -268,7 +281,7 @@ TEST(AppDatabaseTest, EngineIsNeverLoadedFromTheCurrentDirectoryNorWithoutEncryp
     DebugLog::Capture log;
     AppDatabaseOptions options;
     options.engineCandidates = {cwd.filePath(QStringLiteral("missing/libsqlcipher.so")),
-                                cwd.filePath(QStringLiteral("sqlcipher/libsqlcipher.so"))};
+        cwd.filePath(QStringLiteral("sqlcipher/libsqlcipher.so"))};
     TestDatabase t(options);
     try {
         TestDatabase::await(BillsDao(t.db()).getAllBills());
@@ -280,8 +293,10 @@ TEST(AppDatabaseTest, EngineIsNeverLoadedFromTheCurrentDirectoryNorWithoutEncryp
     EXPECT_EQ(t.credentials().reads(), 0) << "the key is not even looked up";
     const QStringList lines = log.lines();
     ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("⚠️ Could not load SQLCipher from ") + cwd.filePath(QStringLiteral("sqlcipher/libsqlcipher.so"))
-                            + QStringLiteral(": the library is not SQLCipher (no answer to PRAGMA cipher_version)"));
+    EXPECT_EQ(lines[0],
+        QStringLiteral("⚠️ Could not load SQLCipher from ")
+            + cwd.filePath(QStringLiteral("sqlcipher/libsqlcipher.so"))
+            + QStringLiteral(": the library is not SQLCipher (no answer to PRAGMA cipher_version)"));
     EXPECT_EQ(lines[1], QStringLiteral("❌ SQLCipher not found; the database is not opened without encryption."));
 }
 
@@ -294,7 +309,7 @@ TEST(AppDatabaseTest, DatabaseFilesArePrivateWhateverTheUmask)
     for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         SCOPED_TRACE(suffix.toStdString());
         ASSERT_TRUE(QFileInfo::exists(t.path() + suffix));
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::stat(QFile::encodeName(t.path() + suffix).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
@@ -310,23 +325,29 @@ void makeLegacyDatabase(const QString &path, const QString &key, int version)
     c.exec(QStringLiteral("PRAGMA kdf_iter = 64000"));
     c.exec(QStringLiteral("CREATE TABLE visits_local (date_full TEXT NOT NULL, visit_label TEXT NULL, "
                           "created_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), "
-                          "updated_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), PRIMARY KEY (date_full))"));
-    c.exec(QStringLiteral("CREATE TABLE bills_local (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, visit_date_full TEXT NOT NULL, "
-                          "provider TEXT NULL, amount_cents INTEGER NULL, code_type TEXT NULL, codes TEXT NULL, description TEXT NULL, "
-                          "source_path TEXT NOT NULL, raw_text TEXT NULL, parsed_fields_json TEXT NULL, "
-                          "imported_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), "
-                          "views INTEGER NOT NULL DEFAULT 0, UNIQUE (visit_date_full, source_path))"));
-    c.exec(QStringLiteral("CREATE TABLE eobs_local (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, visit_date_full TEXT NOT NULL, "
-                          "raw_text TEXT NULL, structured_lines_json TEXT NULL, source_path TEXT NOT NULL, "
-                          "imported_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)))"));
-    c.exec(QStringLiteral("CREATE TABLE flags_local (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, bill_id INTEGER NOT NULL, "
-                          "flag_type TEXT NOT NULL, score REAL NULL, details_json TEXT NULL, "
-                          "created_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)))"));
+                          "updated_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), "
+                          "PRIMARY KEY (date_full))"));
+    c.exec(QStringLiteral(
+        "CREATE TABLE bills_local (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, visit_date_full TEXT NOT NULL, "
+        "provider TEXT NULL, amount_cents INTEGER NULL, code_type TEXT NULL, codes TEXT NULL, description TEXT NULL, "
+        "source_path TEXT NOT NULL, raw_text TEXT NULL, parsed_fields_json TEXT NULL, "
+        "imported_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)), "
+        "views INTEGER NOT NULL DEFAULT 0, UNIQUE (visit_date_full, source_path))"));
+    c.exec(QStringLiteral(
+        "CREATE TABLE eobs_local (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, visit_date_full TEXT NOT NULL, "
+        "raw_text TEXT NULL, structured_lines_json TEXT NULL, source_path TEXT NOT NULL, "
+        "imported_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)))"));
+    c.exec(QStringLiteral(
+        "CREATE TABLE flags_local (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, bill_id INTEGER NOT NULL, "
+        "flag_type TEXT NOT NULL, score REAL NULL, details_json TEXT NULL, "
+        "created_at INTEGER NOT NULL DEFAULT (CAST(strftime('%s', CURRENT_TIMESTAMP) AS INTEGER)))"));
     c.exec(QStringLiteral("CREATE TABLE prefs_local (key TEXT NOT NULL, value TEXT NULL, PRIMARY KEY (key))"));
     if (version >= 2)
-        c.exec(QStringLiteral("CREATE TABLE audit_runs_local (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, started_at INTEGER NOT NULL, "
-                              "completed_at INTEGER NULL, total_flags_found INTEGER NOT NULL DEFAULT 0, stage_summary TEXT NULL, "
-                              "log_text TEXT NULL, duration_seconds REAL NULL)"));
+        c.exec(QStringLiteral(
+            "CREATE TABLE audit_runs_local (id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, started_at INTEGER NOT "
+            "NULL, "
+            "completed_at INTEGER NULL, total_flags_found INTEGER NOT NULL DEFAULT 0, stage_summary TEXT NULL, "
+            "log_text TEXT NULL, duration_seconds REAL NULL)"));
     c.exec(QStringLiteral("INSERT INTO bills_local (visit_date_full, provider, amount_cents, source_path, views) "
                           "VALUES ('2023-11-02', 'Acme Clinic', 12345, '/v/old.pdf', 4)"));
     if (version >= 3) {
@@ -335,9 +356,11 @@ void makeLegacyDatabase(const QString &path, const QString &key, int version)
         // Bills whose parsed fields hold an amount due, one with it of the wrong type, one with
         // fields that are not JSON, one in a batch.
         c.exec(QStringLiteral(
-            "INSERT INTO bills_local (visit_date_full, provider, amount_cents, source_path, parsed_fields_json, batch_id, "
+            "INSERT INTO bills_local (visit_date_full, provider, amount_cents, source_path, parsed_fields_json, "
+            "batch_id, "
             "batch_file_ids_json) VALUES "
-            "('2023-11-03', 'Due Clinic', 20000, '/v/due.pdf', '{\"amountCents\":20000,\"amountDueCents\":4500}', NULL, NULL), "
+            "('2023-11-03', 'Due Clinic', 20000, '/v/due.pdf', '{\"amountCents\":20000,\"amountDueCents\":4500}', "
+            "NULL, NULL), "
             "('2023-11-03', 'Odd Clinic', 100, '/v/odd.pdf', '{\"amountDueCents\":\"45\"}', NULL, NULL), "
             "('2023-11-03', 'Bad Clinic', 100, '/v/bad.pdf', 'not json', 'b1', '[\"1\"]')"));
     }
@@ -356,8 +379,9 @@ TEST(AppDatabaseTest, OlderVersionsUpgradeAndKeepTheirRows)
         EXPECT_EQ(userVersion(t.db()), 4);
         EXPECT_TRUE(tableNames(t.db()).contains(QStringLiteral("audit_runs_local")));
         const QStringList cols = columnNames(t.db(), QStringLiteral("bills_local"));
-        EXPECT_EQ(cols.mid(cols.size() - 3), (QStringList{QStringLiteral("batch_id"), QStringLiteral("batch_file_ids_json"),
-                                                          QStringLiteral("amount_due_cents")}));
+        EXPECT_EQ(cols.mid(cols.size() - 3),
+            (QStringList {QStringLiteral("batch_id"), QStringLiteral("batch_file_ids_json"),
+                QStringLiteral("amount_due_cents")}));
         const auto bills = TestDatabase::await(BillsDao(t.db()).getAllBills());
         ASSERT_EQ(bills.size(), 1u);
         EXPECT_EQ(bills[0].provider, QStringLiteral("Acme Clinic"));
@@ -434,7 +458,8 @@ TEST(AppDatabaseTest, IntegrityRulesRejectPartialRowsAndWriteNothing)
 
     FlagsLocalCompanion flag;
     flag.flagType = QStringLiteral("DUPLICATE");
-    EXPECT_THROW(TestDatabase::await(t.db().run([flag](SqlConnection &c) { return Tables::insertFlag(c, flag); })), SqlException);
+    EXPECT_THROW(TestDatabase::await(t.db().run([flag](SqlConnection &c) { return Tables::insertFlag(c, flag); })),
+        SqlException);
 }
 
 TEST(AppDatabaseTest, UniqueKeyIsPerDateAndPath)
@@ -448,7 +473,8 @@ TEST(AppDatabaseTest, UniqueKeyIsPerDateAndPath)
     } catch (const SqlException &e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("UNIQUE"))) << e.message().toStdString();
     }
-    EXPECT_NO_THROW(TestDatabase::await(dao.insertBill(bill(QStringLiteral("2024-03-08"), QStringLiteral("/v/a.pdf")))));
+    EXPECT_NO_THROW(
+        TestDatabase::await(dao.insertBill(bill(QStringLiteral("2024-03-08"), QStringLiteral("/v/a.pdf")))));
 }
 
 TEST(AppDatabaseTest, DefaultsAndDateTimesReadBackInWholeSeconds)
@@ -456,7 +482,8 @@ TEST(AppDatabaseTest, DefaultsAndDateTimesReadBackInWholeSeconds)
     TestDatabase t;
     BillsDao dao(t.db());
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    const qint64 id = TestDatabase::await(dao.insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
+    const qint64 id
+        = TestDatabase::await(dao.insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf"))));
     const auto row = TestDatabase::await(dao.getBillById(id));
     ASSERT_TRUE(row);
     EXPECT_EQ(row->views, 0);
@@ -488,11 +515,13 @@ TEST(AppDatabaseTest, TransactionRollsBackAndPassesTheFailureOn)
         EXPECT_EQ(e.message(), QStringLiteral("disk full"));
     }
     const auto counts = TestDatabase::await(t.db().run([](SqlConnection &c) {
-        return std::get<qint64>(c.scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM bills_local) + (SELECT COUNT(*) FROM visits_local)")));
+        return std::get<qint64>(c.scalar(
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM bills_local) + (SELECT COUNT(*) FROM visits_local)")));
     }));
     EXPECT_EQ(counts, 0);
     // The connection is usable afterwards.
-    EXPECT_NO_THROW(TestDatabase::await(BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf")))));
+    EXPECT_NO_THROW(TestDatabase::await(
+        BillsDao(t.db()).insertBill(bill(QStringLiteral("2024-03-07"), QStringLiteral("/v/a.pdf")))));
 }
 
 TEST(AppDatabaseTest, DatabaseSurvivesANewProcessWithTheRealKeyring)
@@ -502,7 +531,7 @@ TEST(AppDatabaseTest, DatabaseSurvivesANewProcessWithTheRealKeyring)
     QTemporaryDir vault;
     auto runCli = [&](const QStringList &args) {
         QProcess p;
-        p.start(QStringLiteral(TALLYWICK_CLI_PATH), QStringList{QStringLiteral("--vault"), vault.path()} + args);
+        p.start(QStringLiteral(TALLYWICK_CLI_PATH), QStringList {QStringLiteral("--vault"), vault.path()} + args);
         EXPECT_TRUE(p.waitForFinished(30000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
@@ -513,7 +542,8 @@ TEST(AppDatabaseTest, DatabaseSurvivesANewProcessWithTheRealKeyring)
     // The second process reads the key back from the keyring and opens the same file.
     const QString second = runCli({QStringLiteral("status")});
     EXPECT_EQ(first, second);
-    EXPECT_NE(fileHead(QDir(vault.path()).filePath(QStringLiteral("tallywick.db")), 16), QByteArray("SQLite format 3\0", 16));
+    EXPECT_NE(
+        fileHead(QDir(vault.path()).filePath(QStringLiteral("tallywick.db")), 16), QByteArray("SQLite format 3\0", 16));
 }
 
 } // namespace

@@ -15,10 +15,11 @@ TEST(AppFontsTest, StylesResolveToTheirFaceOrTheSystemFaceNeverToTheEmojiFace)
         const char *family;
         bool installed;
     };
-    for (const Case &c : {Case{AppTypography::textFamily, shipped.contains(QString::fromLatin1(AppTypography::textFamily))},
-                          Case{"No Such Face Anywhere", false}}) {
+    for (const Case &c :
+        {Case {AppTypography::textFamily, shipped.contains(QString::fromLatin1(AppTypography::textFamily))},
+            Case {"No Such Face Anywhere", false}}) {
         SCOPED_TRACE(c.family);
-        const TextStyleToken style{c.family, 14, 400, std::nullopt, std::nullopt, 0xFF000000};
+        const TextStyleToken style {c.family, 14, 400, std::nullopt, std::nullopt, 0xFF000000};
         const QFont font = AppFonts::font(style);
         const QString resolved = QFontInfo(font).family();
         EXPECT_NE(resolved, AppFonts::emojiFamily);

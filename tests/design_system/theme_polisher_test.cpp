@@ -25,8 +25,8 @@ struct Form {
         filled->setProperty("variant", QStringLiteral("filled"));
         text = new QPushButton(QStringLiteral("Clear All"), &window);
         text->setProperty("variant", QStringLiteral("text"));
-        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(other),
-                           static_cast<QWidget *>(filled), static_cast<QWidget *>(text)})
+        for (QWidget *w : {static_cast<QWidget *>(field), static_cast<QWidget *>(other), static_cast<QWidget *>(filled),
+                 static_cast<QWidget *>(text)})
             layout->addWidget(w);
         showWindow(window, {480, 320});
         window.activateWindow();
@@ -97,9 +97,12 @@ TEST_P(ThemePolisherTest, FilledButtonsEaseBetweenStateColours)
     ASSERT_TRUE(QTest::qWaitFor([&] { return animation->targetColour() != pressed; }, 500));
 
     f.filled->setEnabled(false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !animation->isAnimating() && animation->currentColour().rgba() != idle.rgba()
-                                             && animation->currentColour().rgba() != pressed.rgba(); },
-                                2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !animation->isAnimating() && animation->currentColour().rgba() != idle.rgba()
+                && animation->currentColour().rgba() != pressed.rgba();
+        },
+        2000));
     EXPECT_LT(animation->currentColour().alpha(), 255);
 }
 
@@ -129,7 +132,7 @@ TEST(BodyTextTest, LabelsGetTheBodyLineHeightAndKeepTheirTextEscaped)
     EXPECT_GT(body.sizeHint().height(), plain.sizeHint().height() * 1.3);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothThemes, ThemePolisherTest, ::testing::Bool(),
-                         [](const auto &info) { return info.param ? "dark" : "light"; });
+INSTANTIATE_TEST_SUITE_P(
+    BothThemes, ThemePolisherTest, ::testing::Bool(), [](const auto &info) { return info.param ? "dark" : "light"; });
 
 } // namespace

@@ -22,10 +22,20 @@ FileItem document()
 TEST(FileItemKind, ByExtension)
 {
     const std::pair<const char *, const char *> cases[] = {
-        {"Report.PDF", "pdf"},   {"scan.pdf", "pdf"},      {"photo.jpeg", "image"}, {"photo.JPG", "image"},
-        {"page.png", "image"},   {"fax.tiff", "image"},    {"fax.TIF", "image"},    {"old.bmp", "image"},
-        {"notes.docx", "other"}, {"README", "other"},      {"archive.pdf.zip", "other"},
-        {"scan.", "other"},      {".pdf", "pdf"},          {"my.scan.png", "image"},
+        {"Report.PDF", "pdf"},
+        {"scan.pdf", "pdf"},
+        {"photo.jpeg", "image"},
+        {"photo.JPG", "image"},
+        {"page.png", "image"},
+        {"fax.tiff", "image"},
+        {"fax.TIF", "image"},
+        {"old.bmp", "image"},
+        {"notes.docx", "other"},
+        {"README", "other"},
+        {"archive.pdf.zip", "other"},
+        {"scan.", "other"},
+        {".pdf", "pdf"},
+        {"my.scan.png", "image"},
     };
     for (const auto &[name, kind] : cases) {
         SCOPED_TRACE(name);
@@ -41,10 +51,10 @@ TEST(FileItemDerived, IsBatchNeedsKindAndMembers)
         bool isBatch;
     };
     const Case cases[] = {
-        {"batch", QStringList{QStringLiteral("1"), QStringLiteral("2")}, true},
+        {"batch", QStringList {QStringLiteral("1"), QStringLiteral("2")}, true},
         {"batch", std::nullopt, false},
-        {"batch", QStringList{}, false},
-        {"pdf", QStringList{QStringLiteral("1")}, false},
+        {"batch", QStringList {}, false},
+        {"pdf", QStringList {QStringLiteral("1")}, false},
     };
     for (const Case &c : cases) {
         FileItem::Fields f;
@@ -69,7 +79,8 @@ TEST(FileItemCopy, ReplacesOnlyGivenFields)
     const FileItem item = document();
     ParsedFields::Fields pf;
     pf.provider = QStringLiteral("Springfield Clinic");
-    const FileItem copy = item.copyWith({QStringLiteral("7"), ParsedFields(pf), QStringLiteral("new text"), QDate(2024, 3, 2)});
+    const FileItem copy
+        = item.copyWith({QStringLiteral("7"), ParsedFields(pf), QStringLiteral("new text"), QDate(2024, 3, 2)});
     EXPECT_EQ(copy.id(), QStringLiteral("7"));
     EXPECT_EQ(copy.parsed(), ParsedFields(pf));
     EXPECT_EQ(copy.rawText(), QStringLiteral("new text"));

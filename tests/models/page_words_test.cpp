@@ -7,19 +7,20 @@ namespace {
 // Tesseract's TSV: level page block paragraph line word left top width height conf text.
 QString row(int level, int page, int block, int par, int line, int word, QRect box, double conf, const QString &text)
 {
-    return QStringList{QString::number(level), QString::number(page), QString::number(block), QString::number(par),
-                       QString::number(line), QString::number(word), QString::number(box.x()), QString::number(box.y()),
-                       QString::number(box.width()), QString::number(box.height()), QString::number(conf), text}
+    return QStringList {QString::number(level), QString::number(page), QString::number(block), QString::number(par),
+        QString::number(line), QString::number(word), QString::number(box.x()), QString::number(box.y()),
+        QString::number(box.width()), QString::number(box.height()), QString::number(conf), text}
         .join(QLatin1Char('\t'));
 }
 
-const QString kHeader = QStringLiteral("level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext");
+const QString kHeader
+    = QStringLiteral("level\tpage_num\tblock_num\tpar_num\tline_num\tword_num\tleft\ttop\twidth\theight\tconf\ttext");
 
 } // namespace
 
 TEST(PageWordsTest, TsvRowsBecomeWordsAndTheTextTesseractPrints)
 {
-    const QStringList rows{
+    const QStringList rows {
         kHeader,
         row(1, 1, 0, 0, 0, 0, {0, 0, 1400, 400}, -1, {}),
         row(2, 1, 1, 0, 0, 0, {63, 72, 576, 28}, -1, {}),

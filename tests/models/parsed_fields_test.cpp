@@ -1,5 +1,5 @@
-#include "models/parsed_fields.h"
 #include "base/app_exception.h"
+#include "models/parsed_fields.h"
 
 #include <gtest/gtest.h>
 
@@ -7,13 +7,16 @@
 
 namespace {
 
-QDateTime localMidnight(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime); }
+QDateTime localMidnight(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime);
+}
 
 ParsedFields full()
 {
     return ParsedFields({QStringLiteral("Springfield Clinic"), QStringLiteral("CPT"), QStringLiteral("99213, 450"),
-                         qint64(18500), localMidnight(2024, 3, 15), QStringLiteral("Office Visit"),
-                         QStringLiteral("Knee follow-up"), std::nullopt, std::nullopt});
+        qint64(18500), localMidnight(2024, 3, 15), QStringLiteral("Office Visit"), QStringLiteral("Knee follow-up"),
+        std::nullopt, std::nullopt});
 }
 
 TEST(ParsedFieldsJson, OnlyAnAmountKeepsAllSevenKeysInOrder)
@@ -21,17 +24,17 @@ TEST(ParsedFieldsJson, OnlyAnAmountKeepsAllSevenKeysInOrder)
     ParsedFields::Fields f;
     f.amountCents = 12345;
     EXPECT_EQ(ParsedFields(f).toJsonText(),
-              QStringLiteral("{\"provider\":null,\"codeType\":null,\"codes\":null,\"amountCents\":12345,"
-                             "\"detectedDate\":null,\"description\":null,\"visitName\":null}"));
+        QStringLiteral("{\"provider\":null,\"codeType\":null,\"codes\":null,\"amountCents\":12345,"
+                       "\"detectedDate\":null,\"description\":null,\"visitName\":null}"));
 }
 
 TEST(ParsedFieldsJson, FullRecordWritesLocalMidnightWithoutZoneAndReadsBack)
 {
     const ParsedFields p = full();
     EXPECT_EQ(p.toJsonText(),
-              QStringLiteral("{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213, 450\","
-                             "\"amountCents\":18500,\"detectedDate\":\"2024-03-15T00:00:00.000\","
-                             "\"description\":\"Office Visit\",\"visitName\":\"Knee follow-up\"}"));
+        QStringLiteral("{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213, 450\","
+                       "\"amountCents\":18500,\"detectedDate\":\"2024-03-15T00:00:00.000\","
+                       "\"description\":\"Office Visit\",\"visitName\":\"Knee follow-up\"}"));
     const ParsedFields back = ParsedFields::fromJsonText(p.toJsonText());
     EXPECT_EQ(back, p);
     EXPECT_EQ(back.detectedDate()->timeSpec(), Qt::LocalTime);
@@ -73,9 +76,9 @@ TEST(ParsedFieldsJson, ReadsOtherIsoForms)
 {
     EXPECT_EQ(ParsedFields::parseDateTime(QStringLiteral("2024-03-15")), localMidnight(2024, 3, 15));
     EXPECT_EQ(ParsedFields::parseDateTime(QStringLiteral("2024-03-15T10:30:00+02:00")),
-              QDateTime(QDate(2024, 3, 15), QTime(8, 30), Qt::UTC));
+        QDateTime(QDate(2024, 3, 15), QTime(8, 30), Qt::UTC));
     EXPECT_EQ(ParsedFields::parseDateTime(QStringLiteral("2024-03-15T10:30:00.123456")),
-              QDateTime(QDate(2024, 3, 15), QTime(10, 30, 0, 123), Qt::LocalTime));
+        QDateTime(QDate(2024, 3, 15), QTime(10, 30, 0, 123), Qt::LocalTime));
     for (const char *bad : {"", "yesterday", "2024-13-01", "2024-02-30T00:00:00.000", "15/03/2024"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParsedFields::parseDateTime(QString::fromLatin1(bad)).isValid());
@@ -84,7 +87,8 @@ TEST(ParsedFieldsJson, ReadsOtherIsoForms)
 
 TEST(ParsedFieldsJson, MissingKeysAndNullsGiveNone)
 {
-    const ParsedFields p = ParsedFields::fromJsonText(QStringLiteral("{\"codes\":\"450\",\"provider\":null,\"extra\":[1]}"));
+    const ParsedFields p
+        = ParsedFields::fromJsonText(QStringLiteral("{\"codes\":\"450\",\"provider\":null,\"extra\":[1]}"));
     EXPECT_EQ(p.codes(), QStringLiteral("450"));
     EXPECT_FALSE(p.provider());
     EXPECT_FALSE(p.amountCents());
@@ -128,7 +132,8 @@ TEST(ParsedFieldsJson, AmountDueAndNotReadOnlyWhenSet)
     changes.notRead = true;
     const ParsedFields marked = full().copyWith(changes);
     const QString text = marked.toJsonText();
-    EXPECT_TRUE(text.endsWith(QStringLiteral(R"("visitName":"Knee follow-up","amountDueCents":4250,"notRead":true})"))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(R"("visitName":"Knee follow-up","amountDueCents":4250,"notRead":true})")))
+        << text.toStdString();
     const ParsedFields back = ParsedFields::fromJsonText(text);
     EXPECT_EQ(back, marked);
     EXPECT_EQ(back.amountDueCents(), 4250);

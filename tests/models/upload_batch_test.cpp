@@ -21,8 +21,8 @@ TEST(UploadBatch, StartsRunningWithFreshUuidAndSizes)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QStringList files{makeFile(dir, "a.pdf", 1048576), makeFile(dir, "b.png", 524288),
-                            dir.filePath(QStringLiteral("missing.pdf")), dir.path()};
+    const QStringList files {makeFile(dir, "a.pdf", 1048576), makeFile(dir, "b.png", 524288),
+        dir.filePath(QStringLiteral("missing.pdf")), dir.path()};
     const UploadBatch batch(files);
     EXPECT_EQ(QUuid::fromString(batch.id()).version(), QUuid::Random);
     EXPECT_NE(UploadBatch(files).id(), batch.id());
@@ -43,7 +43,11 @@ TEST(UploadBatch, UpdateProgress)
         bool complete;
     };
     const Case cases[] = {
-        {1, 3, 1.0 / 3.0, false}, {3, 3, 1.0, true}, {0, 0, 0.0, false}, {2, 0, 0.0, false}, {4, 3, 4.0 / 3.0, true},
+        {1, 3, 1.0 / 3.0, false},
+        {3, 3, 1.0, true},
+        {0, 0, 0.0, false},
+        {2, 0, 0.0, false},
+        {4, 3, 4.0 / 3.0, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.processed << "/" << c.total);

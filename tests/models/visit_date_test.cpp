@@ -13,7 +13,7 @@ struct Case {
 TEST(VisitDate, ParsesWithRollover)
 {
     const QDate none;
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"2024-03-07", QDate(2024, 3, 7), QDate(2024, 3, 7)},
         {"2024-3-7", QDate(2024, 3, 7), QDate(2024, 3, 7)},
         {"+2024-+3-+7", QDate(2024, 3, 7), QDate(2024, 3, 7)},

@@ -1,5 +1,5 @@
-#include "platform/qprocess_runner.h"
 #include "harness/sync_wait.h"
+#include "platform/qprocess_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(ChildProcessLifetimeTest, DISABLED_HelperStartsALongChild)
     ASSERT_FALSE(pidFile.isEmpty());
     QProcessRunner runner;
     syncWait(runner.run(QStringLiteral("/bin/sh"),
-                        {QStringLiteral("-c"), QStringLiteral("echo $$ > '%1.tmp'; mv '%1.tmp' '%1'; exec sleep 300").arg(pidFile)}));
+        {QStringLiteral("-c"), QStringLiteral("echo $$ > '%1.tmp'; mv '%1.tmp' '%1'; exec sleep 300").arg(pidFile)}));
 }
 
 // A process that ended but was not reaped yet (a zombie) counts as ended.
@@ -44,8 +44,8 @@ TEST(ChildProcessLifetimeTest, ChildDiesWithAProgramThatWasKilled)
     env.insert(QStringLiteral("TALLYWICK_CHILD_PID_FILE"), pidFile);
     helper.setProcessEnvironment(env);
     helper.start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("--gtest_also_run_disabled_tests"),
-                  QStringLiteral("--gtest_filter=ChildProcessLifetimeTest.DISABLED_HelperStartsALongChild")});
+        {QStringLiteral("--gtest_also_run_disabled_tests"),
+            QStringLiteral("--gtest_filter=ChildProcessLifetimeTest.DISABLED_HelperStartsALongChild")});
     ASSERT_TRUE(helper.waitForStarted());
 
     QElapsedTimer timer;

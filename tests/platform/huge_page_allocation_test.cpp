@@ -12,9 +12,12 @@ struct Case {
     std::optional<QString> expected;
 };
 
-void PrintTo(const Case &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const Case &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class HugePageAllocationTest : public ::testing::TestWithParam<Case> {};
+class HugePageAllocationTest : public ::testing::TestWithParam<Case> { };
 
 TEST_P(HugePageAllocationTest, SettingKeepsWhatIsThereAndNeverOverridesTheUsersChoice)
 {
@@ -31,14 +34,13 @@ TEST_P(HugePageAllocationTest, SettingKeepsWhatIsThereAndNeverOverridesTheUsersC
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HugePageAllocationTest,
-    ::testing::Values(Case{"NotSet", {}, QStringLiteral("glibc.malloc.hugetlb=1")},
-                      Case{"OtherTunablesKept", QStringLiteral("glibc.malloc.arena_max=2"),
-                           QStringLiteral("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1")},
-                      Case{"UserTurnedItOff", QStringLiteral("glibc.malloc.hugetlb=0"), std::nullopt},
-                      Case{"UserChoseItAmongOthers", QStringLiteral("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2"),
-                           std::nullopt}),
+INSTANTIATE_TEST_SUITE_P(Cases, HugePageAllocationTest,
+    ::testing::Values(Case {"NotSet", {}, QStringLiteral("glibc.malloc.hugetlb=1")},
+        Case {"OtherTunablesKept", QStringLiteral("glibc.malloc.arena_max=2"),
+            QStringLiteral("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=1")},
+        Case {"UserTurnedItOff", QStringLiteral("glibc.malloc.hugetlb=0"), std::nullopt},
+        Case {
+            "UserChoseItAmongOthers", QStringLiteral("glibc.malloc.arena_max=2:glibc.malloc.hugetlb=2"), std::nullopt}),
     [](const ::testing::TestParamInfo<Case> &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -5,8 +5,8 @@
 
 #include "database/tables.h"
 #include "harness/memory_key_value_store.h"
-#include "services/audit/audit_service.h"
 #include "services/app/notification_service.h"
+#include "services/audit/audit_service.h"
 #include "support/test_database.h"
 
 #include <QDir>
@@ -44,8 +44,7 @@ struct ProgressCall {
 
 class AuditFixture : public ::testing::Test {
 protected:
-    AuditFixture()
-        : m_prefsStore(std::make_shared<MemoryKeyValueStore>()), m_notifications(PrefsService(m_prefsStore))
+    AuditFixture() : m_prefsStore(std::make_shared<MemoryKeyValueStore>()), m_notifications(PrefsService(m_prefsStore))
     {
         PrefsService prefs(m_prefsStore);
         prefs.setRootDirOverride(m_t.root());

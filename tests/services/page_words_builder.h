@@ -14,7 +14,11 @@ namespace page_words_builder {
 
 class Page {
 public:
-    explicit Page(int page = 1, double skewPerColumn = 0) : m_skew(skewPerColumn) { m_page.page = page; m_page.size = QSize(1700, 2200); }
+    explicit Page(int page = 1, double skewPerColumn = 0) : m_skew(skewPerColumn)
+    {
+        m_page.page = page;
+        m_page.size = QSize(1700, 2200);
+    }
 
     /// The words of `text` (split on single spaces) from character column `column` of row `row`,
     /// in block `block`.

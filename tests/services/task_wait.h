@@ -3,8 +3,7 @@
 #include "harness/sync_wait.h"
 
 /// Runs a task to its end and returns its result or rethrows its exception.
-template <typename T>
-T waitForTask(QCoro::Task<T> task)
+template <typename T> T waitForTask(QCoro::Task<T> task)
 {
     return syncWait(std::move(task));
 }

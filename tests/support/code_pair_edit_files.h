@@ -121,9 +121,9 @@ inline void writeGenerated(const QString &path, qint64 rowCount, bool crlf = tru
         for (int k = 0; k < kPerCode && written < rowCount; ++k, ++written) {
             const qint64 code2 = 10000 + (c1 + 1 + k * 211) % 89999;
             const qint64 n = c1 * kPerCode + k;
-            out += QByteArray::number(code1) + '\t' + QByteArray::number(code2) + '\t' + (n % 7 == 0 ? "*" : "")
-                + '\t' + (n % 7 == 0 ? "19960101" : "20180401") + '\t' + (n % 11 == 0 ? "20230101" : "*") + '\t'
-                + "019"[n % 3] + '\t' + kRationales[n % 6] + eol;
+            out += QByteArray::number(code1) + '\t' + QByteArray::number(code2) + '\t' + (n % 7 == 0 ? "*" : "") + '\t'
+                + (n % 7 == 0 ? "19960101" : "20180401") + '\t' + (n % 11 == 0 ? "20230101" : "*") + '\t' + "019"[n % 3]
+                + '\t' + kRationales[n % 6] + eol;
             if (out.size() > (1 << 20)) {
                 f.write(out);
                 out.clear();

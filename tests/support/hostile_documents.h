@@ -32,7 +32,7 @@ inline QByteArray pdf(const QByteArrayList &objects)
 /// A page tree whose every level lists the next level twice: walking it visits 2^60 nodes.
 inline QByteArray loopingPageTreePdf()
 {
-    QByteArrayList objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    QByteArrayList objects {"<< /Type /Catalog /Pages 2 0 R >>"};
     const int levels = 60;
     for (int i = 0; i < levels; ++i) {
         const QByteArray next = QByteArray::number(i + 3) + " 0 R";

@@ -19,7 +19,10 @@ AppDatabaseOptions TestDatabase::withDefaults(AppDatabaseOptions options)
     return options;
 }
 
-QString TestDatabase::path() const { return QDir(m_dir.path()).filePath(QStringLiteral("tallywick.db")); }
+QString TestDatabase::path() const
+{
+    return QDir(m_dir.path()).filePath(QStringLiteral("tallywick.db"));
+}
 
 void TestDatabase::reopen(AppDatabaseOptions options)
 {

@@ -2,8 +2,8 @@
 
 #include "database/app_database.h"
 #include "harness/memory_credential_store.h"
-#include "services/security/keychain_service.h"
 #include "harness/sync_wait.h"
+#include "services/security/keychain_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -24,24 +24,12 @@ public:
     /// Closes the connection and opens the same file again through a new AppDatabase.
     void reopen(AppDatabaseOptions options = {});
 
-    template <typename T>
-    static T await(QCoro::Task<T> &&task)
-    {
-        return syncWait(std::move(task));
-    }
+    template <typename T> static T await(QCoro::Task<T> &&task) { return syncWait(std::move(task)); }
     static void await(QCoro::Task<void> &&task) { syncWait(std::move(task)); }
-    template <typename T>
-    static T await(QFuture<T> future)
-    {
-        return syncWait(awaitFuture(std::move(future)));
-    }
+    template <typename T> static T await(QFuture<T> future) { return syncWait(awaitFuture(std::move(future))); }
 
 private:
-    template <typename T>
-    static QCoro::Task<T> awaitFuture(QFuture<T> future)
-    {
-        co_return co_await future;
-    }
+    template <typename T> static QCoro::Task<T> awaitFuture(QFuture<T> future) { co_return co_await future; }
     AppDatabaseOptions withDefaults(AppDatabaseOptions options);
     QTemporaryDir m_dir;
     std::shared_ptr<MemoryCredentialStore> m_store;

@@ -10,20 +10,20 @@
 #include "design_system/app_theme.h"
 #include "platform/system_credential_store.h"
 #include "services/app/notification_service.h"
+#include "services/app/onboarding_service.h"
+#include "services/app/program_services.h"
+#include "services/app/theme_service.h"
+#include "services/intake/upload_pipeline.h"
 #include "services/parsing/confirm_extraction_rules.h"
 #include "services/security/keychain_service.h"
 #include "services/vault/local_vault_service.h"
-#include "services/app/onboarding_service.h"
-#include "services/app/program_services.h"
-#include "services/intake/upload_pipeline.h"
-#include "services/app/theme_service.h"
+#include "ui/findings/flags_content_widget.h"
+#include "ui/intake/confirm_extraction_dialog.h"
+#include "ui/notifications/app_notice.h"
+#include "ui/notifications/notification_toast.h"
 #include "ui/shell/app_context.h"
 #include "ui/shell/dashboard_screen.h"
 #include "ui/shell/main_app.h"
-#include "ui/intake/confirm_extraction_dialog.h"
-#include "ui/notifications/app_notice.h"
-#include "ui/findings/flags_content_widget.h"
-#include "ui/notifications/notification_toast.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,9 +99,12 @@ bool upload(DashboardScreen &dashboard, const sample_documents::Document &d, con
         dialog->amountField()->setText(ConfirmExtractionRules::amountText(d.amountDueCents));
     }
     dialog->_handleSave();
-    ok &= waitFor([&] { return !openConfirmDialog() && !dashboard.pipeline().isProcessingDrop()
-                               && dashboard.pipeline().allItems().size() > before; },
-                  20000);
+    ok &= waitFor(
+        [&] {
+            return !openConfirmDialog() && !dashboard.pipeline().isProcessingDrop()
+                && dashboard.pipeline().allItems().size() > before;
+        },
+        20000);
     return ok;
 }
 

@@ -8,8 +8,8 @@
 
 #include "database/tables.h"
 #include "support/test_database.h"
-#include "ui/notifications/action_notice.h"
 #include "ui/findings/flags_content_widget.h"
+#include "ui/notifications/action_notice.h"
 
 #include <QSignalSpy>
 #include <QVBoxLayout>
@@ -29,8 +29,8 @@ protected:
 
     AppDatabase &db() { return t.db(); }
 
-    qint64 addBill(const QString &date = QStringLiteral("2024-03-07"), std::optional<QString> provider = QStringLiteral("City Clinic"),
-                   std::optional<qint64> cents = 12500)
+    qint64 addBill(const QString &date = QStringLiteral("2024-03-07"),
+        std::optional<QString> provider = QStringLiteral("City Clinic"), std::optional<qint64> cents = 12500)
     {
         const QString path = QStringLiteral("/vault/bill-%1.pdf").arg(++bills);
         return TestDatabase::await(db().run([=](SqlConnection &c) {

@@ -32,8 +32,8 @@ inline QImage picture(int width, int height, QColor colour = QColor(0x6B, 0xA7, 
     return image;
 }
 
-inline QString writeImage(const QString &path, int width, int height, const char *format = "PNG",
-                          QColor colour = QColor(0x6B, 0xA7, 0xF2))
+inline QString writeImage(
+    const QString &path, int width, int height, const char *format = "PNG", QColor colour = QColor(0x6B, 0xA7, 0xF2))
 {
     picture(width, height, colour).save(path, format, 90);
     return path;
@@ -66,7 +66,7 @@ inline QString writePdf(const QString &path, const std::vector<bool> &landscape)
         p.setPen(Qt::black);
         p.setFont(QFont(QStringLiteral("Sans"), 28));
         p.drawText(QRect(0, 80, page.width(), page.height() - 80), Qt::AlignHCenter | Qt::AlignTop,
-                   QStringLiteral("City Clinic\nStatement page %1\nAmount due $120.00").arg(i + 1));
+            QStringLiteral("City Clinic\nStatement page %1\nAmount due $120.00").arg(i + 1));
     }
     p.end();
     return path;
@@ -101,26 +101,28 @@ inline QString writeEncryptedPdf(const QString &path)
     const QString o = QStringLiteral("<") + QString(64, QLatin1Char('A')) + QStringLiteral(">");
     const QString u = QStringLiteral("<") + QString(64, QLatin1Char('B')) + QStringLiteral(">");
     return writeRawPdf(path,
-                       {QStringLiteral("<< /Type /Catalog /Pages 2 0 R >>"),
-                        QStringLiteral("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
-                        QStringLiteral("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"),
-                        QStringLiteral("<< /Filter /Standard /V 1 /R 2 /O %1 /U %2 /P -4 >>").arg(o, u)},
-                       QStringLiteral("/Encrypt 4 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
-                                      "<0123456789ABCDEF0123456789ABCDEF>]"));
+        {QStringLiteral("<< /Type /Catalog /Pages 2 0 R >>"),
+            QStringLiteral("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+            QStringLiteral("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"),
+            QStringLiteral("<< /Filter /Standard /V 1 /R 2 /O %1 /U %2 /P -4 >>").arg(o, u)},
+        QStringLiteral("/Encrypt 4 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
+                       "<0123456789ABCDEF0123456789ABCDEF>]"));
 }
 
 inline QString writeLoopingPdf(const QString &path)
 {
-    return writeRawPdf(path, {QStringLiteral("<< /Type /Catalog /Pages 2 0 R >>"),
-                              QStringLiteral("<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>"),
-                              QStringLiteral("<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>")});
+    return writeRawPdf(path,
+        {QStringLiteral("<< /Type /Catalog /Pages 2 0 R >>"),
+            QStringLiteral("<< /Type /Pages /Kids [2 0 R 3 0 R] /Count 2 >>"),
+            QStringLiteral("<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>")});
 }
 
 inline QString writeZeroSizePdf(const QString &path)
 {
-    return writeRawPdf(path, {QStringLiteral("<< /Type /Catalog /Pages 2 0 R >>"),
-                              QStringLiteral("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
-                              QStringLiteral("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>")});
+    return writeRawPdf(path,
+        {QStringLiteral("<< /Type /Catalog /Pages 2 0 R >>"),
+            QStringLiteral("<< /Type /Pages /Kids [3 0 R] /Count 1 >>"),
+            QStringLiteral("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 0 0] >>")});
 }
 
 /// A JPEG cut off after a third of its bytes.

@@ -5,16 +5,16 @@
 #include "support/test_database.h"
 
 #include "design_system/app_theme.h"
+#include "services/app/onboarding_service.h"
 #include "services/audit/audit_service.h"
 #include "services/documents/file_item_service.h"
-#include "services/app/onboarding_service.h"
+#include "ui/home/dashboard_home.h"
+#include "ui/notifications/app_notice.h"
+#include "ui/notifications/notification_dropdown.h"
+#include "ui/onboarding/slides_onboarding.h"
+#include "ui/settings/settings_content.h"
 #include "ui/shell/dashboard_screen.h"
 #include "ui/shell/main_app.h"
-#include "ui/onboarding/slides_onboarding.h"
-#include "ui/notifications/app_notice.h"
-#include "ui/home/dashboard_home.h"
-#include "ui/notifications/notification_dropdown.h"
-#include "ui/settings/settings_content.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/topbar.h"
 
@@ -27,7 +27,7 @@ namespace {
 
 class Shots {
 public:
-    Shots(QString dir, QString theme) : m_dir(std::move(dir)), m_theme(std::move(theme)) {}
+    Shots(QString dir, QString theme) : m_dir(std::move(dir)), m_theme(std::move(theme)) { }
     void take(QWidget &window, const QString &name, bool keepNotices = false)
     {
         if (!keepNotices)
@@ -61,8 +61,7 @@ void pushSamples(UiServices &s)
     };
     for (const auto &n : samples) {
         s.notifications.push(AppNotification(QString::fromLatin1(n.id), QString::fromUtf8(n.title),
-                                             QString::fromUtf8(n.message), NotificationChannel::audit, n.priority,
-                                             now.addSecs(-n.secondsAgo)));
+            QString::fromUtf8(n.message), NotificationChannel::audit, n.priority, now.addSecs(-n.secondsAgo)));
     }
 }
 
@@ -138,16 +137,15 @@ void shootTheme(const QString &dir, bool dark)
     dashboard->topBar()->_hideDropdown();
 
     for (int i = 0; i < 120; ++i)
-        s.notifications.push(makeNotification(QStringLiteral("bulk%1").arg(i), NotificationPriority::low,
-                                              s.now.addDays(-30)));
+        s.notifications.push(
+            makeNotification(QStringLiteral("bulk%1").arg(i), NotificationPriority::low, s.now.addDays(-30)));
     s.notifications.push(makeNotification(QStringLiteral("urgent"), NotificationPriority::high, s.now));
     shots.take(app, QStringLiteral("21_bell_99plus"));
     s.notifications.clearAll();
     pushSamples(s);
     dashboard->topBar()->_showDropdownPanel();
     s.notifications.push(AppNotification(QStringLiteral("new"), QStringLiteral("Audit started"),
-                                         QStringLiteral("Checking 12 bills"), NotificationChannel::audit,
-                                         NotificationPriority::normal, s.now));
+        QStringLiteral("Checking 12 bills"), NotificationChannel::audit, NotificationPriority::normal, s.now));
     shots.take(app, QStringLiteral("22_panel_groups"));
     dashboard->topBar()->dropdown()->toggleSection(QStringLiteral("Last 7 Days"));
     dashboard->topBar()->dropdown()->toggleSection(QStringLiteral("Older"));
@@ -170,17 +168,16 @@ void shootTheme(const QString &dir, bool dark)
     int i = 0;
     for (const auto &t : toasts) {
         s.notifications.push(AppNotification(QStringLiteral("toast%1").arg(i++), QString::fromUtf8(t.title),
-                                             QStringLiteral("A short message explaining what happened."),
-                                             NotificationChannel::system, t.priority, s.now, false, t.persistent));
+            QStringLiteral("A short message explaining what happened."), NotificationChannel::system, t.priority, s.now,
+            false, t.persistent));
     }
     shots.take(app, QStringLiteral("30_toasts"));
 }
 
 void addDocument(FileItemService &items, const QString &name, QDate service, std::optional<qint64> amount,
-                 std::optional<qint64> due, DocumentKind kind, const QDateTime &uploaded, bool notRead = false)
+    std::optional<qint64> due, DocumentKind kind, const QDateTime &uploaded, bool notRead = false)
 {
-    const ParsedFields parsed(ParsedFields::Fields{
-        .provider = QStringLiteral("Riverside Clinic"),
+    const ParsedFields parsed(ParsedFields::Fields {.provider = QStringLiteral("Riverside Clinic"),
         .codeType = QStringLiteral("CPT"),
         .codes = QStringLiteral("99213"),
         .amountCents = amount,
@@ -189,11 +186,18 @@ void addDocument(FileItemService &items, const QString &name, QDate service, std
         .visitName = std::nullopt,
         .amountDueCents = due,
         .notRead = notRead ? std::optional<bool>(true) : std::nullopt});
-    FileItem item(FileItem::Fields{.id = QString(), .name = name, .type = FileItem::kindForFileName(name),
-                                   .path = QStringLiteral("/vault/") + name, .serviceDate = service,
-                                   .uploadDate = uploaded, .views = 0, .rawText = QStringLiteral("text"),
-                                   .parsed = kind == DocumentKind::Eob ? std::nullopt : std::optional<ParsedFields>(parsed),
-                                   .batchId = std::nullopt, .batchFileIds = std::nullopt, .kind = kind});
+    FileItem item(FileItem::Fields {.id = QString(),
+        .name = name,
+        .type = FileItem::kindForFileName(name),
+        .path = QStringLiteral("/vault/") + name,
+        .serviceDate = service,
+        .uploadDate = uploaded,
+        .views = 0,
+        .rawText = QStringLiteral("text"),
+        .parsed = kind == DocumentKind::Eob ? std::nullopt : std::optional<ParsedFields>(parsed),
+        .batchId = std::nullopt,
+        .batchFileIds = std::nullopt,
+        .kind = kind});
     TestDatabase::await(items.addItem(item));
 }
 
@@ -205,7 +209,8 @@ void shootHome(Shots &shots, const QString &dir, const QString &theme, MainApp &
     ASSERT_TRUE(QTest::qWaitFor([&] { return dashboard->home() && dashboard->home()->summary(); }, 10000));
     shots.take(app, name);
     QWidget *page = dashboard->home()->parentWidget();
-    EXPECT_TRUE(page->grab().save(dir + QLatin1Char('/') + theme + QLatin1Char('_') + name + QStringLiteral("_page.png")));
+    EXPECT_TRUE(
+        page->grab().save(dir + QLatin1Char('/') + theme + QLatin1Char('_') + name + QStringLiteral("_page.png")));
 }
 
 void shootHomeStates(const QString &dir, bool dark)
@@ -229,12 +234,12 @@ void shootHomeStates(const QString &dir, bool dark)
 
     FileItemService &items = s.context.fileItems();
     const QDateTime uploaded(QDate(2024, 4, 1), QTime(9, 0));
-    addDocument(items, QStringLiteral("riverside-statement-march.pdf"), QDate(2024, 3, 4), 24500, 9800, DocumentKind::Bill,
-                uploaded);
+    addDocument(items, QStringLiteral("riverside-statement-march.pdf"), QDate(2024, 3, 4), 24500, 9800,
+        DocumentKind::Bill, uploaded);
     addDocument(items, QStringLiteral("lab-invoice-0312.pdf"), QDate(2024, 3, 12), 18000, 18000, DocumentKind::Bill,
-                uploaded.addSecs(60));
+        uploaded.addSecs(60));
     addDocument(items, QStringLiteral("urgent-care-receipt.jpg"), QDate(2024, 3, 20), std::nullopt, std::nullopt,
-                DocumentKind::Bill, uploaded.addSecs(120), true);
+        DocumentKind::Bill, uploaded.addSecs(120), true);
     // The EOB as the store keeps a read one: its patient share in the structured form.
     TestDatabase::await(database.db().run([uploaded](SqlConnection &c) {
         EobsLocalCompanion row;

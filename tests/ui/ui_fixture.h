@@ -18,8 +18,9 @@
 /// (over the given database, or none).
 struct UiServices {
     explicit UiServices(std::shared_ptr<MemoryKeyValueStore> kv = std::make_shared<MemoryKeyValueStore>(),
-                        AppDatabase *database = nullptr)
-        : store(std::move(kv)), theme(PrefsService(store)),
+        AppDatabase *database = nullptr)
+        : store(std::move(kv)),
+          theme(PrefsService(store)),
           notifications(PrefsService(store), [this] { return now; }),
           context(theme, notifications, PrefsService(store), database)
     {
@@ -36,10 +37,10 @@ struct UiServices {
 };
 
 inline AppNotification makeNotification(const QString &id, NotificationPriority priority, const QDateTime &at,
-                                        bool persistent = false, const QString &title = QStringLiteral("Title"))
+    bool persistent = false, const QString &title = QStringLiteral("Title"))
 {
-    return AppNotification(id, title, QStringLiteral("Message ") + id, NotificationChannel::system, priority, at,
-                           false, persistent);
+    return AppNotification(
+        id, title, QStringLiteral("Message ") + id, NotificationChannel::system, priority, at, false, persistent);
 }
 
 /// Shows a widget as a top-level window of the given size and waits until it is exposed.
@@ -50,8 +51,7 @@ inline void showWindow(QWidget &w, QSize size = {1200, 800})
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
 }
 
-template <typename T>
-T *findNamed(const QWidget &root, const QString &name)
+template <typename T> T *findNamed(const QWidget &root, const QString &name)
 {
     return root.findChild<T *>(name);
 }

@@ -7,8 +7,8 @@
 namespace {
 bool pendingSetOpen(SqlConnection &c)
 {
-    const SqlValue n = c.scalar(QStringLiteral(
-        "SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name = 'flags_local'"));
+    const SqlValue n = c.scalar(
+        QStringLiteral("SELECT COUNT(*) FROM sqlite_temp_master WHERE type = 'table' AND name = 'flags_local'"));
     return std::get<qint64>(n) > 0;
 }
 
@@ -28,11 +28,12 @@ QCoro::Task<void> AuditFlagSet::begin()
         if (pendingSetOpen(c))
             throw AppException(QStringLiteral("An audit is already running"));
         QStringList statements;
-        auto q = c.query(QStringLiteral("SELECT type, sql FROM main.sqlite_master WHERE tbl_name = 'flags_local' "
-                                        "AND type IN ('table', 'trigger') AND sql IS NOT NULL ORDER BY type = 'trigger'"));
+        auto q
+            = c.query(QStringLiteral("SELECT type, sql FROM main.sqlite_master WHERE tbl_name = 'flags_local' "
+                                     "AND type IN ('table', 'trigger') AND sql IS NOT NULL ORDER BY type = 'trigger'"));
         while (q.next())
-            statements << asTemporary(q.text(1), q.text(0) == QLatin1String("table") ? QStringLiteral("TABLE")
-                                                                                      : QStringLiteral("TRIGGER"));
+            statements << asTemporary(
+                q.text(1), q.text(0) == QLatin1String("table") ? QStringLiteral("TABLE") : QStringLiteral("TRIGGER"));
         SqlTransaction tx(c);
         for (const QString &sql : std::as_const(statements))
             c.exec(sql);
@@ -48,7 +49,8 @@ QCoro::Task<void> AuditFlagSet::commit()
             throw AppException(QStringLiteral("No audit flags are pending"));
         c.exec(QStringLiteral("DELETE FROM main.\"flags_local\""));
         c.exec(QStringLiteral(
-            "INSERT INTO main.\"flags_local\" (\"bill_id\", \"flag_type\", \"score\", \"details_json\", \"created_at\") "
+            "INSERT INTO main.\"flags_local\" (\"bill_id\", \"flag_type\", \"score\", \"details_json\", "
+            "\"created_at\") "
             "SELECT \"bill_id\", \"flag_type\", \"score\", \"details_json\", \"created_at\" FROM temp.\"flags_local\" "
             "ORDER BY \"id\""));
         c.exec(QStringLiteral("DROP TABLE temp.\"flags_local\""));

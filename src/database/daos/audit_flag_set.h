@@ -10,7 +10,7 @@
 /// fails or is killed (the temporary table goes with the connection) leaves it as it was.
 class AuditFlagSet {
 public:
-    explicit AuditFlagSet(AppDatabase &db) : m_db(db) {}
+    explicit AuditFlagSet(AppDatabase &db) : m_db(db) { }
 
     /// Opens the pending set. Fails with "An audit is already running" when one is open.
     QCoro::Task<void> begin();

@@ -22,8 +22,9 @@ QCoro::Task<std::optional<BillsLocalData>> BillsDao::getBillById(qint64 id)
 
 QCoro::Task<std::vector<BillsLocalData>> BillsDao::getBillsForVisit(QString dateFull)
 {
-    auto job = m_db.run(
-        [dateFull](SqlConnection &c) { return Tables::selectBills(c, QStringLiteral("\"visit_date_full\" = ?"), {dateFull}); });
+    auto job = m_db.run([dateFull](SqlConnection &c) {
+        return Tables::selectBills(c, QStringLiteral("\"visit_date_full\" = ?"), {dateFull});
+    });
     co_return co_await job;
 }
 
@@ -103,11 +104,12 @@ namespace {
 class TextMatcher {
 public:
     explicit TextMatcher(const QString &lowerQuery)
-        : m_query(lowerQuery), m_ascii(std::all_of(lowerQuery.cbegin(), lowerQuery.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+        : m_query(lowerQuery),
+          m_ascii(std::all_of(lowerQuery.cbegin(), lowerQuery.cend(), [](QChar c) { return c.unicode() < 0x80; }))
     {
         if (m_ascii) {
             m_needle = lowerQuery.toLatin1();
-            m_searcher.emplace(m_needle.cbegin(), m_needle.cend(), Hash{}, Equal{});
+            m_searcher.emplace(m_needle.cbegin(), m_needle.cend(), Hash {}, Equal {});
         }
     }
 
@@ -202,8 +204,9 @@ QCoro::Task<qint64> BillsDao::updateBill(BillsLocalData r)
 
 QCoro::Task<qint64> BillsDao::deleteBill(qint64 id)
 {
-    auto job = m_db.run(
-        [id](SqlConnection &c) { return c.execute(QStringLiteral("DELETE FROM \"bills_local\" WHERE \"id\" = ?"), {id}); });
+    auto job = m_db.run([id](SqlConnection &c) {
+        return c.execute(QStringLiteral("DELETE FROM \"bills_local\" WHERE \"id\" = ?"), {id});
+    });
     co_return co_await job;
 }
 

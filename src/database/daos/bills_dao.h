@@ -11,7 +11,7 @@
 /// Reads and writes bills. Rows come back in the engine's natural order.
 class BillsDao {
 public:
-    explicit BillsDao(AppDatabase &db) : m_db(db) {}
+    explicit BillsDao(AppDatabase &db) : m_db(db) { }
 
     QCoro::Task<std::vector<BillsLocalData>> getAllBills();
     QCoro::Task<std::optional<BillsLocalData>> getBillById(qint64 id);

@@ -10,7 +10,7 @@
 /// Reads and removes explanations of benefits.
 class EobsDao {
 public:
-    explicit EobsDao(AppDatabase &db) : m_db(db) {}
+    explicit EobsDao(AppDatabase &db) : m_db(db) { }
 
     QCoro::Task<std::vector<EobsLocalData>> getAllEobs();
     QCoro::Task<std::vector<EobsLocalData>> getEobsForVisit(QString dateFull);

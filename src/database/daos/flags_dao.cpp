@@ -42,8 +42,9 @@ QCoro::Task<std::vector<FlagsLocalData>> FlagsDao::getAllFlags()
 
 QCoro::Task<qint64> FlagsDao::deleteFlag(qint64 id)
 {
-    auto job = m_db.run(
-        [id](SqlConnection &c) { return c.execute(QStringLiteral("DELETE FROM \"flags_local\" WHERE \"id\" = ?"), {id}); });
+    auto job = m_db.run([id](SqlConnection &c) {
+        return c.execute(QStringLiteral("DELETE FROM \"flags_local\" WHERE \"id\" = ?"), {id});
+    });
     co_return co_await job;
 }
 
@@ -89,13 +90,13 @@ QCoro::Task<void> FlagsDao::insertFlags(std::vector<FlagsLocalCompanion> rowList
                         written = i - pos;
                     } catch (...) {
                     }
-                    return Outcome{written, insertError};
+                    return Outcome {written, insertError};
                 }
                 tx.commit();
-                return Outcome{end - pos, nullptr};
+                return Outcome {end - pos, nullptr};
             } catch (...) {
                 // BEGIN or COMMIT failed: nothing of this batch is stored.
-                return Outcome{0, std::current_exception()};
+                return Outcome {0, std::current_exception()};
             }
         });
         const Outcome outcome = co_await batch;

@@ -12,7 +12,7 @@
 /// Reads and writes audit findings.
 class FlagsDao {
 public:
-    explicit FlagsDao(AppDatabase &db) : m_db(db) {}
+    explicit FlagsDao(AppDatabase &db) : m_db(db) { }
 
     using WaitFn = std::function<QCoro::Task<void>(std::chrono::milliseconds)>;
 

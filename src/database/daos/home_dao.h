@@ -11,7 +11,7 @@
 /// memory), and the ids behind the figures that open a filtered list.
 class HomeDao {
 public:
-    explicit HomeDao(AppDatabase &db) : m_db(db) {}
+    explicit HomeDao(AppDatabase &db) : m_db(db) { }
 
     static constexpr int kRecentDocuments = 5;
 

@@ -7,7 +7,8 @@ QCoro::Task<ReportSnapshot> ReportDao::readAllDates()
     auto job = m_db.run([](SqlConnection &c) {
         ReportSnapshot s;
         {
-            SqlQuery q = c.query(QStringLiteral("SELECT \"date_full\" FROM \"visits_local\" ORDER BY \"date_full\" DESC"));
+            SqlQuery q
+                = c.query(QStringLiteral("SELECT \"date_full\" FROM \"visits_local\" ORDER BY \"date_full\" DESC"));
             while (q.next())
                 s.visits.push_back(q.text(0));
         }

@@ -9,7 +9,10 @@ QString BundleLayout::tesseractAssetSubdir()
 #endif
 }
 
-QString BundleLayout::tesseractExecutableName() { return QStringLiteral("tesseract"); }
+QString BundleLayout::tesseractExecutableName()
+{
+    return QStringLiteral("tesseract");
+}
 
 QStringList BundleLayout::tesseractProgramFiles()
 {

@@ -6,14 +6,20 @@
 #include <termios.h>
 #include <unistd.h>
 
-bool Console::inputIsInteractive() { return ::isatty(STDIN_FILENO) == 1; }
+bool Console::inputIsInteractive()
+{
+    return ::isatty(STDIN_FILENO) == 1;
+}
 
-bool Console::errorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+bool Console::errorIsTerminal()
+{
+    return ::isatty(STDERR_FILENO) == 1;
+}
 
 std::optional<QByteArray> Console::readSecretLine(const QString &prompt)
 {
     const bool terminal = inputIsInteractive();
-    termios saved{};
+    termios saved {};
     if (terminal) {
         const QByteArray text = prompt.toLocal8Bit();
         std::fwrite(text.constData(), 1, std::size_t(text.size()), stderr);

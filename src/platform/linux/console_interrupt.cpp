@@ -38,8 +38,7 @@ ConsoleInterrupt::ConsoleInterrupt(QObject *parent) : QObject(parent), m_impl(st
     m_impl->notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
     connect(m_impl->notifier.get(), &QSocketNotifier::activated, this, [this] {
         char buffer[16];
-        while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
-        }
+        while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) { }
         Q_EMIT interrupted();
     });
     struct sigaction action = {};
@@ -61,4 +60,7 @@ ConsoleInterrupt::~ConsoleInterrupt()
     }
 }
 
-bool ConsoleInterrupt::isActive() const { return m_impl->installed; }
+bool ConsoleInterrupt::isActive() const
+{
+    return m_impl->installed;
+}

@@ -32,9 +32,15 @@ bool FilePermissions::makePrivateDir(const QString &path)
     return QFileInfo(clean).isDir();
 }
 
-void FilePermissions::restrictDir(const QString &path) { ::chmod(QFile::encodeName(path).constData(), 0700); }
+void FilePermissions::restrictDir(const QString &path)
+{
+    ::chmod(QFile::encodeName(path).constData(), 0700);
+}
 
-void FilePermissions::restrictFile(const QString &path) { ::chmod(QFile::encodeName(path).constData(), 0600); }
+void FilePermissions::restrictFile(const QString &path)
+{
+    ::chmod(QFile::encodeName(path).constData(), 0600);
+}
 
 bool FilePermissions::createPrivateFile(const QString &path)
 {
@@ -49,7 +55,7 @@ bool FilePermissions::createPrivateFile(const QString &path)
 
 bool FilePermissions::isOpenToOthers(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return false;
     return (st.st_mode & 077) != 0;

@@ -9,5 +9,5 @@ std::optional<std::pair<QString, QString>> HugePageAllocation::settingFor(const 
     if (current.contains(QLatin1String("glibc.malloc.hugetlb")))
         return std::nullopt;
     const QString setting = QStringLiteral("glibc.malloc.hugetlb=1");
-    return std::pair{name, current.isEmpty() ? setting : QString(current + QLatin1Char(':') + setting)};
+    return std::pair {name, current.isEmpty() ? setting : QString(current + QLatin1Char(':') + setting)};
 }

@@ -9,7 +9,7 @@
 namespace {
 class PosixSharedLibrary : public SharedLibrary {
 public:
-    explicit PosixSharedLibrary(void *handle) : m_handle(handle) {}
+    explicit PosixSharedLibrary(void *handle) : m_handle(handle) { }
     // Never unloaded: a connection may still hold function pointers into the library.
     ~PosixSharedLibrary() override = default;
     void *symbol(const char *name) const override { return dlsym(m_handle, name); }

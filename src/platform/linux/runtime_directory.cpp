@@ -15,7 +15,7 @@ void prepare()
     // Qt's own fallback folder, made here with the mode Qt checks for, so that it is used silently.
     QByteArray dir("/tmp/runtime-");
     dir += QByteArray::number(static_cast<qulonglong>(::getuid()));
-    struct stat info {};
+    struct stat info { };
     if (::mkdir(dir.constData(), 0700) != 0) {
         if (::lstat(dir.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
             return; // not ours: leave it to Qt, which reports it

@@ -5,5 +5,5 @@
 QStringList SqliteEnginePaths::sqlcipherCandidates()
 {
     return {QCoreApplication::applicationDirPath() + QStringLiteral("/sqlcipher/libsqlcipher.so"),
-            QStringLiteral("libsqlcipher.so.0")};
+        QStringLiteral("libsqlcipher.so.0")};
 }

@@ -22,5 +22,8 @@ QString StackTrace::current()
 }
 #else
 // C libraries without execinfo (musl) give no trace.
-QString StackTrace::current() { return {}; }
+QString StackTrace::current()
+{
+    return {};
+}
 #endif

@@ -11,7 +11,7 @@ HANDLE killOnCloseJob()
 {
     static const HANDLE job = [] {
         HANDLE h = CreateJobObjectW(nullptr, nullptr);
-        JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION info {};
         info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
         if (h)
             SetInformationJobObject(h, JobObjectExtendedLimitInformation, &info, sizeof(info));

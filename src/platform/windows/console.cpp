@@ -7,9 +7,15 @@
 #include <cstring>
 #include <string>
 
-bool Console::inputIsInteractive() { return _isatty(_fileno(stdin)) != 0; }
+bool Console::inputIsInteractive()
+{
+    return _isatty(_fileno(stdin)) != 0;
+}
 
-bool Console::errorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool Console::errorIsTerminal()
+{
+    return _isatty(_fileno(stderr)) != 0;
+}
 
 std::optional<QByteArray> Console::readSecretLine(const QString &prompt)
 {

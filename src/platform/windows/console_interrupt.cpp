@@ -9,7 +9,7 @@
 
 namespace {
 
-std::atomic<ConsoleInterrupt *> g_receiver{nullptr};
+std::atomic<ConsoleInterrupt *> g_receiver {nullptr};
 
 BOOL WINAPI onConsoleControl(DWORD type)
 {
@@ -42,4 +42,7 @@ ConsoleInterrupt::~ConsoleInterrupt()
         SetConsoleCtrlHandler(onConsoleControl, FALSE);
 }
 
-bool ConsoleInterrupt::isActive() const { return m_impl->installed; }
+bool ConsoleInterrupt::isActive() const
+{
+    return m_impl->installed;
+}

@@ -7,6 +7,6 @@ QStringList SqliteEnginePaths::sqlcipherCandidates()
 {
     const QDir dir(QCoreApplication::applicationDirPath());
     return {QDir::toNativeSeparators(dir.filePath(QStringLiteral("windows/sqlcipher/sqlite3.dll"))),
-            QDir::toNativeSeparators(dir.filePath(QStringLiteral("sqlcipher/sqlite3.dll"))),
-            QDir::toNativeSeparators(dir.filePath(QStringLiteral("windows/sqlite3.dll")))};
+        QDir::toNativeSeparators(dir.filePath(QStringLiteral("sqlcipher/sqlite3.dll"))),
+        QDir::toNativeSeparators(dir.filePath(QStringLiteral("windows/sqlite3.dll")))};
 }

@@ -7,7 +7,7 @@
 namespace {
 class WindowsSharedLibrary : public SharedLibrary {
 public:
-    explicit WindowsSharedLibrary(std::unique_ptr<QLibrary> lib) : m_lib(std::move(lib)) {}
+    explicit WindowsSharedLibrary(std::unique_ptr<QLibrary> lib) : m_lib(std::move(lib)) { }
     void *symbol(const char *name) const override { return reinterpret_cast<void *>(m_lib->resolve(name)); }
 
 private:

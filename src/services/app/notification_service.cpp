@@ -59,7 +59,7 @@ void NotificationService::pushUploadAndParsingComplete(int count)
     const QString message = count == 1 ? QStringLiteral("File processed successfully")
                                        : QString::number(count) + QStringLiteral(" files processed successfully");
     push(AppNotification(QUuid::createUuid().toString(QUuid::WithoutBraces), title, message,
-                         NotificationChannel::uploads, NotificationPriority::normal, m_clock()));
+        NotificationChannel::uploads, NotificationPriority::normal, m_clock()));
 }
 
 void NotificationService::markAsRead(const QString &id)
@@ -113,8 +113,8 @@ QList<AppNotification> NotificationService::unreadNotifications() const
 
 int NotificationService::unreadCount() const
 {
-    return static_cast<int>(std::count_if(m_notifications.cbegin(), m_notifications.cend(),
-                                          [](const AppNotification &n) { return !n.read(); }));
+    return static_cast<int>(std::count_if(
+        m_notifications.cbegin(), m_notifications.cend(), [](const AppNotification &n) { return !n.read(); }));
 }
 
 void NotificationService::dispose()
@@ -142,8 +142,7 @@ void NotificationService::saveNotifications()
         if (!m_prefs.setString(kNotificationsKey, QString::fromStdString(array)))
             throw AppException(QStringLiteral("The preferences store rejected the write"));
     } catch (...) {
-        DebugLog::write(QStringLiteral("Error saving notifications: ")
-                        + exceptionMessage(std::current_exception()));
+        DebugLog::write(QStringLiteral("Error saving notifications: ") + exceptionMessage(std::current_exception()));
     }
 }
 

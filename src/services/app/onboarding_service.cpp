@@ -4,7 +4,10 @@ OnboardingService::OnboardingService(PrefsService prefs, QObject *parent) : QObj
 {
 }
 
-bool OnboardingService::isFirstRunCompleted() const { return m_prefs.getBool(kFirstRunCompletedKey).value_or(false); }
+bool OnboardingService::isFirstRunCompleted() const
+{
+    return m_prefs.getBool(kFirstRunCompletedKey).value_or(false);
+}
 
 bool OnboardingService::setFirstRunCompleted()
 {
@@ -13,7 +16,10 @@ bool OnboardingService::setFirstRunCompleted()
     return stored;
 }
 
-void OnboardingService::resetSlides() { m_prefs.remove(kFirstRunCompletedKey); }
+void OnboardingService::resetSlides()
+{
+    m_prefs.remove(kFirstRunCompletedKey);
+}
 
 bool OnboardingService::isWalkthroughCompleted() const
 {

@@ -4,9 +4,12 @@
 #include "services/ocr/tesseract_bundler.h"
 
 ProgramServices::ProgramServices(PrefsService prefs, std::shared_ptr<CredentialStore> credentials)
-    : m_prefs(std::move(prefs)), m_vault(m_prefs), m_keychain(std::move(credentials)),
-      m_database(AppDatabaseOptions{{}, [vault = m_vault] { return vault.getRootDir(); }, &m_keychain}),
-      m_notifications(m_prefs), m_theme(m_prefs)
+    : m_prefs(std::move(prefs)),
+      m_vault(m_prefs),
+      m_keychain(std::move(credentials)),
+      m_database(AppDatabaseOptions {{}, [vault = m_vault] { return vault.getRootDir(); }, &m_keychain}),
+      m_notifications(m_prefs),
+      m_theme(m_prefs)
 {
 }
 

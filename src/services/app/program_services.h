@@ -1,11 +1,11 @@
 #pragma once
 
 #include "database/app_database.h"
-#include "services/security/keychain_service.h"
-#include "services/vault/local_vault_service.h"
 #include "services/app/notification_service.h"
 #include "services/app/prefs_service.h"
 #include "services/app/theme_service.h"
+#include "services/security/keychain_service.h"
+#include "services/vault/local_vault_service.h"
 
 #include <memory>
 

@@ -5,4 +5,6 @@ WalkthroughController::WalkthroughController(PrefsService prefs, QObject *parent
 {
 }
 
-void WalkthroughController::initialize() {}
+void WalkthroughController::initialize()
+{
+}

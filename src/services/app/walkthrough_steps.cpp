@@ -2,18 +2,21 @@
 
 #include <QVariant>
 
-void WalkthroughKey::attachTo(QObject *control) const { control->setProperty(kPropertyName, m_label); }
+void WalkthroughKey::attachTo(QObject *control) const
+{
+    control->setProperty(kPropertyName, m_label);
+}
 
 bool WalkthroughKey::isAttachedTo(const QObject *control) const
 {
     return control && control->property(kPropertyName).toString() == m_label;
 }
 
-#define TALLYWICK_WALKTHROUGH_KEY(name, label)                                                                        \
-    const WalkthroughKey &WalkthroughSteps::name()                                                                    \
-    {                                                                                                                 \
-        static const WalkthroughKey key(QStringLiteral(label));                                                       \
-        return key;                                                                                                   \
+#define TALLYWICK_WALKTHROUGH_KEY(name, label)                                                                         \
+    const WalkthroughKey &WalkthroughSteps::name()                                                                     \
+    {                                                                                                                  \
+        static const WalkthroughKey key(QStringLiteral(label));                                                        \
+        return key;                                                                                                    \
     }
 
 TALLYWICK_WALKTHROUGH_KEY(sidebarKey, "walkthrough_sidebar")
@@ -29,7 +32,7 @@ TALLYWICK_WALKTHROUGH_KEY(notificationBellKey, "walkthrough_notifications")
 
 const QList<WalkthroughStep> &WalkthroughSteps::steps()
 {
-    static const QList<WalkthroughStep> s_steps{
+    static const QList<WalkthroughStep> s_steps {
         {QStringLiteral("sidebar"), &sidebarKey()},
         {QStringLiteral("upload_card"), &uploadCardKey()},
         {QStringLiteral("file_cards"), &fileCardKey()},

@@ -10,7 +10,7 @@
 /// carrying a label. A control carries it as the dynamic property "walkthroughKey".
 class WalkthroughKey {
 public:
-    explicit WalkthroughKey(QString label) : m_label(std::move(label)) {}
+    explicit WalkthroughKey(QString label) : m_label(std::move(label)) { }
     WalkthroughKey(const WalkthroughKey &) = delete;
     WalkthroughKey &operator=(const WalkthroughKey &) = delete;
 

@@ -10,7 +10,10 @@
 /// Texts as the audit writes them into details JSON.
 namespace AuditJson {
 
-inline std::string utf8(const QString &s) { return s.toStdString(); }
+inline std::string utf8(const QString &s)
+{
+    return s.toStdString();
+}
 
 inline nlohmann::ordered_json textOrNull(const std::optional<QString> &s)
 {

@@ -14,7 +14,7 @@ class AuditNotifications {
 public:
     /// A new unread notification, dated now.
     static AppNotification make(QString title, QString message, NotificationChannel channel,
-                                NotificationPriority priority, std::optional<nlohmann::ordered_json> meta = std::nullopt);
+        NotificationPriority priority, std::optional<nlohmann::ordered_json> meta = std::nullopt);
     /// After a run: "No issues detected", one notification for a single flag type, or one per type
     /// grouped under a summary.
     static void pushFindings(NotificationService &notifications, const std::vector<FlagsLocalData> &flags);

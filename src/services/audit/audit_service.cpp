@@ -1,20 +1,20 @@
 #include "services/audit/audit_service.h"
 
 #include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "database/daos/audit_flag_set.h"
 #include "models/eob_fields.h"
 #include "models/flag_type_table.h"
 #include "models/visit_date.h"
-#include "services/parsing/amount_reader.h"
 #include "platform/stack_trace.h"
 #include "services/audit/audit_notifications.h"
 #include "services/audit/bill_cluster_detector.h"
 #include "services/audit/code_pair_edit_detector.h"
 #include "services/audit/eob_match_detector.h"
 #include "services/audit/midnight_cache.h"
-#include "services/parsing/text_rules.h"
 #include "services/audit/unbundling_rule_detector.h"
-#include "base/debug_log.h"
+#include "services/parsing/amount_reader.h"
+#include "services/parsing/text_rules.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
@@ -65,7 +65,7 @@ const QRegularExpression &providerPattern()
             + asciiCaseless("PROVIDER") + QLatin1Char(')');
         // "\z": the end of the text only, as "$" is outside multi-line mode in ECMAScript.
         return QRegularExpression(keywords + s + QStringLiteral("*:?") + s + QStringLiteral("*([A-Za-z][A-Za-z")
-                                  + kEcmaSpaceClass + QStringLiteral("&.,]{2,50}?)(?:\\n|\\z)"));
+            + kEcmaSpaceClass + QStringLiteral("&.,]{2,50}?)(?:\\n|\\z)"));
     }();
     return re;
 }
@@ -123,11 +123,15 @@ QString AuditService::_normalizeProvider(const QString &text)
             inSpace = true;
         }
     }
-    static const QHash<QString, QString> kWords{
-        {QStringLiteral("ctr"), QStringLiteral("center")},       {QStringLiteral("hosp"), QStringLiteral("hospital")},
-        {QStringLiteral("med"), QStringLiteral("medical")},      {QStringLiteral("assoc"), QStringLiteral("associates")},
-        {QStringLiteral("grp"), QStringLiteral("group")},        {QStringLiteral("prac"), QStringLiteral("practice")},
-        {QStringLiteral("sys"), QStringLiteral("system")},       {QStringLiteral("healthcare"), QStringLiteral("health care")},
+    static const QHash<QString, QString> kWords {
+        {QStringLiteral("ctr"), QStringLiteral("center")},
+        {QStringLiteral("hosp"), QStringLiteral("hospital")},
+        {QStringLiteral("med"), QStringLiteral("medical")},
+        {QStringLiteral("assoc"), QStringLiteral("associates")},
+        {QStringLiteral("grp"), QStringLiteral("group")},
+        {QStringLiteral("prac"), QStringLiteral("practice")},
+        {QStringLiteral("sys"), QStringLiteral("system")},
+        {QStringLiteral("healthcare"), QStringLiteral("health care")},
     };
     // No replacement produces a word that a later one replaces, so a per-word lookup gives the
     // same text as the replacements applied one after the other.
@@ -187,7 +191,10 @@ QString AuditService::_normalizeDescription(const QString &text)
     return out;
 }
 
-nlohmann::ordered_json AuditService::dollars(qint64 cents) { return static_cast<double>(cents) / 100.0; }
+nlohmann::ordered_json AuditService::dollars(qint64 cents)
+{
+    return static_cast<double>(cents) / 100.0;
+}
 
 QString AuditService::secondsText(double seconds)
 {
@@ -204,7 +211,11 @@ QString AuditService::secondsText(double seconds)
 // ---- run ------------------------------------------------------------------------------------------
 
 AuditService::AuditService(AppDatabase &database, NotificationService &notifications, LocalVaultService vault)
-    : m_db(database), m_notifications(notifications), m_billsDao(database), m_eobsDao(database), m_flagsDao(database),
+    : m_db(database),
+      m_notifications(notifications),
+      m_billsDao(database),
+      m_eobsDao(database),
+      m_flagsDao(database),
       m_rulesLoader(std::move(vault)),
       m_wait([](std::chrono::milliseconds ms) -> QCoro::Task<void> { co_await QCoro::sleepFor(ms); })
 {
@@ -212,8 +223,8 @@ AuditService::AuditService(AppDatabase &database, NotificationService &notificat
 
 void AuditService::_appendLog(const QString &message)
 {
-    m_log.append(QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ")
-                 + message);
+    m_log.append(
+        QLatin1Char('[') + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral("] ") + message);
 }
 
 QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
@@ -244,14 +255,21 @@ QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
         auto recording = recordRunStart(startedAt);
         co_await recording;
 
-        co_await _runStage(kMatchLabel, onProgress, [this] { return _matchBillsToEobs(); }, 0.15);
-        co_await _runStage(kDuplicatesLabel, onProgress, [this] { return _detectDuplicates(); }, 0.55);
-        co_await _runStage(kDoubleChargesLabel, onProgress, [this] { return _detectDoubleCharges(); }, 0.65);
-        co_await _runStage(kRulesLabel, onProgress, [this] { return _applyRules(); }, 0.85);
+        co_await _runStage(
+            kMatchLabel, onProgress, [this] { return _matchBillsToEobs(); }, 0.15);
+        co_await _runStage(
+            kDuplicatesLabel, onProgress, [this] { return _detectDuplicates(); }, 0.55);
+        co_await _runStage(
+            kDoubleChargesLabel, onProgress, [this] { return _detectDoubleCharges(); }, 0.65);
+        co_await _runStage(
+            kRulesLabel, onProgress, [this] { return _applyRules(); }, 0.85);
         // The line checks share what is left before 1.0.
-        co_await _runStage(kShareLabel, onProgress, [this] { return comparePatientShares(); }, 0.90, 0.03);
-        co_await _runStage(kDeniedLabel, onProgress, [this] { return detectDeniedServices(); }, 0.93, 0.03);
-        co_await _runStage(kNotOnEobLabel, onProgress, [this] { return detectServicesNotOnEob(); }, 0.96, 0.03);
+        co_await _runStage(
+            kShareLabel, onProgress, [this] { return comparePatientShares(); }, 0.90, 0.03);
+        co_await _runStage(
+            kDeniedLabel, onProgress, [this] { return detectDeniedServices(); }, 0.93, 0.03);
+        co_await _runStage(
+            kNotOnEobLabel, onProgress, [this] { return detectServicesNotOnEob(); }, 0.96, 0.03);
 
         const double seconds = static_cast<double>(elapsed.elapsed()) / 1000.0;
         auto swapping = flagSet.commit();
@@ -279,7 +297,7 @@ QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
             co_await dropping;
         } catch (...) {
             DebugLog::write(QStringLiteral("⚠️ Could not drop the unfinished audit flags: ")
-                            + exceptionDisplayText(std::current_exception()));
+                + exceptionDisplayText(std::current_exception()));
         }
     }
     m_runFailed = true;
@@ -295,8 +313,8 @@ QCoro::Task<void> AuditService::runAudit(ProgressFn onProgress)
     std::rethrow_exception(error);
 }
 
-QCoro::Task<void> AuditService::_runStage(QString label, const ProgressFn &onProgress,
-                                          std::function<QCoro::Task<void>()> stage, double progress, double step)
+QCoro::Task<void> AuditService::_runStage(
+    QString label, const ProgressFn &onProgress, std::function<QCoro::Task<void>()> stage, double progress, double step)
 {
     QElapsedTimer timer;
     timer.start();
@@ -311,20 +329,21 @@ QCoro::Task<void> AuditService::_runStage(QString label, const ProgressFn &onPro
     }
     const QString seconds = secondsText(static_cast<double>(timer.elapsed()) / 1000.0);
     if (error) {
-        _appendLog(QStringLiteral("⚠️ Error in ") + label + QStringLiteral(" after ") + seconds + QStringLiteral("s: ")
-                   + exceptionDisplayText(error));
+        _appendLog(QStringLiteral("⚠️ Error in ") + label + QStringLiteral(" after ") + seconds
+            + QStringLiteral("s: ") + exceptionDisplayText(error));
         std::rethrow_exception(error);
     }
-    _appendLog(QStringLiteral("Finished: ") + label + QStringLiteral(" (completed in ") + seconds + QStringLiteral("s)"));
+    _appendLog(
+        QStringLiteral("Finished: ") + label + QStringLiteral(" (completed in ") + seconds + QStringLiteral("s)"));
     if (onProgress)
         onProgress(progress + step, label, logText());
 }
 
-QCoro::Task<void> AuditService::_createFlag(qint64 billId, nlohmann::ordered_json details, QString flagType,
-                                            double score)
+QCoro::Task<void> AuditService::_createFlag(
+    qint64 billId, nlohmann::ordered_json details, QString flagType, double score)
 {
     std::vector<PendingFlag> one;
-    one.push_back(PendingFlag{billId, std::move(details), std::move(flagType), score});
+    one.push_back(PendingFlag {billId, std::move(details), std::move(flagType), score});
     co_await createFlags(std::move(one));
 }
 
@@ -337,8 +356,8 @@ QCoro::Task<void> AuditService::createFlags(std::vector<PendingFlag> flags)
         row.billId = f.billId;
         row.flagType = f.flagType;
         row.score = f.score;
-        row.detailsJson = QString::fromStdString(
-            f.details.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        row.detailsJson
+            = QString::fromStdString(f.details.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
         rows.push_back(std::move(row));
     }
     flags.clear();
@@ -368,8 +387,8 @@ QCoro::Task<void> AuditService::recordRunStart(QDateTime startedAt)
     row.totalFlagsFound = 0;
     row.stageSummary = stageSummaryText(0, true);
     row.logText = logText();
-    QFuture<qint64> inserted =
-        m_db.run([row = std::move(row)](SqlConnection &c) { return Tables::insertAuditRun(c, row); });
+    QFuture<qint64> inserted
+        = m_db.run([row = std::move(row)](SqlConnection &c) { return Tables::insertAuditRun(c, row); });
     try {
         m_runId = co_await inserted;
     } catch (...) {
@@ -378,8 +397,8 @@ QCoro::Task<void> AuditService::recordRunStart(QDateTime startedAt)
     }
 }
 
-QCoro::Task<void> AuditService::_saveAuditRun(QDateTime completedAt, QString logText, QDateTime startedAt,
-                                              qint64 totalFlags, double durationSeconds)
+QCoro::Task<void> AuditService::_saveAuditRun(
+    QDateTime completedAt, QString logText, QDateTime startedAt, qint64 totalFlags, double durationSeconds)
 {
     AuditRunsLocalCompanion row;
     row.startedAt = startedAt;
@@ -416,21 +435,23 @@ QCoro::Task<void> AuditService::_saveAuditRun(QDateTime completedAt, QString log
 QCoro::Task<void> AuditService::_matchBillsToEobs()
 {
     using Both = std::pair<std::vector<BillsLocalData>, std::vector<EobsLocalData>>;
-    QFuture<Both> read = m_db.run([](SqlConnection &c) { return Both{Tables::selectBills(c), Tables::selectEobs(c)}; });
+    QFuture<Both> read = m_db.run([](SqlConnection &c) {
+        return Both {Tables::selectBills(c), Tables::selectEobs(c)};
+    });
     const Both data = co_await read;
     const auto &[bills, eobs] = data;
     _appendLog(QStringLiteral("📋 Processing ") + QString::number(bills.size()) + QStringLiteral(" bills and ")
-               + QString::number(eobs.size()) + QStringLiteral(" EOBs"));
+        + QString::number(eobs.size()) + QStringLiteral(" EOBs"));
     MatchOutcome outcome = EobMatchDetector::detect(bills, eobs);
     co_await createFlags(std::move(outcome.flags));
     _appendLog(QStringLiteral("✓ Matched ") + QString::number(outcome.matched) + QStringLiteral(" of ")
-               + QString::number(bills.size()) + QStringLiteral(" bills"));
+        + QString::number(bills.size()) + QStringLiteral(" bills"));
     if (outcome.missing > 0)
         _appendLog(QStringLiteral("⚠️ Found ") + QString::number(outcome.missing)
-                   + QStringLiteral(" bills with missing EOBs"));
+            + QStringLiteral(" bills with missing EOBs"));
     if (outcome.mismatched > 0)
         _appendLog(QStringLiteral("⚠️ Found ") + QString::number(outcome.mismatched)
-                   + QStringLiteral(" bills with amount mismatches"));
+            + QStringLiteral(" bills with amount mismatches"));
 }
 
 // ---- stages 2 and 3: duplicates and double charges ------------------------------------------------
@@ -441,20 +462,21 @@ QCoro::Task<void> AuditService::_detectDuplicates()
     _appendLog(QStringLiteral("📋 Checking ") + QString::number(bills.size()) + QStringLiteral(" bills for duplicates"));
     qint64 total = 0;
     co_await createFlags(BillClusterDetector::detect(bills, BillClusterDetector::Kind::duplicates, total));
-    _appendLog(total == 0 ? QStringLiteral("✓ No duplicates detected")
-                          : QStringLiteral("⚠️ Found ") + QString::number(total / 2) + QStringLiteral(" duplicate pairs"));
+    _appendLog(total == 0
+            ? QStringLiteral("✓ No duplicates detected")
+            : QStringLiteral("⚠️ Found ") + QString::number(total / 2) + QStringLiteral(" duplicate pairs"));
 }
 
 QCoro::Task<void> AuditService::_detectDoubleCharges()
 {
     const std::vector<BillsLocalData> bills = co_await m_billsDao.getAllBills();
-    _appendLog(QStringLiteral("📋 Checking ") + QString::number(bills.size())
-               + QStringLiteral(" bills for double charges"));
+    _appendLog(
+        QStringLiteral("📋 Checking ") + QString::number(bills.size()) + QStringLiteral(" bills for double charges"));
     qint64 total = 0;
     co_await createFlags(BillClusterDetector::detect(bills, BillClusterDetector::Kind::doubleCharges, total));
     _appendLog(total == 0 ? QStringLiteral("✓ No double charges detected")
                           : QStringLiteral("⚠️ Found ") + QString::number(total / 2)
-                              + QStringLiteral(" potential double charge pairs"));
+                + QStringLiteral(" potential double charge pairs"));
 }
 
 // ---- stage 4: unbundling rules --------------------------------------------------------------------
@@ -463,11 +485,11 @@ QCoro::Task<void> AuditService::_applyRules()
 {
     const RulesLoader::LoadResult loaded = co_await m_rulesLoader.loadRulesWithErrors();
     m_rulesLoaded = loaded.ruleCount();
-    _appendLog(QStringLiteral("📋 Loaded ") + QString::number(m_rulesLoaded)
-               + QStringLiteral(" rules from _Rules directory"));
+    _appendLog(
+        QStringLiteral("📋 Loaded ") + QString::number(m_rulesLoaded) + QStringLiteral(" rules from _Rules directory"));
     if (loaded.skippedFiles > 0) {
         _appendLog(QStringLiteral("⚠️ Skipped ") + QString::number(loaded.skippedFiles)
-                   + QStringLiteral(" invalid rule file(s)"));
+            + QStringLiteral(" invalid rule file(s)"));
         for (const QString &e : loaded.errors)
             _appendLog(QStringLiteral("   - ") + e);
     }
@@ -481,9 +503,9 @@ QCoro::Task<void> AuditService::_applyRules()
     flags.insert(flags.end(), std::make_move_iterator(editFlags.begin()), std::make_move_iterator(editFlags.end()));
     const auto count = flags.size();
     co_await createFlags(std::move(flags));
-    _appendLog(count == 0 ? QStringLiteral("✓ No rule violations detected")
-                          : QStringLiteral("⚠️ Found ") + QString::number(count)
-                              + QStringLiteral(" bills with rule violations"));
+    _appendLog(count == 0
+            ? QStringLiteral("✓ No rule violations detected")
+            : QStringLiteral("⚠️ Found ") + QString::number(count) + QStringLiteral(" bills with rule violations"));
 }
 
 // ---- stages 5 to 7: the bills' services against their EOBs' lines -----------------------------------
@@ -492,14 +514,15 @@ QCoro::Task<const EobLineMatchDetector::Outcome *> AuditService::lineMatches()
 {
     if (!m_lineMatches) {
         using Both = std::pair<std::vector<BillsLocalData>, std::vector<EobsLocalData>>;
-        QFuture<Both> read =
-            m_db.run([](SqlConnection &c) { return Both{Tables::selectBills(c), Tables::selectEobs(c)}; });
+        QFuture<Both> read = m_db.run([](SqlConnection &c) {
+            return Both {Tables::selectBills(c), Tables::selectEobs(c)};
+        });
         const Both data = co_await read;
         m_lineMatches = EobLineMatchDetector::detect(data.first, data.second);
         _appendLog(QStringLiteral("📋 ") + QString::number(m_lineMatches->billsWithEobs)
-                   + QStringLiteral(" bills have EOBs of their provider; ") + QString::number(m_lineMatches->servicesMatched)
-                   + QStringLiteral(" of ") + QString::number(m_lineMatches->servicesBilled)
-                   + QStringLiteral(" billed services found on EOB lines"));
+            + QStringLiteral(" bills have EOBs of their provider; ") + QString::number(m_lineMatches->servicesMatched)
+            + QStringLiteral(" of ") + QString::number(m_lineMatches->servicesBilled)
+            + QStringLiteral(" billed services found on EOB lines"));
     }
     co_return &*m_lineMatches;
 }
@@ -511,7 +534,7 @@ QCoro::Task<void> AuditService::comparePatientShares()
     co_await createFlags(matches->shareFlags);
     _appendLog(count == 0 ? QStringLiteral("✓ No bills ask more than the EOB's patient share")
                           : QStringLiteral("⚠️ Found ") + QString::number(count)
-                              + QStringLiteral(" bills asking more than the EOB's patient share"));
+                + QStringLiteral(" bills asking more than the EOB's patient share"));
 }
 
 QCoro::Task<void> AuditService::detectDeniedServices()
@@ -519,8 +542,9 @@ QCoro::Task<void> AuditService::detectDeniedServices()
     const EobLineMatchDetector::Outcome *matches = co_await lineMatches();
     const auto count = matches->deniedFlags.size();
     co_await createFlags(matches->deniedFlags);
-    _appendLog(count == 0 ? QStringLiteral("✓ No denied services detected")
-                          : QStringLiteral("⚠️ Found ") + QString::number(count) + QStringLiteral(" denied services"));
+    _appendLog(count == 0
+            ? QStringLiteral("✓ No denied services detected")
+            : QStringLiteral("⚠️ Found ") + QString::number(count) + QStringLiteral(" denied services"));
 }
 
 QCoro::Task<void> AuditService::detectServicesNotOnEob()
@@ -530,11 +554,11 @@ QCoro::Task<void> AuditService::detectServicesNotOnEob()
     co_await createFlags(matches->notOnEobFlags);
     _appendLog(count == 0 ? QStringLiteral("✓ Every billed service is on its EOB")
                           : QStringLiteral("⚠️ Found ") + QString::number(count)
-                              + QStringLiteral(" billed services not on any EOB"));
+                + QStringLiteral(" billed services not on any EOB"));
 }
 
-std::vector<AuditService::PendingFlag> AuditService::ruleFlags(const std::vector<BillsLocalData> &bills,
-                                                               const std::vector<Rule> &rules)
+std::vector<AuditService::PendingFlag> AuditService::ruleFlags(
+    const std::vector<BillsLocalData> &bills, const std::vector<Rule> &rules)
 {
     return UnbundlingRuleDetector::detect(bills, rules);
 }

@@ -5,12 +5,12 @@
 #include "database/daos/eobs_dao.h"
 #include "database/daos/flags_dao.h"
 #include "database/tables.h"
+#include "services/app/notification_service.h"
 #include "services/audit/audit_flag.h"
 #include "services/audit/eob_line_match_detector.h"
 #include "services/audit/eob_match_detector.h"
-#include "services/vault/local_vault_service.h"
-#include "services/app/notification_service.h"
 #include "services/audit/rules_loader.h"
+#include "services/vault/local_vault_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -72,15 +72,15 @@ private:
 
     /// Reports progress, then progress + step once the stage is done.
     QCoro::Task<void> _runStage(QString label, const ProgressFn &onProgress, std::function<QCoro::Task<void>()> stage,
-                                double progress, double step = 0.05);
+        double progress, double step = 0.05);
     void _appendLog(const QString &message);
     QCoro::Task<void> _createFlag(qint64 billId, nlohmann::ordered_json details, QString flagType, double score);
     /// Writes the flags in order (FlagsDao::insertFlags: batched, locks retried after m_wait).
     QCoro::Task<void> createFlags(std::vector<PendingFlag> flags);
     /// Writes the run's row at its start, recorded as failed until _saveAuditRun completes it.
     QCoro::Task<void> recordRunStart(QDateTime startedAt);
-    QCoro::Task<void> _saveAuditRun(QDateTime completedAt, QString logText, QDateTime startedAt, qint64 totalFlags,
-                                    double durationSeconds);
+    QCoro::Task<void> _saveAuditRun(
+        QDateTime completedAt, QString logText, QDateTime startedAt, qint64 totalFlags, double durationSeconds);
 
     QCoro::Task<void> _matchBillsToEobs();
     QCoro::Task<void> _detectDuplicates();

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-std::vector<AuditFlag> BillClusterDetector::detect(const std::vector<BillsLocalData> &bills, Kind kind,
-                                                   qint64 &sizeTotal)
+std::vector<AuditFlag> BillClusterDetector::detect(
+    const std::vector<BillsLocalData> &bills, Kind kind, qint64 &sizeTotal)
 {
     const bool duplicates = kind == Kind::duplicates;
 
@@ -103,14 +103,15 @@ std::vector<AuditFlag> BillClusterDetector::detect(const std::vector<BillsLocalD
                 nlohmann::ordered_json d;
                 if (duplicates) {
                     d["reason"] = AuditJson::utf8(QStringLiteral("Same description appears multiple times: '")
-                                       + bill.description.value_or(QString()) + QLatin1Char('\''));
+                        + bill.description.value_or(QString()) + QLatin1Char('\''));
                     d["provider"] = AuditJson::textOrNull(bill.provider);
-                    d["amount"] = bill.amountCents ? AuditService::dollars(*bill.amountCents) : nlohmann::ordered_json(nullptr);
+                    d["amount"]
+                        = bill.amountCents ? AuditService::dollars(*bill.amountCents) : nlohmann::ordered_json(nullptr);
                     d["date"] = AuditJson::utf8(bill.visitDateFull);
                     d["duplicateCount"] = count;
                     d["duplicateBillIds"] = ids;
                     d["relatedFilePaths"] = paths;
-                    flags.push_back(AuditFlag{bill.id, std::move(d), QStringLiteral("DUPLICATE"), 0.85});
+                    flags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("DUPLICATE"), 0.85});
                 } else {
                     const qint64 cents = *bill.amountCents;
                     const qint64 absCents = cents < 0 ? -cents : cents;
@@ -118,14 +119,14 @@ std::vector<AuditFlag> BillClusterDetector::detect(const std::vector<BillsLocalD
                         + QString::number(absCents / 100) + QLatin1Char('.')
                         + QStringLiteral("%1").arg(absCents % 100, 2, 10, QLatin1Char('0'));
                     d["reason"] = AuditJson::utf8(QStringLiteral("Same amount $") + amountText
-                                       + QStringLiteral(" appears on multiple bills (possible double charge)"));
+                        + QStringLiteral(" appears on multiple bills (possible double charge)"));
                     d["provider"] = AuditJson::textOrNull(bill.provider);
                     d["amount"] = AuditService::dollars(cents);
                     d["date"] = AuditJson::utf8(bill.visitDateFull);
                     d["doubleChargeCount"] = count;
                     d["doubleChargeBillIds"] = ids;
                     d["relatedFilePaths"] = paths;
-                    flags.push_back(AuditFlag{bill.id, std::move(d), QStringLiteral("DOUBLE_CHARGE"), 0.9});
+                    flags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("DOUBLE_CHARGE"), 0.9});
                 }
             }
             placed[anchor] = 1;

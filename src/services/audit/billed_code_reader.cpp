@@ -10,8 +10,8 @@ namespace {
 bool isModifierText(const QString &s)
 {
     return s.size() == 2 && std::all_of(s.begin(), s.end(), [](QChar c) {
-               return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z');
-           });
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z');
+    });
 }
 
 void addModifier(BilledCode &code, const QString &modifier)
@@ -25,10 +25,10 @@ void addModifier(BilledCode &code, const QString &modifier)
 bool BilledCodeReader::isDistinctServiceModifier(const QString &m)
 {
     static const QSet<QString> kDistinct = [] {
-        QSet<QString> set{QStringLiteral("59"), QStringLiteral("XE"), QStringLiteral("XS"), QStringLiteral("XP"),
-                          QStringLiteral("XU"), QStringLiteral("LT"), QStringLiteral("RT"), QStringLiteral("FA"),
-                          QStringLiteral("TA"), QStringLiteral("LC"), QStringLiteral("LD"), QStringLiteral("LM"),
-                          QStringLiteral("RC"), QStringLiteral("RI")};
+        QSet<QString> set {QStringLiteral("59"), QStringLiteral("XE"), QStringLiteral("XS"), QStringLiteral("XP"),
+            QStringLiteral("XU"), QStringLiteral("LT"), QStringLiteral("RT"), QStringLiteral("FA"),
+            QStringLiteral("TA"), QStringLiteral("LC"), QStringLiteral("LD"), QStringLiteral("LM"),
+            QStringLiteral("RC"), QStringLiteral("RI")};
         for (int i = 1; i <= 9; ++i) {
             set.insert(QStringLiteral("F") + QString::number(i));
             set.insert(QStringLiteral("T") + QString::number(i));
@@ -45,8 +45,8 @@ bool BilledCodeReader::hasDistinctServiceModifier(const BilledCode &code)
     return std::any_of(code.modifiers.begin(), code.modifiers.end(), isDistinctServiceModifier);
 }
 
-std::vector<BilledCode> BilledCodeReader::read(const std::optional<QString> &codesText,
-                                               const std::optional<QString> &rawText)
+std::vector<BilledCode> BilledCodeReader::read(
+    const std::optional<QString> &codesText, const std::optional<QString> &rawText)
 {
     std::vector<BilledCode> codes;
     if (!codesText)
@@ -58,7 +58,7 @@ std::vector<BilledCode> BilledCodeReader::read(const std::optional<QString> &cod
             continue;
         auto it = std::find_if(codes.begin(), codes.end(), [&](const BilledCode &c) { return c.code == tokens[0]; });
         if (it == codes.end()) {
-            codes.push_back(BilledCode{tokens[0], {}});
+            codes.push_back(BilledCode {tokens[0], {}});
             it = codes.end() - 1;
         }
         for (qsizetype i = 1; i < tokens.size(); ++i)
@@ -75,7 +75,7 @@ std::vector<BilledCode> BilledCodeReader::read(const std::optional<QString> &cod
         alternatives.append(QRegularExpression::escape(c.code));
     const QString modifier = QStringLiteral("(?:[ \\t]*-[ \\t]*|[ \\t]+)[A-Z0-9]{2}(?![A-Za-z0-9]|[.,]\\d)");
     const QRegularExpression pattern(QStringLiteral("(?<![A-Za-z0-9])(") + alternatives.join(QLatin1Char('|'))
-                                     + QStringLiteral(")((?:") + modifier + QStringLiteral(")+)"));
+        + QStringLiteral(")((?:") + modifier + QStringLiteral(")+)"));
     static const QRegularExpression token(QStringLiteral("[A-Z0-9]{2}"));
     auto matches = pattern.globalMatch(*rawText);
     while (matches.hasNext()) {

@@ -38,8 +38,8 @@ QString CodePairEditDetector::indicatorMeaning(quint8 indicator)
     }
 }
 
-std::vector<AuditFlag> CodePairEditDetector::detect(const std::vector<BillsLocalData> &bills,
-                                                    const std::vector<std::shared_ptr<const CodePairEditTable>> &tables)
+std::vector<AuditFlag> CodePairEditDetector::detect(
+    const std::vector<BillsLocalData> &bills, const std::vector<std::shared_ptr<const CodePairEditTable>> &tables)
 {
     std::vector<AuditFlag> flags;
     if (tables.empty())
@@ -79,7 +79,8 @@ std::vector<AuditFlag> CodePairEditDetector::detect(const std::vector<BillsLocal
                     d["ruleId"] = AuditJson::utf8(codes[i].code + QLatin1Char('/') + codes[j].code);
                     d["code1"] = AuditJson::utf8(codes[i].code);
                     d["code2"] = AuditJson::utf8(codes[j].code);
-                    d["description"] = AuditJson::utf8(rationale.isEmpty() ? QStringLiteral("No description") : rationale);
+                    d["description"]
+                        = AuditJson::utf8(rationale.isEmpty() ? QStringLiteral("No description") : rationale);
                     d["ruleSource"] = AuditJson::utf8(table->sourceFile());
                     d["billCodes"] = billCodes;
                     d["billCodeType"] = AuditJson::textOrNull(bill.codeType);
@@ -93,7 +94,7 @@ std::vector<AuditFlag> CodePairEditDetector::detect(const std::vector<BillsLocal
                     for (const QString &m : modifiers)
                         mods.push_back(AuditJson::utf8(m));
                     d["billModifiers"] = std::move(mods);
-                    flags.push_back(AuditFlag{bill.id, std::move(d), QStringLiteral("UNBUNDLING_SUSPECT"), 0.85});
+                    flags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("UNBUNDLING_SUSPECT"), 0.85});
                 }
             }
         }

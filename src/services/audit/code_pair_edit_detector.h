@@ -15,8 +15,8 @@ class CodePairEditDetector {
 public:
     /// "UNBUNDLING_SUSPECT" flags, per bill in bill order, then per table, then per code pair in
     /// the order of the bill's codes.
-    static std::vector<AuditFlag> detect(const std::vector<BillsLocalData> &bills,
-                                         const std::vector<std::shared_ptr<const CodePairEditTable>> &tables);
+    static std::vector<AuditFlag> detect(
+        const std::vector<BillsLocalData> &bills, const std::vector<std::shared_ptr<const CodePairEditTable>> &tables);
     /// The modifier indicator in plain words.
     static QString indicatorMeaning(quint8 indicator);
 };

@@ -60,8 +60,7 @@ std::optional<CodePairEditTable> CodePairEditIndex::load(const QString &sourcePa
         return std::nullopt;
     if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.version != kVersion || h.headerBytes != sizeof h)
         return std::nullopt;
-    if (h.sourceSize != quint64(source.size())
-        || h.sourceModifiedMs != source.lastModified().toMSecsSinceEpoch())
+    if (h.sourceSize != quint64(source.size()) || h.sourceModifiedMs != source.lastModified().toMSecsSinceEpoch())
         return std::nullopt;
     // The lengths must add up to the file exactly before anything is allocated from them.
     const quint64 fileSize = quint64(file.size());
@@ -95,7 +94,7 @@ void CodePairEditIndex::save(const QString &sourcePath, const CodePairEditTable 
     for (const QString &r : table.rationales())
         names += r.toUtf8() + '\0';
     const auto &edits = table.edits();
-    Header h{};
+    Header h {};
     std::memcpy(h.magic, kMagic, sizeof kMagic);
     h.version = kVersion;
     h.headerBytes = sizeof h;
@@ -103,8 +102,8 @@ void CodePairEditIndex::save(const QString &sourcePath, const CodePairEditTable 
     h.sourceModifiedMs = source.lastModified().toMSecsSinceEpoch();
     h.editCount = edits.size();
     h.rationaleBytes = quint64(names.size());
-    h.checksum = crc(crc(0, edits.data(), edits.size() * sizeof(CodePairEdit)), names.constData(),
-                     std::size_t(names.size()));
+    h.checksum
+        = crc(crc(0, edits.data(), edits.size() * sizeof(CodePairEdit)), names.constData(), std::size_t(names.size()));
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppException(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());

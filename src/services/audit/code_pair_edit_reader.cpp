@@ -34,7 +34,7 @@ std::optional<quint32> dateField(std::string_view s)
         v = v * 10 + quint32(c - '0');
     }
     const quint32 y = v / 10000, m = (v / 100) % 100, d = v % 100;
-    static constexpr std::array<quint32, 13> kDays{0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    static constexpr std::array<quint32, 13> kDays {0, 31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (y < 1900 || m < 1 || m > 12 || d < 1 || d > kDays[m])
         return std::nullopt;
     if (m == 2 && d == 29 && !(y % 4 == 0 && (y % 100 != 0 || y % 400 == 0)))
@@ -43,8 +43,7 @@ std::optional<quint32> dateField(std::string_view s)
 }
 
 // Splits at tabs into at most N fields; the last one keeps any further tabs.
-template <std::size_t N>
-std::size_t splitTabs(std::string_view line, std::array<std::string_view, N> &out)
+template <std::size_t N> std::size_t splitTabs(std::string_view line, std::array<std::string_view, N> &out)
 {
     std::size_t n = 0;
     while (n + 1 < N) {
@@ -128,14 +127,14 @@ CodePairEditTable readArchive(zip_t *raw, const QString &sourceFile, qint64 size
         std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen_index(archive.get(), zip_uint64_t(i), 0));
         if (!file)
             throw AppException(QStringLiteral("Cannot open ") + name + QStringLiteral(" in the archive: ")
-                               + QString::fromUtf8(zip_strerror(archive.get())));
+                + QString::fromUtf8(zip_strerror(archive.get())));
         reader.beginText(name);
         try {
             for (;;) {
                 const zip_int64_t got = zip_fread(file.get(), buffer.data(), zip_uint64_t(buffer.size()));
                 if (got < 0)
                     throw AppException(QStringLiteral("The archive is damaged (") + name + QStringLiteral("): ")
-                                       + QString::fromUtf8(zip_file_strerror(file.get())));
+                        + QString::fromUtf8(zip_file_strerror(file.get())));
                 if (got == 0)
                     break;
                 reader.feed(std::string_view(buffer.data(), std::size_t(got)));
@@ -190,8 +189,8 @@ void CodePairEditReader::feed(std::string_view bytes)
 {
     m_textBytes += qint64(bytes.size());
     if (m_textBytes > kMaxTextBytes)
-        throw AppException(QStringLiteral("The text is larger than ") + QString::number(kMaxTextBytes >> 20)
-                           + QStringLiteral(" MB"));
+        throw AppException(
+            QStringLiteral("The text is larger than ") + QString::number(kMaxTextBytes >> 20) + QStringLiteral(" MB"));
     while (!bytes.empty()) {
         const std::size_t nl = bytes.find('\n');
         if (nl == std::string_view::npos) {
@@ -243,7 +242,8 @@ void CodePairEditReader::line(std::string_view text)
     const char *why = parseRow(text, edit, rationale);
     if (!why) {
         if (qint64(m_edits.size()) >= kMaxRows)
-            throw AppException(QStringLiteral("More than ") + QString::number(kMaxRows) + QStringLiteral(" code-pair edits"));
+            throw AppException(
+                QStringLiteral("More than ") + QString::number(kMaxRows) + QStringLiteral(" code-pair edits"));
         edit.rationale = rationaleId(rationale);
         m_edits.push_back(edit);
         ++m_textRows;

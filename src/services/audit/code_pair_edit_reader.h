@@ -71,7 +71,7 @@ private:
     QStringList m_rationales;
     struct Hash {
         using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
     };
     std::unordered_map<std::string, quint16, Hash, std::equal_to<>> m_rationaleIds;
     std::string m_carry;

@@ -30,7 +30,10 @@ struct LineRef {
     qint64 midnight;
 };
 
-QString normalizedCode(const QString &code) { return code.trimmed().toUpper(); }
+QString normalizedCode(const QString &code)
+{
+    return code.trimmed().toUpper();
+}
 
 QStringList billCodes(const BillsLocalData &bill)
 {
@@ -106,8 +109,8 @@ std::optional<qint64> combinedShare(const std::vector<ServiceFigures> &perEob)
 
 } // namespace
 
-EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<BillsLocalData> &bills,
-                                                           const std::vector<EobsLocalData> &eobs)
+EobLineMatchDetector::Outcome EobLineMatchDetector::detect(
+    const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs)
 {
     MidnightCache midnight;
     std::vector<EobInfo> info(eobs.size());
@@ -127,7 +130,7 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<Bil
         byDate.push_back(i);
     }
     std::stable_sort(byDate.begin(), byDate.end(),
-                     [&info](std::size_t a, std::size_t b) { return info[a].midnight < info[b].midnight; });
+        [&info](std::size_t a, std::size_t b) { return info[a].midnight < info[b].midnight; });
 
     const auto lineMidnight = [&](std::size_t eob, const EobLine &line) {
         return line.date && line.date->isValid() ? midnight(*line.date) : info[eob].midnight;
@@ -146,10 +149,10 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<Bil
         // The bill's EOBs: those the matching stage compares it with, of its own provider.
         const qint64 lo = *billMs - 4 * MidnightCache::kDayMs + 1;
         const qint64 hi = *billMs + 4 * MidnightCache::kDayMs - 1;
-        auto first = std::lower_bound(byDate.begin(), byDate.end(), lo,
-                                      [&info](std::size_t i, qint64 v) { return info[i].midnight < v; });
-        auto last = std::upper_bound(first, byDate.end(), hi,
-                                     [&info](qint64 v, std::size_t i) { return v < info[i].midnight; });
+        auto first = std::lower_bound(
+            byDate.begin(), byDate.end(), lo, [&info](std::size_t i, qint64 v) { return info[i].midnight < v; });
+        auto last = std::upper_bound(
+            first, byDate.end(), hi, [&info](qint64 v, std::size_t i) { return v < info[i].midnight; });
         const QString billProvider = bill.provider ? AuditService::_normalizeProvider(*bill.provider) : QString();
         matched.clear();
         for (auto it = first; it != last; ++it)
@@ -175,7 +178,7 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<Bil
                 if (!MidnightCache::withinWindow(*billMs, ms))
                     continue;
                 const QString code = normalizedCode(*lines[l].code);
-                (ms == *billMs ? sameDay : inWindow)[code].push_back(LineRef{e, l, ms});
+                (ms == *billMs ? sameDay : inWindow)[code].push_back(LineRef {e, l, ms});
             }
         }
         static const std::vector<LineRef> kNone;
@@ -225,7 +228,7 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<Bil
             d["billProvider"] = AuditJson::textOrNull(bill.provider);
             d["eobFiles"] = eobFiles;
             d["relatedFilePaths"] = relatedFiles;
-            out.notOnEobFlags.push_back(AuditFlag{bill.id, std::move(d), QStringLiteral("SERVICE_NOT_ON_EOB"), 0.8});
+            out.notOnEobFlags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("SERVICE_NOT_ON_EOB"), 0.8});
         }
 
         // Denials: the lines of the bill's services, or every line of its EOBs when it names no
@@ -234,8 +237,9 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<Bil
             const EobInfo &eob = info[e];
             const bool byStatus = eob.claimDenied || (line && (saysDenied(line->status) || saysDenied(line->remark)));
             Json d;
-            d["reason"] = byStatus ? (line ? "The insurer marked this service as denied" : "The insurer denied the claim")
-                                   : "The insurer allowed nothing and paid nothing for this service";
+            d["reason"] = byStatus
+                ? (line ? "The insurer marked this service as denied" : "The insurer denied the claim")
+                : "The insurer allowed nothing and paid nothing for this service";
             d["code"] = line ? AuditJson::textOrNull(line->code) : Json(nullptr);
             d["billedAmount"] = dollarsOrNull(line ? line->billedCents : eob.fields.amountBilledCents);
             const std::optional<QString> remark = line && line->remark ? line->remark : eob.fields.remark;
@@ -244,8 +248,9 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<Bil
             d["serviceDate"] = dateOrNull(line && line->date ? line->date : eob.fields.serviceDate);
             d["payer"] = AuditJson::textOrNull(eob.fields.payer);
             d["eobFile"] = AuditJson::utf8(eobs[e].sourcePath);
-            d["relatedFilePaths"] = Json::array({AuditJson::utf8(bill.sourcePath), AuditJson::utf8(eobs[e].sourcePath)});
-            out.deniedFlags.push_back(AuditFlag{bill.id, std::move(d), QStringLiteral("DENIED_SERVICE"), 0.85});
+            d["relatedFilePaths"]
+                = Json::array({AuditJson::utf8(bill.sourcePath), AuditJson::utf8(eobs[e].sourcePath)});
+            out.deniedFlags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("DENIED_SERVICE"), 0.85});
         };
         const auto lineDenied = [&](std::size_t e, const EobLine &line) {
             if (info[e].claimDenied || saysDenied(line.status) || saysDenied(line.remark))
@@ -315,8 +320,9 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<Bil
             for (std::size_t e : claims) {
                 const EobFields &f = info[e].fields;
                 ServiceFigures figures;
-                figures.patientShare = f.patientResponsibilityCents ? f.patientResponsibilityCents
-                                                                    : f.linesTotal(&EobLine::patientResponsibilityCents);
+                figures.patientShare = f.patientResponsibilityCents
+                    ? f.patientResponsibilityCents
+                    : f.linesTotal(&EobLine::patientResponsibilityCents);
                 figures.paid = (f.planPaidCents ? f.planPaidCents : f.linesTotal(&EobLine::paidCents)).value_or(0);
                 perEob.push_back(figures);
             }
@@ -343,7 +349,7 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(const std::vector<Bil
         d["billFile"] = AuditJson::utf8(bill.sourcePath);
         d["eobFiles"] = eobFiles;
         d["relatedFilePaths"] = relatedFiles;
-        out.shareFlags.push_back(AuditFlag{bill.id, std::move(d), QStringLiteral("PATIENT_SHARE_MISMATCH"), 0.9});
+        out.shareFlags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("PATIENT_SHARE_MISMATCH"), 0.9});
     }
     return out;
 }

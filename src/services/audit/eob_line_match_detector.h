@@ -12,11 +12,11 @@ class EobLineMatchDetector {
 public:
     struct Outcome {
         // Each in bill order.
-        std::vector<AuditFlag> shareFlags;    // "PATIENT_SHARE_MISMATCH"
-        std::vector<AuditFlag> deniedFlags;   // "DENIED_SERVICE"
+        std::vector<AuditFlag> shareFlags; // "PATIENT_SHARE_MISMATCH"
+        std::vector<AuditFlag> deniedFlags; // "DENIED_SERVICE"
         std::vector<AuditFlag> notOnEobFlags; // "SERVICE_NOT_ON_EOB"
         int billsWithEobs = 0;
-        int servicesBilled = 0;  // codes of bills that have EOBs with service lines
+        int servicesBilled = 0; // codes of bills that have EOBs with service lines
         int servicesMatched = 0; // of those, the ones an EOB line lists
     };
     static Outcome detect(const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs);

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-EobMatchDetector::Outcome EobMatchDetector::detect(const std::vector<BillsLocalData> &bills,
-                                                   const std::vector<EobsLocalData> &eobs)
+EobMatchDetector::Outcome EobMatchDetector::detect(
+    const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs)
 {
     // What each EOB yields is the same for every bill, so it is worked out once.
     struct EobInfo {
@@ -33,7 +33,7 @@ EobMatchDetector::Outcome EobMatchDetector::detect(const std::vector<BillsLocalD
         byDate.push_back(i);
     }
     std::stable_sort(byDate.begin(), byDate.end(),
-                     [&info](std::size_t a, std::size_t b) { return info[a].midnight < info[b].midnight; });
+        [&info](std::size_t a, std::size_t b) { return info[a].midnight < info[b].midnight; });
 
     Outcome out;
     std::vector<std::size_t> dateCandidates;
@@ -45,10 +45,10 @@ EobMatchDetector::Outcome EobMatchDetector::detect(const std::vector<BillsLocalD
         // Elapsed time under four whole days either way, i.e. at most three once truncated.
         const qint64 lo = *billMs - 4 * MidnightCache::kDayMs + 1;
         const qint64 hi = *billMs + 4 * MidnightCache::kDayMs - 1;
-        auto first = std::lower_bound(byDate.begin(), byDate.end(), lo,
-                                      [&info](std::size_t i, qint64 v) { return info[i].midnight < v; });
-        auto last = std::upper_bound(first, byDate.end(), hi,
-                                     [&info](qint64 v, std::size_t i) { return v < info[i].midnight; });
+        auto first = std::lower_bound(
+            byDate.begin(), byDate.end(), lo, [&info](std::size_t i, qint64 v) { return info[i].midnight < v; });
+        auto last = std::upper_bound(
+            first, byDate.end(), hi, [&info](qint64 v, std::size_t i) { return v < info[i].midnight; });
         dateCandidates.assign(first, last);
         std::sort(dateCandidates.begin(), dateCandidates.end()); // back to EOB order
 
@@ -56,10 +56,11 @@ EobMatchDetector::Outcome EobMatchDetector::detect(const std::vector<BillsLocalD
             nlohmann::ordered_json d;
             d["reason"] = "No EOB found within ±3 days of bill date";
             d["billDate"] = AuditJson::utf8(bill.visitDateFull);
-            d["billAmount"] = bill.amountCents ? AuditService::dollars(*bill.amountCents) : nlohmann::ordered_json(nullptr);
+            d["billAmount"]
+                = bill.amountCents ? AuditService::dollars(*bill.amountCents) : nlohmann::ordered_json(nullptr);
             d["billProvider"] = AuditJson::textOrNull(bill.provider);
             d["relatedFilePaths"] = nlohmann::ordered_json::array({AuditJson::utf8(bill.sourcePath)});
-            out.flags.push_back(AuditFlag{bill.id, std::move(d), QStringLiteral("MISSING_EOB"), 0.9});
+            out.flags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("MISSING_EOB"), 0.9});
             ++out.missing;
             continue;
         }
@@ -114,7 +115,7 @@ EobMatchDetector::Outcome EobMatchDetector::detect(const std::vector<BillsLocalD
             d["billProviderNormalized"] = AuditJson::utf8(billProvider);
         }
         out.flags.push_back(
-            AuditFlag{bill.id, std::move(d), QStringLiteral("EOB_MISMATCH"), providerMismatch ? 0.9 : 0.8});
+            AuditFlag {bill.id, std::move(d), QStringLiteral("EOB_MISMATCH"), providerMismatch ? 0.9 : 0.8});
         ++out.mismatched;
     }
     return out;

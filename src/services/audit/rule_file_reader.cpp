@@ -1,8 +1,8 @@
 #include "services/audit/rule_file_reader.h"
 
 #include "base/app_exception.h"
-#include "services/parsing/text_rules.h"
 #include "services/audit/rules_loader.h"
+#include "services/parsing/text_rules.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,7 +12,10 @@
 
 namespace {
 
-QString ruleNumberId(std::size_t taken) { return QStringLiteral("RULE-") + QString::number(taken + 1); }
+QString ruleNumberId(std::size_t taken)
+{
+    return QStringLiteral("RULE-") + QString::number(taken + 1);
+}
 
 QStringView trimmedView(QStringView s)
 {
@@ -91,7 +94,7 @@ void RuleFileReader::checkFile(const QString &path)
         throw AppException(QStringLiteral("Not a regular file"));
     if (info.size() > kMaxFileBytes)
         throw AppException(QStringLiteral("File is larger than ") + QString::number(kMaxFileBytes / (1024 * 1024))
-                           + QStringLiteral(" MB"));
+            + QStringLiteral(" MB"));
 }
 
 void RuleFileReader::readCsvText(QStringView text, const QString &sourceFile, std::vector<Rule> &rules)
@@ -119,7 +122,7 @@ void RuleFileReader::readCsv(QIODevice &in, const QString &sourceFile, std::vect
         total += bytes.size();
         if (total > kMaxFileBytes)
             throw AppException(QStringLiteral("File is larger than ") + QString::number(kMaxFileBytes / (1024 * 1024))
-                               + QStringLiteral(" MB"));
+                + QStringLiteral(" MB"));
         const QString line = decoder(bytes);
         if (decoder.hasError())
             throw AppException(QStringLiteral("The file is not valid UTF-8 text"));
@@ -150,8 +153,8 @@ void RuleFileReader::readJson(const QByteArray &bytes, const QString &sourceFile
             if (depth == 0)
                 topIsArray = event == Json::parse_event_t::array_start;
             if (depth >= kMaxJsonDepth)
-                throw AppException(QStringLiteral("Nested deeper than ") + QString::number(kMaxJsonDepth)
-                                   + QStringLiteral(" levels"));
+                throw AppException(
+                    QStringLiteral("Nested deeper than ") + QString::number(kMaxJsonDepth) + QStringLiteral(" levels"));
             return true;
         case Json::parse_event_t::object_end:
         case Json::parse_event_t::array_end:
@@ -199,6 +202,6 @@ void RuleFileReader::readJsonFile(const QString &path, std::vector<Rule> &rules)
     const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (bytes.size() > kMaxFileBytes)
         throw AppException(QStringLiteral("File is larger than ") + QString::number(kMaxFileBytes / (1024 * 1024))
-                           + QStringLiteral(" MB"));
+            + QStringLiteral(" MB"));
     readJson(bytes, QFileInfo(path).fileName(), rules);
 }

@@ -15,7 +15,9 @@ RuleFilesService::RuleFilesService(LocalVaultService vault)
 {
 }
 
-RuleFilesService::RuleFilesService(std::function<QString()> rulesDir) : m_rulesDir(std::move(rulesDir)) {}
+RuleFilesService::RuleFilesService(std::function<QString()> rulesDir) : m_rulesDir(std::move(rulesDir))
+{
+}
 
 RuleFilesService RuleFilesService::forDirectory(const QString &dir)
 {
@@ -62,7 +64,8 @@ RuleFileInfo RuleFilesService::addFile(const QString &sourcePath) const
             info.kind = csv ? QStringLiteral("CSV rules") : QStringLiteral("JSON rules");
             info.rows = qint64(rules.size());
         } else {
-            if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) && !RulesLoader::looksLikeCodePairEdits(target))
+            if (name.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)
+                && !RulesLoader::looksLikeCodePairEdits(target))
                 throw AppException(name + QStringLiteral(" is not a code-pair edit file"));
             const auto table = RulesLoader::loadCodePairEdits(target);
             info.kind = QStringLiteral("Code-pair edits");
@@ -81,8 +84,8 @@ RuleFileInfo RuleFilesService::addFile(const QString &sourcePath) const
 void RuleFilesService::removeFile(const QString &name) const
 {
     // Names only: nothing outside the rules folder can be reached through here.
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name == QLatin1String("..")
-        || name == QLatin1String("."))
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))
+        || name == QLatin1String("..") || name == QLatin1String("."))
         throw AppException(QStringLiteral("Not a file name: ") + name);
     const QString path = QDir(m_rulesDir()).filePath(name);
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -100,7 +103,7 @@ QString RuleFilesService::describe(const RuleFileInfo &info)
     QString text = info.kind + QStringLiteral(" · ") + c.toString(info.rows)
         + (info.rows == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
     if (info.firstEffective != 0)
-        text += QStringLiteral(" · effective ") + CodePairEditTable::dateText(info.firstEffective) + QStringLiteral(" to ")
-            + CodePairEditTable::dateText(info.lastEffective);
+        text += QStringLiteral(" · effective ") + CodePairEditTable::dateText(info.firstEffective)
+            + QStringLiteral(" to ") + CodePairEditTable::dateText(info.lastEffective);
     return text;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "models/rule_file_info.h"
-#include "services/vault/local_vault_service.h"
 #include "services/audit/rules_loader.h"
+#include "services/vault/local_vault_service.h"
 
 #include <QString>
 

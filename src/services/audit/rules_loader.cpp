@@ -1,17 +1,17 @@
 #include "services/audit/rules_loader.h"
 
 #include "base/app_exception.h"
-#include "services/parsing/text_rules.h"
 #include "base/debug_log.h"
 #include "services/audit/code_pair_edit_index.h"
 #include "services/audit/code_pair_edit_reader.h"
 #include "services/audit/rule_file_reader.h"
+#include "services/parsing/text_rules.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDirIterator>
-#include <QtConcurrent/QtConcurrentRun>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <numeric>
 
@@ -20,7 +20,9 @@ RulesLoader::RulesLoader(LocalVaultService vault)
 {
 }
 
-RulesLoader::RulesLoader(std::function<QString()> rulesDir) : m_rulesDir(std::move(rulesDir)) {}
+RulesLoader::RulesLoader(std::function<QString()> rulesDir) : m_rulesDir(std::move(rulesDir))
+{
+}
 
 RulesLoader RulesLoader::forDirectory(const QString &dir)
 {
@@ -78,7 +80,9 @@ RulesLoader::LoadResult RulesLoader::loadRulesWithErrorsSync() const
                 continue;
             RuleFileInfo info;
             info.name = name;
-            info.kind = csv ? QStringLiteral("CSV rules") : json ? QStringLiteral("JSON rules") : QStringLiteral("Code-pair edits");
+            info.kind = csv ? QStringLiteral("CSV rules")
+                : json      ? QStringLiteral("JSON rules")
+                            : QStringLiteral("Code-pair edits");
             const auto skip = [&](const QString &error) {
                 ++result.skippedFiles;
                 result.errors.append(error);
@@ -99,12 +103,12 @@ RulesLoader::LoadResult RulesLoader::loadRulesWithErrorsSync() const
                     if (rules.empty()) {
                         skip((csv ? QStringLiteral("Skipped empty/invalid CSV: ")
                                   : QStringLiteral("Skipped empty/invalid JSON: "))
-                             + name);
+                            + name);
                     } else if (result.rules.empty()) {
                         result.rules = std::move(rules);
                     } else {
                         result.rules.insert(result.rules.end(), std::make_move_iterator(rules.begin()),
-                                            std::make_move_iterator(rules.end()));
+                            std::make_move_iterator(rules.end()));
                     }
                 }
             } catch (const CodePairEditReader::NotEdits &) {
@@ -127,7 +131,7 @@ RulesLoader::LoadResult RulesLoader::loadRulesWithErrorsSync() const
 qint64 RulesLoader::LoadResult::ruleCount() const
 {
     return std::accumulate(editTables.begin(), editTables.end(), qint64(rules.size()),
-                           [](qint64 n, const auto &table) { return n + qint64(table->size()); });
+        [](qint64 n, const auto &table) { return n + qint64(table->size()); });
 }
 
 bool RulesLoader::looksLikeCodePairEdits(const QString &path)
@@ -152,7 +156,7 @@ std::shared_ptr<const CodePairEditTable> RulesLoader::loadCodePairEdits(const QS
     } catch (...) {
         // A folder that cannot be written only costs the next load a parse.
         DebugLog::write(QStringLiteral("⚠️ Could not index rule file ") + path + QStringLiteral(": ")
-                        + exceptionDisplayText(std::current_exception()));
+            + exceptionDisplayText(std::current_exception()));
     }
     return table;
 }
@@ -164,7 +168,7 @@ std::vector<Rule> RulesLoader::_loadCsvRules(const QString &path)
         RuleFileReader::readCsvFile(path, rules);
     } catch (...) {
         DebugLog::write(QStringLiteral("⚠️ Error parsing CSV file ") + path + QStringLiteral(": ")
-                        + exceptionDisplayText(std::current_exception()));
+            + exceptionDisplayText(std::current_exception()));
     }
     return rules;
 }
@@ -183,7 +187,7 @@ std::vector<Rule> RulesLoader::_loadJsonRules(const QString &path)
         RuleFileReader::readJsonFile(path, rules);
     } catch (...) {
         DebugLog::write(QStringLiteral("⚠️ Error parsing JSON file ") + path + QStringLiteral(": ")
-                        + exceptionDisplayText(std::current_exception()));
+            + exceptionDisplayText(std::current_exception()));
     }
     return rules;
 }

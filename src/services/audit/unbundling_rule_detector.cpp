@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-std::vector<AuditFlag> UnbundlingRuleDetector::detect(const std::vector<BillsLocalData> &bills,
-                                                      const std::vector<Rule> &rules)
+std::vector<AuditFlag> UnbundlingRuleDetector::detect(
+    const std::vector<BillsLocalData> &bills, const std::vector<Rule> &rules)
 {
     // Rules indexed by their compared codes (trimmed, upper case), so that a bill only looks at the
     // rules that can fire on it; the flags still come out in rule order per bill.
@@ -92,7 +92,7 @@ std::vector<AuditFlag> UnbundlingRuleDetector::detect(const std::vector<BillsLoc
             d["ruleSource"] = AuditJson::utf8(rule.sourceFile);
             d["billCodes"] = codesJson;
             d["billCodeType"] = codeType;
-            flags.push_back(AuditFlag{bill.id, std::move(d), QStringLiteral("UNBUNDLING_SUSPECT"), 0.85});
+            flags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("UNBUNDLING_SUSPECT"), 0.85});
         }
     }
     return flags;

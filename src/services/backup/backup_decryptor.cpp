@@ -59,9 +59,8 @@ void BackupDecryptor::pullChunk()
     unsigned long long plainLength = 0;
     unsigned char tag = 0;
     const bool first = !m_headerBytes.isEmpty();
-    if (crypto_secretstream_xchacha20poly1305_pull(
-            &m_state, reinterpret_cast<unsigned char *>(m_plain.data()), &plainLength, &tag,
-            reinterpret_cast<const unsigned char *>(m_cipher.constData()), length,
+    if (crypto_secretstream_xchacha20poly1305_pull(&m_state, reinterpret_cast<unsigned char *>(m_plain.data()),
+            &plainLength, &tag, reinterpret_cast<const unsigned char *>(m_cipher.constData()), length,
             first ? reinterpret_cast<const unsigned char *>(m_headerBytes.constData()) : nullptr,
             first ? std::size_t(m_headerBytes.size()) : 0)
         != 0)

@@ -28,7 +28,7 @@ private:
     void pullChunk();
 
     QIODevice &m_in;
-    crypto_secretstream_xchacha20poly1305_state m_state{};
+    crypto_secretstream_xchacha20poly1305_state m_state {};
     QByteArray m_headerBytes;
     QByteArray m_cipher;
     QByteArray m_plain;

@@ -59,9 +59,9 @@ void BackupEncryptor::pushChunk(unsigned char tag)
     auto *cipher = reinterpret_cast<unsigned char *>(m_cipher.data()) + 4;
     unsigned long long cipherLength = 0;
     const bool first = !m_headerBytes.isEmpty();
-    crypto_secretstream_xchacha20poly1305_push(
-        &m_state, cipher, &cipherLength, reinterpret_cast<const unsigned char *>(m_plain.constData()),
-        std::size_t(m_plain.size()), first ? reinterpret_cast<const unsigned char *>(m_headerBytes.constData()) : nullptr,
+    crypto_secretstream_xchacha20poly1305_push(&m_state, cipher, &cipherLength,
+        reinterpret_cast<const unsigned char *>(m_plain.constData()), std::size_t(m_plain.size()),
+        first ? reinterpret_cast<const unsigned char *>(m_headerBytes.constData()) : nullptr,
         first ? std::size_t(m_headerBytes.size()) : 0, tag);
     m_headerBytes.clear();
     qToLittleEndian(quint32(cipherLength), m_cipher.data());

@@ -37,7 +37,7 @@ private:
     void pushChunk(unsigned char tag);
 
     QIODevice &m_out;
-    crypto_secretstream_xchacha20poly1305_state m_state{};
+    crypto_secretstream_xchacha20poly1305_state m_state {};
     QByteArray m_headerBytes; // the first chunk authenticates the header
     QByteArray m_plain;
     QByteArray m_cipher;

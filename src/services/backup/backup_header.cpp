@@ -20,12 +20,11 @@ QByteArray digestOf(const QByteArray &bytes)
 {
     QByteArray digest(BackupHeader::kDigestBytes, '\0');
     crypto_generichash(reinterpret_cast<unsigned char *>(digest.data()), size_t(digest.size()),
-                       reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()), nullptr, 0);
+        reinterpret_cast<const unsigned char *>(bytes.constData()), size_t(bytes.size()), nullptr, 0);
     return digest;
 }
 
-template <std::size_t N>
-void take(std::array<unsigned char, N> &into, const char *&at)
+template <std::size_t N> void take(std::array<unsigned char, N> &into, const char *&at)
 {
     std::memcpy(into.data(), at, N);
     at += N;
@@ -62,8 +61,8 @@ BackupHeader BackupHeader::parse(const QByteArray &bytes)
     header.version = std::uint8_t(*at++);
     header.algorithm = std::uint8_t(*at++);
     if (header.version != kVersion)
-        throw AppException(QStringLiteral("This backup was made by a newer version of Tallywick (format %1).")
-                               .arg(header.version));
+        throw AppException(
+            QStringLiteral("This backup was made by a newer version of Tallywick (format %1).").arg(header.version));
     header.opsLimit = qFromLittleEndian<std::uint64_t>(at);
     at += 8;
     header.memLimit = qFromLittleEndian<std::uint64_t>(at);

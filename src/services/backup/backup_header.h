@@ -3,8 +3,8 @@
 #include <QByteArray>
 
 #include <array>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 
 /// The clear beginning of a backup file: a version, the Argon2id parameters and salt the key was
 /// derived with, a check value that tells a wrong passphrase from a damaged file, and the
@@ -26,9 +26,9 @@ struct BackupHeader {
     std::uint8_t algorithm = 0;
     std::uint64_t opsLimit = 0;
     std::uint64_t memLimit = 0;
-    std::array<unsigned char, kSaltBytes> salt{};
-    std::array<unsigned char, kCheckBytes> keyCheck{};
-    std::array<unsigned char, kStreamHeaderBytes> streamHeader{};
+    std::array<unsigned char, kSaltBytes> salt {};
+    std::array<unsigned char, kCheckBytes> keyCheck {};
+    std::array<unsigned char, kStreamHeaderBytes> streamHeader {};
 
     /// The kSize bytes written at the start of the file (ending with a digest of the rest).
     QByteArray serialize() const;

@@ -28,6 +28,6 @@ public:
     static std::uint64_t standardMemLimit();
 
 private:
-    std::array<unsigned char, kKeyBytes> m_stream{};
-    std::array<unsigned char, BackupHeader::kCheckBytes> m_check{};
+    std::array<unsigned char, kKeyBytes> m_stream {};
+    std::array<unsigned char, BackupHeader::kCheckBytes> m_check {};
 };

@@ -40,9 +40,8 @@ struct VaultFile {
 };
 
 // What a worker thread hands back: QtConcurrent carries only QException across threads.
-template <typename T>
-struct Result {
-    T value{};
+template <typename T> struct Result {
+    T value {};
     QString error;
 };
 
@@ -67,7 +66,8 @@ QList<VaultFile> listDocuments(const QString &root, const QString &skipPath)
             continue;
         files.append({relative, info.absoluteFilePath(), info.size()});
     }
-    std::sort(files.begin(), files.end(), [](const VaultFile &a, const VaultFile &b) { return a.relative < b.relative; });
+    std::sort(
+        files.begin(), files.end(), [](const VaultFile &a, const VaultFile &b) { return a.relative < b.relative; });
     return files;
 }
 
@@ -91,7 +91,8 @@ void copyInto(BackupEncryptor &out, QFile &file, qint64 size, BackupProgress &pr
     while (left > 0) {
         const qint64 got = file.read(block.data(), std::min(left, kCopyBlock));
         if (got <= 0)
-            throw AppException(QStringLiteral("The file %1 changed while it was being backed up.").arg(file.fileName()));
+            throw AppException(
+                QStringLiteral("The file %1 changed while it was being backed up.").arg(file.fileName()));
         out.write(block.constData(), got);
         left -= got;
         progress.bytesDone += got;
@@ -117,7 +118,8 @@ void copyDatabase(AppDatabase &database, BackupEncryptor &out, BackupProgress &p
             // only in the log. Let go and checkpoint again.
             if (wal.exists() && wal.size() > 0) {
                 if (attempt == 5)
-                    throw AppException(QStringLiteral("The database is busy; close other Tallywick programs and try again."));
+                    throw AppException(
+                        QStringLiteral("The database is busy; close other Tallywick programs and try again."));
                 continue;
             }
             QFile file(path);
@@ -136,7 +138,10 @@ void copyDatabase(AppDatabase &database, BackupEncryptor &out, BackupProgress &p
     job.waitForFinished(); // rethrows the job's exception on this (worker) thread
 }
 
-QString errorText() { return exceptionMessage(std::current_exception()); }
+QString errorText()
+{
+    return exceptionMessage(std::current_exception());
+}
 
 /// Removes what a restore wrote, and the work folders of restores that were killed.
 void removeTree(const QString &dir)
@@ -148,11 +153,12 @@ void removeTree(const QString &dir)
 void sweepKilledRestores(const QString &parent)
 {
     const QDir dir(parent);
-    const QStringList stale = dir.entryList({BackupService::restoringPrefix() + QLatin1Char('*')},
-                                            QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QStringList stale = dir.entryList(
+        {BackupService::restoringPrefix() + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QString &name : stale) {
         bool ok = false;
-        const qint64 pid = name.mid(BackupService::restoringPrefix().size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
+        const qint64 pid
+            = name.mid(BackupService::restoringPrefix().size()).section(QLatin1Char('-'), 0, 0).toLongLong(&ok);
         if (ok && pid != QCoreApplication::applicationPid() && !ProcessLiveness::isRunning(pid))
             removeTree(dir.filePath(name));
     }
@@ -213,14 +219,15 @@ bool BackupService::holdsNoFile(const QString &dir)
 QCoro::Task<BackupOutcome> BackupService::backup(QString targetFile, QByteArray passphrase, BackupProgressFn progress)
 {
     if (passphrase.size() < kMinPassphraseLength)
-        throw AppException(QStringLiteral("The passphrase must be at least %1 characters long.").arg(kMinPassphraseLength));
+        throw AppException(
+            QStringLiteral("The passphrase must be at least %1 characters long.").arg(kMinPassphraseLength));
     const QString root = m_vault.getRootDir();
     const QString target = QFileInfo(targetFile).absoluteFilePath();
 
     const KeychainService::Lookup key = co_await m_keychain.lookUpDbKey();
     if (key.result == DbKeyLookup::StoreError)
         throw AppException(QStringLiteral("The keyring could not be read (") + key.error
-                           + QStringLiteral("). Unlock it and try again; no backup was written."));
+            + QStringLiteral("). Unlock it and try again; no backup was written."));
     if (key.result == DbKeyLookup::NotFound)
         throw AppException(QStringLiteral("The database key is not in the keyring, so no backup can be made of the "
                                           "database. No backup was written."));
@@ -288,8 +295,8 @@ QCoro::Task<BackupOutcome> BackupService::backup(QString targetFile, QByteArray 
     co_return result.value;
 }
 
-QCoro::Task<BackupOutcome> BackupService::restore(QString backupFile, QByteArray passphrase, QString vaultDir,
-                                                  BackupProgressFn progress)
+QCoro::Task<BackupOutcome> BackupService::restore(
+    QString backupFile, QByteArray passphrase, QString vaultDir, BackupProgressFn progress)
 {
     const QString vault = QDir::cleanPath(QDir(vaultDir).absolutePath());
     const QString source = QFileInfo(backupFile).absoluteFilePath();
@@ -300,15 +307,14 @@ QCoro::Task<BackupOutcome> BackupService::restore(QString backupFile, QByteArray
     const KeychainService::Lookup stored = co_await m_keychain.lookUpDbKey();
     if (stored.result == DbKeyLookup::StoreError)
         throw AppException(QStringLiteral("The keyring could not be read (") + stored.error
-                           + QStringLiteral("). Unlock it and try again; nothing was restored."));
+            + QStringLiteral("). Unlock it and try again; nothing was restored."));
 
     const QString parent = QFileInfo(vault).absolutePath();
     if (!FilePermissions::makePrivateDir(parent))
         throw AppException(QStringLiteral("Cannot create folder: ") + parent);
     sweepKilledRestores(parent);
-    const QString work = QDir(parent).filePath(
-        restoringPrefix() + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('-')
-        + QFileInfo(vault).fileName());
+    const QString work = QDir(parent).filePath(restoringPrefix() + QString::number(QCoreApplication::applicationPid())
+        + QLatin1Char('-') + QFileInfo(vault).fileName());
 
     auto running = QtConcurrent::run([=]() mutable {
         Result<std::pair<BackupOutcome, QString>> result;
@@ -363,7 +369,7 @@ QCoro::Task<BackupOutcome> BackupService::restore(QString backupFile, QByteArray
                     progress(done);
             }
             in.expectEnd();
-            result.value = {BackupOutcome{vault, done.filesDone, done.bytesDone}, manifest.databaseKey};
+            result.value = {BackupOutcome {vault, done.filesDone, done.bytesDone}, manifest.databaseKey};
         } catch (...) {
             result.error = errorText();
             removeTree(work);
@@ -372,9 +378,10 @@ QCoro::Task<BackupOutcome> BackupService::restore(QString backupFile, QByteArray
     });
     const auto result = co_await running;
     if (!result.error.isEmpty())
-        throw AppException(result.error + (result.error.endsWith(QLatin1String("nothing was restored."))
-                                               ? QString()
-                                               : QStringLiteral(" Nothing was restored.")));
+        throw AppException(result.error
+            + (result.error.endsWith(QLatin1String("nothing was restored."))
+                    ? QString()
+                    : QStringLiteral(" Nothing was restored.")));
 
     try {
         // The key goes in before the vault takes its name: a kill in between leaves a key without

@@ -25,8 +25,8 @@ struct BackupProgress {
 using BackupProgressFn = std::function<void(const BackupProgress &)>;
 
 struct BackupOutcome {
-    QString path;   // the backup file, or the restored vault folder
-    int files = 0;  // the database and the documents
+    QString path; // the backup file, or the restored vault folder
+    int files = 0; // the database and the documents
     qint64 bytes = 0;
 };
 
@@ -50,8 +50,8 @@ public:
     /// created when missing). The passphrase is checked and every chunk authenticated before
     /// anything is moved into place; the database key goes into the keyring. Throws AppException
     /// with the reason, and then nothing has been written.
-    QCoro::Task<BackupOutcome> restore(QString backupFile, QByteArray passphrase, QString vaultDir,
-                                       BackupProgressFn progress = {});
+    QCoro::Task<BackupOutcome> restore(
+        QString backupFile, QByteArray passphrase, QString vaultDir, BackupProgressFn progress = {});
 
     /// True when the folder does not exist or holds no file at any depth.
     static bool holdsNoFile(const QString &dir);

@@ -1,7 +1,10 @@
 #include "services/documents/batch_membership.h"
 
 namespace {
-QString memberKey(const QString &batchId, const QString &memberId) { return batchId + QLatin1Char('\n') + memberId; }
+QString memberKey(const QString &batchId, const QString &memberId)
+{
+    return batchId + QLatin1Char('\n') + memberId;
+}
 } // namespace
 
 BatchMembership::BatchMembership(const QList<FileItem> &allItems)

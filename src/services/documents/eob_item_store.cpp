@@ -3,8 +3,8 @@
 #include "database/daos/bills_dao.h"
 #include "database/sql_connection.h"
 #include "models/visit_date.h"
-#include "services/parsing/eob_field_extractor.h"
 #include "services/documents/file_item_service.h"
+#include "services/parsing/eob_field_extractor.h"
 
 #include <QHash>
 
@@ -16,7 +16,10 @@ using Json = nlohmann::ordered_json;
 
 const QString kIdPrefix = QStringLiteral("eob-");
 
-SqlValue sqlText(const std::optional<QString> &text) { return text ? SqlValue(*text) : SqlValue(); }
+SqlValue sqlText(const std::optional<QString> &text)
+{
+    return text ? SqlValue(*text) : SqlValue();
+}
 
 std::optional<Json> decodeObject(const std::optional<QString> &text)
 {
@@ -36,7 +39,10 @@ bool containsLowered(const std::optional<QString> &text, const QString &lowerQue
 
 } // namespace
 
-QString EobItemStore::itemId(qint64 eobId) { return kIdPrefix + QString::number(eobId); }
+QString EobItemStore::itemId(qint64 eobId)
+{
+    return kIdPrefix + QString::number(eobId);
+}
 
 std::optional<qint64> EobItemStore::eobIdOf(const QString &itemId)
 {
@@ -129,11 +135,11 @@ std::optional<EobFields> EobItemStore::storedFields(SqlConnection &conn, qint64 
 bool EobItemStore::update(SqlConnection &conn, qint64 eobId, const FileItem &item)
 {
     const EobsLocalCompanion row = eobFromItem(item);
-    const qint64 changed = conn.execute(
-        QStringLiteral("UPDATE \"eobs_local\" SET \"visit_date_full\" = ?, \"raw_text\" = ?, "
-                       "\"structured_lines_json\" = ?, \"source_path\" = ? WHERE \"id\" = ?"),
-        {*row.visitDateFull.value(), sqlText(row.rawText.value()), sqlText(row.structuredLinesJson.value()),
-         *row.sourcePath.value(), eobId});
+    const qint64 changed
+        = conn.execute(QStringLiteral("UPDATE \"eobs_local\" SET \"visit_date_full\" = ?, \"raw_text\" = ?, "
+                                      "\"structured_lines_json\" = ?, \"source_path\" = ? WHERE \"id\" = ?"),
+            {*row.visitDateFull.value(), sqlText(row.rawText.value()), sqlText(row.structuredLinesJson.value()),
+                *row.sourcePath.value(), eobId});
     return changed > 0;
 }
 
@@ -153,8 +159,8 @@ void EobItemStore::refresh(SqlConnection &conn, std::vector<EobsLocalData> &rows
     items = std::move(freshItems);
 }
 
-QList<FileItem> EobItemStore::matching(const std::vector<EobsLocalData> &rows, const QList<FileItem> &items,
-                                       const QString &query)
+QList<FileItem> EobItemStore::matching(
+    const std::vector<EobsLocalData> &rows, const QList<FileItem> &items, const QString &query)
 {
     if (query.isEmpty())
         return items;

@@ -42,6 +42,6 @@ public:
     static void refresh(SqlConnection &conn, std::vector<EobsLocalData> &rows, QList<FileItem> &items);
     /// The items whose rows match the query as documents match it (path, provider, description,
     /// codes, amount, text), plus payer and claim number; every item for an empty query.
-    static QList<FileItem> matching(const std::vector<EobsLocalData> &rows, const QList<FileItem> &items,
-                                    const QString &query);
+    static QList<FileItem> matching(
+        const std::vector<EobsLocalData> &rows, const QList<FileItem> &items, const QString &query);
 };

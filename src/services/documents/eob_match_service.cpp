@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
-EobMatchService::EobMatchService(AppDatabase &database) : m_db(database) {}
+EobMatchService::EobMatchService(AppDatabase &database) : m_db(database)
+{
+}
 
 QCoro::Task<QString> EobMatchService::compareEob(qint64 billId)
 {
@@ -50,5 +52,5 @@ QCoro::Task<QString> EobMatchService::compareEob(qint64 billId)
         co_return QStringLiteral("No EOB Amount");
     const qint64 diff = std::llabs(*bill->amountCents - *eobAmount);
     co_return diff > AuditService::amountTolerance(*bill->amountCents) ? QStringLiteral("Doesn't Match")
-                                                                        : QStringLiteral("Match");
+                                                                       : QStringLiteral("Match");
 }

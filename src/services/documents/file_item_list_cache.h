@@ -30,6 +30,6 @@ private:
     std::vector<BillsLocalData> m_bills;
     QList<FileItem> m_items;
     std::vector<BillsLocalData> m_searchable; // lower-cased searched fields, same index
-    std::vector<EobsLocalData> m_eobs;       // explanations of benefits, listed after the bills
+    std::vector<EobsLocalData> m_eobs; // explanations of benefits, listed after the bills
     QList<FileItem> m_eobItems;
 };

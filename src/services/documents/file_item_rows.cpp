@@ -88,8 +88,8 @@ FileItem FileItemRows::itemFromBill(const BillsLocalData &bill)
         f.type = QStringLiteral("batch");
     } else {
         // Documents may have been stored with either platform's separator.
-        const qsizetype cut = std::max(bill.sourcePath.lastIndexOf(QLatin1Char('/')),
-                                       bill.sourcePath.lastIndexOf(QLatin1Char('\\')));
+        const qsizetype cut
+            = std::max(bill.sourcePath.lastIndexOf(QLatin1Char('/')), bill.sourcePath.lastIndexOf(QLatin1Char('\\')));
         f.name = bill.sourcePath.mid(cut + 1);
         f.type = FileItem::kindForFileName(f.name);
     }

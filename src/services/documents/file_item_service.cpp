@@ -5,14 +5,14 @@
 #include "services/documents/file_item_rows.h"
 #include "services/documents/file_item_sorter.h"
 
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "database/app_database.h"
 #include "database/daos/bills_dao.h"
 #include "database/daos/eobs_dao.h"
 #include "database/daos/flags_dao.h"
 #include "database/sql_connection.h"
 #include "services/documents/eob_item_store.h"
-#include "base/app_exception.h"
-#include "base/debug_log.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFile>
@@ -34,11 +34,16 @@ std::optional<qint64> parseWholeNumber(QStringView text)
     return value;
 }
 
-QString displayText(const std::exception_ptr &error) { return exceptionDisplayText(error); }
+QString displayText(const std::exception_ptr &error)
+{
+    return exceptionDisplayText(error);
+}
 
 } // namespace
 
-FileItemService::FileItemService(AppDatabase &db) : FileItemService(&db) {}
+FileItemService::FileItemService(AppDatabase &db) : FileItemService(&db)
+{
+}
 
 FileItemService::FileItemService(AppDatabase *db) : m_db(db), m_listCache(std::make_shared<FileItemListCache>())
 {
@@ -50,11 +55,20 @@ FileItemService::FileItemService(AppDatabase *db) : m_db(db), m_listCache(std::m
 
 FileItemService::~FileItemService() = default;
 
-QString FileItemService::visitKey(const QDate &serviceDate) { return FileItemRows::visitKey(serviceDate); }
+QString FileItemService::visitKey(const QDate &serviceDate)
+{
+    return FileItemRows::visitKey(serviceDate);
+}
 
-BillsLocalCompanion FileItemService::billFromItem(const FileItem &item) { return FileItemRows::billFromItem(item); }
+BillsLocalCompanion FileItemService::billFromItem(const FileItem &item)
+{
+    return FileItemRows::billFromItem(item);
+}
 
-FileItem FileItemService::itemFromBill(const BillsLocalData &bill) { return FileItemRows::itemFromBill(bill); }
+FileItem FileItemService::itemFromBill(const BillsLocalData &bill)
+{
+    return FileItemRows::itemFromBill(bill);
+}
 
 QList<FileItem> FileItemService::sortItems(const QList<FileItem> &items, const QString &sortKey)
 {
@@ -86,16 +100,16 @@ QCoro::Task<FileItem> FileItemService::addItem(FileItem item)
                 if (item.isEob()) {
                     const qint64 eobId = Tables::insertEob(c, EobItemStore::eobFromItem(item));
                     DebugLog::write(QStringLiteral("✅ EOB saved to database with ID: ") + QString::number(eobId)
-                                    + QStringLiteral(", linked to visit ") + key);
+                        + QStringLiteral(", linked to visit ") + key);
                     return eobId;
                 }
                 const qint64 newId = Tables::insertBill(c, row);
                 DebugLog::write(QStringLiteral("✅ Bill saved to database with ID: ") + QString::number(newId)
-                                + QStringLiteral(", linked to visit ") + key);
+                    + QStringLiteral(", linked to visit ") + key);
                 return newId;
             } catch (...) {
-                DebugLog::write(QStringLiteral("❌ Transaction rollback in addItem(): ")
-                                + displayText(std::current_exception()));
+                DebugLog::write(
+                    QStringLiteral("❌ Transaction rollback in addItem(): ") + displayText(std::current_exception()));
                 DebugLog::write(QStringLiteral("Stack trace: FileItemService::addItem <- AppDatabase::transaction"));
                 throw;
             }
@@ -121,7 +135,7 @@ QCoro::Task<void> FileItemService::updateItem(FileItem item)
             const QString key = upsertVisit(c, item);
             EobItemStore::update(c, eobId, item);
             DebugLog::write(QStringLiteral("✅ EOB updated with ID: ") + QString::number(eobId)
-                            + QStringLiteral(", linked to visit ") + key);
+                + QStringLiteral(", linked to visit ") + key);
         });
         co_await updatedEob;
         co_return;
@@ -150,10 +164,10 @@ QCoro::Task<void> FileItemService::updateItem(FileItem item)
             const QString key = upsertVisit(c, item);
             Tables::updateBill(c, billId, row);
             DebugLog::write(QStringLiteral("✅ Bill updated with ID: ") + QString::number(billId)
-                            + QStringLiteral(", linked to visit ") + key);
+                + QStringLiteral(", linked to visit ") + key);
         } catch (...) {
-            DebugLog::write(QStringLiteral("❌ Transaction rollback in updateItem(): ")
-                            + displayText(std::current_exception()));
+            DebugLog::write(
+                QStringLiteral("❌ Transaction rollback in updateItem(): ") + displayText(std::current_exception()));
             DebugLog::write(QStringLiteral("Stack trace: FileItemService::updateItem <- AppDatabase::transaction"));
             throw;
         }
@@ -165,8 +179,8 @@ QCoro::Task<std::optional<FileItem>> FileItemService::getItemById(QString id)
 {
     requireDatabase();
     if (const std::optional<qint64> eobId = EobItemStore::eobIdOf(id)) {
-        QFuture<std::optional<FileItem>> eob =
-            m_db->run([eobId = *eobId](SqlConnection &c) { return EobItemStore::find(c, eobId); });
+        QFuture<std::optional<FileItem>> eob
+            = m_db->run([eobId = *eobId](SqlConnection &c) { return EobItemStore::find(c, eobId); });
         co_return co_await eob;
     }
     const std::optional<qint64> billId = parseWholeNumber(id);
@@ -185,8 +199,8 @@ QCoro::Task<QList<FileItem>> FileItemService::searchItems(QString query)
 {
     requireDatabase();
     // Reading, matching and turning rows into items all happen in one trip to the worker.
-    QFuture<QList<FileItem>> found =
-        m_db->run([cache = m_listCache, query](SqlConnection &c) { return cache->search(c, query); });
+    QFuture<QList<FileItem>> found
+        = m_db->run([cache = m_listCache, query](SqlConnection &c) { return cache->search(c, query); });
     co_return co_await found;
 }
 
@@ -223,15 +237,15 @@ QCoro::Task<bool> FileItemService::removeItem(QString id)
             if (file.remove())
                 DebugLog::write(QStringLiteral("✅ Deleted file: ") + path);
             else
-                DebugLog::write(QStringLiteral("⚠️ Error deleting file: ") + file.errorString() + QStringLiteral(", path = '")
-                                + path + QLatin1Char('\''));
+                DebugLog::write(QStringLiteral("⚠️ Error deleting file: ") + file.errorString()
+                    + QStringLiteral(", path = '") + path + QLatin1Char('\''));
         }
     }
 
     const qint64 flags = co_await m_flagsDao->deleteFlagsForBill(*billId);
     if (flags > 0)
         DebugLog::write(QStringLiteral("✅ Deleted ") + QString::number(flags)
-                        + QStringLiteral(" associated flag(s) for bill ID: ") + QString::number(*billId));
+            + QStringLiteral(" associated flag(s) for bill ID: ") + QString::number(*billId));
     co_await m_billsDao->deleteBill(*billId);
     DebugLog::write(QStringLiteral("✅ Deleted bill from database with ID: ") + QString::number(*billId));
     co_return true;
@@ -240,7 +254,8 @@ QCoro::Task<bool> FileItemService::removeItem(QString id)
 QCoro::Task<bool> FileItemService::removeEob(QString id)
 {
     const qint64 eobId = *EobItemStore::eobIdOf(id);
-    QFuture<std::optional<FileItem>> finding = m_db->run([eobId](SqlConnection &c) { return EobItemStore::find(c, eobId); });
+    QFuture<std::optional<FileItem>> finding
+        = m_db->run([eobId](SqlConnection &c) { return EobItemStore::find(c, eobId); });
     const std::optional<FileItem> eob = co_await finding;
     if (!eob)
         co_return false;
@@ -249,8 +264,8 @@ QCoro::Task<bool> FileItemService::removeEob(QString id)
         if (file.remove())
             DebugLog::write(QStringLiteral("✅ Deleted file: ") + eob->path());
         else
-            DebugLog::write(QStringLiteral("⚠️ Error deleting file: ") + file.errorString() + QStringLiteral(", path = '")
-                            + eob->path() + QLatin1Char('\''));
+            DebugLog::write(QStringLiteral("⚠️ Error deleting file: ") + file.errorString()
+                + QStringLiteral(", path = '") + eob->path() + QLatin1Char('\''));
     }
     EobsDao eobs(*m_db);
     auto deleting = eobs.deleteEob(eobId);

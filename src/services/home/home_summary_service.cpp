@@ -10,14 +10,16 @@ namespace {
 
 int severityRank(const QString &severity)
 {
-    static const QStringList order{QStringLiteral("Critical"), QStringLiteral("Warning"), QStringLiteral("Moderate")};
+    static const QStringList order {QStringLiteral("Critical"), QStringLiteral("Warning"), QStringLiteral("Moderate")};
     const qsizetype i = order.indexOf(severity);
     return i < 0 ? int(order.size()) : int(i);
 }
 
 } // namespace
 
-HomeSummaryService::HomeSummaryService(AppDatabase *db) : m_dao(db ? std::make_unique<HomeDao>(*db) : nullptr) {}
+HomeSummaryService::HomeSummaryService(AppDatabase *db) : m_dao(db ? std::make_unique<HomeDao>(*db) : nullptr)
+{
+}
 
 HomeSummaryService::~HomeSummaryService() = default;
 
@@ -81,20 +83,19 @@ HomeSummary HomeSummaryService::summarise(HomeFigures figures)
     for (const HomeSummary::Finding &f : s.findings) {
         s.totalFindings += f.count;
         auto it = std::find_if(s.severities.begin(), s.severities.end(),
-                               [&](const HomeSummary::SeverityCount &c) { return c.severity == f.type.severity; });
+            [&](const HomeSummary::SeverityCount &c) { return c.severity == f.type.severity; });
         if (it == s.severities.end())
             s.severities.push_back({f.type.severity, f.count});
         else
             it->count += f.count;
     }
     std::stable_sort(s.severities.begin(), s.severities.end(),
-                     [](const HomeSummary::SeverityCount &a, const HomeSummary::SeverityCount &b) {
-                         return severityRank(a.severity) < severityRank(b.severity);
-                     });
+        [](const HomeSummary::SeverityCount &a, const HomeSummary::SeverityCount &b) {
+            return severityRank(a.severity) < severityRank(b.severity);
+        });
     for (const HomeFigures::RecentDocument &d : figures.recent) {
         s.recent.push_back({d.eob ? EobItemStore::itemId(d.id) : QString::number(d.id),
-                            FileItem::nameFromStoredPath(d.sourcePath), d.eob ? DocumentKind::Eob : DocumentKind::Bill,
-                            d.importedAt});
+            FileItem::nameFromStoredPath(d.sourcePath), d.eob ? DocumentKind::Eob : DocumentKind::Bill, d.importedAt});
     }
     s.figures = std::move(figures);
     return s;

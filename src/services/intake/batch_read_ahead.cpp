@@ -22,15 +22,14 @@ struct BatchReadAhead::Reading {
 };
 
 std::shared_ptr<BatchReadAhead> BatchReadAhead::create(std::shared_ptr<OcrService> ocr, QStringList files,
-                                                       std::function<bool(const QString &)> shouldRead,
-                                                       OcrProgress progress, int window)
+    std::function<bool(const QString &)> shouldRead, OcrProgress progress, int window)
 {
     return std::shared_ptr<BatchReadAhead>(
         new BatchReadAhead(std::move(ocr), std::move(files), std::move(shouldRead), std::move(progress), window));
 }
 
 BatchReadAhead::BatchReadAhead(std::shared_ptr<OcrService> ocr, QStringList files,
-                               std::function<bool(const QString &)> shouldRead, OcrProgress progress, int window)
+    std::function<bool(const QString &)> shouldRead, OcrProgress progress, int window)
     : m_ocr(std::move(ocr)),
       m_files(std::move(files)),
       m_shouldRead(std::move(shouldRead)),
@@ -60,18 +59,19 @@ void BatchReadAhead::start(int index)
     read(shared_from_this(), reading, index);
 }
 
-QCoro::Task<void> BatchReadAhead::read(std::shared_ptr<BatchReadAhead> self, std::shared_ptr<Reading> reading,
-                                       int index)
+QCoro::Task<void> BatchReadAhead::read(
+    std::shared_ptr<BatchReadAhead> self, std::shared_ptr<Reading> reading, int index)
 {
     // Pages are reported only while the file is the one whose turn it is, so the batch's row
     // does not jump between files.
     OcrProgress progress = self->m_progress;
     if (progress.onPage) {
-        progress.onPage = [weak = std::weak_ptr<BatchReadAhead>(self), index, onPage = progress.onPage](int page, int count) {
-            const auto owner = weak.lock();
-            if (owner && owner->m_current == index)
-                onPage(page, count);
-        };
+        progress.onPage
+            = [weak = std::weak_ptr<BatchReadAhead>(self), index, onPage = progress.onPage](int page, int count) {
+                  const auto owner = weak.lock();
+                  if (owner && owner->m_current == index)
+                      onPage(page, count);
+              };
     }
     Outcome outcome;
     try {

@@ -21,8 +21,7 @@ public:
     /// Reads `files[i]` where `shouldRead(files[i])`, at most `window` files ahead of the one
     /// taken last, each with `progress` (whose stop signal stops them all).
     static std::shared_ptr<BatchReadAhead> create(std::shared_ptr<OcrService> ocr, QStringList files,
-                                                  std::function<bool(const QString &)> shouldRead,
-                                                  OcrProgress progress, int window);
+        std::function<bool(const QString &)> shouldRead, OcrProgress progress, int window);
 
     /// Starts the readings of files `index` up to `index + window - 1` that are not started yet.
     void advanceTo(int index);
@@ -36,7 +35,7 @@ public:
 
 private:
     BatchReadAhead(std::shared_ptr<OcrService> ocr, QStringList files, std::function<bool(const QString &)> shouldRead,
-                   OcrProgress progress, int window);
+        OcrProgress progress, int window);
     struct Reading;
     void start(int index);
     static QCoro::Task<void> read(std::shared_ptr<BatchReadAhead> self, std::shared_ptr<Reading> reading, int index);

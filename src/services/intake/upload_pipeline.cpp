@@ -2,15 +2,15 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "services/documents/batch_membership.h"
-#include "services/intake/batch_read_ahead.h"
-#include "services/parsing/document_kind_service.h"
-#include "services/documents/file_item_service.h"
 #include "services/app/notification_service.h"
+#include "services/documents/batch_membership.h"
+#include "services/documents/file_item_service.h"
+#include "services/intake/batch_read_ahead.h"
+#include "services/intake/stored_copy.h"
 #include "services/ocr/ocr_service.h"
 #include "services/ocr/process_slots.h"
 #include "services/ocr/read_failure_text.h"
-#include "services/intake/stored_copy.h"
+#include "services/parsing/document_kind_service.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDateTime>
@@ -24,15 +24,30 @@
 
 namespace {
 
-QString newId() { return QUuid::createUuid().toString(QUuid::WithoutBraces); }
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
 
-QString currentErrorText() { return exceptionDisplayText(std::current_exception()); }
+QString currentErrorText()
+{
+    return exceptionDisplayText(std::current_exception());
+}
 
-bool isRecognised(const QString &kind) { return kind == QLatin1String("pdf") || kind == QLatin1String("image"); }
+bool isRecognised(const QString &kind)
+{
+    return kind == QLatin1String("pdf") || kind == QLatin1String("image");
+}
 
-QString kindOfFile(const QString &file) { return FileItem::kindForFileName(QFileInfo(file).fileName()); }
+QString kindOfFile(const QString &file)
+{
+    return FileItem::kindForFileName(QFileInfo(file).fileName());
+}
 
-QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 // A picked path that is not a file: a folder is named as one.
 [[noreturn]] void throwNotAFile(const QString &file)
@@ -45,12 +60,17 @@ QString boolText(bool value) { return value ? QStringLiteral("true") : QStringLi
 } // namespace
 
 const QStringList UploadPipeline::kPickerExtensions = {
-    QStringLiteral("pdf"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-    QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("bmp"),
+    QStringLiteral("pdf"),
+    QStringLiteral("jpg"),
+    QStringLiteral("jpeg"),
+    QStringLiteral("png"),
+    QStringLiteral("tiff"),
+    QStringLiteral("tif"),
+    QStringLiteral("bmp"),
 };
 
 UploadPipeline::UploadPipeline(FileItemService &fileItems, NotificationService &notifications, LocalVaultService vault,
-                               std::shared_ptr<OcrService> ocr, ParsingService parsing)
+    std::shared_ptr<OcrService> ocr, ParsingService parsing)
     : m_fileItems(fileItems),
       m_notifications(notifications),
       m_vault(std::move(vault)),
@@ -59,7 +79,10 @@ UploadPipeline::UploadPipeline(FileItemService &fileItems, NotificationService &
 {
 }
 
-UploadPipeline::~UploadPipeline() { setView(nullptr); }
+UploadPipeline::~UploadPipeline()
+{
+    setView(nullptr);
+}
 
 void UploadPipeline::setView(UploadPipelineView *view)
 {
@@ -79,8 +102,7 @@ UploadPipelineView::~UploadPipelineView()
 }
 
 std::shared_ptr<UploadPipeline> UploadPipeline::create(FileItemService &fileItems, NotificationService &notifications,
-                                                       LocalVaultService vault, std::shared_ptr<OcrService> ocr,
-                                                       ParsingService parsing)
+    LocalVaultService vault, std::shared_ptr<OcrService> ocr, ParsingService parsing)
 {
     return std::shared_ptr<UploadPipeline>(
         new UploadPipeline(fileItems, notifications, std::move(vault), std::move(ocr), std::move(parsing)));
@@ -118,7 +140,8 @@ QString UploadPipeline::pageProgressText(const QString &text, int page, int page
 {
     if (pageCount <= 1)
         return text;
-    return text + QStringLiteral(" page ") + QString::number(page) + QStringLiteral(" of ") + QString::number(pageCount);
+    return text + QStringLiteral(" page ") + QString::number(page) + QStringLiteral(" of ")
+        + QString::number(pageCount);
 }
 
 OcrProgress UploadPipeline::dialogProgress(int dialog, QString text)
@@ -161,8 +184,9 @@ OcrProgress UploadPipeline::batchProgress(const QString &batchId)
 
 QString UploadPipeline::notRead(const QString &pickedFile)
 {
-    const QString why = pickedFile + QStringLiteral(": the page could not be read reliably; "
-                                                    "stored with empty fields, marked as not read");
+    const QString why = pickedFile
+        + QStringLiteral(": the page could not be read reliably; "
+                         "stored with empty fields, marked as not read");
     m_readFailures.append(why);
     return why;
 }
@@ -271,7 +295,7 @@ UploadPipeline::FirstPass UploadPipeline::firstPassOf(const RecognizedDocument &
 {
     const DocumentReader::Reading reading = readDocument(document);
     const ParsedFields &parsed = reading.fields;
-    FirstPass pass{QDate::currentDate(), parsed, reading.kind};
+    FirstPass pass {QDate::currentDate(), parsed, reading.kind};
     if (parsed.detectedDate())
         pass.serviceDate = parsed.detectedDate()->date();
     return pass;
@@ -332,8 +356,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
                 documentKind = pass.kind;
                 const std::optional<QDateTime> &detected = pass.parsed->detectedDate();
                 DebugLog::write(QStringLiteral("✅ OCR completed. Detected date: ")
-                                + (detected ? detected->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                                            : QStringLiteral("none, using current date")));
+                    + (detected ? detected->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                                : QStringLiteral("none, using current date")));
             } catch (...) {
                 if (OcrCancelled::is(std::current_exception()))
                     throw;
@@ -341,7 +365,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
                 ocrError = currentErrorText();
             }
             if (ocrFailed) {
-                DebugLog::write(QStringLiteral("⚠️ OCR failed during initial processing, using current date: ") + ocrError);
+                DebugLog::write(
+                    QStringLiteral("⚠️ OCR failed during initial processing, using current date: ") + ocrError);
                 parsed.reset();
                 serviceDate = QDate::currentDate();
             }
@@ -353,7 +378,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
             throw AppException(QStringLiteral("Failed to copy file. Copied file does not exist: ") + copy);
         DebugLog::write(QStringLiteral("✅ File copied successfully: ") + copy);
 
-        const FileItem item(FileItem::Fields{
+        const FileItem item(FileItem::Fields {
             .id = newId(),
             .name = QFileInfo(file).fileName(),
             .type = kind,
@@ -413,8 +438,9 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
     try {
         const QFileInfo info(file);
         if (!info.exists()) {
-            showError(QStringLiteral("File not found: ") + file + QStringLiteral("\n\nThe file may have been moved or deleted."),
-                   5000);
+            showError(QStringLiteral("File not found: ") + file
+                    + QStringLiteral("\n\nThe file may have been moved or deleted."),
+                5000);
             co_return;
         }
         DebugLog::write(QStringLiteral("📄 Running OCR on file: ") + file);
@@ -435,7 +461,8 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         try {
             auto extract = m_ocr->extractDocument(file, dialogProgress(dialog, QStringLiteral("Running OCR...")));
             document = co_await extract;
-            DebugLog::write(QStringLiteral("✅ OCR completed successfully. Text length: ") + QString::number(text.size()));
+            DebugLog::write(
+                QStringLiteral("✅ OCR completed successfully. Text length: ") + QString::number(text.size()));
         } catch (...) {
             ocrCancelled = OcrCancelled::is(std::current_exception());
             ocrFailed = !ocrCancelled;
@@ -456,9 +483,8 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
             // Tesseract is what is missing.
             const QString why = readFailed(pickedFile, file, ocrMessage);
             showNotice(UploadNotice::warning(QStringLiteral("OCR failed: Exception: ") + why
-                                              + (ReadFailureText::isTesseractMissing(why) ? ReadFailureText::kTesseractAdvice
-                                                                                          : QString()),
-                                          5000));
+                    + (ReadFailureText::isTesseractMissing(why) ? ReadFailureText::kTesseractAdvice : QString()),
+                5000));
             co_return;
         }
 
@@ -470,8 +496,8 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         // The dialog says why the fields are empty instead of showing what was recognised.
         auto confirm = m_view->confirmDocument(document.notRead ? QString() : text, reading.fields, reading.kind);
         const std::optional<ConfirmAnswer> confirmed = co_await confirm;
-        const std::optional<ParsedFields> answer =
-            confirmed ? std::optional<ParsedFields>(confirmed->fields) : std::nullopt;
+        const std::optional<ParsedFields> answer
+            = confirmed ? std::optional<ParsedFields>(confirmed->fields) : std::nullopt;
         // What was recognised on a page that could not be read is not kept as its text: the
         // rules that read stored texts again would guess from it.
         const std::optional<QString> keptText = document.notRead ? std::nullopt : std::optional<QString>(text);
@@ -495,8 +521,9 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         auto loading = _loadItems();
         co_await loading;
         m_notifications.pushUploadAndParsingComplete(1);
-        showNotice(UploadNotice::info(confirmed->kind == DocumentKind::Eob ? QStringLiteral("EOB saved successfully")
-                                                                         : QStringLiteral("Bill saved successfully")));
+        showNotice(
+            UploadNotice::info(confirmed->kind == DocumentKind::Eob ? QStringLiteral("EOB saved successfully")
+                                                                    : QStringLiteral("Bill saved successfully")));
         if (answer->isNotRead())
             showNotice(UploadNotice::warning(notRead(pickedFile), 6000));
     } catch (...) {
@@ -562,7 +589,8 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
                 m_view->rebuild();
             }
         } catch (...) {
-            DebugLog::write(QStringLiteral("Error processing file ") + file + QStringLiteral(": ") + currentErrorText());
+            DebugLog::write(
+                QStringLiteral("Error processing file ") + file + QStringLiteral(": ") + currentErrorText());
         }
     }
 
@@ -578,9 +606,9 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
     if (m_readFailures.size() > failuresBefore) {
         const QStringList failures = m_readFailures.mid(failuresBefore);
         showNotice(UploadNotice::warning(QStringLiteral("Could not read ") + QString::number(failures.size())
-                                          + QStringLiteral(" of ") + QString::number(total) + QStringLiteral(" files:\n")
-                                          + failures.join(QLatin1Char('\n')),
-                                      6000));
+                + QStringLiteral(" of ") + QString::number(total) + QStringLiteral(" files:\n")
+                + failures.join(QLatin1Char('\n')),
+            6000));
     }
 
     if (storedItems.size() >= 2) {
@@ -593,9 +621,10 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
                 allParsed = allParsed && stored.parsed().has_value();
                 memberIds.append(stored.id());
             }
-            const FileItem batchItem(FileItem::Fields{
+            const FileItem batchItem(FileItem::Fields {
                 .id = newId(),
-                .name = QStringLiteral("Bulk Upload (") + QString::number(storedItems.size()) + QStringLiteral(" files)"),
+                .name
+                = QStringLiteral("Bulk Upload (") + QString::number(storedItems.size()) + QStringLiteral(" files)"),
                 .type = QStringLiteral("batch"),
                 .path = FileItem::batchPathFor(batchId),
                 .serviceDate = serviceDate,
@@ -609,7 +638,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
             auto adding = m_fileItems.addItem(batchItem);
             co_await adding;
             DebugLog::write(QStringLiteral("✅ Created batch item with ") + QString::number(storedItems.size())
-                            + QStringLiteral(" files"));
+                + QStringLiteral(" files"));
         } catch (...) {
             DebugLog::write(QStringLiteral("⚠️ Error creating batch item: ") + currentErrorText());
         }
@@ -628,9 +657,8 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
     co_return int(storedItems.size());
 }
 
-QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString file, QString batchId, bool *cutShort,
-                                                                         std::shared_ptr<BatchReadAhead> readAhead,
-                                                                         int index)
+QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(
+    QString file, QString batchId, bool *cutShort, std::shared_ptr<BatchReadAhead> readAhead, int index)
 {
     std::optional<FileItem> stored;
     QString copy;
@@ -673,7 +701,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
         if (!QFileInfo::exists(copy))
             throw AppException(QStringLiteral("Failed to copy file: ") + copy);
 
-        const FileItem item(FileItem::Fields{
+        const FileItem item(FileItem::Fields {
             .id = newId(),
             .name = QFileInfo(file).fileName(),
             .type = kind,
@@ -724,7 +752,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(QString
         if (OcrCancelled::is(std::current_exception())) {
             *cutShort = true;
         } else {
-            DebugLog::write(QStringLiteral("⚠️ OCR failed for ") + stored->name() + QStringLiteral(": ") + currentErrorText());
+            DebugLog::write(
+                QStringLiteral("⚠️ OCR failed for ") + stored->name() + QStringLiteral(": ") + currentErrorText());
             readFailed(file, copy, exceptionMessage(std::current_exception()));
         }
     }

@@ -3,11 +3,11 @@
 #include "base/stop_signal.h"
 #include "models/file_item.h"
 #include "models/upload_batch.h"
-#include "services/parsing/document_reader.h"
-#include "services/vault/local_vault_service.h"
-#include "services/ocr/ocr_progress.h"
-#include "services/parsing/parsing_service.h"
 #include "services/intake/upload_pipeline_view.h"
+#include "services/ocr/ocr_progress.h"
+#include "services/parsing/document_reader.h"
+#include "services/parsing/parsing_service.h"
+#include "services/vault/local_vault_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -34,8 +34,7 @@ public:
     static const QStringList kPickerExtensions;
 
     static std::shared_ptr<UploadPipeline> create(FileItemService &fileItems, NotificationService &notifications,
-                                                  LocalVaultService vault, std::shared_ptr<OcrService> ocr,
-                                                  ParsingService parsing = {});
+        LocalVaultService vault, std::shared_ptr<OcrService> ocr, ParsingService parsing = {});
     UploadPipeline(const UploadPipeline &) = delete;
     UploadPipeline &operator=(const UploadPipeline &) = delete;
     ~UploadPipeline();
@@ -87,14 +86,14 @@ public:
 
 private:
     UploadPipeline(FileItemService &fileItems, NotificationService &notifications, LocalVaultService vault,
-                   std::shared_ptr<OcrService> ocr, ParsingService parsing);
+        std::shared_ptr<OcrService> ocr, ParsingService parsing);
 
     QCoro::Task<void> _runOcrAndParse(FileItem item, QString file, QString pickedFile);
     QCoro::Task<int> _processBatchFiles(std::shared_ptr<UploadBatch> batch);
     /// `cutShort` tells that a cancellation stopped the file's recognition. The first reading of
     /// file `index` comes from `readAhead`.
-    QCoro::Task<std::optional<FileItem>> _processFileInBatch(QString file, QString batchId, bool *cutShort,
-                                                             std::shared_ptr<BatchReadAhead> readAhead, int index);
+    QCoro::Task<std::optional<FileItem>> _processFileInBatch(
+        QString file, QString batchId, bool *cutShort, std::shared_ptr<BatchReadAhead> readAhead, int index);
 
     struct FirstPass {
         QDate serviceDate;

@@ -32,16 +32,16 @@ struct UploadNotice {
 
     static UploadNotice info(QString text, int durationMs = kDefaultDurationMs)
     {
-        return UploadNotice{std::move(text), Kind::Info, std::nullopt, durationMs};
+        return UploadNotice {std::move(text), Kind::Info, std::nullopt, durationMs};
     }
     static UploadNotice error(QString text, int durationMs = kDefaultDurationMs)
     {
-        return UploadNotice{std::move(text), Kind::Error, kErrorColor, durationMs};
+        return UploadNotice {std::move(text), Kind::Error, kErrorColor, durationMs};
     }
     /// The orange notice.
     static UploadNotice warning(QString text, int durationMs = kDefaultDurationMs)
     {
-        return UploadNotice{std::move(text), Kind::Warning, kWarningColor, durationMs};
+        return UploadNotice {std::move(text), Kind::Warning, kWarningColor, durationMs};
     }
 };
 
@@ -52,7 +52,7 @@ class UploadPipelineView {
 public:
     UploadPipelineView() = default;
     // A copy is set on no pipeline.
-    UploadPipelineView(const UploadPipelineView &) {}
+    UploadPipelineView(const UploadPipelineView &) { }
     UploadPipelineView &operator=(const UploadPipelineView &) { return *this; }
     virtual ~UploadPipelineView();
 
@@ -97,14 +97,14 @@ public:
     /// The confirm dialog with the document's kind: the recognised kind is preselected in a
     /// two-way choice (bill or EOB) above the fields, and the answer carries the chosen one. A
     /// view without the choice shows showConfirmDialog and keeps the recognised kind.
-    virtual QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(QString ocrText, ParsedFields initialFields,
-                                                                       DocumentKind recognisedKind)
+    virtual QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(
+        QString ocrText, ParsedFields initialFields, DocumentKind recognisedKind)
     {
         auto dialog = showConfirmDialog(std::move(ocrText), std::move(initialFields));
         const std::optional<ParsedFields> fields = co_await dialog;
         if (!fields)
             co_return std::nullopt;
-        co_return ConfirmAnswer{*fields, recognisedKind};
+        co_return ConfirmAnswer {*fields, recognisedKind};
     }
 
     virtual void showNotice(const UploadNotice &notice) = 0;

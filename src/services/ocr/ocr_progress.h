@@ -22,7 +22,7 @@ struct OcrProgress {
 /// Text extraction stopped because the caller asked it to.
 class OcrCancelled : public AppException {
 public:
-    OcrCancelled() : AppException(QStringLiteral("Cancelled")) {}
+    OcrCancelled() : AppException(QStringLiteral("Cancelled")) { }
     /// Whether the exception is an OcrCancelled.
     static bool is(const std::exception_ptr &error)
     {

@@ -1,14 +1,14 @@
 #include "services/ocr/ocr_service.h"
 
 #include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "platform/huge_page_allocation.h"
 #include "services/ocr/page_reading_checks.h"
 #include "services/ocr/process_slots.h"
 #include "services/ocr/scan_preparation.h"
-#include "services/vault/stale_temp_folders.h"
 #include "services/ocr/tesseract_session.h"
 #include "services/ocr/text_layer_quality.h"
-#include "base/debug_log.h"
+#include "services/vault/stale_temp_folders.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCryptographicHash>
@@ -19,12 +19,12 @@
 #include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QRegularExpression>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPainter>
-#include <QPromise>
 #include <QPdfDocument>
+#include <QPromise>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -39,9 +39,15 @@ namespace {
 const QString kNotFoundMessage = QStringLiteral(
     "Tesseract not found. Please install Tesseract OCR and add it to PATH, or set a custom path in Settings.");
 
-QString boolText(bool b) { return b ? QStringLiteral("true") : QStringLiteral("false"); }
+QString boolText(bool b)
+{
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
 
-QString currentDisplayText() { return exceptionDisplayText(std::current_exception()); }
+QString currentDisplayText()
+{
+    return exceptionDisplayText(std::current_exception());
+}
 
 // Deletes the temporary files it was given when it goes out of scope, on success and failure
 // alike; a failed deletion leaves the file behind.
@@ -131,12 +137,15 @@ QString pdfErrorText(QPdfDocument::Error error)
     return QStringLiteral("unknown error");
 }
 
-QString msSinceEpoch() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
+QString msSinceEpoch()
+{
+    return QString::number(QDateTime::currentMSecsSinceEpoch());
+}
 
 // Milliseconds and a counter: several prepared images may be written within one millisecond.
 QString uniqueStamp()
 {
-    static std::atomic<int> counter{0};
+    static std::atomic<int> counter {0};
     return msSinceEpoch() + QLatin1Char('_') + QString::number(++counter);
 }
 
@@ -150,7 +159,9 @@ QImage readPicture(const QString &path)
 
 } // namespace
 
-OcrService::OcrService() : OcrService(PrefsService(), TesseractBundler()) {}
+OcrService::OcrService() : OcrService(PrefsService(), TesseractBundler())
+{
+}
 
 OcrService::OcrService(PrefsService prefs, TesseractBundler bundler, std::shared_ptr<ProcessRunner> runner)
     : m_prefs(std::move(prefs)), m_bundler(std::move(bundler)), m_runner(std::move(runner))
@@ -159,7 +170,10 @@ OcrService::OcrService(PrefsService prefs, TesseractBundler bundler, std::shared
 
 OcrService::~OcrService() = default;
 
-void OcrService::clearCache() { textCache().clear(); }
+void OcrService::clearCache()
+{
+    textCache().clear();
+}
 
 QSize OcrService::pageRenderSize(QSizeF pointSize)
 {
@@ -216,7 +230,7 @@ OcrService::RecognizedPage OcrService::pageOfTsv(const QString &rows)
     // A page without a single row (not even its own) has no words to judge it by.
     PageWords words = pages.isEmpty() ? PageWords() : pages.first();
     words.page = 1;
-    return RecognizedPage{words.text(), words};
+    return RecognizedPage {words.text(), words};
 }
 
 OcrService::RecognizedPage OcrService::judged(RecognizedPage page)
@@ -247,15 +261,15 @@ QCoro::Task<RecognizedDocument> OcrService::extractDocument(QString filePath, Oc
     {
         QFile file(filePath);
         if (!file.open(QIODevice::ReadOnly))
-            throw AppException(QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ")
-                               + file.errorString());
+            throw AppException(
+                QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ") + file.errorString());
         if (file.size() == 0)
             throw AppException(QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ")
-                               + QStringLiteral("Exception: File is empty: ") + filePath);
+                + QStringLiteral("Exception: File is empty: ") + filePath);
         QCryptographicHash hash(QCryptographicHash::Sha256);
         if (!hash.addData(&file))
-            throw AppException(QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ")
-                               + file.errorString());
+            throw AppException(
+                QStringLiteral("Cannot read file: ") + filePath + QStringLiteral(". Error: ") + file.errorString());
         key = hash.result();
     }
     const bool isPdf = info.suffix().toLower() == QLatin1String("pdf");
@@ -283,7 +297,7 @@ QCoro::Task<RecognizedDocument> OcrService::extractDocument(QString filePath, Oc
                 stop->remove(id);
         }
     };
-    StopHook hook{progress.stop};
+    StopHook hook {progress.stop};
     if (hook.stop)
         hook.id = hook.stop->onStop([this] { _endIdleSessions(); });
 
@@ -316,7 +330,8 @@ QCoro::Task<RecognizedDocument> OcrService::extractDocument(QString filePath, Oc
     co_return text;
 }
 
-QCoro::Task<OcrService::RecognizedPage> OcrService::extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop)
+QCoro::Task<OcrService::RecognizedPage> OcrService::extractTextFromImage(
+    QString filePath, std::shared_ptr<StopSignal> stop)
 {
     const QString path = QFileInfo(filePath).absoluteFilePath();
     DebugLog::write(QStringLiteral("🔍 Checking for whitespace in path: ") + path);
@@ -353,12 +368,14 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::extractTextFromImage(QString
     const QImage picture = ScanPreparation::mightBeSmallPage(pixels) ? readPicture(path) : QImage();
     const double scale = picture.isNull() ? 1 : ScanPreparation::scaleFor(pixels, picture.dotsPerMeterX() * 0.0254);
     if (scale > 1) {
-        const QString prepared = temporaryFolder() + QStringLiteral("/tallywick_ocr_prepared_") + uniqueStamp() + QStringLiteral(".pgm");
+        const QString prepared
+            = temporaryFolder() + QStringLiteral("/tallywick_ocr_prepared_") + uniqueStamp() + QStringLiteral(".pgm");
         if (ScanPreparation::writePgm(ScanPreparation::prepared(picture, scale, 0), prepared)) {
             cleanup.add(prepared);
             DebugLog::write(QStringLiteral("🔍 Small scan enlarged ") + QString::number(scale, 'f', 2)
-                            + QStringLiteral(" times before recognition"));
-            auto reading = _runTesseract(prepared, stop, ScanPreparation::kTargetDpi, TesseractSession::kDefaultPsm, true);
+                + QStringLiteral(" times before recognition"));
+            auto reading
+                = _runTesseract(prepared, stop, ScanPreparation::kTargetDpi, TesseractSession::kDefaultPsm, true);
             RecognizedPage first = co_await reading;
             auto improving = _improveReading(path, std::move(first), scale, std::move(stop));
             co_return co_await improving;
@@ -370,8 +387,8 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::extractTextFromImage(QString
     co_return co_await improving;
 }
 
-QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(QString picturePath, RecognizedPage first,
-                                                                    double scale, std::shared_ptr<StopSignal> stop)
+QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(
+    QString picturePath, RecognizedPage first, double scale, std::shared_ptr<StopSignal> stop)
 {
     // A stand-in program's plain text tells nothing about how well it read.
     if (!first.words)
@@ -381,10 +398,11 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(QString pict
     const bool sideways = PageReadingChecks::looksSideways(words);
     const bool unreadable = !isReadable(words);
     // Words read with little confidence may be a page on its head; a few clear words are just few.
-    const bool doubtful = !words.words.isEmpty() && words.meanConfidence() >= 0
-        && words.meanConfidence() < kMinReadableConfidence;
+    const bool doubtful
+        = !words.words.isEmpty() && words.meanConfidence() >= 0 && words.meanConfidence() < kMinReadableConfidence;
     // A clean page that reads well costs nothing more: every pass below answers a doubt.
-    const double wordScale = sideways ? 1 : ScanPreparation::scaleForWordHeight(PageReadingChecks::medianWordHeight(words));
+    const double wordScale
+        = sideways ? 1 : ScanPreparation::scaleForWordHeight(PageReadingChecks::medianWordHeight(words));
     const bool columnsApart = !unreadable && PageReadingChecks::columnsReadApart(words);
     if (!sideways && !unreadable && wordScale <= 1 && !columnsApart)
         co_return best;
@@ -398,7 +416,8 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(QString pict
     const double firstScale = scale;
     // Another reading of the picture turned and enlarged; none when it cannot be written.
     const auto readAgain = [&](double factor, int degrees, int psm) -> QCoro::Task<std::optional<RecognizedPage>> {
-        const QString path = temporaryFolder() + QStringLiteral("/tallywick_ocr_prepared_") + uniqueStamp() + QStringLiteral(".pgm");
+        const QString path
+            = temporaryFolder() + QStringLiteral("/tallywick_ocr_prepared_") + uniqueStamp() + QStringLiteral(".pgm");
         if (!ScanPreparation::writePgm(ScanPreparation::prepared(picture, factor, degrees), path))
             co_return std::nullopt;
         cleanup.add(path);
@@ -435,7 +454,8 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(QString pict
             const bool upright = turned && turned->words && sideways && isReadable(*turned->words)
                 && !PageReadingChecks::looksSideways(*turned->words);
             if (turned && (better(*turned, best) || upright)) {
-                DebugLog::write(QStringLiteral("🔍 Page turned by ") + QString::number(degrees) + QStringLiteral("° reads better"));
+                DebugLog::write(
+                    QStringLiteral("🔍 Page turned by ") + QString::number(degrees) + QStringLiteral("° reads better"));
                 best = *turned;
                 rotation = degrees;
                 break;
@@ -450,7 +470,7 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(QString pict
         const std::optional<RecognizedPage> larger = co_await enlarging;
         if (larger && better(*larger, best)) {
             DebugLog::write(QStringLiteral("🔍 Small type enlarged ") + QString::number(moreScale, 'f', 2)
-                            + QStringLiteral(" times reads better"));
+                + QStringLiteral(" times reads better"));
             best = *larger;
             scale *= moreScale;
         }
@@ -482,10 +502,10 @@ QCoro::Task<int> OcrService::_detectRotation(QString imagePath, std::shared_ptr<
             ProcessSlots &slots;
             ~SlotHold() { slots.release(); }
         };
-        const SlotHold holding{slots};
+        const SlotHold holding {slots};
         // Orientation and script detection only (needs osd.traineddata beside the language data).
-        const QStringList args{QFileInfo(imagePath).absoluteFilePath(), QStringLiteral("stdout"), QStringLiteral("--psm"),
-                               QStringLiteral("0")};
+        const QStringList args {QFileInfo(imagePath).absoluteFilePath(), QStringLiteral("stdout"),
+            QStringLiteral("--psm"), QStringLiteral("0")};
         // The bundle carries the English data only; the system's data folder may hold the
         // orientation data, and the program finds it there by itself.
         QMap<QString, QString> environment = tesseractEnvironment(exe);
@@ -504,7 +524,7 @@ QCoro::Task<int> OcrService::_detectRotation(QString imagePath, std::shared_ptr<
                 co_return degrees;
         } else {
             DebugLog::write(QStringLiteral("⚠️ Page orientation not detected: ")
-                            + QString::fromLocal8Bit(result.standardError).trimmed());
+                + QString::fromLocal8Bit(result.standardError).trimmed());
         }
     } catch (...) {
         if (OcrCancelled::is(std::current_exception()))
@@ -556,8 +576,8 @@ QCoro::Task<std::optional<OcrService::PageImage>> OcrService::_convertPdfPageToI
         // compressed format would cost on every page.
         const QString target = temporaryFolder() + QStringLiteral("/tallywick_ocr_page") + QString::number(page)
             + QLatin1Char('_') + msSinceEpoch() + QStringLiteral(".pgm");
-        const QByteArray header = "P5\n" + QByteArray::number(grey.size.width()) + ' '
-            + QByteArray::number(grey.size.height()) + "\n255\n";
+        const QByteArray header
+            = "P5\n" + QByteArray::number(grey.size.width()) + ' ' + QByteArray::number(grey.size.height()) + "\n255\n";
         QFile file(target);
         if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || file.write(header) != header.size()
             || file.write(grey.pixels) != grey.pixels.size() || !file.flush()) {
@@ -566,10 +586,10 @@ QCoro::Task<std::optional<OcrService::PageImage>> OcrService::_convertPdfPageToI
             QFile::remove(target);
             throw AppException(QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + why);
         }
-        co_return PageImage{target, grey.dpi};
+        co_return PageImage {target, grey.dpi};
     } catch (...) {
         DebugLog::write(QStringLiteral("⚠️ Error converting PDF page ") + QString::number(page)
-                        + QStringLiteral(" to image: ") + currentDisplayText());
+            + QStringLiteral(" to image: ") + currentDisplayText());
     }
     co_return std::nullopt;
 }
@@ -581,7 +601,7 @@ struct OcrService::PageOutcome {
 };
 
 QCoro::Task<void> OcrService::_recognisePage(OcrService *self, QString image, std::shared_ptr<StopSignal> stop, int dpi,
-                                             std::shared_ptr<QPromise<PageOutcome>> promise)
+    std::shared_ptr<QPromise<PageOutcome>> promise)
 {
     PageOutcome outcome;
     try {
@@ -594,8 +614,8 @@ QCoro::Task<void> OcrService::_recognisePage(OcrService *self, QString image, st
     promise->finish();
 }
 
-QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(QString filePath, OcrProgress progress,
-                                                                bool useTextLayer, bool *complete)
+QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(
+    QString filePath, OcrProgress progress, bool useTextLayer, bool *complete)
 {
     // The PDF engine runs in a worker process that is killed when it takes too long, so a
     // hostile document cannot hold up this process.
@@ -624,7 +644,7 @@ QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(QString filePath
             return;
         }
         DebugLog::write(QStringLiteral("⚠️ Error processing page ") + QString::number(page) + QStringLiteral(": ")
-                        + exceptionDisplayText(error));
+            + exceptionDisplayText(error));
         *complete = false;
         ++failedPages;
         lastPageError = exceptionMessage(error);
@@ -659,10 +679,11 @@ QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(QString filePath
             const std::optional<PageImage> image = co_await converting;
             if (!image) {
                 DebugLog::write(QStringLiteral("⚠️ Failed to convert page ") + QString::number(page)
-                                + QStringLiteral(" to image"));
+                    + QStringLiteral(" to image"));
                 *complete = false;
                 ++failedPages;
-                lastPageError = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
+                lastPageError
+                    = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
                 continue;
             }
             cleanup.add(image->path);
@@ -751,14 +772,15 @@ QCoro::Task<std::optional<OcrService::RecognizedPage>> OcrService::readTextLayer
         const QString text = layer.text.trimmed();
         const TextLayerQuality::Verdict verdict = TextLayerQuality::judge(text);
         if (verdict.usable) {
-            DebugLog::write(QStringLiteral("📄 Page ") + QString::number(page) + QStringLiteral(" read from its text layer"));
-            co_return RecognizedPage{text, std::move(layer.words)};
+            DebugLog::write(
+                QStringLiteral("📄 Page ") + QString::number(page) + QStringLiteral(" read from its text layer"));
+            co_return RecognizedPage {text, std::move(layer.words)};
         }
         DebugLog::write(QStringLiteral("🔍 Page ") + QString::number(page) + QStringLiteral(" text layer not used (")
-                        + verdict.reason + QStringLiteral("); recognising the page"));
+            + verdict.reason + QStringLiteral("); recognising the page"));
     } catch (...) {
         DebugLog::write(QStringLiteral("⚠️ Text layer of page ") + QString::number(page)
-                        + QStringLiteral(" could not be read: ") + currentDisplayText());
+            + QStringLiteral(" could not be read: ") + currentDisplayText());
     }
     co_return std::nullopt;
 }
@@ -784,8 +806,8 @@ QMap<QString, QString> OcrService::tesseractEnvironment(const QString &exe) cons
     return environment;
 }
 
-QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop,
-                                                                  int dpi, int psm, bool ownImage)
+QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(
+    QString inputPath, std::shared_ptr<StopSignal> stop, int dpi, int psm, bool ownImage)
 {
     co_await initialize();
     const QString exe = m_executable;
@@ -796,7 +818,7 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(QString inputP
         DebugLog::write(QStringLiteral("🔍 Tesseract input file: ") + input);
         DebugLog::write(QStringLiteral("🔍 Tesseract executable: ") + exe);
         DebugLog::write(QStringLiteral("🔍 File path contains whitespace: ")
-                        + boolText(std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSpace(); })));
+            + boolText(std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSpace(); })));
         if (!QFileInfo::exists(input))
             throw AppException(QStringLiteral("File does not exist: ") + input);
 
@@ -812,7 +834,7 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(QString inputP
             ProcessSlots &slots;
             ~SlotHold() { slots.release(); }
         };
-        const SlotHold holding{slots};
+        const SlotHold holding {slots};
 
         // Rendered pages (written by this program, all of one resolution) go to a Tesseract that
         // stays running for the next page.
@@ -824,8 +846,8 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(QString inputP
             }
         }
 
-        QStringList args{input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                         QStringLiteral("--psm"), QString::number(psm)};
+        QStringList args {input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+            QStringLiteral("--psm"), QString::number(psm)};
         // A format without a resolution of its own is given the one the page was rendered at.
         if (dpi > 0)
             args << QStringLiteral("--dpi") << QString::number(dpi);
@@ -836,12 +858,12 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(QString inputP
             throw OcrCancelled();
         if (result.exitCode != 0)
             throw AppException(QStringLiteral("Tesseract failed with exit code ") + QString::number(result.exitCode)
-                               + QStringLiteral(": ") + QString::fromLocal8Bit(result.standardError).trimmed());
+                + QStringLiteral(": ") + QString::fromLocal8Bit(result.standardError).trimmed());
         // Tesseract writes UTF-8 whatever the locale; a stand-in that prints plain text is read as text.
         const QString output = QString::fromUtf8(result.standardOutput);
         if (output.startsWith(QLatin1String("level\t")))
             co_return pageOfTsv(output);
-        co_return RecognizedPage{output.trimmed(), std::nullopt};
+        co_return RecognizedPage {output.trimmed(), std::nullopt};
     } catch (...) {
         if (OcrCancelled::is(std::current_exception()))
             throw;
@@ -852,18 +874,18 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(QString inputP
     }
 }
 
-TesseractSession *OcrService::_freeSession(int dpi, int psm, const QString &exe, const QMap<QString, QString> &environment)
+TesseractSession *OcrService::_freeSession(
+    int dpi, int psm, const QString &exe, const QMap<QString, QString> &environment)
 {
-    std::erase_if(m_sessions, [](const std::unique_ptr<TesseractSession> &session) {
-        return !session->isBusy() && !session->isRunning();
-    });
+    std::erase_if(m_sessions,
+        [](const std::unique_ptr<TesseractSession> &session) { return !session->isBusy() && !session->isRunning(); });
     for (const std::unique_ptr<TesseractSession> &session : m_sessions)
         if (!session->isBusy() && session->dpi() == dpi && session->psm() == psm)
             return session.get();
     // Room for one more: the caller holds a slot, so at most capacity - 1 of ours are busy.
     if (int(m_sessions.size()) >= ProcessSlots::tesseract().capacity()) {
         const auto idle = std::find_if(m_sessions.begin(), m_sessions.end(),
-                                       [](const std::unique_ptr<TesseractSession> &session) { return !session->isBusy(); });
+            [](const std::unique_ptr<TesseractSession> &session) { return !session->isBusy(); });
         if (idle == m_sessions.end())
             return nullptr;
         m_sessions.erase(idle);
@@ -871,11 +893,11 @@ TesseractSession *OcrService::_freeSession(int dpi, int psm, const QString &exe,
     std::unique_ptr<QProcess> process = m_runner->startSession(exe, TesseractSession::arguments(dpi, psm), environment);
     if (!process)
         return nullptr;
-    auto session = std::make_unique<TesseractSession>(std::move(process), dpi,
-                                                      TesseractSession::writeBlankPage(temporaryFolder()), psm);
+    auto session = std::make_unique<TesseractSession>(
+        std::move(process), dpi, TesseractSession::writeBlankPage(temporaryFolder()), psm);
     session->setIdleLimit(kSessionIdleLimit);
     DebugLog::write(QStringLiteral("🔍 Tesseract started for rendered pages (process ")
-                    + QString::number(session->processId()) + QLatin1Char(')'));
+        + QString::number(session->processId()) + QLatin1Char(')'));
     m_sessions.push_back(std::move(session));
     return m_sessions.back().get();
 }

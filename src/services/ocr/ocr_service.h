@@ -2,11 +2,11 @@
 
 #include "models/recognized_document.h"
 #include "platform/process_runner.h"
-#include "services/ocr/ocr_progress.h"
-#include "services/pdf/pdf_render_client.h"
 #include "services/app/prefs_service.h"
+#include "services/ocr/ocr_progress.h"
 #include "services/ocr/tesseract_bundler.h"
 #include "services/ocr/tesseract_session.h"
+#include "services/pdf/pdf_render_client.h"
 
 #include <QCoro/QCoroTask>
 #include <QImage>
@@ -27,8 +27,8 @@ class OcrService {
 public:
     /// Over the process-wide preferences, the default bundle and the system process runner.
     OcrService();
-    OcrService(PrefsService prefs, TesseractBundler bundler,
-               std::shared_ptr<ProcessRunner> runner = ProcessRunner::system());
+    OcrService(
+        PrefsService prefs, TesseractBundler bundler, std::shared_ptr<ProcessRunner> runner = ProcessRunner::system());
     ~OcrService();
     OcrService(const OcrService &) = delete;
     OcrService &operator=(const OcrService &) = delete;
@@ -59,7 +59,7 @@ public:
     QString executablePath() const { return m_executable; }
 
     /// How long a Tesseract process that recognises rendered pages waits for the next page.
-    static constexpr std::chrono::milliseconds kSessionIdleLimit{5000};
+    static constexpr std::chrono::milliseconds kSessionIdleLimit {5000};
     /// Pixels per inch at which PDF pages are rendered for recognition.
     static constexpr int kPdfRenderDpi = 200;
     /// A recognised page with fewer words than this is not read.
@@ -94,12 +94,12 @@ private:
     static RecognizedPage pageOfTsv(const QString &rows);
     /// A recognised page's text and words as the document carries them, judged readable or not.
     static RecognizedPage judged(RecognizedPage page);
-    QCoro::Task<RecognizedDocument> _extractTextFromPdf(QString filePath, OcrProgress progress, bool useTextLayer,
-                                                        bool *complete);
+    QCoro::Task<RecognizedDocument> _extractTextFromPdf(
+        QString filePath, OcrProgress progress, bool useTextLayer, bool *complete);
     struct PageOutcome;
     /// Recognises one rendered page and hands its text or failure to `promise`.
     static QCoro::Task<void> _recognisePage(OcrService *self, QString image, std::shared_ptr<StopSignal> stop, int dpi,
-                                            std::shared_ptr<QPromise<PageOutcome>> promise);
+        std::shared_ptr<QPromise<PageOutcome>> promise);
     /// The page's text layer when it is usable (TextLayerQuality); none: recognise the page.
     static QCoro::Task<std::optional<RecognizedPage>> readTextLayer(PdfRenderClient &pdf, int page);
     struct PageImage {
@@ -112,7 +112,7 @@ private:
     /// `psm`: Tesseract's page segmentation. `ownImage`: a single-page image this program wrote
     /// (a rendered or prepared page), which may go to a Tesseract kept running.
     QCoro::Task<RecognizedPage> _runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop, int dpi = 0,
-                                              int psm = TesseractSession::kDefaultPsm, bool ownImage = false);
+        int psm = TesseractSession::kDefaultPsm, bool ownImage = false);
     /// The clockwise turn (0, 90, 180, 270) that sets the page in `imagePath` upright, from
     /// Tesseract's orientation detection; 0 when it cannot tell.
     QCoro::Task<int> _detectRotation(QString imagePath, std::shared_ptr<StopSignal> stop);
@@ -120,8 +120,8 @@ private:
     /// when its lines stand on end or it could not be read, enlarged when its type came out
     /// small, read with lines across the page when a column of figures was read apart. Each pass
     /// is kept only when it reads better. `scale`: the enlargement of the first reading.
-    QCoro::Task<RecognizedPage> _improveReading(QString picturePath, RecognizedPage first, double scale,
-                                                std::shared_ptr<StopSignal> stop);
+    QCoro::Task<RecognizedPage> _improveReading(
+        QString picturePath, RecognizedPage first, double scale, std::shared_ptr<StopSignal> stop);
     /// The environment Tesseract runs with.
     QMap<QString, QString> tesseractEnvironment(const QString &exe) const;
     QCoro::Task<RecognizedPage> extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop);

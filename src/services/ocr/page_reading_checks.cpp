@@ -9,7 +9,10 @@ namespace {
 
 using LineKey = std::tuple<int, int, int>;
 
-LineKey lineOf(const OcrWord &w) { return {w.block, w.paragraph, w.line}; }
+LineKey lineOf(const OcrWord &w)
+{
+    return {w.block, w.paragraph, w.line};
+}
 
 } // namespace
 
@@ -41,7 +44,8 @@ int PageReadingChecks::medianWordHeight(const PageWords &page)
 
 bool PageReadingChecks::isAmount(const QString &word)
 {
-    static const QRegularExpression amount(QStringLiteral(R"(^[(\-]?\$?\d{1,3}(,\d{3})*\.\d{2}\)?$|^[(\-]?\$?\d+\.\d{2}\)?$)"));
+    static const QRegularExpression amount(
+        QStringLiteral(R"(^[(\-]?\$?\d{1,3}(,\d{3})*\.\d{2}\)?$|^[(\-]?\$?\d+\.\d{2}\)?$)"));
     return amount.match(word).hasMatch();
 }
 

@@ -20,7 +20,9 @@ struct ProcessSlots::Waiter {
     }
 };
 
-ProcessSlots::ProcessSlots(int capacity) : m_capacity(std::max(1, capacity)) {}
+ProcessSlots::ProcessSlots(int capacity) : m_capacity(std::max(1, capacity))
+{
+}
 
 ProcessSlots &ProcessSlots::tesseract()
 {

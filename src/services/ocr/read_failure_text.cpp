@@ -33,8 +33,8 @@ bool looksLikePicture(const QString &file)
 
 } // namespace
 
-const QString ReadFailureText::kTesseractAdvice =
-    QStringLiteral("\n\nMake sure Tesseract is installed and in PATH, or set a custom path in Settings.");
+const QString ReadFailureText::kTesseractAdvice
+    = QStringLiteral("\n\nMake sure Tesseract is installed and in PATH, or set a custom path in Settings.");
 
 std::optional<QString> ReadFailureText::problemOf(const QString &file)
 {

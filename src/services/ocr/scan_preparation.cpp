@@ -50,7 +50,7 @@ QImage ScanPreparation::prepared(const QImage &picture, double scale, int degree
     }
     if (scale > 1.01)
         grey = grey.scaled(QSize(int(std::lround(grey.width() * scale)), int(std::lround(grey.height() * scale))),
-                           Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (degrees % 360 != 0)
         grey = grey.transformed(QTransform().rotate(degrees));
     return grey;
@@ -61,7 +61,8 @@ bool ScanPreparation::writePgm(const QImage &grey, const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return false;
-    const QByteArray header = "P5\n" + QByteArray::number(grey.width()) + ' ' + QByteArray::number(grey.height()) + "\n255\n";
+    const QByteArray header
+        = "P5\n" + QByteArray::number(grey.width()) + ' ' + QByteArray::number(grey.height()) + "\n255\n";
     if (file.write(header) != header.size())
         return false;
     for (int y = 0; y < grey.height(); ++y) {

@@ -1,10 +1,10 @@
 #include "services/ocr/tesseract_bundler.h"
 
-#include "platform/bundle_layout.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "platform/process_liveness.h"
 #include "platform/asset_directory.h"
+#include "platform/bundle_layout.h"
+#include "platform/process_liveness.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -38,8 +38,8 @@ QString copyAsset(const QString &source, const QString &target, bool executable)
         return QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
     if (out.write(bytes) != bytes.size() || !out.commit())
         return QStringLiteral("Cannot write ") + target + QStringLiteral(": ") + out.errorString();
-    QFileDevice::Permissions perms = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-        | QFileDevice::ReadOther;
+    QFileDevice::Permissions perms
+        = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (executable)
         perms |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     QFile::setPermissions(target, perms);
@@ -57,7 +57,8 @@ void removeLeftovers(const QString &targetDir)
 {
     const QFileInfo target(targetDir);
     const QDir parent = target.dir();
-    const QStringList names = parent.entryList({target.fileName() + QStringLiteral(".*-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    const QStringList names
+        = parent.entryList({target.fileName() + QStringLiteral(".*-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &name : names) {
         bool ok = false;
         const qint64 pid = name.section(QLatin1Char('-'), -1).toLongLong(&ok);
@@ -89,8 +90,8 @@ QString extractNow(const QString &assetDir, const QString &targetDir)
     int succeeded = 0;
     int failed = 0;
     for (const QString &name : TesseractBundler::programFiles()) {
-        const QString error = copyAsset(sourceDir + QLatin1Char('/') + name, staging + QLatin1Char('/') + name,
-                                        name == exeName);
+        const QString error
+            = copyAsset(sourceDir + QLatin1Char('/') + name, staging + QLatin1Char('/') + name, name == exeName);
         if (error.isEmpty()) {
             DebugLog::write(QStringLiteral("✅ Extracted: ") + name);
             ++succeeded;
@@ -100,8 +101,8 @@ QString extractNow(const QString &assetDir, const QString &targetDir)
         }
     }
     for (const QString &name : TesseractBundler::languageFiles()) {
-        const QString error = copyAsset(sourceDir + QStringLiteral("/tessdata/") + name,
-                                        tessdata + QLatin1Char('/') + name, false);
+        const QString error
+            = copyAsset(sourceDir + QStringLiteral("/tessdata/") + name, tessdata + QLatin1Char('/') + name, false);
         if (error.isEmpty()) {
             DebugLog::write(QStringLiteral("✅ Extracted language: ") + name);
             ++succeeded;
@@ -111,7 +112,7 @@ QString extractNow(const QString &assetDir, const QString &targetDir)
         }
     }
     DebugLog::write(QStringLiteral("✅ Tesseract extraction complete: ") + QString::number(succeeded)
-                    + QStringLiteral(" succeeded, ") + QString::number(failed) + QStringLiteral(" failed"));
+        + QStringLiteral(" succeeded, ") + QString::number(failed) + QStringLiteral(" failed"));
 
     QString critical;
     if (!QFileInfo::exists(staging + QLatin1Char('/') + exeName))
@@ -170,7 +171,7 @@ QFuture<QString> sharedRun(const QString &assetDir, const QString &targetDir)
             g_inFlight.erase(self);
         return result;
     });
-    g_inFlight.insert(targetDir, InFlight{future, id});
+    g_inFlight.insert(targetDir, InFlight {future, id});
     return future;
 }
 
@@ -183,13 +184,25 @@ TesseractBundler::TesseractBundler(QString assetDir, std::shared_ptr<ProcessRunn
         m_assetDir = AssetDirectory::path();
 }
 
-QString TesseractBundler::platformAssetSubdir() { return BundleLayout::tesseractAssetSubdir(); }
+QString TesseractBundler::platformAssetSubdir()
+{
+    return BundleLayout::tesseractAssetSubdir();
+}
 
-QString TesseractBundler::executableFileName() { return BundleLayout::tesseractExecutableName(); }
+QString TesseractBundler::executableFileName()
+{
+    return BundleLayout::tesseractExecutableName();
+}
 
-QStringList TesseractBundler::programFiles() { return BundleLayout::tesseractProgramFiles(); }
+QStringList TesseractBundler::programFiles()
+{
+    return BundleLayout::tesseractProgramFiles();
+}
 
-QStringList TesseractBundler::languageFiles() { return {kEngData}; }
+QStringList TesseractBundler::languageFiles()
+{
+    return {kEngData};
+}
 
 QString TesseractBundler::getTesseractDirectory() const
 {
@@ -201,9 +214,15 @@ QString TesseractBundler::getTesseractExePath() const
     return getTesseractDirectory() + QLatin1Char('/') + executableFileName();
 }
 
-QString TesseractBundler::getTessdataPath() const { return getTesseractDirectory() + QStringLiteral("/tessdata"); }
+QString TesseractBundler::getTessdataPath() const
+{
+    return getTesseractDirectory() + QStringLiteral("/tessdata");
+}
 
-bool TesseractBundler::isTesseractExtracted() const { return bundleComplete(getTesseractDirectory()); }
+bool TesseractBundler::isTesseractExtracted() const
+{
+    return bundleComplete(getTesseractDirectory());
+}
 
 QCoro::Task<void> TesseractBundler::extractTesseract() const
 {
@@ -223,17 +242,19 @@ QCoro::Task<bool> TesseractBundler::verifyTesseract() const
     // Keep the runner alive across the wait even if this bundler goes away.
     const std::shared_ptr<ProcessRunner> runner = m_runner;
     try {
-        const QStringList args{QStringLiteral("--version")};
+        const QStringList args {QStringLiteral("--version")};
         const ProcessResult result = co_await runner->run(exe, args);
         if (result.exitCode != 0) {
             DebugLog::write(QStringLiteral("❌ Tesseract verification failed: ")
-                            + QString::fromLocal8Bit(result.standardError).trimmed());
+                + QString::fromLocal8Bit(result.standardError).trimmed());
             co_return false;
         }
-        DebugLog::write(QStringLiteral("✅ Tesseract verified: ") + QString::fromLocal8Bit(result.standardOutput).trimmed());
+        DebugLog::write(
+            QStringLiteral("✅ Tesseract verified: ") + QString::fromLocal8Bit(result.standardOutput).trimmed());
         co_return true;
     } catch (...) {
-        DebugLog::write(QStringLiteral("❌ Tesseract verification error: ") + exceptionMessage(std::current_exception()));
+        DebugLog::write(
+            QStringLiteral("❌ Tesseract verification error: ") + exceptionMessage(std::current_exception()));
         co_return false;
     }
 }

@@ -31,7 +31,10 @@ TesseractSession::TesseractSession(std::unique_ptr<QProcess> process, int dpi, Q
     });
 }
 
-TesseractSession::~TesseractSession() { end(); }
+TesseractSession::~TesseractSession()
+{
+    end();
+}
 
 QStringList TesseractSession::tsvOptions()
 {
@@ -41,8 +44,8 @@ QStringList TesseractSession::tsvOptions()
 
 QStringList TesseractSession::arguments(int dpi, int psm)
 {
-    QStringList args{QStringLiteral("-"), QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                     QStringLiteral("--psm"), QString::number(psm)};
+    QStringList args {QStringLiteral("-"), QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+        QStringLiteral("--psm"), QString::number(psm)};
     if (dpi > 0)
         args << QStringLiteral("--dpi") << QString::number(dpi);
     // The images' paths come one per line on the standard input, each read when the last page is done.
@@ -66,10 +69,11 @@ QString TesseractSession::writeBlankPage(const QString &folder)
     if (!QDir().mkpath(own))
         throw AppException(QStringLiteral("Cannot create ") + own);
     QFile file(path);
-    const QByteArray header = "P5\n" + QByteArray::number(kBlankSide) + ' ' + QByteArray::number(kBlankSide) + "\n255\n";
+    const QByteArray header
+        = "P5\n" + QByteArray::number(kBlankSide) + ' ' + QByteArray::number(kBlankSide) + "\n255\n";
     const QByteArray white(kBlankSide * kBlankSide, char(0xff));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(header + white) != header.size() + white.size()
-        || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(header + white) != header.size() + white.size() || !file.flush())
         throw AppException(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
     return path;
 }
@@ -102,8 +106,8 @@ QString TesseractSession::failureText() const
         + lines.join(QLatin1Char('\n')).trimmed();
 }
 
-QCoro::Task<QByteArray> TesseractSession::recognise(QString imagePath, std::shared_ptr<StopSignal> stop,
-                                                    milliseconds timeout)
+QCoro::Task<QByteArray> TesseractSession::recognise(
+    QString imagePath, std::shared_ptr<StopSignal> stop, milliseconds timeout)
 {
     if (stop && stop->isStopped())
         throw OcrCancelled();
@@ -134,7 +138,7 @@ QCoro::Task<QByteArray> TesseractSession::recognise(QString imagePath, std::shar
             m_process->kill();
     })
                             : 0;
-    const Free freeing{this, stopId, stop};
+    const Free freeing {this, stopId, stop};
 
     const QByteArray lines = QFile::encodeName(imagePath) + '\n' + QFile::encodeName(m_blankPage) + '\n';
     if (m_process->write(lines) != lines.size()) {
@@ -181,8 +185,8 @@ QCoro::Task<QByteArray> TesseractSession::recognise(QString imagePath, std::shar
         if (left <= milliseconds(0)) {
             end();
             throw AppException(m_process->program() + QStringLiteral(" did not finish within ")
-                               + QString::number(std::chrono::duration_cast<std::chrono::seconds>(timeout).count())
-                               + QStringLiteral(" s"));
+                + QString::number(std::chrono::duration_cast<std::chrono::seconds>(timeout).count())
+                + QStringLiteral(" s"));
         }
         // Short waits, so that a process that died without a last word is noticed.
         co_await qCoro(m_process.get()).waitForReadyRead(std::min(left, milliseconds(100)));

@@ -45,8 +45,8 @@ public:
     /// page, which PageWords::fromTesseractTsv reads all the same), as a single run prints them.
     /// Throws AppException when Tesseract ends or takes longer than `timeout` (the process is
     /// then gone), OcrCancelled when `stop` is stopped (the process is killed at once).
-    QCoro::Task<QByteArray> recognise(QString imagePath, std::shared_ptr<StopSignal> stop,
-                                      std::chrono::milliseconds timeout);
+    QCoro::Task<QByteArray> recognise(
+        QString imagePath, std::shared_ptr<StopSignal> stop, std::chrono::milliseconds timeout);
 
     bool isRunning() const { return m_process && m_process->state() == QProcess::Running; }
     bool isBusy() const { return m_busy; }
@@ -70,6 +70,6 @@ private:
     QByteArray m_errors; // the last few kilobytes of what Tesseract said on its error output
     int m_pagesAnswered = 0;
     bool m_busy = false;
-    std::chrono::milliseconds m_idleLimit{0};
+    std::chrono::milliseconds m_idleLimit {0};
     QTimer m_idleTimer;
 };

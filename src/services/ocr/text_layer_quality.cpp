@@ -91,7 +91,8 @@ TextLayerQuality::Verdict TextLayerQuality::judge(const QString &text)
             ++plausible;
     }
     if (plausible * 100 < int(tokens.size()) * 70)
-        return {false, QString::number(tokens.size() - plausible) + QStringLiteral(" of ") + QString::number(tokens.size())
-                           + QStringLiteral(" words are not words")};
+        return {false,
+            QString::number(tokens.size() - plausible) + QStringLiteral(" of ") + QString::number(tokens.size())
+                + QStringLiteral(" words are not words")};
     return {true, {}};
 }

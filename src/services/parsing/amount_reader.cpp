@@ -6,7 +6,10 @@
 
 namespace AmountReader {
 
-std::optional<qint64> largestCents(QStringView t) { return largestCents(t, {}); }
+std::optional<qint64> largestCents(QStringView t)
+{
+    return largestCents(t, {});
+}
 
 std::optional<qint64> largestCents(QStringView t, const QList<TextRules::Span> &skip)
 {
@@ -34,12 +37,12 @@ std::optional<qint64> largestCents(QStringView t, const QList<TextRules::Span> &
         for (qsizetype k = i; k < j && at(k) != u'.'; ++k) {
             if (at(k) != u',')
                 fits = fits && !__builtin_mul_overflow(cents, qint64(10), &cents)
-                       && !__builtin_add_overflow(cents, qint64(at(k) - u'0'), &cents);
+                    && !__builtin_add_overflow(cents, qint64(at(k) - u'0'), &cents);
         }
         fits = fits && !__builtin_mul_overflow(cents, qint64(100), &cents)
-               && !__builtin_add_overflow(cents, qint64(fraction), &cents);
-        const bool skipped = std::any_of(skip.cbegin(), skip.cend(),
-                                         [&](const TextRules::Span &sp) { return sp.start < j && i < sp.end; });
+            && !__builtin_add_overflow(cents, qint64(fraction), &cents);
+        const bool skipped = std::any_of(
+            skip.cbegin(), skip.cend(), [&](const TextRules::Span &sp) { return sp.start < j && i < sp.end; });
         if (fits && !skipped && (!best || cents > *best))
             best = cents;
         i = j;

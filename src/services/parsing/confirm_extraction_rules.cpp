@@ -34,7 +34,7 @@ QString ConfirmExtractionRules::amountText(const std::optional<qint64> &amountCe
     const qint64 cents = *amountCents;
     const qint64 magnitude = cents < 0 ? -cents : cents;
     return QString::asprintf("%s%lld.%02lld", cents < 0 ? "-" : "", static_cast<long long>(magnitude / 100),
-                             static_cast<long long>(magnitude % 100));
+        static_cast<long long>(magnitude % 100));
 }
 
 QString ConfirmExtractionRules::filterAmountText(const QString &text)
@@ -45,8 +45,7 @@ QString ConfirmExtractionRules::filterAmountText(const QString &text)
 }
 
 ParsedFields ConfirmExtractionRules::answer(const ParsedFields &initial, const QDateTime &selectedDate,
-                                            const QString &amountText, const QString &providerText,
-                                            const QString &descriptionText)
+    const QString &amountText, const QString &providerText, const QString &descriptionText)
 {
     ParsedFields::Fields f;
     const QString amount = amountText.trimmed();
@@ -79,7 +78,7 @@ ParsedFields ConfirmExtractionRules::acceptAsIs(const ParsedFields &initial, con
     if (initial.isNotRead())
         return initial;
     return answer(initial, initialDate(initial, now), amountText(initial.amountCents()),
-                  initial.provider().value_or(QString()), initial.description().value_or(QString()));
+        initial.provider().value_or(QString()), initial.description().value_or(QString()));
 }
 
 QString ConfirmExtractionRules::kindOptionText(DocumentKind kind)
@@ -122,8 +121,8 @@ QString ConfirmExtractionRules::eobDetailsText(const EobFields &eob)
     return parts.join(QStringLiteral("  ·  "));
 }
 
-std::optional<QString> ConfirmExtractionRules::missingEobFieldsQuestion(DocumentKind kind, const QString &amountText,
-                                                                        bool dateWasRead)
+std::optional<QString> ConfirmExtractionRules::missingEobFieldsQuestion(
+    DocumentKind kind, const QString &amountText, bool dateWasRead)
 {
     if (kind != DocumentKind::Eob)
         return std::nullopt;
@@ -131,9 +130,9 @@ std::optional<QString> ConfirmExtractionRules::missingEobFieldsQuestion(Document
     if (!noAmount && dateWasRead)
         return std::nullopt;
     const bool both = noAmount && !dateWasRead;
-    const QString missing = both   ? QStringLiteral("amount billed and no service date")
-        : noAmount                 ? QStringLiteral("amount billed")
-                                   : QStringLiteral("service date");
+    const QString missing = both ? QStringLiteral("amount billed and no service date")
+        : noAmount               ? QStringLiteral("amount billed")
+                                 : QStringLiteral("service date");
     return QStringLiteral("This EOB has no ") + missing + QStringLiteral(". Without ")
         + (both ? QStringLiteral("them") : QStringLiteral("it"))
         + QStringLiteral(" the audit cannot match the EOB to its bill. Save it anyway?");

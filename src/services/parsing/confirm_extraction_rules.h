@@ -36,7 +36,7 @@ public:
     /// and codes passed through, no visit name. Fields marked not read stay marked while the
     /// amount, provider and description are left blank.
     static ParsedFields answer(const ParsedFields &initial, const QDateTime &selectedDate, const QString &amountText,
-                               const QString &providerText, const QString &descriptionText);
+        const QString &providerText, const QString &descriptionText);
     /// What the dialog says instead of the text when the page could not be read reliably.
     static QString notReadText()
     {
@@ -61,7 +61,8 @@ public:
     /// read from it (the audit can then not match it to its bill); none when nothing is missing
     /// or the document is a bill. `dateWasRead`: the initial fields held a date or the user chose
     /// one.
-    static std::optional<QString> missingEobFieldsQuestion(DocumentKind kind, const QString &amountText, bool dateWasRead);
+    static std::optional<QString> missingEobFieldsQuestion(
+        DocumentKind kind, const QString &amountText, bool dateWasRead);
     /// The amount row's label in the window: "Amount", or "Amount billed" for an EOB.
     static QString amountRowLabel(DocumentKind kind);
     /// The label of the row that shows eobDetailsText.
@@ -73,5 +74,8 @@ public:
     static QString saveAnywayText() { return QStringLiteral("Save anyway"); }
     static QString goBackText() { return QStringLiteral("Go back"); }
     /// The answer of the dialog with its kind.
-    static ConfirmAnswer answerWithKind(ParsedFields fields, DocumentKind kind) { return ConfirmAnswer{std::move(fields), kind}; }
+    static ConfirmAnswer answerWithKind(ParsedFields fields, DocumentKind kind)
+    {
+        return ConfirmAnswer {std::move(fields), kind};
+    }
 };

@@ -14,8 +14,8 @@ public:
 
     /// The signals recognise() weighs, for logs and tests.
     struct Signals {
-        bool namesItself = false;    // "Explanation of Benefits" / "This is not a bill"
-        int insurerColumns = 0;      // allowed, plan paid, patient responsibility (0 to 3)
+        bool namesItself = false; // "Explanation of Benefits" / "This is not a bill"
+        int insurerColumns = 0; // allowed, plan paid, patient responsibility (0 to 3)
         bool asksForPayment = false; // "amount due", "please remit", "pay this amount" ...
     };
     Signals signalsIn(const QString &text) const;

@@ -4,9 +4,9 @@
 #include "base/debug_log.h"
 #include "database/app_database.h"
 #include "database/sql_connection.h"
-#include "services/parsing/eob_field_extractor.h"
 #include "services/documents/eob_item_store.h"
 #include "services/documents/file_item_service.h"
+#include "services/parsing/eob_field_extractor.h"
 #include "services/parsing/parsing_service.h"
 
 #include <QCoro/QCoroFuture>
@@ -15,8 +15,7 @@
 
 namespace {
 
-template <typename T>
-std::optional<T> either(const std::optional<T> &preferred, const std::optional<T> &fallback)
+template <typename T> std::optional<T> either(const std::optional<T> &preferred, const std::optional<T> &fallback)
 {
     return preferred ? preferred : fallback;
 }
@@ -25,8 +24,8 @@ std::optional<T> either(const std::optional<T> &preferred, const std::optional<T
 void renameBatchMember(SqlConnection &c, const QString &batchId, const QString &oldId, const QString &newId)
 {
     using Json = nlohmann::json;
-    const auto batches = Tables::selectBills(c, QStringLiteral("\"batch_id\" = ? AND \"batch_file_ids_json\" IS NOT NULL"),
-                                             {batchId});
+    const auto batches
+        = Tables::selectBills(c, QStringLiteral("\"batch_id\" = ? AND \"batch_file_ids_json\" IS NOT NULL"), {batchId});
     for (const BillsLocalData &batch : batches) {
         const QByteArray utf8 = batch.batchFileIdsJson->toUtf8();
         Json ids = Json::parse(utf8.constBegin(), utf8.constEnd(), nullptr, /*allow_exceptions=*/false);
@@ -41,16 +40,18 @@ void renameBatchMember(SqlConnection &c, const QString &batchId, const QString &
         }
         if (renamed)
             c.execute(QStringLiteral("UPDATE \"bills_local\" SET \"batch_file_ids_json\" = ? WHERE \"id\" = ?"),
-                      {QString::fromStdString(ids.dump(-1, ' ', false, Json::error_handler_t::replace)), batch.id});
+                {QString::fromStdString(ids.dump(-1, ' ', false, Json::error_handler_t::replace)), batch.id});
     }
 }
 
 } // namespace
 
-ParsedFields DocumentKindService::reread(const QString &text, DocumentKind kind, const std::optional<ParsedFields> &current)
+ParsedFields DocumentKindService::reread(
+    const QString &text, DocumentKind kind, const std::optional<ParsedFields> &current)
 {
-    const ParsedFields read = kind == DocumentKind::Eob ? EobFieldExtractor::parsedFieldsOf(EobFieldExtractor().extract(text))
-                                                        : ParsingService().parse(text);
+    const ParsedFields read = kind == DocumentKind::Eob
+        ? EobFieldExtractor::parsedFieldsOf(EobFieldExtractor().extract(text))
+        : ParsingService().parse(text);
     if (!current)
         return read;
     const ParsedFields::Fields &r = read.fields();
@@ -103,8 +104,8 @@ QCoro::Task<FileItem> DocumentKindService::convertItem(FileItem item, DocumentKi
         if (target.batchId())
             renameBatchMember(c, *target.batchId(), target.id(), newItemId);
         DebugLog::write(QStringLiteral("✅ Document ") + target.id() + QStringLiteral(" stored as ")
-                        + (target.isEob() ? QStringLiteral("EOB") : QStringLiteral("bill")) + QStringLiteral(" with ID: ")
-                        + QString::number(newId) + QStringLiteral(", linked to visit ") + key);
+            + (target.isEob() ? QStringLiteral("EOB") : QStringLiteral("bill")) + QStringLiteral(" with ID: ")
+            + QString::number(newId) + QStringLiteral(", linked to visit ") + key);
         return newId;
     });
     const qint64 newId = co_await converting;

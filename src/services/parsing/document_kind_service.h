@@ -14,7 +14,7 @@ class FileItemService;
 /// without running OCR again. Works on the same database as the file item service it is given.
 class DocumentKindService {
 public:
-    explicit DocumentKindService(FileItemService &files) : m_files(files) {}
+    explicit DocumentKindService(FileItemService &files) : m_files(files) { }
 
     /// Stores the item as a document of `kind`, with its fields as they stand: in one transaction
     /// the visit is upserted, a row of the new kind is inserted and the old row (with a bill's

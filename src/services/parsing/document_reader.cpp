@@ -22,13 +22,13 @@ ParsedFields DocumentReader::notReadFields()
 DocumentReader::Reading DocumentReader::read(const RecognizedDocument &document, std::optional<DocumentKind> kind) const
 {
     if (document.notRead)
-        return Reading{kind.value_or(DocumentKind::Bill), notReadFields()};
+        return Reading {kind.value_or(DocumentKind::Bill), notReadFields()};
     // The one place where a recognised document's page words reach the field rules.
     return read(document.text, document.pages, kind);
 }
 
-DocumentReader::Reading DocumentReader::read(const QString &text, const QList<PageWords> &pages,
-                                             std::optional<DocumentKind> kind) const
+DocumentReader::Reading DocumentReader::read(
+    const QString &text, const QList<PageWords> &pages, std::optional<DocumentKind> kind) const
 {
     if (!LayoutReader::hasWords(pages))
         return read(text, kind);

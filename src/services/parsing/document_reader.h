@@ -20,7 +20,7 @@ public:
         ParsedFields fields;
     };
 
-    explicit DocumentReader(ParsingService parsing = {}) : m_parsing(std::move(parsing)) {}
+    explicit DocumentReader(ParsingService parsing = {}) : m_parsing(std::move(parsing)) { }
 
     /// `kind` given: the text is read as that kind without recognising it.
     Reading read(const QString &text, std::optional<DocumentKind> kind = std::nullopt) const;
@@ -31,7 +31,8 @@ public:
     static ParsedFields notReadFields();
     /// The same with the word boxes of the same recognition (see ParsingService and
     /// EobFieldExtractor); without words, read(text, kind).
-    Reading read(const QString &text, const QList<PageWords> &pages, std::optional<DocumentKind> kind = std::nullopt) const;
+    Reading read(
+        const QString &text, const QList<PageWords> &pages, std::optional<DocumentKind> kind = std::nullopt) const;
 
 private:
     ParsingService m_parsing;

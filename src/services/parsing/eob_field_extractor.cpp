@@ -34,7 +34,8 @@ const QRegularExpression &numericDatePattern()
 const QRegularExpression &namedDatePattern()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"(\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Sept|Oct|Nov|Dec)[a-z]*\.?\s+(\d{1,2}),?\s+(\d{4})\b)"),
+        QStringLiteral(
+            R"(\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Sept|Oct|Nov|Dec)[a-z]*\.?\s+(\d{1,2}),?\s+(\d{4})\b)"),
         kCi);
     return re;
 }
@@ -89,13 +90,14 @@ enum class Column { Billed, Allowed, Paid, Patient, Deductible, Copay, Coinsuran
 const QRegularExpression &columnPattern()
 {
     static const QRegularExpression re(
-        QStringLiteral(R"((?<billed>amount\s+billed|billed\s+amount|billed|charges?|charged)|)"
-                       R"((?<allowed>allowed\s+amount|amount\s+allowed|allowed|allowable)|)"
-                       R"((?<paid>plan\s+paid|paid\s+by\s+plan|plan\s+pays|insurance\s+paid|plan\s+payment|paid)|)"
-                       R"((?<patient>patient\s+responsibility|your\s+responsibility|member\s+responsibility|)"
-                       R"(patient\s+owes|your\s+share|you\s+owe|responsibility|owe)|)"
-                       R"((?<deductible>deductible)|(?<copay>co-?pay(?:ment)?)|(?<coinsurance>co-?\s?insurance)|(?<notcovered>not\s+covered)|)"
-                       R"((?<other>discount|savings|adjustment))"),
+        QStringLiteral(
+            R"((?<billed>amount\s+billed|billed\s+amount|billed|charges?|charged)|)"
+            R"((?<allowed>allowed\s+amount|amount\s+allowed|allowed|allowable)|)"
+            R"((?<paid>plan\s+paid|paid\s+by\s+plan|plan\s+pays|insurance\s+paid|plan\s+payment|paid)|)"
+            R"((?<patient>patient\s+responsibility|your\s+responsibility|member\s+responsibility|)"
+            R"(patient\s+owes|your\s+share|you\s+owe|responsibility|owe)|)"
+            R"((?<deductible>deductible)|(?<copay>co-?pay(?:ment)?)|(?<coinsurance>co-?\s?insurance)|(?<notcovered>not\s+covered)|)"
+            R"((?<other>discount|savings|adjustment))"),
         kCi);
     return re;
 }
@@ -148,7 +150,7 @@ QList<Money> moneyIn(const QString &line)
     while (it.hasNext()) {
         const QRegularExpressionMatch m = it.next();
         if (const auto c = EobFieldExtractor::centsOf(m.captured(1)))
-            found << Money{*c, m.capturedStart(), m.capturedEnd()};
+            found << Money {*c, m.capturedStart(), m.capturedEnd()};
     }
     return found;
 }
@@ -185,7 +187,10 @@ void assign(EobLine &line, Column column, qint64 cents)
     }
 }
 
-QDateTime localMidnight(const QDate &d) { return QDateTime(d, QTime(0, 0), Qt::LocalTime); }
+QDateTime localMidnight(const QDate &d)
+{
+    return QDateTime(d, QTime(0, 0), Qt::LocalTime);
+}
 
 QString codeTypeOf(const QString &firstCode)
 {
@@ -198,7 +203,6 @@ QString codeTypeOf(const QString &firstCode)
     return QStringLiteral("OTHER");
 }
 
-
 // Adds two rows figure by figure (a figure either lacks stays as the other has it).
 EobLine sumOf(const EobLine &a, const EobLine &b)
 {
@@ -207,8 +211,9 @@ EobLine sumOf(const EobLine &a, const EobLine &b)
         if (b.*m)
             out.*m = (a.*m).value_or(0) + *(b.*m);
     };
-    for (auto m : {&EobLine::billedCents, &EobLine::allowedCents, &EobLine::paidCents, &EobLine::patientResponsibilityCents,
-                   &EobLine::deductibleCents, &EobLine::copayCents, &EobLine::coinsuranceCents, &EobLine::notCoveredCents})
+    for (auto m :
+        {&EobLine::billedCents, &EobLine::allowedCents, &EobLine::paidCents, &EobLine::patientResponsibilityCents,
+            &EobLine::deductibleCents, &EobLine::copayCents, &EobLine::coinsuranceCents, &EobLine::notCoveredCents})
         add(m);
     return out;
 }
@@ -222,7 +227,7 @@ bool deriveShare(EobLine &line)
     if (!line.deductibleCents && !line.copayCents && !line.coinsuranceCents && !line.notCoveredCents)
         return false;
     line.patientResponsibilityCents = line.deductibleCents.value_or(0) + line.copayCents.value_or(0)
-                                      + line.coinsuranceCents.value_or(0) + line.notCoveredCents.value_or(0);
+        + line.coinsuranceCents.value_or(0) + line.notCoveredCents.value_or(0);
     line.patientResponsibilityDerived = true;
     return true;
 }
@@ -231,7 +236,8 @@ bool deriveShare(EobLine &line)
 void readOutcome(const QString &text, EobFields &f)
 {
     static const QRegularExpression status(
-        QStringLiteral(R"(\b(?:claim\s+)?status\s*:?[ \t]*(denied|paid|pending|approved|processed|rejected|partially\s+paid|in\s+process)\b)"),
+        QStringLiteral(
+            R"(\b(?:claim\s+)?status\s*:?[ \t]*(denied|paid|pending|approved|processed|rejected|partially\s+paid|in\s+process)\b)"),
         kCi);
     if (const QRegularExpressionMatch m = status.match(text); m.hasMatch())
         f.claimStatus = m.captured(1).simplified().toLower();
@@ -241,13 +247,15 @@ void readOutcome(const QString &text, EobFields &f)
         if (f.claimStatus == QLatin1String("denied") && l.paidCents == 0)
             l.status = QStringLiteral("denied");
     }
-    static const QRegularExpression remark(QStringLiteral(R"(\bremarks?(?:\s+codes?)?\s*:\s*([A-Z]{1,3}-?\d{1,4})\b)"), kCi);
+    static const QRegularExpression remark(
+        QStringLiteral(R"(\bremarks?(?:\s+codes?)?\s*:\s*([A-Z]{1,3}-?\d{1,4})\b)"), kCi);
     if (!f.remark) {
         if (const QRegularExpressionMatch m = remark.match(text); m.hasMatch())
             f.remark = m.captured(1);
     }
     static const QRegularExpression appeal(
-        QStringLiteral(R"(\bappeal[^\n]{0,100}?\b(?:by|before|no\s+later\s+than|until|deadline:?)\s+([^\n]{0,30}))"), kCi);
+        QStringLiteral(R"(\bappeal[^\n]{0,100}?\b(?:by|before|no\s+later\s+than|until|deadline:?)\s+([^\n]{0,30}))"),
+        kCi);
     auto it = appeal.globalMatch(text);
     while (!f.appealDeadline && it.hasNext()) {
         const QString tail = it.next().captured(1);
@@ -284,10 +292,10 @@ std::optional<QDate> EobFieldExtractor::firstDate(const QString &text)
     const bool useNamed = named.hasMatch() && (!numeric.hasMatch() || named.capturedStart() < numeric.capturedStart());
     QDate date;
     if (useNamed) {
-        static const QStringList months = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"),
-                                           QStringLiteral("apr"), QStringLiteral("may"), QStringLiteral("jun"),
-                                           QStringLiteral("jul"), QStringLiteral("aug"), QStringLiteral("sep"),
-                                           QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
+        static const QStringList months
+            = {QStringLiteral("jan"), QStringLiteral("feb"), QStringLiteral("mar"), QStringLiteral("apr"),
+                QStringLiteral("may"), QStringLiteral("jun"), QStringLiteral("jul"), QStringLiteral("aug"),
+                QStringLiteral("sep"), QStringLiteral("oct"), QStringLiteral("nov"), QStringLiteral("dec")};
         const int month = int(months.indexOf(named.captured(1).left(3).toLower())) + 1;
         date = QDate(named.captured(3).toInt(), month, named.captured(2).toInt());
     } else if (numeric.hasMatch()) {
@@ -309,9 +317,9 @@ std::optional<qint64> EobFieldExtractor::labelledAmount(const QString &text, con
 {
     // The figure must follow its label on the same line: a column header names the label too,
     // but its figures stand on the rows below.
-    const QRegularExpression re(QStringLiteral(R"(\b(?:total\s+)?(?:)") + labels + QStringLiteral(R"()\b[ \t]*(?:\([^)\n]{0,20}\))?[ \t:.#-]*)")
-                                    + kMoney,
-                                kCi);
+    const QRegularExpression re(QStringLiteral(R"(\b(?:total\s+)?(?:)") + labels
+            + QStringLiteral(R"()\b[ \t]*(?:\([^)\n]{0,20}\))?[ \t:.#-]*)") + kMoney,
+        kCi);
     const QRegularExpressionMatch m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;
@@ -372,7 +380,10 @@ EobFieldExtractor::Table EobFieldExtractor::readTable(const QStringList &lines)
     return table;
 }
 
-EobFields EobFieldExtractor::extract(const QString &text) const { return extract(text, {}); }
+EobFields EobFieldExtractor::extract(const QString &text) const
+{
+    return extract(text, {});
+}
 
 EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWords> &pages) const
 {
@@ -387,7 +398,8 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
                        R"(provider|facility|billed\s+by|payee|pay\s+to)[ \t]*:[ \t]*([^\n]+))"),
         kCi);
     static const QRegularExpression payerLabel(
-        QStringLiteral(R"(\b(?:payer|insurer|insurance\s+company|insurance\s+carrier|health\s+plan|plan\s+name)[ \t]*:[ \t]*([^\n]+))"),
+        QStringLiteral(
+            R"(\b(?:payer|insurer|insurance\s+company|insurance\s+carrier|health\s+plan|plan\s+name)[ \t]*:[ \t]*([^\n]+))"),
         kCi);
     static const QRegularExpression serviceDateLabel(
         QStringLiteral(R"(\b(?:dates?\s+of\s+service|service\s+dates?|DOS)\b[ \t:]*([^\n]+))"), kCi);
@@ -402,15 +414,17 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
     if (const QRegularExpressionMatch m = claimLabel.match(text); m.hasMatch())
         f.claimNumber = m.captured(1);
 
-    f.amountBilledCents = labelledAmount(
-        text, QStringLiteral(R"(amount\s+billed|billed\s+amount|billed\s+charges?|amount\s+charged|provider\s+charges?|charges|billed)"));
-    f.allowedCents = labelledAmount(text, QStringLiteral(R"(allowed\s+amount|amount\s+allowed|plan\s+allowed|allowed)"));
-    f.planPaidCents = labelledAmount(
-        text, QStringLiteral(R"(plan\s+paid|paid\s+by\s+(?:your\s+)?(?:plan|insurance|insurer)|plan\s+pays|plan\s+payment|)"
-                             R"(insurance\s+paid|amount\s+paid|we\s+paid|benefit\s+paid)"));
-    f.patientResponsibilityCents = labelledAmount(
-        text, QStringLiteral(R"(patient\s+responsibility|your\s+responsibility|member\s+responsibility|patient\s+owes|)"
-                             R"(amount\s+you\s+owe|what\s+you\s+owe|you\s+may\s+owe|you\s+owe|your\s+share)"));
+    f.amountBilledCents = labelledAmount(text,
+        QStringLiteral(
+            R"(amount\s+billed|billed\s+amount|billed\s+charges?|amount\s+charged|provider\s+charges?|charges|billed)"));
+    f.allowedCents
+        = labelledAmount(text, QStringLiteral(R"(allowed\s+amount|amount\s+allowed|plan\s+allowed|allowed)"));
+    f.planPaidCents = labelledAmount(text,
+        QStringLiteral(R"(plan\s+paid|paid\s+by\s+(?:your\s+)?(?:plan|insurance|insurer)|plan\s+pays|plan\s+payment|)"
+                       R"(insurance\s+paid|amount\s+paid|we\s+paid|benefit\s+paid)"));
+    f.patientResponsibilityCents = labelledAmount(text,
+        QStringLiteral(R"(patient\s+responsibility|your\s+responsibility|member\s+responsibility|patient\s+owes|)"
+                       R"(amount\s+you\s+owe|what\s+you\s+owe|you\s+may\s+owe|you\s+owe|your\s+share)"));
 
     const QStringList lines = text.split(QLatin1Char('\n'));
     Table table;
@@ -433,7 +447,8 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
     // The lines add up to the claim's figure only when every line has it: a sum with a line
     // missing would be a figure the document does not print.
     const auto completeTotal = [&](std::optional<qint64> EobLine::*member) -> std::optional<qint64> {
-        const bool complete = std::all_of(f.lines.cbegin(), f.lines.cend(), [&](const EobLine &l) { return (l.*member).has_value(); });
+        const bool complete
+            = std::all_of(f.lines.cbegin(), f.lines.cend(), [&](const EobLine &l) { return (l.*member).has_value(); });
         return complete ? f.linesTotal(member) : std::nullopt;
     };
     const auto fill = [&](std::optional<qint64> &field, std::optional<qint64> EobLine::*member) {
@@ -456,8 +471,8 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
             f.patientResponsibilityDerived = true;
         } else {
             f.patientResponsibilityCents = completeTotal(&EobLine::patientResponsibilityCents);
-            f.patientResponsibilityDerived = std::any_of(f.lines.cbegin(), f.lines.cend(),
-                                                         [](const EobLine &l) { return l.patientResponsibilityDerived; });
+            f.patientResponsibilityDerived = std::any_of(
+                f.lines.cbegin(), f.lines.cend(), [](const EobLine &l) { return l.patientResponsibilityDerived; });
         }
     }
     readOutcome(text, f);
@@ -475,7 +490,8 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
     if (!f.payer) {
         // Insurers print their name at the top.
         static const QRegularExpression insurerWords(
-            QStringLiteral(R"(\b(?:health|insurance|plan|mutual|assurance|benefits?|care|life|medicare|medicaid)\b)"), kCi);
+            QStringLiteral(R"(\b(?:health|insurance|plan|mutual|assurance|benefits?|care|life|medicare|medicaid)\b)"),
+            kCi);
         int looked = 0;
         for (const QString &raw : lines) {
             const QString line = raw.simplified();
@@ -483,7 +499,8 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
                 continue;
             if (++looked > 3)
                 break;
-            if (insurerWords.match(line).hasMatch() && !line.contains(QStringLiteral("explanation"), Qt::CaseInsensitive)
+            if (insurerWords.match(line).hasMatch()
+                && !line.contains(QStringLiteral("explanation"), Qt::CaseInsensitive)
                 && !line.contains(QLatin1Char(':')) && line.size() <= 60) {
                 f.payer = line;
                 break;
@@ -493,9 +510,10 @@ EobFields EobFieldExtractor::extract(const QString &ocrText, const QList<PageWor
 
     const std::optional<qint64> linesBilled = f.linesTotal(&EobLine::billedCents);
     if (linesBilled && f.amountBilledCents && *linesBilled != *f.amountBilledCents)
-        DebugLog::write(QStringLiteral("⚠️ EOB service lines add up to %1 cents, its total says %2 cents; kept as printed")
-                            .arg(*linesBilled)
-                            .arg(*f.amountBilledCents));
+        DebugLog::write(
+            QStringLiteral("⚠️ EOB service lines add up to %1 cents, its total says %2 cents; kept as printed")
+                .arg(*linesBilled)
+                .arg(*f.amountBilledCents));
     return f;
 }
 

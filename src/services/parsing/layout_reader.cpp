@@ -64,15 +64,15 @@ QList<VisualLine> LayoutReader::lines(const PageWords &page)
     for (const OcrWord &w : page.words) {
         // Specks and rule fragments read as a lone dash or quote would stand between a label and
         // its value.
-        const bool hasSign = std::any_of(w.text.cbegin(), w.text.cend(),
-                                         [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('$'); });
+        const bool hasSign = std::any_of(
+            w.text.cbegin(), w.text.cend(), [](QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('$'); });
         if (!hasSign && w.confidence >= 0 && w.confidence < 70)
             continue;
         const double shift = slope * QRectF(w.box).center().x();
         placed.push_back({&w, w.box.top() - shift, w.box.bottom() - shift});
     }
     std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed &a, const Placed &b) { return a.top + a.bottom < b.top + b.bottom; });
+        [](const Placed &a, const Placed &b) { return a.top + a.bottom < b.top + b.bottom; });
 
     struct Open {
         double top, bottom;
@@ -109,7 +109,7 @@ QList<VisualLine> LayoutReader::lines(const PageWords &page)
     QList<VisualLine> out;
     for (Open &o : open) {
         std::stable_sort(o.words.begin(), o.words.end(),
-                         [](const OcrWord *a, const OcrWord *b) { return a->box.left() < b->box.left(); });
+            [](const OcrWord *a, const OcrWord *b) { return a->box.left() < b->box.left(); });
         VisualLine line;
         line.page = page.page;
         for (const OcrWord *w : o.words) {
@@ -141,7 +141,10 @@ QString LayoutReader::text(const QList<VisualLine> &lines)
     return out;
 }
 
-QString LayoutReader::text(const QList<PageWords> &pages) { return text(lines(pages)); }
+QString LayoutReader::text(const QList<PageWords> &pages)
+{
+    return text(lines(pages));
+}
 
 bool LayoutReader::hasWords(const QList<PageWords> &pages)
 {

@@ -28,8 +28,9 @@ QList<TextRules::Span> in(QStringView view)
     QList<TextRules::Span> spans;
     // The token after an identifier's label: "Account No: NO-55821", "Claim #: 4410-99821".
     static const QRegularExpression labelled(
-        QStringLiteral(R"(\b(?:account|acct|claim|member|subscriber|policy|group|invoice|reference|ref|mrn|medical\s+record|patient\s+id|insured'?s?\s+i\.?d\.?)\b\.?)"
-                       R"([ \t]*(?:(?:no|number|num|id)\b\.?|#)?[ \t]*[:#]?[ \t]*([A-Za-z0-9][A-Za-z0-9-]*))"),
+        QStringLiteral(
+            R"(\b(?:account|acct|claim|member|subscriber|policy|group|invoice|reference|ref|mrn|medical\s+record|patient\s+id|insured'?s?\s+i\.?d\.?)\b\.?)"
+            R"([ \t]*(?:(?:no|number|num|id)\b\.?|#)?[ \t]*[:#]?[ \t]*([A-Za-z0-9][A-Za-z0-9-]*))"),
         kCi);
     collect(labelled, text, 1, spans);
     // Identifiers joined by hyphens: NO-55821, 24-118830-02, MS-30418 (a code's two-character
@@ -51,13 +52,15 @@ QList<TextRules::Span> in(QStringView view)
                        R"(place|highway|hwy|circle|terrace|trail|square|plaza|suite)\b\.?)"),
         kCi);
     collect(street, text, 1, spans);
-    std::sort(spans.begin(), spans.end(), [](const TextRules::Span &a, const TextRules::Span &b) { return a.start < b.start; });
+    std::sort(spans.begin(), spans.end(),
+        [](const TextRules::Span &a, const TextRules::Span &b) { return a.start < b.start; });
     return spans;
 }
 
 bool overlaps(const QList<TextRules::Span> &spans, qsizetype start, qsizetype end)
 {
-    return std::any_of(spans.cbegin(), spans.cend(), [&](const TextRules::Span &s) { return s.start < end && start < s.end; });
+    return std::any_of(
+        spans.cbegin(), spans.cend(), [&](const TextRules::Span &s) { return s.start < end && start < s.end; });
 }
 
 } // namespace NonCodeNumbers

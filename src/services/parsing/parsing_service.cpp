@@ -27,7 +27,6 @@ namespace {
 
 // ---- character classes -------------------------------------------------------------------------
 
-
 using TextRules::asciiLower;
 using TextRules::collapseSpaces;
 using TextRules::isDigit;
@@ -42,10 +41,9 @@ using Span = TextRules::Span;
 
 // ---- description -------------------------------------------------------------------------------
 
-constexpr std::array<std::u16string_view, 19> kKeywords{
-    u"surgery", u"examination", u"consultation", u"therapy", u"check up", u"checkup", u"injection",
-    u"procedure", u"treatment", u"diagnostic", u"test", u"scan", u"x-ray", u"xray", u"ultrasound",
-    u"mri", u"ct scan", u"lab work", u"laboratory"};
+constexpr std::array<std::u16string_view, 19> kKeywords {u"surgery", u"examination", u"consultation", u"therapy",
+    u"check up", u"checkup", u"injection", u"procedure", u"treatment", u"diagnostic", u"test", u"scan", u"x-ray",
+    u"xray", u"ultrasound", u"mri", u"ct scan", u"lab work", u"laboratory"};
 
 // "\b([A-Za-z\s]{0,30}?" + keyword + "[A-Za-z\s]{0,30}?)\b" at p, both quantifiers lazy.
 Span keywordPhraseAt(const Scan &s, qsizetype p, std::u16string_view keyword)
@@ -145,8 +143,7 @@ std::optional<QString> ParsingService::_extractCodes(QStringView text) const
     // digits, with a boundary on both sides.
     const auto pass = [&](qsizetype width, auto first) {
         for (qsizetype i = 0; i < s.n;) {
-            if (s.boundary(i) && first(s.at(i)) && s.digitRun(i + 1, width - 1) == width - 1
-                && s.boundary(i + width)) {
+            if (s.boundary(i) && first(s.at(i)) && s.digitRun(i + 1, width - 1) == width - 1 && s.boundary(i + width)) {
                 const QString code = s.mid(i, i + width);
                 if (!NonCodeNumbers::overlaps(notCodes, i, i + width) && !seen.contains(code)) {
                     seen.insert(code);
@@ -227,7 +224,7 @@ std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
             if (y < 2)
                 continue;
             const int year = number(y0, y);
-            return Found{number(j, m), number(j + m + 1, d), year > 99 ? year : 2000 + year};
+            return Found {number(j, m), number(j + m + 1, d), year > 99 ? year : 2000 + year};
         }
         return std::nullopt;
     };
@@ -244,7 +241,7 @@ std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
             if (s.digitRun(y0, yearDigits) != yearDigits || !s.boundary(y0 + yearDigits))
                 continue;
             const int year = number(y0, yearDigits);
-            return Found{number(i, m), number(i + m + 1, d), yearDigits == 2 ? 2000 + year : year};
+            return Found {number(i, m), number(i + m + 1, d), yearDigits == 2 ? 2000 + year : year};
         }
         return std::nullopt;
     };
@@ -266,7 +263,7 @@ std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
                 d = 1;
             if (!d)
                 continue;
-            return Found{number(m0, m), number(d0, d), number(i, 4)};
+            return Found {number(m0, m), number(d0, d), number(i, 4)};
         }
         return std::nullopt;
     };
@@ -278,8 +275,8 @@ std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
     // Only each pattern's first match counts; a failed test passes on to the next pattern.
     for (int pattern = 1; pattern <= 4; ++pattern) {
         const std::optional<Found> c = pattern == 1 ? labelled()
-                                     : pattern == 2 ? numeric(4)
-                                     : pattern == 3 ? numeric(2)
+            : pattern == 2                          ? numeric(4)
+            : pattern == 3                          ? numeric(2)
                                                     : iso();
         if (c && valid(c->month, c->day))
             return makeDate(c->year, c->month, c->day);

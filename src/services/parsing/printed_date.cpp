@@ -73,8 +73,9 @@ std::optional<QDate> PrintedDate::labelledServiceDate(const QStringList &lines)
     // "Date(s) of service", "Dates of svc", "Service date(s)", "Svc date", "DOS"; and the ranges
     // "Claims between … and …", "Services from … thru …", where the first date is the service's.
     static const QRegularExpression label(
-        QStringLiteral(R"(\b(?:dates?\s*(?:\(s\))?\s+of\s+(?:service|svc)s?|(?:service|svc)\s+dates?|DOS|)"
-                       R"(claims?\s+(?:processed\s+)?between|(?:services?\s+)?from(?=\s*:?\s*\d[\d/.-]+\s+(?:thru|through|to)\b)))"),
+        QStringLiteral(
+            R"(\b(?:dates?\s*(?:\(s\))?\s+of\s+(?:service|svc)s?|(?:service|svc)\s+dates?|DOS|)"
+            R"(claims?\s+(?:processed\s+)?between|(?:services?\s+)?from(?=\s*:?\s*\d[\d/.-]+\s+(?:thru|through|to)\b)))"),
         kCi);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         auto it = label.globalMatch(lines[i]);

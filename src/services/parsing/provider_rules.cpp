@@ -33,13 +33,12 @@ using Span = TextRules::Span;
 // An alternative such as "Medical\s+Center": lower-case words separated by one or more spaces.
 using Alternative = std::array<std::u16string_view, 2>;
 
-constexpr std::array<Alternative, 4> kFacilityWords{{
-    {u"hospital", {}}, {u"clinic", {}}, {u"medical", u"center"}, {u"health", u"center"}}};
+constexpr std::array<Alternative, 4> kFacilityWords {
+    {{u"hospital", {}}, {u"clinic", {}}, {u"medical", u"center"}, {u"health", u"center"}}};
 
-constexpr std::array<Alternative, 11> kProviderWords{{
-    {u"hospital", {}}, {u"clinic", {}}, {u"medical", u"center"}, {u"health", u"center"},
-    {u"medical", u"group"}, {u"associates", {}}, {u"group", {}}, {u"practice", {}},
-    {u"center", {}}, {u"healthcare", {}}, {u"health", {}}}};
+constexpr std::array<Alternative, 11> kProviderWords {
+    {{u"hospital", {}}, {u"clinic", {}}, {u"medical", u"center"}, {u"health", u"center"}, {u"medical", u"group"},
+        {u"associates", {}}, {u"group", {}}, {u"practice", {}}, {u"center", {}}, {u"healthcare", {}}, {u"health", {}}}};
 
 qsizetype alternativeEnd(const Scan &s, qsizetype i, const Alternative &alt)
 {
@@ -110,8 +109,7 @@ bool endsWithFacilityWord(QStringView v)
 // a frontier: for each position up to it, where the latest facility word start at or before it
 // is (in a ring covering more than one start's reach), and the end of the current class run. Each
 // position is examined once, whatever the text.
-template <size_t N>
-class FacilityNameMatcher {
+template <size_t N> class FacilityNameMatcher {
 public:
     FacilityNameMatcher(const Scan &s, const std::array<Alternative, N> &alts) : m_s(s), m_alts(alts)
     {
@@ -168,8 +166,8 @@ private:
     const std::array<Alternative, N> &m_alts;
     std::u16string m_firsts;
     qsizetype m_frontier = -1;
-    std::array<qsizetype, kRing> m_wordEnd{};
-    std::array<qsizetype, kRing> m_lastWord{};
+    std::array<qsizetype, kRing> m_wordEnd {};
+    std::array<qsizetype, kRing> m_lastWord {};
     qsizetype m_runFrom = -1;
     qsizetype m_runEnd = -1;
 };
@@ -180,8 +178,8 @@ private:
 // case-insensitive; the first match's group 1.
 std::optional<QString> labelledProviderGroup(const Scan &s)
 {
-    static constexpr std::array<Alternative, 4> labels{{
-        {u"billed", u"by"}, {u"provider", {}}, {u"facility", {}}, {u"service", u"provider"}}};
+    static constexpr std::array<Alternative, 4> labels {
+        {{u"billed", u"by"}, {u"provider", {}}, {u"facility", {}}, {u"service", u"provider"}}};
     const auto inClass = [](char16_t c) {
         return isLetter(c) || isSpace(c) || c == u'&' || c == u'.' || c == u',' || c == u'\'' || c == u'-';
     };
@@ -237,7 +235,7 @@ Span possessiveWordAt(const Scan &s, qsizetype i, std::u16string_view word)
     if (!s.boundary(i) || !s.literalAt(i, word))
         return {};
     const qsizetype j = i + qsizetype(word.size());
-    std::array<qsizetype, 4> ends{-1, -1, -1, -1};
+    std::array<qsizetype, 4> ends {-1, -1, -1, -1};
     if (s.at(j) == u'\'') {
         if (asciiLower(s.at(j + 1)) == u's')
             ends[0] = j + 2;
@@ -252,8 +250,7 @@ Span possessiveWordAt(const Scan &s, qsizetype i, std::u16string_view word)
     return {};
 }
 
-template <typename Matcher>
-Span firstMatch(const Scan &s, Matcher matchAt)
+template <typename Matcher> Span firstMatch(const Scan &s, Matcher matchAt)
 {
     for (qsizetype i = 0; i < s.n; ++i) {
         const Span m = matchAt(s, i);
@@ -291,7 +288,7 @@ std::optional<QString> ruleWomenAndChildren(QStringView window)
         if (!s.boundary(i))
             return {};
         const qsizetype end = alternativesThenBoundary(s, i, kFacilityWords);
-        return end >= 0 ? Span{i, end} : Span{};
+        return end >= 0 ? Span {i, end} : Span {};
     };
 
     const Scan sw(window);
@@ -381,9 +378,9 @@ QStringList nameTokens(QStringView text)
 
 bool keepToken(const QString &token)
 {
-    static const QSet<QString> noise{QStringLiteral("RB"), QStringLiteral("oe"), QStringLiteral("IGP"),
-                                     QStringLiteral("Reg"), QStringLiteral("BLK"), QStringLiteral("RTOOS"),
-                                     QStringLiteral("KEL"), QStringLiteral("INDAH")};
+    static const QSet<QString> noise {QStringLiteral("RB"), QStringLiteral("oe"), QStringLiteral("IGP"),
+        QStringLiteral("Reg"), QStringLiteral("BLK"), QStringLiteral("RTOOS"), QStringLiteral("KEL"),
+        QStringLiteral("INDAH")};
     if (noise.contains(token) || noise.contains(token.toUpper()))
         return false;
     const Scan s(token);
@@ -401,8 +398,8 @@ bool keepToken(const QString &token)
         if (lower)
             return true;
     }
-    static const QSet<QString> joiners{QStringLiteral("and"), QStringLiteral("&"), QStringLiteral("of"),
-                                       QStringLiteral("the"), QStringLiteral("for"), QStringLiteral("with")};
+    static const QSet<QString> joiners {QStringLiteral("and"), QStringLiteral("&"), QStringLiteral("of"),
+        QStringLiteral("the"), QStringLiteral("for"), QStringLiteral("with")};
     return joiners.contains(token.toLower());
 }
 
@@ -478,17 +475,17 @@ std::optional<Span> doctorGroupAt(const Scan &s, qsizetype g)
         for (const std::u16string_view degree : {u"md", u"do", u"dds", u"dmd"}) {
             const qsizetype end = j + qsizetype(degree.size());
             if (s.literalAt(j, degree) && s.boundary(end))
-                return Span{g, end};
+                return Span {g, end};
         }
     }
     if (ws > 0)
-        return Span{g, isWord(s.at(e + ws)) ? e + ws : e};
+        return Span {g, isWord(s.at(e + ws)) ? e + ws : e};
     if (!isWord(s.at(e)))
-        return Span{g, e};
+        return Span {g, e};
     // The last word runs into a digit or underscore: the match gives that word up and ends at the
     // whitespace before it, where a boundary holds.
     if (words >= 2)
-        return Span{g, lastWordStart};
+        return Span {g, lastWordStart};
     return std::nullopt;
 }
 
@@ -552,14 +549,16 @@ namespace {
 std::optional<QString> ruleLetterhead(const QString &t)
 {
     static const QRegularExpression practice(
-        QStringLiteral(R"(\b(?:pa?ediatrics?|medicine|dermatology|orthopa?edics?|orthopa?edic|cardiology|radiology|imaging|)"
-                       R"(laborator(?:y|ies)|dental|dentistry|physicians|surgery|surgeons|therapy|chiropractic|pharmacy|)"
-                       R"(urgent\s+care|oncology|neurology|obstetrics|gyn[a]?ecology|optometry|eye\s+care|podiatry|psychiatry|)"
-                       R"(counseling|pathology|anesthesia|rehabilitation|wellness|family\s+care|physical\s+therapy)\b)"),
+        QStringLiteral(
+            R"(\b(?:pa?ediatrics?|medicine|dermatology|orthopa?edics?|orthopa?edic|cardiology|radiology|imaging|)"
+            R"(laborator(?:y|ies)|dental|dentistry|physicians|surgery|surgeons|therapy|chiropractic|pharmacy|)"
+            R"(urgent\s+care|oncology|neurology|obstetrics|gyn[a]?ecology|optometry|eye\s+care|podiatry|psychiatry|)"
+            R"(counseling|pathology|anesthesia|rehabilitation|wellness|family\s+care|physical\s+therapy)\b)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression notAName(
-        QStringLiteral(R"(\b(?:statement|explanation|benefits|invoice|receipt|bill|page|patient|account|insurance|claim|form|)"
-                       R"(member|date|service|visit|total|due|balance)\b)"),
+        QStringLiteral(
+            R"(\b(?:statement|explanation|benefits|invoice|receipt|bill|page|patient|account|insurance|claim|form|)"
+            R"(member|date|service|visit|total|due|balance)\b)"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression nameShape(QStringLiteral(R"(^[A-Z][A-Za-z&.'-]*(?: [A-Za-z&.'-]+){1,6}$)"));
     int looked = 0;

@@ -28,27 +28,32 @@ const QHash<QString, Column> &headings()
             for (const char *n : names)
                 m.insert(QString::fromLatin1(n), c);
         };
-        add(Column::Date, {"date", "dates", "dateofservice", "datesofservice", "datesofservices", "servicedate",
-                           "servicedates", "svcdate", "svcdates", "dos", "dateofsvc", "fromdate", "servicefrom"});
-        add(Column::Code, {"code", "codes", "servicecode", "proc", "procedure", "procedurecode", "proccode", "cpt",
-                           "cptcode", "hcpcs", "cpthcpcs", "procedures", "procedurescpthcpcs"});
-        add(Column::Description, {"description", "service", "services", "servicedescription", "desc",
-                                  "servicesprovided", "typeofservice"});
-        add(Column::Billed, {"billed", "amountbilled", "billedamount", "billedamt", "charges", "charge",
-                             "totalcharges", "amountcharged", "charged", "providercharges", "billedcharges",
-                             "providerbilled"});
-        add(Column::Allowed, {"allowed", "allowedamount", "allowedamt", "amountallowed", "approved", "approvedamount",
-                              "maxamount", "maximumamount", "allowable", "planallowed", "allowableamount"});
-        add(Column::Paid, {"paid", "planpaid", "planpays", "paidbyplan", "payment", "paidamt", "paidamount",
-                           "planpayment", "insurancepaid", "benefitpaid", "amountpaid", "inspaid", "wepaid",
-                           "planpaidamount", "paidbyinsurance", "planshare"});
+        add(Column::Date,
+            {"date", "dates", "dateofservice", "datesofservice", "datesofservices", "servicedate", "servicedates",
+                "svcdate", "svcdates", "dos", "dateofsvc", "fromdate", "servicefrom"});
+        add(Column::Code,
+            {"code", "codes", "servicecode", "proc", "procedure", "procedurecode", "proccode", "cpt", "cptcode",
+                "hcpcs", "cpthcpcs", "procedures", "procedurescpthcpcs"});
+        add(Column::Description,
+            {"description", "service", "services", "servicedescription", "desc", "servicesprovided", "typeofservice"});
+        add(Column::Billed,
+            {"billed", "amountbilled", "billedamount", "billedamt", "charges", "charge", "totalcharges",
+                "amountcharged", "charged", "providercharges", "billedcharges", "providerbilled"});
+        add(Column::Allowed,
+            {"allowed", "allowedamount", "allowedamt", "amountallowed", "approved", "approvedamount", "maxamount",
+                "maximumamount", "allowable", "planallowed", "allowableamount"});
+        add(Column::Paid,
+            {"paid", "planpaid", "planpays", "paidbyplan", "payment", "paidamt", "paidamount", "planpayment",
+                "insurancepaid", "benefitpaid", "amountpaid", "inspaid", "wepaid", "planpaidamount", "paidbyinsurance",
+                "planshare"});
         add(Column::Deductible, {"deductible", "appliedtodeductible", "deductibleamount"});
         add(Column::Copay, {"copay", "copayment", "copayamount"});
         add(Column::Coinsurance, {"coinsurance", "coins", "coinsuranceamount"});
         add(Column::NotCovered, {"notcovered", "noncovered", "amountnotcovered", "notcoveredamount"});
-        add(Column::Patient, {"youowe", "patientresponsibility", "patientresp", "ptresp", "yourshare", "amountyoupay",
-                              "amountyouowe", "youpay", "memberresponsibility", "yourresponsibility", "patientowes",
-                              "whatyouowe", "patientshare", "youmayowe", "memberowes", "patientbalance"});
+        add(Column::Patient,
+            {"youowe", "patientresponsibility", "patientresp", "ptresp", "yourshare", "amountyoupay", "amountyouowe",
+                "youpay", "memberresponsibility", "yourresponsibility", "patientowes", "whatyouowe", "patientshare",
+                "youmayowe", "memberowes", "patientbalance"});
         add(Column::Remark, {"remark", "remarks", "remarkcode", "remarkcodes", "reason", "reasoncode", "notes"});
         return m;
     }();
@@ -58,8 +63,14 @@ const QHash<QString, Column> &headings()
 bool isAmountColumn(Column c)
 {
     switch (c) {
-    case Column::Billed: case Column::Allowed: case Column::Paid: case Column::Deductible: case Column::Copay:
-    case Column::Coinsurance: case Column::NotCovered: case Column::Patient:
+    case Column::Billed:
+    case Column::Allowed:
+    case Column::Paid:
+    case Column::Deductible:
+    case Column::Copay:
+    case Column::Coinsurance:
+    case Column::NotCovered:
+    case Column::Patient:
         return true;
     default:
         return false;
@@ -75,10 +86,13 @@ struct Cell {
 bool hasMoney(const VisualLine &line)
 {
     return std::any_of(line.words.cbegin(), line.words.cend(),
-                       [](const OcrWord &w) { return ServiceTableReader::moneyOf(w.text).has_value(); });
+        [](const OcrWord &w) { return ServiceTableReader::moneyOf(w.text).has_value(); });
 }
 
-int overlap(int l1, int r1, int l2, int r2) { return std::min(r1, r2) - std::max(l1, l2); }
+int overlap(int l1, int r1, int l2, int r2)
+{
+    return std::min(r1, r2) - std::max(l1, l2);
+}
 
 // The heading cells of a line, with the line above stacked on it when it belongs to it.
 QList<Cell> headingCells(const VisualLine &line, const VisualLine *above)
@@ -123,7 +137,7 @@ QList<Cell> headingCells(const VisualLine &line, const VisualLine *above)
                 column = *it;
             }
         }
-        Cell cell{column, boxes[i].left(), boxes[i].right()};
+        Cell cell {column, boxes[i].left(), boxes[i].right()};
         for (qsizetype j = i + 1; j <= end; ++j) {
             cell.left = std::min(cell.left, boxes[j].left());
             cell.right = std::max(cell.right, boxes[j].right());
@@ -186,15 +200,32 @@ qsizetype cellOf(const QList<Cell> &cells, const QRect &box, int reach)
 void assign(EobLine &line, Column column, qint64 cents)
 {
     switch (column) {
-    case Column::Billed: line.billedCents = cents; break;
-    case Column::Allowed: line.allowedCents = cents; break;
-    case Column::Paid: line.paidCents = cents; break;
-    case Column::Deductible: line.deductibleCents = cents; break;
-    case Column::Copay: line.copayCents = cents; break;
-    case Column::Coinsurance: line.coinsuranceCents = cents; break;
-    case Column::NotCovered: line.notCoveredCents = cents; break;
-    case Column::Patient: line.patientResponsibilityCents = cents; break;
-    default: break;
+    case Column::Billed:
+        line.billedCents = cents;
+        break;
+    case Column::Allowed:
+        line.allowedCents = cents;
+        break;
+    case Column::Paid:
+        line.paidCents = cents;
+        break;
+    case Column::Deductible:
+        line.deductibleCents = cents;
+        break;
+    case Column::Copay:
+        line.copayCents = cents;
+        break;
+    case Column::Coinsurance:
+        line.coinsuranceCents = cents;
+        break;
+    case Column::NotCovered:
+        line.notCoveredCents = cents;
+        break;
+    case Column::Patient:
+        line.patientResponsibilityCents = cents;
+        break;
+    default:
+        break;
     }
 }
 
@@ -226,7 +257,8 @@ ServiceTableReader::Column ServiceTableReader::columnNamed(const QString &headin
 std::optional<qint64> ServiceTableReader::moneyOf(const QString &word)
 {
     // OCR reads a dollar sign as an S now and then.
-    static const QRegularExpression re(QStringLiteral(R"(^(\(|-)?(?:\$|S(?=\d))?(\d{1,3}(?:,\d{3})+|\d+)\.(\d{2})\)?-?[.,;]?$)"));
+    static const QRegularExpression re(
+        QStringLiteral(R"(^(\(|-)?(?:\$|S(?=\d))?(\d{1,3}(?:,\d{3})+|\d+)\.(\d{2})\)?-?[.,;]?$)"));
     // A stamp or a highlighter stroke over a figure leaves quotes, dashes and tildes at its ends,
     // and a degree sign where its point or comma was.
     QString t = word.trimmed();

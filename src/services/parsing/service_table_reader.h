@@ -16,8 +16,19 @@
 class ServiceTableReader {
 public:
     enum class Column {
-        Date, Code, Description, Billed, Allowed, Paid, Deductible, Copay, Coinsurance, NotCovered, Patient,
-        Remark, Other
+        Date,
+        Code,
+        Description,
+        Billed,
+        Allowed,
+        Paid,
+        Deductible,
+        Copay,
+        Coinsurance,
+        NotCovered,
+        Patient,
+        Remark,
+        Other
     };
 
     struct Table {

@@ -13,18 +13,39 @@ namespace TextRules {
 
 /// ECMAScript "\s": tab, line breaks, the Unicode space separators and U+FEFF (not U+0085).
 bool isSpace(char16_t c);
-inline bool isSpace(QChar c) { return isSpace(c.unicode()); }
+inline bool isSpace(QChar c)
+{
+    return isSpace(c.unicode());
+}
 /// isSpace's set as the inside of a PCRE character class, for patterns built as text.
 const QString &spaceClass();
 
 /// ECMAScript "\d", ASCII letters and "\w".
-inline bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-inline bool isLetter(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-inline bool isUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
-inline bool isLower(char16_t c) { return c >= u'a' && c <= u'z'; }
-inline bool isWord(char16_t c) { return isLetter(c) || isDigit(c) || c == u'_'; }
+inline bool isDigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+inline bool isLetter(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+inline bool isUpper(char16_t c)
+{
+    return c >= u'A' && c <= u'Z';
+}
+inline bool isLower(char16_t c)
+{
+    return c >= u'a' && c <= u'z';
+}
+inline bool isWord(char16_t c)
+{
+    return isLetter(c) || isDigit(c) || c == u'_';
+}
 /// Case folding of the patterns' case-insensitive mode: ASCII only.
-inline char16_t asciiLower(char16_t c) { return isUpper(c) ? char16_t(c + 32) : c; }
+inline char16_t asciiLower(char16_t c)
+{
+    return isUpper(c) ? char16_t(c + 32) : c;
+}
 
 /// A text with the scanning primitives of the hand-written pattern matchers. Positions are
 /// UTF-16 code units; outside the text at() gives 0 (neither word, space, digit nor letter), so
@@ -32,7 +53,7 @@ inline char16_t asciiLower(char16_t c) { return isUpper(c) ? char16_t(c + 32) : 
 struct Scan {
     QStringView t;
     qsizetype n;
-    explicit Scan(QStringView v) : t(v), n(v.size()) {}
+    explicit Scan(QStringView v) : t(v), n(v.size()) { }
 
     char16_t at(qsizetype i) const { return i >= 0 && i < n ? t[i].unicode() : char16_t(0); }
     bool boundary(qsizetype i) const { return isWord(at(i - 1)) != isWord(at(i)); }

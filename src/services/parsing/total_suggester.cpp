@@ -16,12 +16,12 @@ namespace {
 struct Label {
     const char *folded; // the label as fold() writes it
     const char *shown;
-    int rank;           // higher asks the patient more directly
-    bool isTotal;       // a plain total, which a later tax line shows to be a subtotal
+    int rank; // higher asks the patient more directly
+    bool isTotal; // a plain total, which a later tax line shows to be a subtotal
 };
 
 // Longer labels first: the first that matches names the line.
-const std::array<Label, 24> kLabels{{
+const std::array<Label, 24> kLabels {{
     {"total amount due", "Total amount due", 3, false},
     {"amount you owe", "You owe", 3, false},
     {"patient responsibility", "Patient responsibility", 3, false},
@@ -51,20 +51,45 @@ const std::array<Label, 24> kLabels{{
 // Words that make a line something other than what the patient is asked for, even when it also
 // carries a label word ("Change due", "Total paid", "Insurance payments").
 const QStringList kDecoys = {
-    QStringLiteral("cash"),       QStringLiteral("change"),    QStringLiteral("tendered"), QStringLiteral("tender"),
-    QStringLiteral("paid"),       QStringLiteral("payments"),  QStringLiteral("received"), QStringLiteral("insurance"),
-    QStringLiteral("adjustment"), QStringLiteral("adjustments"), QStringLiteral("discount"), QStringLiteral("discounts"),
-    QStringLiteral("savings"),    QStringLiteral("saved"),     QStringLiteral("credit"),   QStringLiteral("credits"),
-    QStringLiteral("refund"),     QStringLiteral("previous"),  QStringLiteral("prior"),    QStringLiteral("items"),
-    QStringLiteral("qty"),        QStringLiteral("quantity"),  QStringLiteral("points"),   QStringLiteral("forward"),
-    QStringLiteral("subtotal"),   QStringLiteral("sub"),       QStringLiteral("before"),   QStringLiteral("allowed"),
-    QStringLiteral("deductible"), QStringLiteral("plan"),      QStringLiteral("tip"),      QStringLiteral("beginning"),
+    QStringLiteral("cash"),
+    QStringLiteral("change"),
+    QStringLiteral("tendered"),
+    QStringLiteral("tender"),
+    QStringLiteral("paid"),
+    QStringLiteral("payments"),
+    QStringLiteral("received"),
+    QStringLiteral("insurance"),
+    QStringLiteral("adjustment"),
+    QStringLiteral("adjustments"),
+    QStringLiteral("discount"),
+    QStringLiteral("discounts"),
+    QStringLiteral("savings"),
+    QStringLiteral("saved"),
+    QStringLiteral("credit"),
+    QStringLiteral("credits"),
+    QStringLiteral("refund"),
+    QStringLiteral("previous"),
+    QStringLiteral("prior"),
+    QStringLiteral("items"),
+    QStringLiteral("qty"),
+    QStringLiteral("quantity"),
+    QStringLiteral("points"),
+    QStringLiteral("forward"),
+    QStringLiteral("subtotal"),
+    QStringLiteral("sub"),
+    QStringLiteral("before"),
+    QStringLiteral("allowed"),
+    QStringLiteral("deductible"),
+    QStringLiteral("plan"),
+    QStringLiteral("tip"),
+    QStringLiteral("beginning"),
 };
 
-const QStringList kTaxWords = {QStringLiteral("tax"), QStringLiteral("vat"), QStringLiteral("gst"), QStringLiteral("hst")};
+const QStringList kTaxWords
+    = {QStringLiteral("tax"), QStringLiteral("vat"), QStringLiteral("gst"), QStringLiteral("hst")};
 // "Total incl. tax" is the total itself.
 const QStringList kTaxIncluded = {QStringLiteral("incl"), QStringLiteral("including"), QStringLiteral("included"),
-                                  QStringLiteral("with"), QStringLiteral("after"), QStringLiteral("plus")};
+    QStringLiteral("with"), QStringLiteral("after"), QStringLiteral("plus")};
 
 // Lower case, the usual recognition slips undone (1 | ! for l, 0 for o, 5 for s, rn for m),
 // everything but letters made a single space.
@@ -91,7 +116,8 @@ QString fold(const QString &text)
 
 bool containsWord(const QString &folded, const QString &word)
 {
-    return QString(QLatin1Char(' ') + folded + QLatin1Char(' ')).contains(QString(QLatin1Char(' ') + word + QLatin1Char(' ')));
+    return QString(QLatin1Char(' ') + folded + QLatin1Char(' '))
+        .contains(QString(QLatin1Char(' ') + word + QLatin1Char(' ')));
 }
 
 struct Money {
@@ -105,7 +131,8 @@ struct Money {
 QList<Money> amountsIn(const QString &line)
 {
     static const QRegularExpression money(QStringLiteral(
-        "(?<![\\w.,/:$-])(-\\s?)?\\(?(\\$\\s?)?(\\d{1,3}(?:\\s?,\\s?\\d{3})+|\\d+)(?:\\s?\\.\\s?(\\d{2}))?(?![\\d.,/:]?\\d)(?!\\s?%)"));
+        "(?<![\\w.,/:$-])(-\\s?)?\\(?(\\$\\s?)?(\\d{1,3}(?:\\s?,\\s?\\d{3})+|\\d+)(?:\\s?\\.\\s?(\\d{2}))?(?![\\d.,/"
+        ":]?\\d)(?!\\s?%)"));
     QList<Money> found;
     auto it = money.globalMatch(line);
     while (it.hasNext()) {
@@ -133,7 +160,10 @@ bool containsAny(const QString &folded, const QStringList &words)
 }
 
 // A line about the tax alone ("Sales tax", "Total tax"), not a total that includes it.
-bool isAboutTaxOnly(const QString &folded) { return containsAny(folded, kTaxWords) && !containsAny(folded, kTaxIncluded); }
+bool isAboutTaxOnly(const QString &folded)
+{
+    return containsAny(folded, kTaxWords) && !containsAny(folded, kTaxIncluded);
+}
 
 const Label *labelOf(const QString &foldedLabelText)
 {
@@ -247,7 +277,7 @@ QString textWithValuesBelow(const QList<VisualLine> &lines)
                     break;
                 const auto below = std::find_if(lines[j].words.cbegin(), lines[j].words.cend(), [&](const OcrWord &w) {
                     return w.box.left() <= box.right() + line.height && w.box.right() >= box.left() - line.height
-                           && amountsIn(w.text).size() == 1;
+                        && amountsIn(w.text).size() == 1;
                 });
                 if (below != lines[j].words.cend()) {
                     out << label + QLatin1Char(' ') + below->text;

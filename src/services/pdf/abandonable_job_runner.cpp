@@ -8,7 +8,7 @@
 #include <algorithm>
 
 namespace {
-std::atomic<int> s_abandoned{0};
+std::atomic<int> s_abandoned {0};
 
 QThreadPool &pool()
 {

@@ -16,14 +16,13 @@
 /// are kept by the application's main thread.
 class AbandonableJobRunner {
 public:
-    explicit AbandonableJobRunner(std::chrono::milliseconds timeLimit) : m_timeLimit(timeLimit) {}
+    explicit AbandonableJobRunner(std::chrono::milliseconds timeLimit) : m_timeLimit(timeLimit) { }
 
     std::chrono::milliseconds timeLimit() const { return m_timeLimit; }
 
     /// Starts the work; the future gives its result, or `fallback` when the work overran, threw,
     /// or too many abandoned jobs are still running to take on more.
-    template <typename T>
-    QFuture<T> run(std::function<T()> work, T fallback) const;
+    template <typename T> QFuture<T> run(std::function<T()> work, T fallback) const;
 
     /// Abandoned jobs that have not returned yet (the whole process).
     static int abandonedRunning();
@@ -42,12 +41,11 @@ private:
     std::chrono::milliseconds m_timeLimit;
 };
 
-template <typename T>
-QFuture<T> AbandonableJobRunner::run(std::function<T()> work, T fallback) const
+template <typename T> QFuture<T> AbandonableJobRunner::run(std::function<T()> work, T fallback) const
 {
     struct State {
         QPromise<T> promise;
-        std::atomic<bool> settled{false};
+        std::atomic<bool> settled {false};
         void settle(T value)
         {
             promise.addResult(std::move(value));

@@ -11,13 +11,13 @@ PdfOutput::PdfOutput(const QString &path) : m_path(path), m_file(path)
 {
     if (!m_file.open(QIODevice::WriteOnly))
         throw AppException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(path) + QStringLiteral(": ")
-                           + m_file.errorString());
+            + m_file.errorString());
     // A summary lists medical findings: readable by its owner only, whatever the umask.
     m_file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_writer = std::make_unique<QPdfWriter>(&m_file);
     m_writer->setResolution(kResolution);
-    m_writer->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0),
-                                        QPageLayout::Point));
+    m_writer->setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0), QPageLayout::Point));
     m_writer->setCreator(QStringLiteral("Tallywick"));
     m_writer->setTitle(QStringLiteral("Tallywick - Audit Summary"));
     if (!m_painter.begin(m_writer.get()))
@@ -28,7 +28,10 @@ PdfOutput::PdfOutput(const QString &path) : m_path(path), m_file(path)
 // An unfinished file is dropped: QSaveFile discards its temporary file.
 PdfOutput::~PdfOutput() = default;
 
-QPaintDevice *PdfOutput::device() { return m_writer.get(); }
+QPaintDevice *PdfOutput::device()
+{
+    return m_writer.get();
+}
 
 void PdfOutput::newPage()
 {
@@ -41,5 +44,5 @@ void PdfOutput::finish()
     m_painter.end();
     if (!m_file.commit())
         throw AppException(QStringLiteral("Cannot write ") + QDir::toNativeSeparators(m_path) + QStringLiteral(": ")
-                           + m_file.errorString());
+            + m_file.errorString());
 }

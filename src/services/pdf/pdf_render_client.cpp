@@ -24,7 +24,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-QString seconds(milliseconds ms) { return QString::number((ms.count() + 999) / 1000); }
+QString seconds(milliseconds ms)
+{
+    return QString::number((ms.count() + 999) / 1000);
+}
 
 // Marks the client busy for one request: the protocol has no room for two at once.
 class BusyGuard {
@@ -59,15 +62,18 @@ PdfRenderClient::PdfRenderClient(QString pdfPath, Limits limits, QString helperP
 {
 }
 
-PdfRenderClient::~PdfRenderClient() { close(); }
+PdfRenderClient::~PdfRenderClient()
+{
+    close();
+}
 
 QString PdfRenderClient::defaultHelperPath()
 {
     const QString dir = QCoreApplication::applicationDirPath();
     const QString name = QStringLiteral("tallywick-render");
     // Beside the program, one folder up (the test programs' place), or the installed helper folder.
-    for (const QString &candidate : {dir, QString(dir + QStringLiteral("/..")),
-                                     QString(dir + QStringLiteral("/../libexec/tallywick"))}) {
+    for (const QString &candidate :
+        {dir, QString(dir + QStringLiteral("/..")), QString(dir + QStringLiteral("/../libexec/tallywick"))}) {
         const QString found = QStandardPaths::findExecutable(name, {candidate});
         if (!found.isEmpty())
             return QDir::cleanPath(found);
@@ -105,8 +111,8 @@ QCoro::Task<void> PdfRenderClient::waitForData(Clock::time_point deadline, const
         if (m_process->state() == QProcess::NotRunning) {
             const bool crashed = m_process->exitStatus() == QProcess::CrashExit;
             abandon(crashed ? QString(QStringLiteral("the PDF reader stopped while ") + what
-                                           + QStringLiteral(" (the document may need more memory than allowed)"))
-                             : QString(QStringLiteral("the PDF reader ended while ") + what));
+                        + QStringLiteral(" (the document may need more memory than allowed)"))
+                            : QString(QStringLiteral("the PDF reader ended while ") + what));
         }
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
         if (left <= milliseconds(0))
@@ -140,17 +146,16 @@ QCoro::Task<QByteArray> PdfRenderClient::readBytes(qint64 count, Clock::time_poi
     co_return bytes;
 }
 
-std::unique_ptr<QProcess> PdfRenderClient::launch(const Limits &limits, const QString &helper,
-                                                   const QString &fileArgument)
+std::unique_ptr<QProcess> PdfRenderClient::launch(
+    const Limits &limits, const QString &helper, const QString &fileArgument)
 {
     if (!QFileInfo(helper).isExecutable())
         throw AppException(QStringLiteral("the PDF reader is missing: ") + helper);
     auto process = std::make_unique<QProcess>();
     process->setProgram(helper);
-    process->setArguments({QStringLiteral("--memory-mb"), QString::number(limits.memoryMb),
-                           QStringLiteral("--cpu-seconds"),
-                           QString::number(std::max<qint64>(60, 4 * limits.pageTimeout.count() / 1000)),
-                           fileArgument});
+    process->setArguments(
+        {QStringLiteral("--memory-mb"), QString::number(limits.memoryMb), QStringLiteral("--cpu-seconds"),
+            QString::number(std::max<qint64>(60, 4 * limits.pageTimeout.count() / 1000)), fileArgument});
     process->setStandardErrorFile(QProcess::nullDevice());
     // A page is rendered into buffers of tens of megabytes; on huge pages they are filled with a
     // fraction of the page faults, which cost a fifth of a scanned page's rendering.
@@ -252,14 +257,13 @@ QCoro::Task<QByteArray> PdfRenderClient::sendRequest(QByteArray line, millisecon
 QCoro::Task<QSizeF> PdfRenderClient::pageSize(int page)
 {
     auto request = sendRequest("size " + QByteArray::number(page), m_limits.pageTimeout,
-                            QStringLiteral("measuring page ") + QString::number(page));
+        QStringLiteral("measuring page ") + QString::number(page));
     const QByteArray answer = co_await request;
     const QList<QByteArray> words = answer.split(' ');
     bool okW = false;
     bool okH = false;
-    const QSizeF size = words.size() == 3 && words[0] == "size"
-        ? QSizeF(words[1].toDouble(&okW), words[2].toDouble(&okH))
-        : QSizeF();
+    const QSizeF size
+        = words.size() == 3 && words[0] == "size" ? QSizeF(words[1].toDouble(&okW), words[2].toDouble(&okH)) : QSizeF();
     if (!okW || !okH)
         abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
     co_return size;
@@ -270,8 +274,8 @@ QCoro::Task<QByteArray> PdfRenderClient::renderPagePng(int page, int dpi, Mode m
     const QString what = QStringLiteral("rendering page ") + QString::number(page);
     const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
     auto request = sendRequest("render " + QByteArray::number(page) + ' ' + QByteArray::number(dpi) + ' '
-                                + (mode == Mode::Grey ? QByteArrayLiteral("grey") : QByteArrayLiteral("colour")),
-                            m_limits.pageTimeout, what);
+            + (mode == Mode::Grey ? QByteArrayLiteral("grey") : QByteArrayLiteral("colour")),
+        m_limits.pageTimeout, what);
     const QByteArray answer = co_await request;
     const QList<QByteArray> words = answer.split(' ');
     bool ok = words.size() == 4 && words[0] == "png";
@@ -288,8 +292,8 @@ QCoro::Task<PdfRenderClient::GreyPixels> PdfRenderClient::renderPageGrey(int pag
 {
     const QString what = QStringLiteral("rendering page ") + QString::number(page);
     const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
-    auto requesting = sendRequest("grey " + QByteArray::number(page) + ' ' + QByteArray::number(dpi),
-                                  m_limits.pageTimeout, what);
+    auto requesting
+        = sendRequest("grey " + QByteArray::number(page) + ' ' + QByteArray::number(dpi), m_limits.pageTimeout, what);
     const QByteArray answer = co_await requesting;
     const QList<QByteArray> words = answer.split(' ');
     bool ok = words.size() == 5 && words[0] == "grey";
@@ -398,8 +402,8 @@ QCoro::Task<QImage> PdfRenderClient::renderPageFitted(int page, QSize box)
     const QString what = QStringLiteral("rendering page ") + QString::number(page);
     const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
     auto request = sendRequest("fit " + QByteArray::number(page) + ' ' + QByteArray::number(box.width()) + ' '
-                                + QByteArray::number(box.height()),
-                            m_limits.pageTimeout, what);
+            + QByteArray::number(box.height()),
+        m_limits.pageTimeout, what);
     const QByteArray answer = co_await request;
     const QList<QByteArray> words = answer.split(' ');
     bool ok = words.size() == 4 && words[0] == "raw";

@@ -17,9 +17,9 @@
 /// Time and memory a PDF render worker may use.
 struct PdfRenderLimits {
     /// Opening the file and counting its pages.
-    std::chrono::milliseconds openTimeout{10'000};
+    std::chrono::milliseconds openTimeout {10'000};
     /// Rendering and encoding one page.
-    std::chrono::milliseconds pageTimeout{30'000};
+    std::chrono::milliseconds pageTimeout {30'000};
     /// Address space of the worker.
     int memoryMb = 2048;
 };
@@ -91,7 +91,8 @@ private:
     static std::unique_ptr<QProcess> launch(const Limits &limits, const QString &helper, const QString &fileArgument);
     QCoro::Task<void> startWorker();
     QCoro::Task<QByteArray> readLine(std::chrono::steady_clock::time_point deadline, const QString &what);
-    QCoro::Task<QByteArray> readBytes(qint64 count, std::chrono::steady_clock::time_point deadline, const QString &what);
+    QCoro::Task<QByteArray> readBytes(
+        qint64 count, std::chrono::steady_clock::time_point deadline, const QString &what);
     QCoro::Task<void> waitForData(std::chrono::steady_clock::time_point deadline, const QString &what);
     QCoro::Task<QByteArray> sendRequest(QByteArray line, std::chrono::milliseconds timeout, QString what);
     [[noreturn]] void abandon(const QString &why);
@@ -102,7 +103,7 @@ private:
     std::unique_ptr<QProcess> m_process;
     QByteArray m_buffer;
     // The limit the current wait runs under, for the message when it passes.
-    std::chrono::milliseconds m_activeLimit{0};
+    std::chrono::milliseconds m_activeLimit {0};
     int m_pageCount = -1;
     bool m_busy = false;
     // The worker was started without a file and waits for its path.

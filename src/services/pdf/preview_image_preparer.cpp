@@ -46,22 +46,20 @@ QImage PreviewImagePreparer::decodeImage(const QString &path, int cap)
     if (image.width() > cap || image.height() > cap)
         image = image.scaled(scaledSizeFor(image.size(), cap), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     // The formats the painter draws fastest.
-    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                         : QImage::Format_RGB32);
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
 }
 
 QImage PreviewImagePreparer::squareThumbnail(const QImage &image, int side)
 {
     if (image.isNull() || side < 1)
         return {};
-    const QImage filled =
-        image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    const QImage filled = image.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     // Documents say most at their top: tall pictures keep their top, wide ones their middle.
     return filled.copy((filled.width() - side) / 2, 0, side, side);
 }
 
-PreviewImagePreparer::Prepared PreviewImagePreparer::prepare(const QString &path, PdfPageRenderer &renderer,
-                                                             int thumbnailSide)
+PreviewImagePreparer::Prepared PreviewImagePreparer::prepare(
+    const QString &path, PdfPageRenderer &renderer, int thumbnailSide)
 {
     Prepared result;
     const QFileInfo info(path);
@@ -79,8 +77,8 @@ PreviewImagePreparer::Prepared PreviewImagePreparer::prepare(const QString &path
     if (isPdfFile(path)) {
         PdfPageRenderer::Page page = renderer.renderPageFitted(path, 0, kPreviewCap);
         if (!page.ok()) {
-            DebugLog::write(QStringLiteral("🔍 PDF page could not be rendered: ") + path + QStringLiteral(": ")
-                            + page.error);
+            DebugLog::write(
+                QStringLiteral("🔍 PDF page could not be rendered: ") + path + QStringLiteral(": ") + page.error);
             DebugLog::write(QStringLiteral("⚠️ Failed to decode image: ") + path);
             result.error = page.error;
             return result;

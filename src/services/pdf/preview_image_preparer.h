@@ -20,10 +20,10 @@ public:
 
     struct Prepared {
         bool ok = false;
-        QImage image;     // at most kPreviewCap on its longer side
+        QImage image; // at most kPreviewCap on its longer side
         QImage thumbnail; // a centred square crop, thumbnailSide wide
         bool timedOut = false;
-        QString error;    // why a failed file failed
+        QString error; // why a failed file failed
     };
 
     /// The size an image is scaled to so that its longer side is `cap`, or the same size when both

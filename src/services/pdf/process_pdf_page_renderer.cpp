@@ -51,7 +51,8 @@ public:
 
     /// Runs `work` on a client of the document and hands its value, or its failure, to `promise`.
     template <typename T, typename Work>
-    QCoro::Task<void> serve(QString path, Work work, std::shared_ptr<std::promise<std::pair<std::optional<T>, QString>>> promise)
+    QCoro::Task<void> serve(
+        QString path, Work work, std::shared_ptr<std::promise<std::pair<std::optional<T>, QString>>> promise)
     {
         const std::shared_ptr<Entry> entry = _acquire(path);
         std::pair<std::optional<T>, QString> answer;
@@ -125,7 +126,7 @@ private:
                 idle.push_back(e);
         if (idle.size() > size_t(kKeptOpen)) {
             std::sort(idle.begin(), idle.end(),
-                      [](const auto &a, const auto &b) { return a->idle.elapsed() > b->idle.elapsed(); });
+                [](const auto &a, const auto &b) { return a->idle.elapsed() > b->idle.elapsed(); });
             for (size_t i = 0; i < idle.size() - size_t(kKeptOpen); ++i)
                 std::erase(m_entries, idle[i]);
         }
@@ -165,7 +166,8 @@ ProcessPdfPageRenderer::ProcessPdfPageRenderer(PdfRenderLimits limits, QString h
     m_thread->setObjectName(QStringLiteral("PdfRenderHost"));
     m_host->moveToThread(m_thread);
     m_thread->start();
-    QMetaObject::invokeMethod(m_host, [host = m_host] { host->keepSpare(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_host, [host = m_host] { host->keepSpare(); }, Qt::QueuedConnection);
 }
 
 ProcessPdfPageRenderer::~ProcessPdfPageRenderer()
@@ -217,8 +219,8 @@ PdfPageRenderer::Page ProcessPdfPageRenderer::_renderInBox(const QString &path, 
         result.error = QStringLiteral("invalid render size");
         return result;
     }
-    auto [image, error] = _ask<QImage>(
-        path, [index, box](PdfRenderClient &client) { return client.renderPageFitted(index + 1, box); });
+    auto [image, error]
+        = _ask<QImage>(path, [index, box](PdfRenderClient &client) { return client.renderPageFitted(index + 1, box); });
     if (!image) {
         const QString prefix = QStringLiteral("Cannot open PDF: ") + path + QStringLiteral(": ");
         result.error = openFailureText(error.startsWith(prefix) ? error.mid(prefix.size()) : error);
@@ -246,7 +248,7 @@ PdfPageRenderer::Page ProcessPdfPageRenderer::renderPage(const QString &path, in
     }
     result.image.fill(Qt::transparent);
     QPainter painter(&result.image);
-    painter.drawImage((size.width() - fitted.image.width()) / 2, (size.height() - fitted.image.height()) / 2,
-                      fitted.image);
+    painter.drawImage(
+        (size.width() - fitted.image.width()) / 2, (size.height() - fitted.image.height()) / 2, fitted.image);
     return result;
 }

@@ -19,8 +19,8 @@ class QThread;
 /// while, so that paging through one does not open it again.
 class ProcessPdfPageRenderer : public PdfPageRenderer {
 public:
-    explicit ProcessPdfPageRenderer(PdfRenderLimits limits = {},
-                                    QString helperPath = PdfRenderClient::defaultHelperPath());
+    explicit ProcessPdfPageRenderer(
+        PdfRenderLimits limits = {}, QString helperPath = PdfRenderClient::defaultHelperPath());
     ~ProcessPdfPageRenderer() override;
     ProcessPdfPageRenderer(const ProcessPdfPageRenderer &) = delete;
     ProcessPdfPageRenderer &operator=(const ProcessPdfPageRenderer &) = delete;
@@ -32,13 +32,12 @@ public:
     /// Documents kept open between calls, beside those in use.
     static constexpr int kKeptOpen = 2;
     /// Documents not used for this long are closed.
-    static constexpr std::chrono::milliseconds kKeepOpenFor{30'000};
+    static constexpr std::chrono::milliseconds kKeepOpenFor {30'000};
 
 private:
     class Host;
     Page _renderInBox(const QString &path, int index, QSize box);
-    template <typename T, typename Work>
-    std::pair<std::optional<T>, QString> _ask(const QString &path, Work work);
+    template <typename T, typename Work> std::pair<std::optional<T>, QString> _ask(const QString &path, Work work);
 
     QThread *m_thread = nullptr;
     Host *m_host = nullptr; // lives on m_thread

@@ -20,10 +20,10 @@ QStringList fontFamilies()
         if (!QFontDatabase::families().contains(liberation)) {
             const QString dir = QStringLiteral("/usr/share/fonts/truetype/liberation2/");
             for (const char *file : {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf",
-                                     "LiberationSans-Italic.ttf", "LiberationSans-BoldItalic.ttf"})
+                     "LiberationSans-Italic.ttf", "LiberationSans-BoldItalic.ttf"})
                 QFontDatabase::addApplicationFont(dir + QLatin1String(file));
         }
-        return QStringList{liberation, QStringLiteral("Arial"), QStringLiteral("Helvetica")};
+        return QStringList {liberation, QStringLiteral("Arial"), QStringLiteral("Helvetica")};
     }();
     return families;
 }
@@ -48,8 +48,8 @@ void ReportLayout::LaidText::draw(QPainter &p, QPointF at, const QColor &color) 
         layout->lineAt(i).draw(&p, at);
 }
 
-ReportLayout::LaidText ReportLayout::layText(QString text, const QFont &font, qreal width, Qt::Alignment align,
-                                              int maxLines) const
+ReportLayout::LaidText ReportLayout::layText(
+    QString text, const QFont &font, qreal width, Qt::Alignment align, int maxLines) const
 {
     // OCR text carries line breaks and tabs; QTextLayout only breaks at the Unicode separator.
     text.remove(QLatin1Char('\r'));
@@ -108,15 +108,15 @@ QString ReportLayout::breakAtUnderscores(const QString &text, const QFont &font,
 }
 
 ReportLayout::Block ReportLayout::textBlock(const QString &text, int pointSize, bool bold, bool italic,
-                                            const QColor &color, qreal width, Qt::Alignment align, int maxLines) const
+    const QColor &color, qreal width, Qt::Alignment align, int maxLines) const
 {
     const LaidText laid = layText(text, font(pointSize, bold, italic), width, align, maxLines);
-    return Block{laid.height, [laid, color](QPainter &p, QPointF at) { laid.draw(p, at, color); }};
+    return Block {laid.height, [laid, color](QPainter &p, QPointF at) { laid.draw(p, at, color); }};
 }
 
 ReportLayout::Block ReportLayout::table(const QString &title, const std::vector<qreal> &flex,
-                                        std::vector<Cell> headerRow, std::vector<std::vector<Cell>> rows,
-                                        const std::vector<QColor> &rowFills, qreal width, const TableStyle &style) const
+    std::vector<Cell> headerRow, std::vector<std::vector<Cell>> rows, const std::vector<QColor> &rowFills, qreal width,
+    const TableStyle &style) const
 {
     qreal flexSum = 0;
     for (qreal f : flex)
@@ -149,9 +149,8 @@ ReportLayout::Block ReportLayout::table(const QString &title, const std::vector<
         for (size_t c = 0; c < rows[r].size(); ++c) {
             const Cell &cell = rows[r][c];
             const qreal textWidth = colWidth[c] - 2 * pad;
-            const QString text = cell.breakAtUnderscores
-                ? breakAtUnderscores(cell.text, cell.font, textWidth)
-                : cell.text;
+            const QString text
+                = cell.breakAtUnderscores ? breakAtUnderscores(cell.text, cell.font, textWidth) : cell.text;
             row.cells.push_back(layText(text, cell.font, textWidth, cell.align));
             row.colors.push_back(cell.color);
             tallest = std::max(tallest, row.cells.back().height);
@@ -163,41 +162,40 @@ ReportLayout::Block ReportLayout::table(const QString &title, const std::vector<
 
     const qreal titleHeight = titleBlock.height;
     const qreal line = pt(1);
-    return Block{titleHeight + tableHeight, [=](QPainter &p, QPointF at) {
-                     if (titleBlock.paint)
-                         titleBlock.paint(p, at);
-                     const qreal x0 = at.x();
-                     const qreal y0 = at.y() + titleHeight;
-                     qreal y = y0;
-                     for (const Row &row : *laidRows) {
-                         p.fillRect(QRectF(x0, y, width, row.height), row.fill);
-                         qreal x = x0;
-                         for (size_t c = 0; c < row.cells.size(); ++c) {
-                             row.cells[c].draw(p, QPointF(x + pad, y + pad), row.colors[c]);
-                             x += colWidth[c];
-                         }
-                         y += row.height;
-                     }
-                     // 1-point black lines around and between all cells.
-                     p.setPen(QPen(Qt::black, line));
-                     p.setBrush(Qt::NoBrush);
-                     p.drawRect(QRectF(x0, y0, width, tableHeight));
-                     qreal ly = y0;
-                     for (size_t r = 0; r + 1 < laidRows->size(); ++r) {
-                         ly += (*laidRows)[r].height;
-                         p.drawLine(QPointF(x0, ly), QPointF(x0 + width, ly));
-                     }
-                     qreal lx = x0;
-                     for (size_t c = 0; c + 1 < colWidth.size(); ++c) {
-                         lx += colWidth[c];
-                         p.drawLine(QPointF(lx, y0), QPointF(lx, y0 + tableHeight));
-                     }
-                 }};
+    return Block {titleHeight + tableHeight, [=](QPainter &p, QPointF at) {
+                      if (titleBlock.paint)
+                          titleBlock.paint(p, at);
+                      const qreal x0 = at.x();
+                      const qreal y0 = at.y() + titleHeight;
+                      qreal y = y0;
+                      for (const Row &row : *laidRows) {
+                          p.fillRect(QRectF(x0, y, width, row.height), row.fill);
+                          qreal x = x0;
+                          for (size_t c = 0; c < row.cells.size(); ++c) {
+                              row.cells[c].draw(p, QPointF(x + pad, y + pad), row.colors[c]);
+                              x += colWidth[c];
+                          }
+                          y += row.height;
+                      }
+                      // 1-point black lines around and between all cells.
+                      p.setPen(QPen(Qt::black, line));
+                      p.setBrush(Qt::NoBrush);
+                      p.drawRect(QRectF(x0, y0, width, tableHeight));
+                      qreal ly = y0;
+                      for (size_t r = 0; r + 1 < laidRows->size(); ++r) {
+                          ly += (*laidRows)[r].height;
+                          p.drawLine(QPointF(x0, ly), QPointF(x0 + width, ly));
+                      }
+                      qreal lx = x0;
+                      for (size_t c = 0; c + 1 < colWidth.size(); ++c) {
+                          lx += colWidth[c];
+                          p.drawLine(QPointF(lx, y0), QPointF(lx, y0 + tableHeight));
+                      }
+                  }};
 }
 
 void ReportLayout::paintPage(QPainter &painter, const Block &header, qreal gapAfterHeader,
-                             const std::function<std::vector<Block>(qreal)> &middle, const Block &tail,
-                             const Block &footer) const
+    const std::function<std::vector<Block>(qreal)> &middle, const Block &tail, const Block &footer) const
 {
     const qreal left = pt(kMargin);
     const qreal top = pt(kMargin);

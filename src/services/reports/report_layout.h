@@ -50,7 +50,7 @@ public:
     };
 
     /// device: where the pages go; unitsPerPoint: its units in a typographic point.
-    ReportLayout(QPaintDevice *device, qreal unitsPerPoint) : m_device(device), m_unitsPerPoint(unitsPerPoint) {}
+    ReportLayout(QPaintDevice *device, qreal unitsPerPoint) : m_device(device), m_unitsPerPoint(unitsPerPoint) { }
 
     QPaintDevice *device() const { return m_device; }
     qreal pt(qreal points) const { return points * m_unitsPerPoint; }
@@ -64,16 +64,15 @@ public:
     QString breakAtUnderscores(const QString &text, const QFont &font, qreal width) const;
 
     Block textBlock(const QString &text, int pointSize, bool bold, bool italic, const QColor &color, qreal width,
-                    Qt::Alignment align = Qt::AlignLeft, int maxLines = 0) const;
+        Qt::Alignment align = Qt::AlignLeft, int maxLines = 0) const;
     /// A titled table with 1-point black rules; columns share the width in proportion to flex.
     Block table(const QString &title, const std::vector<qreal> &flex, std::vector<Cell> headerRow,
-                std::vector<std::vector<Cell>> rows, const std::vector<QColor> &rowFills, qreal width,
-                const TableStyle &style) const;
+        std::vector<std::vector<Cell>> rows, const std::vector<QColor> &rowFills, qreal width,
+        const TableStyle &style) const;
     /// Draws on the current page the header, the middle blocks laid out for a width (shrunk to
     /// fit when needed), the tail right below them at full size, and the footer at the bottom.
     void paintPage(QPainter &painter, const Block &header, qreal gapAfterHeader,
-                   const std::function<std::vector<Block>(qreal)> &middle, const Block &tail,
-                   const Block &footer) const;
+        const std::function<std::vector<Block>(qreal)> &middle, const Block &tail, const Block &footer) const;
 
 private:
     QPaintDevice *m_device;

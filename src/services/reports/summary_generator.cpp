@@ -5,11 +5,11 @@
 #include "models/visit_date.h"
 #include "services/pdf/pdf_output.h"
 
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "database/daos/bills_dao.h"
 #include "database/daos/eobs_dao.h"
 #include "database/daos/flags_dao.h"
-#include "base/app_exception.h"
-#include "base/debug_log.h"
 
 #include <QCoro/QCoroTimer>
 #include <QDir>
@@ -17,8 +17,8 @@
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QSet>
 #include <QScopeGuard>
+#include <QSet>
 #include <QTextLayout>
 
 #include <nlohmann/json.hpp>
@@ -40,7 +40,7 @@ const QColor kGrey(0x77, 0x77, 0x77);
 const QColor kRule(0xDD, 0xDD, 0xDD);
 const QColor kHeaderFill(0xE2, 0xDF, 0xFF);
 const QColor kAltRow(0xF9, 0xF9, 0xFB);
-const ReportLayout::TableStyle kTableStyle{kBodyText, kHeaderFill};
+const ReportLayout::TableStyle kTableStyle {kBodyText, kHeaderFill};
 
 QString textOr(const std::optional<QString> &v, const QString &fallback = QStringLiteral("N/A"))
 {
@@ -104,8 +104,8 @@ QString SummaryGenerator::_formatAmount(std::optional<qint64> cents)
 
 QString SummaryGenerator::_formatDateForDisplay(const QDate &date)
 {
-    static const char *const months[] = {"January", "February", "March",     "April",   "May",      "June",
-                                         "July",    "August",   "September", "October", "November", "December"};
+    static const char *const months[] = {"January", "February", "March", "April", "May", "June", "July", "August",
+        "September", "October", "November", "December"};
     return QStringLiteral("%1 %2, %3")
         .arg(QLatin1String(months[date.month() - 1]))
         .arg(date.day(), 2, 10, QLatin1Char('0'))
@@ -127,7 +127,10 @@ QString SummaryGenerator::_extractFlagReason(const std::optional<QString> &detai
     return QStringLiteral("See details");
 }
 
-QColor SummaryGenerator::_getFlagColor(const QString &flagType) { return FlagTypeTable::find(flagType).reportColor; }
+QColor SummaryGenerator::_getFlagColor(const QString &flagType)
+{
+    return FlagTypeTable::find(flagType).reportColor;
+}
 
 QColor SummaryGenerator::_getFlagColorLight(const QString &flagType)
 {
@@ -167,7 +170,8 @@ std::vector<SummaryGenerator::EobLine> SummaryGenerator::readEobLines(const std:
                 lines.push_back(std::move(line));
             }
         } catch (const std::exception &e) {
-            DebugLog::write(QStringLiteral("⚠️ Failed to parse EOB structured data: ") + QString::fromUtf8(e.what()));
+            DebugLog::write(
+                QStringLiteral("⚠️ Failed to parse EOB structured data: ") + QString::fromUtf8(e.what()));
         }
     }
     // Sorting the lines in place moves them through std::stable_sort's temporaries, which GCC 12
@@ -218,7 +222,7 @@ QCoro::Task<QString> SummaryGenerator::generatePdfForDate(QString date)
     // The layout measures against the output's device: it goes with the output however this ends.
     const auto dropLayout = qScopeGuard([this] { m_layout.reset(); });
     out.newPage();
-    _buildPageForDate(out.painter(), date, bills, eobs, flags, PageNumber{1, 1});
+    _buildPageForDate(out.painter(), date, bills, eobs, flags, PageNumber {1, 1});
     out.finish();
     co_return path;
 }
@@ -257,8 +261,7 @@ QCoro::Task<QString> SummaryGenerator::generateAllDatesMergedPdf(ProgressFn onPr
 
     QStringList dates = byDate.keys();
     std::sort(dates.begin(), dates.end());
-    DebugLog::write(QStringLiteral("📊 Dates with bills/EOBs: [") + dates.join(QStringLiteral(", "))
-                    + QLatin1Char(']'));
+    DebugLog::write(QStringLiteral("📊 Dates with bills/EOBs: [") + dates.join(QStringLiteral(", ")) + QLatin1Char(']'));
 
     int plannedDatePages = 0;
     for (const QString &v : data.visits)
@@ -284,7 +287,7 @@ QCoro::Task<QString> SummaryGenerator::generateAllDatesMergedPdf(ProgressFn onPr
         if (it == byDate.end()) {
             ++skipped;
             DebugLog::write(QStringLiteral("⚠️ Skipping visit ") + date
-                            + QStringLiteral(" - no bills or EOBs found (orphaned visit record)"));
+                + QStringLiteral(" - no bills or EOBs found (orphaned visit record)"));
             continue;
         }
         const DateData day = std::move(it.value());
@@ -306,7 +309,7 @@ QCoro::Task<QString> SummaryGenerator::generateAllDatesMergedPdf(ProgressFn onPr
                             .arg(day.bills.size())
                             .arg(day.eobs.size()));
         out->newPage();
-        _buildPageForDate(out->painter(), date, day.bills, day.eobs, flags, PageNumber{made + 1, pageCount});
+        _buildPageForDate(out->painter(), date, day.bills, day.eobs, flags, PageNumber {made + 1, pageCount});
         ++made;
         if (onProgress)
             onProgress(made, visitCount);
@@ -326,11 +329,13 @@ QCoro::Task<QString> SummaryGenerator::generateAllDatesMergedPdf(ProgressFn onPr
             const auto first = data.flags.begin() + (k - 1) * kFlagsPerPage;
             const auto last = data.flags.begin() + std::min(k * kFlagsPerPage, flagCount);
             const std::vector<FlagsLocalData> piece(first, last);
-            DebugLog::write(
-                QStringLiteral("📄 Creating flags page %1/%2 with %3 flags").arg(k).arg(flagsPageCount).arg(piece.size()));
+            DebugLog::write(QStringLiteral("📄 Creating flags page %1/%2 with %3 flags")
+                                .arg(k)
+                                .arg(flagsPageCount)
+                                .arg(piece.size()));
             out->newPage();
-            _buildAllFlagsSummaryPage(out->painter(), piece, providers, flagCount, k, flagsPageCount,
-                                      PageNumber{made + k, pageCount});
+            _buildAllFlagsSummaryPage(
+                out->painter(), piece, providers, flagCount, k, flagsPageCount, PageNumber {made + k, pageCount});
             co_await yieldToEventLoop();
         }
         DebugLog::write(
@@ -346,9 +351,8 @@ QCoro::Task<QString> SummaryGenerator::generateAllDatesMergedPdf(ProgressFn onPr
 // ---- pages -------------------------------------------------------------------------------------
 
 void SummaryGenerator::_buildPageForDate(QPainter &painter, const QString &date,
-                                         const std::vector<BillsLocalData> &bills,
-                                         const std::vector<EobsLocalData> &eobs,
-                                         const std::vector<FlagsLocalData> &flags, PageNumber page)
+    const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs,
+    const std::vector<FlagsLocalData> &flags, PageNumber page)
 {
     const QString dateDisplay = _formatDateForDisplay(parseDateText(date));
     const qreal width = pt(kPageWidth - 2 * kMargin);
@@ -361,45 +365,44 @@ void SummaryGenerator::_buildPageForDate(QPainter &painter, const QString &date,
         std::vector<Block> blocks;
         if (!bills.empty()) {
             blocks.push_back(_buildBillsTable(bills, w));
-            blocks.push_back(Block{pt(24), {}});
+            blocks.push_back(Block {pt(24), {}});
         }
         if (!eobs.empty()) {
             blocks.push_back(_buildEobsTable(lines, w));
-            blocks.push_back(Block{pt(24), {}});
+            blocks.push_back(Block {pt(24), {}});
         }
         if (!flags.empty()) {
             blocks.push_back(_buildFlagsTable(flags, providers, w, true));
-            blocks.push_back(Block{pt(24), {}});
+            blocks.push_back(Block {pt(24), {}});
         }
         return blocks;
     };
-    m_layout->paintPage(painter, _buildHeader(dateDisplay, width), pt(24), middle, _buildTotalsSection(bills, flags, width),
-              _buildFooter(page, width));
+    m_layout->paintPage(painter, _buildHeader(dateDisplay, width), pt(24), middle,
+        _buildTotalsSection(bills, flags, width), _buildFooter(page, width));
 }
 
 void SummaryGenerator::_buildAllFlagsSummaryPage(QPainter &painter, const std::vector<FlagsLocalData> &flags,
-                                                 const ProviderLookup &allBills, int totalFlagCount, int pageIndex,
-                                                 int flagsPageCount, PageNumber page)
+    const ProviderLookup &allBills, int totalFlagCount, int pageIndex, int flagsPageCount, PageNumber page)
 {
     const qreal width = pt(kPageWidth - 2 * kMargin);
     const std::vector<FlagsLocalData> sorted = sortedFlags(flags);
     const auto middle = [&](qreal w) {
         std::vector<Block> blocks;
         blocks.push_back(m_layout->textBlock(QStringLiteral("Complete Flags Summary"), 16, true, false, kBodyText, w));
-        blocks.push_back(Block{pt(8), {}});
+        blocks.push_back(Block {pt(8), {}});
         blocks.push_back(m_layout->textBlock(
             QStringLiteral("All detected issues across all dates (%1 total flags)").arg(totalFlagCount), 10, false,
             false, kGrey, w));
         if (flagsPageCount > 1) {
-            blocks.push_back(Block{pt(4), {}});
-            blocks.push_back(m_layout->textBlock(QStringLiteral("Page %1 of %2").arg(pageIndex).arg(flagsPageCount), 10, false,
-                                       true, kGrey, w));
+            blocks.push_back(Block {pt(4), {}});
+            blocks.push_back(m_layout->textBlock(
+                QStringLiteral("Page %1 of %2").arg(pageIndex).arg(flagsPageCount), 10, false, true, kGrey, w));
         }
-        blocks.push_back(Block{pt(12), {}});
+        blocks.push_back(Block {pt(12), {}});
         blocks.push_back(_buildFlagsTable(sorted, allBills, w, false));
         return blocks;
     };
-    m_layout->paintPage(painter, _buildHeaderForAllFlags(width), pt(16), middle, Block{}, _buildFooter(page, width));
+    m_layout->paintPage(painter, _buildHeaderForAllFlags(width), pt(16), middle, Block {}, _buildFooter(page, width));
 }
 
 // ---- page parts --------------------------------------------------------------------------------
@@ -413,30 +416,32 @@ SummaryGenerator::Block SummaryGenerator::headerBand(const QString &secondLine, 
     const QString title = QStringLiteral("Tallywick - Audit Summary");
     // The left column takes what its texts need (up to 60%); the generated date gets the rest.
     const qreal leftNeed = std::max(QFontMetricsF(titleFont, m_layout->device()).horizontalAdvance(title),
-                                    QFontMetricsF(subtitleFont, m_layout->device()).horizontalAdvance(secondLine));
+        QFontMetricsF(subtitleFont, m_layout->device()).horizontalAdvance(secondLine));
     const qreal leftWidth = std::min(leftNeed + pt(2), inner * 0.6);
     const qreal rightWidth = inner - leftWidth - pt(12);
 
     const ReportLayout::LaidText t1 = m_layout->layText(title, titleFont, leftWidth, Qt::AlignLeft);
     const ReportLayout::LaidText t2 = m_layout->layText(secondLine, subtitleFont, leftWidth, Qt::AlignLeft);
-    const ReportLayout::LaidText right = m_layout->layText(QStringLiteral("Date Generated: ") + _formatDateForDisplay(QDate::currentDate()),
-                                   ReportLayout::font(12), rightWidth, Qt::AlignRight, 2);
+    const ReportLayout::LaidText right
+        = m_layout->layText(QStringLiteral("Date Generated: ") + _formatDateForDisplay(QDate::currentDate()),
+            ReportLayout::font(12), rightWidth, Qt::AlignRight, 2);
     const qreal leftHeight = t1.height + pt(8) + t2.height;
     const qreal innerHeight = std::max(leftHeight, right.height);
     const qreal height = innerHeight + 2 * pad;
     const qreal gap8 = pt(8);
-    return Block{height, [=](QPainter &p, QPointF at) {
-                     const QRectF band(at, QSizeF(width, height));
-                     QLinearGradient gradient(band.topLeft(), band.topRight());
-                     gradient.setColorAt(0, QColor(0x7B, 0x61, 0xFF));
-                     gradient.setColorAt(1, QColor(0x9C, 0x88, 0xFF));
-                     p.fillRect(band, gradient);
-                     const qreal leftTop = at.y() + pad + (innerHeight - leftHeight) / 2;
-                     t1.draw(p, QPointF(at.x() + pad, leftTop), Qt::white);
-                     t2.draw(p, QPointF(at.x() + pad, leftTop + t1.height + gap8), Qt::white);
-                     right.draw(p, QPointF(at.x() + width - pad - rightWidth, at.y() + pad + (innerHeight - right.height) / 2),
-                                Qt::white);
-                 }};
+    return Block {height, [=](QPainter &p, QPointF at) {
+                      const QRectF band(at, QSizeF(width, height));
+                      QLinearGradient gradient(band.topLeft(), band.topRight());
+                      gradient.setColorAt(0, QColor(0x7B, 0x61, 0xFF));
+                      gradient.setColorAt(1, QColor(0x9C, 0x88, 0xFF));
+                      p.fillRect(band, gradient);
+                      const qreal leftTop = at.y() + pad + (innerHeight - leftHeight) / 2;
+                      t1.draw(p, QPointF(at.x() + pad, leftTop), Qt::white);
+                      t2.draw(p, QPointF(at.x() + pad, leftTop + t1.height + gap8), Qt::white);
+                      right.draw(p,
+                          QPointF(at.x() + width - pad - rightWidth, at.y() + pad + (innerHeight - right.height) / 2),
+                          Qt::white);
+                  }};
 }
 
 SummaryGenerator::Block SummaryGenerator::_buildHeader(const QString &dateDisplay, qreal width) const
@@ -449,10 +454,10 @@ SummaryGenerator::Block SummaryGenerator::_buildHeaderForAllFlags(qreal width) c
     return headerBand(QStringLiteral("All Detected Issues (Complete List)"), width);
 }
 
-SummaryGenerator::Cell SummaryGenerator::_buildTableCell(const QString &text, bool isHeader, bool isBold,
-                                                         Qt::Alignment align, const QColor &textColor) const
+SummaryGenerator::Cell SummaryGenerator::_buildTableCell(
+    const QString &text, bool isHeader, bool isBold, Qt::Alignment align, const QColor &textColor) const
 {
-    return Cell{text, ReportLayout::font(isHeader ? 12 : 10, isHeader || isBold), align, textColor};
+    return Cell {text, ReportLayout::font(isHeader ? 12 : 10, isHeader || isBold), align, textColor};
 }
 
 SummaryGenerator::Block SummaryGenerator::_buildBillsTable(const std::vector<BillsLocalData> &bills, qreal width) const
@@ -469,78 +474,76 @@ SummaryGenerator::Block SummaryGenerator::_buildBillsTable(const std::vector<Bil
 
     const auto left = Qt::AlignLeft;
     const auto right = Qt::AlignRight;
-    std::vector<Cell> header{_buildTableCell(QStringLiteral("Provider"), true, true, left, kBodyText),
-                             _buildTableCell(QStringLiteral("Code(s)"), true, true, left, kBodyText),
-                             _buildTableCell(QStringLiteral("Description"), true, true, left, kBodyText),
-                             _buildTableCell(QStringLiteral("Amount"), true, true, right, kBodyText)};
+    std::vector<Cell> header {_buildTableCell(QStringLiteral("Provider"), true, true, left, kBodyText),
+        _buildTableCell(QStringLiteral("Code(s)"), true, true, left, kBodyText),
+        _buildTableCell(QStringLiteral("Description"), true, true, left, kBodyText),
+        _buildTableCell(QStringLiteral("Amount"), true, true, right, kBodyText)};
     std::vector<std::vector<Cell>> rows;
     std::vector<QColor> fills;
     for (const BillsLocalData *b : ordered) {
         rows.push_back({_buildTableCell(textOr(b->provider), false, false, left, kBodyText),
-                        _buildTableCell(textOr(b->codes), false, false, left, kBodyText),
-                        _buildTableCell(textOr(b->description), false, false, left, kBodyText),
-                        _buildTableCell(_formatAmount(b->amountCents), false, false, right, kBodyText)});
+            _buildTableCell(textOr(b->codes), false, false, left, kBodyText),
+            _buildTableCell(textOr(b->description), false, false, left, kBodyText),
+            _buildTableCell(_formatAmount(b->amountCents), false, false, right, kBodyText)});
         fills.push_back(fills.size() % 2 == 0 ? QColor(Qt::white) : kAltRow);
     }
-    return m_layout->table(QStringLiteral("Bills"), {2, 1.5, 3, 1}, std::move(header), std::move(rows), fills, width, kTableStyle);
+    return m_layout->table(
+        QStringLiteral("Bills"), {2, 1.5, 3, 1}, std::move(header), std::move(rows), fills, width, kTableStyle);
 }
 
 SummaryGenerator::Block SummaryGenerator::_buildEobsTable(const std::vector<EobLine> &lines, qreal width) const
 {
     const auto left = Qt::AlignLeft;
     const auto right = Qt::AlignRight;
-    std::vector<Cell> header{_buildTableCell(QStringLiteral("Payer"), true, true, left, kBodyText),
-                             _buildTableCell(QStringLiteral("Date"), true, true, left, kBodyText),
-                             _buildTableCell(QStringLiteral("Allowed"), true, true, right, kBodyText),
-                             _buildTableCell(QStringLiteral("Paid"), true, true, right, kBodyText),
-                             _buildTableCell(QStringLiteral("Patient Responsibility"), true, true, right, kBodyText)};
+    std::vector<Cell> header {_buildTableCell(QStringLiteral("Payer"), true, true, left, kBodyText),
+        _buildTableCell(QStringLiteral("Date"), true, true, left, kBodyText),
+        _buildTableCell(QStringLiteral("Allowed"), true, true, right, kBodyText),
+        _buildTableCell(QStringLiteral("Paid"), true, true, right, kBodyText),
+        _buildTableCell(QStringLiteral("Patient Responsibility"), true, true, right, kBodyText)};
     std::vector<std::vector<Cell>> rows;
     std::vector<QColor> fills;
     for (const EobLine &l : lines) {
         rows.push_back({_buildTableCell(textOr(l.payer), false, false, left, kBodyText),
-                        _buildTableCell(textOr(l.date), false, false, left, kBodyText),
-                        _buildTableCell(_formatAmount(l.allowed), false, false, right, kBodyText),
-                        _buildTableCell(_formatAmount(l.paid), false, false, right, kBodyText),
-                        _buildTableCell(_formatAmount(l.patientResponsibility), false, false, right, kBodyText)});
+            _buildTableCell(textOr(l.date), false, false, left, kBodyText),
+            _buildTableCell(_formatAmount(l.allowed), false, false, right, kBodyText),
+            _buildTableCell(_formatAmount(l.paid), false, false, right, kBodyText),
+            _buildTableCell(_formatAmount(l.patientResponsibility), false, false, right, kBodyText)});
         fills.push_back(fills.size() % 2 == 0 ? QColor(Qt::white) : kAltRow);
     }
     return m_layout->table(QStringLiteral("Explanation of Benefits (EOB)"), {1.5, 1, 1, 1, 1.5}, std::move(header),
-                 std::move(rows), fills, width, kTableStyle);
+        std::move(rows), fills, width, kTableStyle);
 }
 
-SummaryGenerator::Block SummaryGenerator::_buildFlagsTable(const std::vector<FlagsLocalData> &flags,
-                                                           const ProviderLookup &bills, qreal width,
-                                                           bool withTitle) const
+SummaryGenerator::Block SummaryGenerator::_buildFlagsTable(
+    const std::vector<FlagsLocalData> &flags, const ProviderLookup &bills, qreal width, bool withTitle) const
 {
     const auto left = Qt::AlignLeft;
-    std::vector<Cell> header{_buildTableCell(QStringLiteral("Flag Type"), true, true, left, kBodyText),
-                             _buildTableCell(QStringLiteral("Bill ID"), true, true, left, kBodyText),
-                             _buildTableCell(QStringLiteral("Provider"), true, true, left, kBodyText),
-                             _buildTableCell(QStringLiteral("Reason"), true, true, left, kBodyText)};
+    std::vector<Cell> header {_buildTableCell(QStringLiteral("Flag Type"), true, true, left, kBodyText),
+        _buildTableCell(QStringLiteral("Bill ID"), true, true, left, kBodyText),
+        _buildTableCell(QStringLiteral("Provider"), true, true, left, kBodyText),
+        _buildTableCell(QStringLiteral("Reason"), true, true, left, kBodyText)};
     std::vector<std::vector<Cell>> rows;
     std::vector<QColor> fills;
     for (const FlagsLocalData &f : sortedFlags(flags)) {
         Cell type = _buildTableCell(f.flagType, false, true, left, _getFlagColor(f.flagType));
         type.breakAtUnderscores = true;
-        rows.push_back({std::move(type),
-                        _buildTableCell(QString::number(f.billId), false, false, left, kBodyText),
-                        _buildTableCell(textOr(bills.value(f.billId)), false, false, left, kBodyText),
-                        _buildTableCell(_extractFlagReason(f.detailsJson), false, false, left, kBodyText)});
+        rows.push_back({std::move(type), _buildTableCell(QString::number(f.billId), false, false, left, kBodyText),
+            _buildTableCell(textOr(bills.value(f.billId)), false, false, left, kBodyText),
+            _buildTableCell(_extractFlagReason(f.detailsJson), false, false, left, kBodyText)});
         fills.push_back(_getFlagColorLight(f.flagType));
     }
-    return m_layout->table(withTitle ? QStringLiteral("Detected Issues (Flags)") : QString(), {2, 0.8, 2, 3}, std::move(header),
-                 std::move(rows), fills, width, kTableStyle);
+    return m_layout->table(withTitle ? QStringLiteral("Detected Issues (Flags)") : QString(), {2, 0.8, 2, 3},
+        std::move(header), std::move(rows), fills, width, kTableStyle);
 }
 
-SummaryGenerator::Block SummaryGenerator::_buildTotalsSection(const std::vector<BillsLocalData> &bills,
-                                                              const std::vector<FlagsLocalData> &flags,
-                                                              qreal width) const
+SummaryGenerator::Block SummaryGenerator::_buildTotalsSection(
+    const std::vector<BillsLocalData> &bills, const std::vector<FlagsLocalData> &flags, qreal width) const
 {
     qint64 sum = 0;
     for (const auto &b : bills)
         sum += b.amountCents.value_or(0);
     const QColor flagsColor = flags.empty() ? QColor(0x4C, 0xAF, 0x50) : QColor(0xE5, 0x39, 0x35);
-    const std::vector<std::tuple<QString, QString, QColor>> entries{
+    const std::vector<std::tuple<QString, QString, QColor>> entries {
         {QStringLiteral("Total Bills:"), QString::number(bills.size()), kBodyText},
         {QStringLiteral("Total Flags:"), QString::number(flags.size()), flagsColor},
         {QStringLiteral("Total Billed Amount:"), _formatAmount(sum), kBodyText},
@@ -558,8 +561,8 @@ SummaryGenerator::Block SummaryGenerator::_buildTotalsSection(const std::vector<
     qreal height = pad + pt(1) + pt(16);
     for (size_t i = 0; i < entries.size(); ++i) {
         const auto &[label, value, color] = entries[i];
-        Row row{m_layout->layText(label, font, inner * 0.6, Qt::AlignLeft),
-                m_layout->layText(value, font, inner * 0.4, Qt::AlignRight), color, 0};
+        Row row {m_layout->layText(label, font, inner * 0.6, Qt::AlignLeft),
+            m_layout->layText(value, font, inner * 0.4, Qt::AlignRight), color, 0};
         row.height = std::max(row.label.height, row.value.height);
         height += row.height + (i > 0 ? pt(8) : 0);
         rows.push_back(std::move(row));
@@ -569,39 +572,39 @@ SummaryGenerator::Block SummaryGenerator::_buildTotalsSection(const std::vector<
     const qreal radius = pt(8);
     const qreal gap = pt(16);
     const qreal rowGap = pt(8);
-    return Block{height, [=](QPainter &p, QPointF at) {
-                     const QRectF box(at, QSizeF(width, height));
-                     p.setPen(QPen(Qt::black, line));
-                     p.setBrush(QColor(0xF5, 0xF3, 0xFF));
-                     p.drawRoundedRect(box.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius, radius);
-                     p.setBrush(Qt::NoBrush);
-                     const qreal x = at.x() + pad;
-                     qreal y = at.y() + pad;
-                     p.fillRect(QRectF(x, y, inner, line), kRule);
-                     y += line + gap;
-                     for (size_t i = 0; i < rows.size(); ++i) {
-                         if (i > 0)
-                             y += rowGap;
-                         rows[i].label.draw(p, QPointF(x, y), kBodyText);
-                         rows[i].value.draw(p, QPointF(x + inner * 0.6, y), rows[i].valueColor);
-                         y += rows[i].height;
-                     }
-                 }};
+    return Block {height, [=](QPainter &p, QPointF at) {
+                      const QRectF box(at, QSizeF(width, height));
+                      p.setPen(QPen(Qt::black, line));
+                      p.setBrush(QColor(0xF5, 0xF3, 0xFF));
+                      p.drawRoundedRect(box.adjusted(line / 2, line / 2, -line / 2, -line / 2), radius, radius);
+                      p.setBrush(Qt::NoBrush);
+                      const qreal x = at.x() + pad;
+                      qreal y = at.y() + pad;
+                      p.fillRect(QRectF(x, y, inner, line), kRule);
+                      y += line + gap;
+                      for (size_t i = 0; i < rows.size(); ++i) {
+                          if (i > 0)
+                              y += rowGap;
+                          rows[i].label.draw(p, QPointF(x, y), kBodyText);
+                          rows[i].value.draw(p, QPointF(x + inner * 0.6, y), rows[i].valueColor);
+                          y += rows[i].height;
+                      }
+                  }};
 }
 
 SummaryGenerator::Block SummaryGenerator::_buildFooter(PageNumber page, qreal width) const
 {
     const QFont font = ReportLayout::font(9);
-    const ReportLayout::LaidText left = m_layout->layText(QStringLiteral("Generated locally by Tallywick"), font, width * 0.6,
-                                  Qt::AlignLeft);
-    const ReportLayout::LaidText right = m_layout->layText(QStringLiteral("Page %1 of %2").arg(page.number).arg(page.count), font,
-                                             width * 0.4, Qt::AlignRight);
+    const ReportLayout::LaidText left
+        = m_layout->layText(QStringLiteral("Generated locally by Tallywick"), font, width * 0.6, Qt::AlignLeft);
+    const ReportLayout::LaidText right = m_layout->layText(
+        QStringLiteral("Page %1 of %2").arg(page.number).arg(page.count), font, width * 0.4, Qt::AlignRight);
     const qreal line = pt(1);
     const qreal pad = pt(12);
     const qreal height = line + pad + std::max(left.height, right.height) + pad;
-    return Block{height, [=](QPainter &p, QPointF at) {
-                     p.fillRect(QRectF(at.x(), at.y(), width, line), kRule);
-                     left.draw(p, QPointF(at.x(), at.y() + line + pad), kGrey);
-                     right.draw(p, QPointF(at.x() + width * 0.6, at.y() + line + pad), kGrey);
-                 }};
+    return Block {height, [=](QPainter &p, QPointF at) {
+                      p.fillRect(QRectF(at.x(), at.y(), width, line), kRule);
+                      left.draw(p, QPointF(at.x(), at.y() + line + pad), kGrey);
+                      right.draw(p, QPointF(at.x() + width * 0.6, at.y() + line + pad), kGrey);
+                  }};
 }

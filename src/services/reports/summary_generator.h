@@ -2,8 +2,8 @@
 
 #include "database/app_database.h"
 #include "database/tables.h"
-#include "services/vault/local_vault_service.h"
 #include "services/reports/report_layout.h"
+#include "services/vault/local_vault_service.h"
 
 #include <QColor>
 #include <QCoro/QCoroTask>
@@ -69,23 +69,21 @@ private:
     using ProviderLookup = QHash<qint64, std::optional<QString>>;
 
     void _buildPageForDate(QPainter &painter, const QString &date, const std::vector<BillsLocalData> &bills,
-                           const std::vector<EobsLocalData> &eobs, const std::vector<FlagsLocalData> &flags,
-                           PageNumber page);
+        const std::vector<EobsLocalData> &eobs, const std::vector<FlagsLocalData> &flags, PageNumber page);
     void _buildAllFlagsSummaryPage(QPainter &painter, const std::vector<FlagsLocalData> &flags,
-                                   const ProviderLookup &allBills, int totalFlagCount, int pageIndex,
-                                   int flagsPageCount, PageNumber page);
+        const ProviderLookup &allBills, int totalFlagCount, int pageIndex, int flagsPageCount, PageNumber page);
 
     Block _buildHeader(const QString &dateDisplay, qreal width) const;
     Block _buildHeaderForAllFlags(qreal width) const;
     Block _buildBillsTable(const std::vector<BillsLocalData> &bills, qreal width) const;
     Block _buildEobsTable(const std::vector<EobLine> &lines, qreal width) const;
-    Block _buildFlagsTable(const std::vector<FlagsLocalData> &flags, const ProviderLookup &bills, qreal width,
-                           bool withTitle) const;
-    Block _buildTotalsSection(const std::vector<BillsLocalData> &bills, const std::vector<FlagsLocalData> &flags,
-                              qreal width) const;
+    Block _buildFlagsTable(
+        const std::vector<FlagsLocalData> &flags, const ProviderLookup &bills, qreal width, bool withTitle) const;
+    Block _buildTotalsSection(
+        const std::vector<BillsLocalData> &bills, const std::vector<FlagsLocalData> &flags, qreal width) const;
     Block _buildFooter(PageNumber page, qreal width) const;
-    Cell _buildTableCell(const QString &text, bool isHeader, bool isBold, Qt::Alignment align,
-                         const QColor &textColor) const;
+    Cell _buildTableCell(
+        const QString &text, bool isHeader, bool isBold, Qt::Alignment align, const QColor &textColor) const;
 
     Block headerBand(const QString &secondLine, qreal width) const;
 

@@ -11,8 +11,8 @@
 namespace {
 using Job = std::function<QCoro::Task<QString>(SummaryGenerator &)>;
 
-QCoro::Task<void> runJob(std::shared_ptr<QPromise<QString>> promise, std::shared_ptr<SummaryGenerator> generator,
-                         Job job, QThread *thread)
+QCoro::Task<void> runJob(
+    std::shared_ptr<QPromise<QString>> promise, std::shared_ptr<SummaryGenerator> generator, Job job, QThread *thread)
 {
     try {
         auto task = job(*generator);
@@ -70,17 +70,16 @@ QCoro::Task<QString> SummaryThreadRunner::generateAllDatesMergedPdf(SummaryGener
         QMetaObject::invokeMethod(
             target, [onProgress, current, total] { onProgress(current, total); }, Qt::QueuedConnection);
     };
-    QFuture<QString> future = start(m_db, m_vault, [forward](SummaryGenerator &generator) {
-        return generator.generateAllDatesMergedPdf(forward);
-    });
+    QFuture<QString> future = start(
+        m_db, m_vault, [forward](SummaryGenerator &generator) { return generator.generateAllDatesMergedPdf(forward); });
     QString path = co_await future;
     co_return path;
 }
 
 QCoro::Task<QString> SummaryThreadRunner::generatePdfForDate(QString date)
 {
-    QFuture<QString> future =
-        start(m_db, m_vault, [date](SummaryGenerator &generator) { return generator.generatePdfForDate(date); });
+    QFuture<QString> future
+        = start(m_db, m_vault, [date](SummaryGenerator &generator) { return generator.generatePdfForDate(date); });
     QString path = co_await future;
     co_return path;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "database/app_database.h"
-#include "services/vault/local_vault_service.h"
 #include "services/reports/summary_generator.h"
+#include "services/vault/local_vault_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -40,7 +40,8 @@ QCoro::Task<void> KeyRecovery::recover(QString code)
         throw AppException(QStringLiteral("There is no database at %1; nothing was stored.").arg(database));
     const QString key = RecoveryCode::toKey(code);
     const QStringList engines = SqliteEnginePaths::sqlcipherCandidates();
-    auto checking = QtConcurrent::run([engines, database, key] { return DatabaseKeyCheck::opens(engines, database, key); });
+    auto checking
+        = QtConcurrent::run([engines, database, key] { return DatabaseKeyCheck::opens(engines, database, key); });
     const bool opens = co_await checking;
     if (!opens)
         throw AppException(

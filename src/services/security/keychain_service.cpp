@@ -13,7 +13,9 @@
 #include <chrono>
 #include <memory>
 
-KeychainService::KeychainService(std::shared_ptr<CredentialStore> store) : m_store(std::move(store)) {}
+KeychainService::KeychainService(std::shared_ptr<CredentialStore> store) : m_store(std::move(store))
+{
+}
 
 QCoro::Task<KeychainService::Lookup> KeychainService::lookUpDbKey()
 {
@@ -42,14 +44,14 @@ QCoro::Task<QString> KeychainService::getOrGenerateDbKey(QString databasePath)
         co_return lookup.key;
     case DbKeyAction::FailStoreError:
         throw AppException(QStringLiteral("The keyring is locked or refused access (") + lookup.error
-                           + QStringLiteral("). Unlock it and try again; the database key is never replaced."));
+            + QStringLiteral("). Unlock it and try again; the database key is never replaced."));
     case DbKeyAction::FailMissingKey:
-        throw AppException(
-            QStringLiteral("The database key is missing from the keyring, but the database %1 exists and can only be "
-                           "read with its own key. If the keyring is locked, unlock it and try again. Otherwise restore "
-                           "the keyring entry \"%2\" of the service \"Tallywick\" from a backup of this user account's "
-                           "keyring. No new key was made, so the database stays as it is.")
-                .arg(databasePath, kKeyEntry));
+        throw AppException(QStringLiteral(
+            "The database key is missing from the keyring, but the database %1 exists and can only be "
+            "read with its own key. If the keyring is locked, unlock it and try again. Otherwise restore "
+            "the keyring entry \"%2\" of the service \"Tallywick\" from a backup of this user account's "
+            "keyring. No new key was made, so the database stays as it is.")
+                               .arg(databasePath, kKeyEntry));
     case DbKeyAction::GenerateAndStore:
         break;
     }
@@ -71,10 +73,10 @@ QCoro::Task<QString> KeychainService::getOrGenerateDbKey(QString databasePath)
         co_return lookup.key;
     if (lookup.result == DbKeyLookup::StoreError)
         throw AppException(QStringLiteral("The keyring is locked or refused access (") + lookup.error
-                           + QStringLiteral("). Unlock it and try again; the database key is never replaced."));
+            + QStringLiteral("). Unlock it and try again; the database key is never replaced."));
 
     // QRandomGenerator::system() draws from the operating system's secure source.
-    std::array<quint32, 8> words{};
+    std::array<quint32, 8> words {};
     QRandomGenerator::system()->fillRange(words.data(), words.size());
     QByteArray bytes(reinterpret_cast<const char *>(words.data()), 32);
     const QString key = QString::fromLatin1(bytes.toHex());
@@ -85,7 +87,7 @@ QCoro::Task<QString> KeychainService::getOrGenerateDbKey(QString databasePath)
         co_await m_store->write(kGeneratedEntry, QStringLiteral("true"));
     } catch (...) {
         throw AppException(QStringLiteral("The new database key could not be stored in the keyring: ")
-                           + exceptionMessage(std::current_exception()));
+            + exceptionMessage(std::current_exception()));
     }
     co_return key;
 }
@@ -109,7 +111,7 @@ QCoro::Task<void> KeychainService::storeRestoredKey(QString key)
         throw AppException(QStringLiteral("The keyring already holds a different database key; it was left as it is."));
     case DbKeyLookup::StoreError:
         throw AppException(QStringLiteral("The keyring could not be read (") + lookup.error
-                           + QStringLiteral("). Unlock it and try again."));
+            + QStringLiteral("). Unlock it and try again."));
     case DbKeyLookup::NotFound:
         break;
     }
@@ -118,6 +120,6 @@ QCoro::Task<void> KeychainService::storeRestoredKey(QString key)
         co_await m_store->write(kGeneratedEntry, QStringLiteral("true"));
     } catch (...) {
         throw AppException(QStringLiteral("The database key could not be stored in the keyring: ")
-                           + exceptionMessage(std::current_exception()));
+            + exceptionMessage(std::current_exception()));
     }
 }

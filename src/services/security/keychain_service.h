@@ -23,7 +23,7 @@ public:
     /// What the store answers now, without making or writing anything.
     struct Lookup {
         DbKeyLookup result = DbKeyLookup::NotFound;
-        QString key;   // when Found
+        QString key; // when Found
         QString error; // when StoreError
     };
     QCoro::Task<Lookup> lookUpDbKey();

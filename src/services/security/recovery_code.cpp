@@ -16,7 +16,7 @@ QByteArray checksum(const QByteArray &key)
 {
     QByteArray sum(kCheckBytes, '\0');
     crypto_generichash(reinterpret_cast<unsigned char *>(sum.data()), kCheckBytes,
-                       reinterpret_cast<const unsigned char *>(key.constData()), std::size_t(key.size()), nullptr, 0);
+        reinterpret_cast<const unsigned char *>(key.constData()), std::size_t(key.size()), nullptr, 0);
     return sum;
 }
 

@@ -34,7 +34,8 @@ void RecoverySheet::write(const QString &path, const QString &code, const QStrin
 
     p.setPen(Qt::black);
     paragraph(QStringLiteral("Tallywick recovery code"), title, 14);
-    paragraph(QStringLiteral("Made on %1 for the database %2.").arg(made.toString(Qt::ISODate), databasePath), body, 18);
+    paragraph(
+        QStringLiteral("Made on %1 for the database %2.").arg(made.toString(Qt::ISODate), databasePath), body, 18);
 
     // The code in rows of four groups, in a box, so that it can be copied by hand.
     const QStringList groups = code.split(QLatin1Char('-'));
@@ -58,12 +59,12 @@ void RecoverySheet::write(const QString &path, const QString &code, const QStrin
                              "    tallywick-cli key recover\n"
                              "or choose \"Enter Recovery Code\" in Tallywick, and type the code. Letters may be typed "
                              "in either case; the dashes do not matter."),
-              body, 12);
+        body, 12);
     paragraph(QStringLiteral("Anyone holding this sheet and your database file can read your records. Keep it on "
                              "paper, in a safe place, away from the computer."),
-              body, 12);
+        body, 12);
     paragraph(QStringLiteral("Without this code or a backup, the database cannot be read by anyone: its data cannot be "
                              "recovered."),
-              body, 0);
+        body, 0);
     pdf.finish();
 }

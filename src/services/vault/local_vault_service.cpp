@@ -26,7 +26,9 @@ void makePath(const QString &path)
 }
 } // namespace
 
-LocalVaultService::LocalVaultService(PrefsService prefs) : m_prefs(std::move(prefs)) {}
+LocalVaultService::LocalVaultService(PrefsService prefs) : m_prefs(std::move(prefs))
+{
+}
 
 void LocalVaultService::setSessionRootDir(const QString &root)
 {
@@ -87,16 +89,33 @@ QString LocalVaultService::getBillingDocsDir(const QDate &date) const
     return subDir(QStringLiteral("_BillingDocs/") + dateFolderName(date));
 }
 
-QString LocalVaultService::getSummariesDir() const { return subDir(QStringLiteral("_Summaries")); }
-QString LocalVaultService::getExportsDir() const { return subDir(QStringLiteral("_Exports")); }
-QString LocalVaultService::getRulesDir() const { return subDir(QStringLiteral("_Rules")); }
+QString LocalVaultService::getSummariesDir() const
+{
+    return subDir(QStringLiteral("_Summaries"));
+}
+QString LocalVaultService::getExportsDir() const
+{
+    return subDir(QStringLiteral("_Exports"));
+}
+QString LocalVaultService::getRulesDir() const
+{
+    return subDir(QStringLiteral("_Rules"));
+}
 
 QString LocalVaultService::sanitizeFileName(const QString &name)
 {
     QString out = name;
     for (QChar &c : out) {
         switch (c.unicode()) {
-        case '<': case '>': case ':': case '"': case '/': case '\\': case '|': case '?': case '*':
+        case '<':
+        case '>':
+        case ':':
+        case '"':
+        case '/':
+        case '\\':
+        case '|':
+        case '?':
+        case '*':
             c = QLatin1Char('_');
             break;
         default:
@@ -125,8 +144,7 @@ QString LocalVaultService::copyIntoBillingDocs(const QDate &date, const QString 
     // a copy cut short (a kill, a full disk) never shows up as a document. The pid in the name
     // lets the vault check tell a partial file of a live import from a dead one's.
     const QString partial = QDir(dateDir).filePath(partialPrefix() + QString::number(QCoreApplication::applicationPid())
-                                                   + QLatin1Char('-')
-                                                   + QUuid::createUuid().toString(QUuid::Id128).left(12));
+        + QLatin1Char('-') + QUuid::createUuid().toString(QUuid::Id128).left(12));
     QString target = QDir(dateDir).filePath(name);
     QFile source(sourcePath);
     QFile out(partial);
@@ -134,7 +152,7 @@ QString LocalVaultService::copyIntoBillingDocs(const QDate &date, const QString 
         out.close();
         QFile::remove(partial);
         throw AppException(QStringLiteral("Failed to copy file from ") + sourcePath + QStringLiteral(" to ") + target
-                           + QStringLiteral(": ") + why);
+            + QStringLiteral(": ") + why);
     };
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         fail(out.errorString());

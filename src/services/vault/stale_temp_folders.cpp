@@ -16,7 +16,8 @@ int StaleTempFolders::sweep(const QString &tempRoot)
 {
     const QDir root(tempRoot.isEmpty() ? QDir::tempPath() : tempRoot);
     int removed = 0;
-    const QStringList names = root.entryList({kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QStringList names
+        = root.entryList({kPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString &name : names) {
         // tallywick-ocr-<pid>-<random>; folders of other shapes are left alone.
         const QString rest = name.mid(kPrefix.size());
@@ -31,6 +32,6 @@ int StaleTempFolders::sweep(const QString &tempRoot)
     }
     if (removed > 0)
         DebugLog::write(QStringLiteral("🔍 Removed ") + QString::number(removed)
-                        + QStringLiteral(" temporary folder(s) left by an earlier run"));
+            + QStringLiteral(" temporary folder(s) left by an earlier run"));
     return removed;
 }

@@ -7,8 +7,8 @@
 #include "platform/process_liveness.h"
 #include "services/documents/batch_membership.h"
 #include "services/documents/file_item_service.h"
-#include "services/security/keychain_service.h"
 #include "services/ocr/ocr_service.h"
+#include "services/security/keychain_service.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,7 +18,10 @@
 #include <QUuid>
 
 namespace {
-QString cleanPath(const QString &path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+QString cleanPath(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
 
 // The pid of a partial copy's writer, 0 when the name is not one.
 qint64 partialWriter(const QString &fileName)
@@ -60,10 +63,14 @@ bool VaultCheckReport::clean() const
 }
 
 VaultCheckService::VaultCheckService(AppDatabase &db, FileItemService &items, KeychainService &keychain,
-                                     LocalVaultService vault, std::shared_ptr<OcrService> ocr, QString databasePath,
-                                     ParsingService parsing)
-    : m_db(db), m_items(items), m_keychain(keychain), m_vault(std::move(vault)), m_ocr(std::move(ocr)),
-      m_databasePath(std::move(databasePath)), m_parsing(std::move(parsing))
+    LocalVaultService vault, std::shared_ptr<OcrService> ocr, QString databasePath, ParsingService parsing)
+    : m_db(db),
+      m_items(items),
+      m_keychain(keychain),
+      m_vault(std::move(vault)),
+      m_ocr(std::move(ocr)),
+      m_databasePath(std::move(databasePath)),
+      m_parsing(std::move(parsing))
 {
 }
 
@@ -77,8 +84,8 @@ QCoro::Task<VaultCheckReport> VaultCheckService::inspect()
 {
     VaultCheckReport report;
     report.vaultRoot = m_vault.getRootDir();
-    report.database = m_databasePath.isEmpty() ? QDir(report.vaultRoot).filePath(QStringLiteral("tallywick.db"))
-                                               : m_databasePath;
+    report.database
+        = m_databasePath.isEmpty() ? QDir(report.vaultRoot).filePath(QStringLiteral("tallywick.db")) : m_databasePath;
     const QFileInfo dbInfo(report.database);
     report.databaseExists = dbInfo.exists() && dbInfo.size() > 0;
 
@@ -195,10 +202,10 @@ QCoro::Task<void> VaultCheckService::fileBack(const QString &path, VaultCheckRep
             parsed = m_parsing.parse(*text);
         } catch (...) {
             DebugLog::write(QStringLiteral("⚠️ OCR failed while filing back ") + path + QStringLiteral(": ")
-                            + exceptionDisplayText(std::current_exception()));
+                + exceptionDisplayText(std::current_exception()));
         }
     }
-    const FileItem item(FileItem::Fields{
+    const FileItem item(FileItem::Fields {
         .id = QUuid::createUuid().toString(QUuid::WithoutBraces),
         .name = name,
         .type = kind,
@@ -213,8 +220,8 @@ QCoro::Task<void> VaultCheckService::fileBack(const QString &path, VaultCheckRep
     });
     auto adding = m_items.addItem(item);
     const FileItem stored = co_await adding;
-    report.actions << QStringLiteral("Filed %1 back as document %2 of %3").arg(path, stored.id(),
-                                                                               LocalVaultService::dateFolderName(date));
+    report.actions << QStringLiteral("Filed %1 back as document %2 of %3")
+                          .arg(path, stored.id(), LocalVaultService::dateFolderName(date));
 }
 
 QCoro::Task<VaultCheckReport> VaultCheckService::repair()
@@ -235,7 +242,8 @@ QCoro::Task<VaultCheckReport> VaultCheckService::repair()
             co_await filing;
             actions << step.actions;
         } catch (...) {
-            actions << QStringLiteral("Could not repair %1: %2").arg(orphan, exceptionDisplayText(std::current_exception()));
+            actions << QStringLiteral("Could not repair %1: %2")
+                           .arg(orphan, exceptionDisplayText(std::current_exception()));
         }
     }
     auto after = inspect();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/vault/local_vault_service.h"
 #include "services/parsing/parsing_service.h"
+#include "services/vault/local_vault_service.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -19,16 +19,16 @@ struct VaultCheckReport {
     QString vaultRoot;
     QString database;
     bool databaseExists = false;
-    QString keyStatus;            // "present", "missing" or "unreadable: <error>"
-    QString integrity;            // the engine's integrity check: "ok", its findings, or why it could not run
+    QString keyStatus; // "present", "missing" or "unreadable: <error>"
+    QString integrity; // the engine's integrity check: "ok", its findings, or why it could not run
     bool integrityOk = false;
-    QStringList missingFiles;     // documents whose file is gone from the vault
-    QStringList orphanFiles;      // vault files that no document refers to
-    QStringList partialCopies;    // copies cut short by a program that was stopped
-    int hiddenRows = 0;           // stored documents the lists cannot reach
+    QStringList missingFiles; // documents whose file is gone from the vault
+    QStringList orphanFiles; // vault files that no document refers to
+    QStringList partialCopies; // copies cut short by a program that was stopped
+    int hiddenRows = 0; // stored documents the lists cannot reach
     int ungroupedBatchMembers = 0; // documents of a batch cut short, listed on their own
-    int failedAuditRuns = 0;      // audit runs that failed or were stopped
-    QStringList actions;          // what the repair did, one sentence each
+    int failedAuditRuns = 0; // audit runs that failed or were stopped
+    QStringList actions; // what the repair did, one sentence each
 
     /// True when nothing needs the user's attention.
     bool clean() const;
@@ -43,8 +43,8 @@ class VaultCheckService {
 public:
     /// `databasePath` is the file `db` opens; empty: "tallywick.db" in the vault root.
     VaultCheckService(AppDatabase &db, FileItemService &items, KeychainService &keychain, LocalVaultService vault,
-                      std::shared_ptr<OcrService> ocr = nullptr, QString databasePath = {},
-                      ParsingService parsing = ParsingService());
+        std::shared_ptr<OcrService> ocr = nullptr, QString databasePath = {},
+        ParsingService parsing = ParsingService());
 
     QCoro::Task<VaultCheckReport> check();
     /// Repairs what can be repaired; the report is the state afterwards, with its actions.

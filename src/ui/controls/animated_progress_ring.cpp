@@ -123,8 +123,8 @@ void AnimatedProgressRing::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
     }
-    const ProgressRingPainter painter{m_shown, dark ? QColor(0xFF3A3A3A) : QColor(0xFFEEEEEE),
-                                      dark ? QColor(AppPalette::lightBlue) : QColor(AppPalette::navy)};
+    const ProgressRingPainter painter {m_shown, dark ? QColor(0xFF3A3A3A) : QColor(0xFFEEEEEE),
+        dark ? QColor(AppPalette::lightBlue) : QColor(AppPalette::navy)};
     painter.paint(p, ringBox.adjusted(4, 4, -4, -4));
 
     const double fade = m_iconFade.state() == QAbstractAnimation::Running ? m_iconFade.currentValue().toDouble() : 1.0;
@@ -138,6 +138,6 @@ void AnimatedProgressRing::paintEvent(QPaintEvent *)
     p.setOpacity(1.0);
     p.setFont(AppFonts::font(AppTypography::body, 18, QFont::Bold));
     p.setPen(navy);
-    p.drawText(QRectF(ringBox.left(), ringBox.center().y() + 4, ringBox.width(), 26), Qt::AlignCenter,
-               percentText(m_shown));
+    p.drawText(
+        QRectF(ringBox.left(), ringBox.center().y() + 4, ringBox.width(), 26), Qt::AlignCenter, percentText(m_shown));
 }

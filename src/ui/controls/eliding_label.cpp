@@ -3,8 +3,8 @@
 #include <QEvent>
 #include <QTextOption>
 
-#include <algorithm>
 #include <QTextLayout>
+#include <algorithm>
 
 ElidingLabel::ElidingLabel(const QString &text, int maxLines, Qt::TextElideMode mode, QWidget *parent)
     : QLabel(parent), m_maxLines(std::max(1, maxLines)), m_mode(mode)

@@ -7,8 +7,8 @@
 class ElidingLabel : public QLabel {
     Q_OBJECT
 public:
-    explicit ElidingLabel(const QString &text, int maxLines = 1, Qt::TextElideMode mode = Qt::ElideRight,
-                          QWidget *parent = nullptr);
+    explicit ElidingLabel(
+        const QString &text, int maxLines = 1, Qt::TextElideMode mode = Qt::ElideRight, QWidget *parent = nullptr);
 
     void setFullText(const QString &text);
     const QString &fullText() const { return m_fullText; }

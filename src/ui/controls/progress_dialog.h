@@ -13,7 +13,7 @@ public:
 
 public Q_SLOTS:
     /// Esc and the window's close button do nothing: the work decides when this ends.
-    void reject() override {}
+    void reject() override { }
 
 protected:
     void closeEvent(QCloseEvent *event) override;

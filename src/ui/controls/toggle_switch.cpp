@@ -38,13 +38,12 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QColor on = AppTheme::colour(dark ? AppPalette::lightBlue : AppPalette::navy);
-    const QColor off = AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.25)
-                                             : AppPalette::withOpacity(AppPalette::warmGrey, 0.7));
+    const QColor off = AppTheme::colour(
+        dark ? AppPalette::withOpacity(AppPalette::white, 0.25) : AppPalette::withOpacity(AppPalette::warmGrey, 0.7));
     QColor track;
     track.setRgbF(off.redF() + (on.redF() - off.redF()) * m_position,
-                  off.greenF() + (on.greenF() - off.greenF()) * m_position,
-                  off.blueF() + (on.blueF() - off.blueF()) * m_position,
-                  off.alphaF() + (on.alphaF() - off.alphaF()) * m_position);
+        off.greenF() + (on.greenF() - off.greenF()) * m_position, off.blueF() + (on.blueF() - off.blueF()) * m_position,
+        off.alphaF() + (on.alphaF() - off.alphaF()) * m_position);
     p.setPen(Qt::NoPen);
     p.setBrush(track);
     p.drawRoundedRect(QRectF(0, 2, 44, 20), 10, 10);

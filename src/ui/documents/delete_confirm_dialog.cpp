@@ -40,10 +40,10 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &te
     row->addWidget(cancel);
     auto *remove = new QPushButton(QStringLiteral("Delete"), this);
     remove->setObjectName(QStringLiteral("deleteConfirm"));
-    remove->setStyleSheet(QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 18px;}"
-                                         "QPushButton:focus{border:2px solid %2;}")
-                              .arg(AppTheme::colour(AppPalette::errorRed).name(),
-                                   AppTheme::colour(AppPalette::lightBlue).name()));
+    remove->setStyleSheet(
+        QStringLiteral("QPushButton{background:%1;color:white;border:none;border-radius:8px;padding:8px 18px;}"
+                       "QPushButton:focus{border:2px solid %2;}")
+            .arg(AppTheme::colour(AppPalette::errorRed).name(), AppTheme::colour(AppPalette::lightBlue).name()));
     connect(remove, &QPushButton::clicked, this, &QDialog::accept);
     row->addWidget(remove);
     column->addLayout(row);

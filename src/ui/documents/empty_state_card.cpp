@@ -5,10 +5,10 @@
 #include "design_system/app_theme.h"
 #include "ui/documents/item_paint_kit.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 EmptyStateCard::EmptyStateCard(QWidget *parent) : UploadTargetButton(QStringLiteral("emptyStateCard"), parent)
 {
@@ -55,11 +55,12 @@ void EmptyStateCard::paintEvent(QPaintEvent *)
     AppIcons::paint(p, AppIcons::cloudUpload, icon, accent, 64);
     p.setPen(ItemPaintKit::textColour(dark));
     p.setFont(AppFonts::font(AppTypography::body, 16, 600));
-    p.drawText(QRectF(upper.left(), icon.bottom() + 6, upper.width(), 24), Qt::AlignCenter, QStringLiteral("Drop files here"));
+    p.drawText(
+        QRectF(upper.left(), icon.bottom() + 6, upper.width(), 24), Qt::AlignCenter, QStringLiteral("Drop files here"));
     p.setFont(AppFonts::font(AppTypography::body, 13, 400));
     p.setPen(ItemPaintKit::mutedColour(dark));
     p.drawText(QRectF(upper.left(), icon.bottom() + 32, upper.width(), 20), Qt::AlignCenter,
-               QStringLiteral("or use Upload File"));
+        QStringLiteral("or use Upload File"));
     p.setPen(QPen(ItemPaintKit::borderColour(dark)));
     p.drawLine(QPointF(card.left() + 16, lower.top()), QPointF(card.right() - 16, lower.top()));
     const QString ready = QStringLiteral("Ready to upload");
@@ -67,7 +68,7 @@ void EmptyStateCard::paintEvent(QPaintEvent *)
     const qreal w = QFontMetricsF(small).horizontalAdvance(ready) + 22;
     const QRectF readyRect(lower.center().x() - w / 2, lower.center().y() - 10, w, 20);
     AppIcons::paint(p, AppIcons::checkCircle, QRectF(readyRect.left(), readyRect.top() + 2, 16, 16),
-                    QColor::fromRgba(AppPalette::successGreen), 15);
+        QColor::fromRgba(AppPalette::successGreen), 15);
     p.setFont(small);
     p.setPen(ItemPaintKit::mutedColour(dark));
     p.drawText(readyRect.adjusted(22, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, ready);
@@ -81,9 +82,9 @@ void EmptyStateCard::paintEvent(QPaintEvent *)
         p.drawRoundedRect(card, 16, 16);
         p.setPen(dark ? QColor(Qt::white) : navy);
         AppIcons::paint(p, AppIcons::fileUpload, QRectF(card.center().x() - 30, card.center().y() - 50, 60, 60),
-                        dark ? QColor(Qt::white) : navy, 56);
+            dark ? QColor(Qt::white) : navy, 56);
         p.setFont(AppFonts::font(AppTypography::body, 16, 700));
         p.drawText(QRectF(card.left(), card.center().y() + 16, card.width(), 26), Qt::AlignCenter,
-                   QStringLiteral("Drop to Upload"));
+            QStringLiteral("Drop to Upload"));
     }
 }

@@ -5,11 +5,11 @@
 #include "ui/documents/file_item_texts.h"
 #include "ui/documents/item_pixmap_cache.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 constexpr qreal kHalfSpacing = 8;
@@ -34,13 +34,13 @@ QFont chipFont()
 /// Shadow, card, border and the preview's background with its rounded top: the antialiased
 /// shapes every card repeats, drawn once per look and size and then copied.
 void drawChrome(QPainter &p, const QRectF &cell, const FileCard::Geometry &g, const ItemPaintState &state,
-                const QColor &previewFill)
+    const QColor &previewFill)
 {
     static ItemPixmapCache chromes(8 * 1024);
     const bool dark = state.dark;
     const QString key = QString::number(cell.width()) + QLatin1Char('x') + QString::number(cell.height())
-                        + (dark ? QStringLiteral("d") : QStringLiteral("l")) + (state.hovered ? QStringLiteral("h") : QString())
-                        + (state.focused ? QStringLiteral("f") : QString()) + QString::number(previewFill.rgba(), 16);
+        + (dark ? QStringLiteral("d") : QStringLiteral("l")) + (state.hovered ? QStringLiteral("h") : QString())
+        + (state.focused ? QStringLiteral("f") : QString()) + QString::number(previewFill.rgba(), 16);
     const QPointF origin = cell.topLeft();
     chromes.paint(p, cell, key, [&](QPainter &q) {
         using namespace ItemPaintKit;
@@ -52,7 +52,8 @@ void drawChrome(QPainter &p, const QRectF &cell, const FileCard::Geometry &g, co
         q.setBrush(QColor(0, 0, 0, dark ? 70 : (state.hovered ? 34 : 16)));
         q.drawRoundedRect(g.card.translated(0, lift), kRadius, kRadius);
         q.setBrush(cardColour(dark));
-        q.setPen(QPen(state.focused ? QColor::fromRgba(AppPalette::lightBlue) : borderColour(dark), state.focused ? 2.5 : 1));
+        q.setPen(QPen(
+            state.focused ? QColor::fromRgba(AppPalette::lightBlue) : borderColour(dark), state.focused ? 2.5 : 1));
         q.drawRoundedRect(g.card, kRadius, kRadius);
         // Preview area with the top corners rounded, inside the border.
         QPainterPath previewClip;
@@ -120,7 +121,7 @@ QString FileCard::toolTip(const FileItem &item, Part part)
 }
 
 void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, const ThumbnailLoader::Thumbnail &thumb,
-                     const ItemPaintState &state, Part hoveredPart)
+    const ItemPaintState &state, Part hoveredPart)
 {
     using namespace ItemPaintKit;
     const Geometry g = geometry(cell, item, state.hovered);
@@ -156,7 +157,7 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
         p.setPen(mutedColour(dark));
         p.setFont(smallFont());
         p.drawText(QRectF(g.preview.left(), icon.bottom() + 4, g.preview.width(), 20), Qt::AlignCenter,
-                   FileItemTexts::fileCountText(int(item.batchFileIds()->size())));
+            FileItemTexts::fileCountText(int(item.batchFileIds()->size())));
     } else {
         const QColor iconColour = item.type() == QLatin1String("pdf") ? QColor(0xE5, 0x39, 0x35) : accent;
         drawIcon(p, FileItemTexts::typeGlyph(item.type(), FileItemTexts::Variant::card), g.preview, iconColour, 56);
@@ -166,8 +167,8 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
     p.setPen(textColour(dark));
     drawTextLine(p, g.name, FileItemTexts::displayName(item), nameFont());
     p.setPen(mutedColour(dark));
-    const QString second = item.isBatch() || item.type() == QLatin1String("batch") ? FileItemTexts::memberCountText(item)
-                                                                                  : item.path();
+    const QString second
+        = item.isBatch() || item.type() == QLatin1String("batch") ? FileItemTexts::memberCountText(item) : item.path();
     drawTextLine(p, g.secondLine, second, smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
     if (!g.copyLink.isNull())
         drawIconButton(p, g.copyLink, AppIcons::link, accent, hoveredPart == Part::copyLink);
@@ -179,13 +180,14 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
     const qreal whenWidth = textWidth(when, smallFont());
     p.setPen(mutedColour(dark));
     drawTextLine(p, QRectF(clock.right() + 6, g.footer.top(), whenWidth + 2, g.footer.height()), when, smallFont(),
-                 Qt::AlignLeft, Qt::ElideNone);
+        Qt::AlignLeft, Qt::ElideNone);
     qreal x = clock.right() + 6 + whenWidth + 10;
     for (const FileItemTexts::Chip &chip : FileItemTexts::chips(item, FileItemTexts::Variant::card)) {
         if (x + chipWidth(chip, chipFont(), 22) > g.remove.left() - 4)
             break;
         x += drawChip(p, QPointF(x, g.footer.center().y() - 11), 22, chip, chipFont()) + 6;
     }
-    drawIconButton(p, g.remove, AppIcons::deleteOutline, QColor::fromRgba(AppPalette::errorRed), hoveredPart == Part::remove);
+    drawIconButton(
+        p, g.remove, AppIcons::deleteOutline, QColor::fromRgba(AppPalette::errorRed), hoveredPart == Part::remove);
     p.restore();
 }

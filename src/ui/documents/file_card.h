@@ -28,7 +28,7 @@ public:
     /// The card inside its grid cell (half the grid spacing around it), lifted when hovered.
     static Geometry geometry(const QRectF &cell, const FileItem &item, bool hovered);
     static void paint(QPainter &p, const QRectF &cell, const FileItem &item, const ThumbnailLoader::Thumbnail &thumb,
-                      const ItemPaintState &state, Part hoveredPart = Part::none);
+        const ItemPaintState &state, Part hoveredPart = Part::none);
     static Part hitTest(const QRectF &cell, const FileItem &item, const QPointF &pos);
     /// The tooltip of a part: the full name, the full path, "Copy link", "Delete file".
     static QString toolTip(const FileItem &item, Part part);

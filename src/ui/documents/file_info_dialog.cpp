@@ -32,10 +32,11 @@ QString dollars(qint64 cents)
 
 QStringList FileInfoDialog::detailLines(const FileItem &item)
 {
-    QStringList lines{
+    QStringList lines {
         QStringLiteral("Path: ") + item.path(),
         QStringLiteral("Type: ") + item.type(),
-        QStringLiteral("Imported: ") + item.uploadDate().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+        QStringLiteral("Imported: ")
+            + item.uploadDate().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
         QStringLiteral("Views: ") + QString::number(item.views()),
     };
     if (const auto &parsed = item.parsed()) {

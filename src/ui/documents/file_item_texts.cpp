@@ -18,16 +18,16 @@ struct ChipRule {
 // One line per chip; a new kind of chip is a new line here.
 const QList<ChipRule> &chipTable()
 {
-    static const QList<ChipRule> table{
+    static const QList<ChipRule> table {
         // An explanation of benefits is not a bill: said first, before its state.
         {[](const FileItem &i) { return i.isEob(); }, QStringLiteral("EOB"), QStringLiteral("EOB"), 0xFF6A7FDB, 1},
         // Stored with empty fields because its pages could not be read reliably: not "Parsed".
         {[](const FileItem &i) { return i.parsed() && i.parsed()->isNotRead(); }, QStringLiteral("Not read"),
-         QStringLiteral("Not read"), AppPalette::errorRed, 0},
+            QStringLiteral("Not read"), AppPalette::errorRed, 0},
         {[](const FileItem &i) { return i.parsed().has_value(); }, QStringLiteral("Parsed"), QStringLiteral("Parsed"),
-         AppPalette::successGreen, 0},
-        {[](const FileItem &i) { return i.hasOcrText(); }, QStringLiteral("Needs review"), QStringLiteral("Needs Review"),
-         0xFFFF9800, 0},
+            AppPalette::successGreen, 0},
+        {[](const FileItem &i) { return i.hasOcrText(); }, QStringLiteral("Needs review"),
+            QStringLiteral("Needs Review"), 0xFFFF9800, 0},
     };
     return table;
 }
@@ -77,7 +77,7 @@ QString FileItemTexts::dollars(qint64 cents)
     const QString sign = cents < 0 ? QStringLiteral("-") : QString();
     const qint64 a = cents < 0 ? -cents : cents;
     return sign + QStringLiteral("$") + QString::number(a / 100) + QLatin1Char('.')
-           + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+        + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
 QList<FileItemTexts::Chip> FileItemTexts::chips(const FileItem &item, Variant variant)
@@ -88,7 +88,7 @@ QList<FileItemTexts::Chip> FileItemTexts::chips(const FileItem &item, Variant va
         if (groupsTaken.contains(rule.group) || !rule.applies(item))
             continue;
         groupsTaken.append(rule.group);
-        out.append(Chip{variant == Variant::card ? rule.cardText : rule.rowText, rule.colour});
+        out.append(Chip {variant == Variant::card ? rule.cardText : rule.rowText, rule.colour});
     }
     return out;
 }

@@ -88,8 +88,7 @@ void FileItemsView::updateGrid()
         // would leave a row one card short.
         const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
         setGridSize(gridCellSize(std::min(viewport()->width(), maximumViewportSize().width() - extent)));
-    }
-    else
+    } else
         setGridSize(QSize(std::max(200, viewport()->width()), FileListRow::kHeight + FileListRow::kSpacing));
 }
 
@@ -181,7 +180,7 @@ void FileItemsView::showMenu(const QModelIndex &index, const QPoint &globalPos)
     if (single) {
         const DocumentKind other = item.isEob() ? DocumentKind::Bill : DocumentKind::Eob;
         menu->addAction(FileItemTexts::kindActionText(item), this,
-                        [this, item, other] { Q_EMIT kindChangeRequested(item, other); });
+            [this, item, other] { Q_EMIT kindChangeRequested(item, other); });
     }
     menu->addAction(QStringLiteral("Delete file"), this, [this, item] { Q_EMIT deleteRequested(item); });
     m_menu = menu;
@@ -222,7 +221,9 @@ void FileItemsView::leaveEvent(QEvent *event)
 
 // ---------------------------------------------------------------------------------------------
 
-FileItemDelegate::FileItemDelegate(FileItemsView *view) : QStyledItemDelegate(view), m_view(view) {}
+FileItemDelegate::FileItemDelegate(FileItemsView *view) : QStyledItemDelegate(view), m_view(view)
+{
+}
 
 QSize FileItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
@@ -251,8 +252,8 @@ void FileItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opti
     }
 }
 
-bool FileItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option,
-                                   const QModelIndex &index)
+bool FileItemDelegate::editorEvent(
+    QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() != QEvent::MouseButtonRelease)
         return false;
@@ -290,8 +291,8 @@ bool FileItemDelegate::editorEvent(QEvent *event, QAbstractItemModel *, const QS
     }
 }
 
-bool FileItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
-                                 const QModelIndex &index)
+bool FileItemDelegate::helpEvent(
+    QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option, const QModelIndex &index)
 {
     if (event->type() != QEvent::ToolTip)
         return QStyledItemDelegate::helpEvent(event, view, option, index);
@@ -299,8 +300,8 @@ bool FileItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view, con
     QString tip;
     if (item) {
         tip = m_view->mode() == FileItemsView::Mode::grid
-                  ? FileCard::toolTip(*item, FileCard::hitTest(option.rect, *item, event->pos()))
-                  : FileListRow::toolTip(*item, FileListRow::hitTest(option.rect, event->pos()));
+            ? FileCard::toolTip(*item, FileCard::hitTest(option.rect, *item, event->pos()))
+            : FileListRow::toolTip(*item, FileListRow::hitTest(option.rect, event->pos()));
     }
     if (tip.isEmpty()) {
         QToolTip::hideText();

@@ -4,10 +4,10 @@
 #include "design_system/app_palette_tokens.h"
 #include "ui/documents/file_item_texts.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 QFont nameFont()
@@ -86,7 +86,7 @@ QString FileListRow::toolTip(const FileItem &item, Part part)
 }
 
 void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, const ThumbnailLoader::Thumbnail &thumb,
-                        const ItemPaintState &state, Part hoveredPart)
+    const ItemPaintState &state, Part hoveredPart)
 {
     using namespace ItemPaintKit;
     const Geometry g = geometry(cell);
@@ -97,7 +97,8 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
     if (state.hovered)
         fill = dark ? QColor(0x38, 0x38, 0x38) : QColor(0xF1, 0xF6, 0xFD);
     p.setBrush(fill);
-    p.setPen(QPen(state.focused ? QColor::fromRgba(AppPalette::lightBlue) : borderColour(dark), state.focused ? 2.5 : 1));
+    p.setPen(
+        QPen(state.focused ? QColor::fromRgba(AppPalette::lightBlue) : borderColour(dark), state.focused ? 2.5 : 1));
     p.drawRoundedRect(g.row.adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
 
     const QColor accent = dark ? QColor(Qt::white) : QColor::fromRgba(AppPalette::navy);
@@ -122,14 +123,14 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
         drawCover(p, g.thumbnail, thumb.images.first(), 8);
     } else {
         drawIcon(p, FileItemTexts::typeGlyph(item.type(), FileItemTexts::Variant::row), g.thumbnail,
-                 item.type() == QLatin1String("pdf") ? QColor(0xE5, 0x39, 0x35) : accent, 30);
+            item.type() == QLatin1String("pdf") ? QColor(0xE5, 0x39, 0x35) : accent, 30);
     }
 
     p.setPen(textColour(dark));
     drawTextLine(p, g.name, FileItemTexts::displayName(item), nameFont());
     p.setPen(mutedColour(dark));
     const QString dates = FileItemTexts::serviceDate(item.serviceDate()) + QStringLiteral("  ·  ")
-                          + FileItemTexts::importDate(item.uploadDate(), state.now);
+        + FileItemTexts::importDate(item.uploadDate(), state.now);
     drawTextLine(p, g.dates, dates, smallFont());
 
     qreal x = g.chips.left();
@@ -145,13 +146,14 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
     if (item.parsed() && item.parsed()->amountCents()) {
         p.setPen(textColour(dark));
         drawTextLine(p, g.amount, FileItemTexts::dollars(*item.parsed()->amountCents()), amountFont(), Qt::AlignRight,
-                     Qt::ElideNone);
+            Qt::ElideNone);
     }
     if (g.path.width() > 20) {
         p.setPen(mutedColour(dark));
         const QString text = item.isBatch() ? FileItemTexts::memberCountText(item) : item.path();
         drawTextLine(p, g.path, text, smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
     }
-    drawIconButton(p, g.remove, AppIcons::deleteOutline, QColor::fromRgba(AppPalette::errorRed), hoveredPart == Part::remove);
+    drawIconButton(
+        p, g.remove, AppIcons::deleteOutline, QColor::fromRgba(AppPalette::errorRed), hoveredPart == Part::remove);
     p.restore();
 }

@@ -32,7 +32,7 @@ public:
 
     static Geometry geometry(const QRectF &cell);
     static void paint(QPainter &p, const QRectF &cell, const FileItem &item, const ThumbnailLoader::Thumbnail &thumb,
-                      const ItemPaintState &state, Part hoveredPart = Part::none);
+        const ItemPaintState &state, Part hoveredPart = Part::none);
     static Part hitTest(const QRectF &cell, const QPointF &pos);
     static QString toolTip(const FileItem &item, Part part);
 };

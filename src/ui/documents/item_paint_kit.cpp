@@ -3,16 +3,16 @@
 #include "design_system/app_palette_tokens.h"
 #include "ui/documents/item_pixmap_cache.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QCache>
 #include <QFontMetricsF>
 #include <QHash>
-#include <QStaticText>
 #include <QPaintDevice>
-#include <QPixmap>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QStaticText>
+#include <algorithm>
+#include <cmath>
 
 namespace ItemPaintKit {
 
@@ -35,7 +35,7 @@ const LaidOutLine &laidOut(const QString &text, const QFont &font, qreal width, 
 {
     static QCache<QString, LaidOutLine> lines(4096);
     const QString key = font.key() + QLatin1Char('\n') + QString::number(width) + QLatin1Char('\n')
-                        + QString::number(int(elide)) + QLatin1Char('\n') + text;
+        + QString::number(int(elide)) + QLatin1Char('\n') + text;
     if (const LaidOutLine *ready = lines.object(key))
         return *ready;
     const QFontMetricsF metrics(font);
@@ -90,16 +90,16 @@ void drawCover(QPainter &p, const QRectF &rect, const QImage &image, qreal radiu
     const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     const QSize size = (rect.size() * dpr).toSize();
     const QString key = QString::number(image.cacheKey()) + QLatin1Char('_') + QString::number(size.width())
-                        + QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('r') + QString::number(radius)
-                        + (topCornersOnly ? QStringLiteral("t") : QString());
+        + QLatin1Char('x') + QString::number(size.height()) + QLatin1Char('r') + QString::number(radius)
+        + (topCornersOnly ? QStringLiteral("t") : QString());
     if (QPixmap *ready = prepared.object(key)) {
         p.drawPixmap(rect.topLeft(), *ready);
         return;
     }
     const qreal scale = std::max(qreal(size.width()) / image.width(), qreal(size.height()) / image.height());
     const QSizeF shown(size.width() / scale, size.height() / scale);
-    const QRectF source((image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2, shown.width(),
-                        shown.height());
+    const QRectF source(
+        (image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2, shown.width(), shown.height());
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     {
@@ -121,7 +121,7 @@ void drawCover(QPainter &p, const QRectF &rect, const QImage &image, qreal radiu
 }
 
 qreal drawTextLine(QPainter &p, const QRectF &rect, const QString &text, const QFont &font, Qt::Alignment horizontal,
-                   Qt::TextElideMode elide)
+    Qt::TextElideMode elide)
 {
     if (text.isEmpty() || rect.width() <= 0)
         return 0;
@@ -147,7 +147,7 @@ void drawIcon(QPainter &p, AppIcons::Glyph glyph, const QRectF &rect, const QCol
     const qreal side = std::ceil(size * 1.5);
     const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
     const QString key = QStringLiteral("i") + QString::number(int(glyph), 16) + QLatin1Char('_') + colourKey(colour)
-                        + QLatin1Char('_') + QString::number(size);
+        + QLatin1Char('_') + QString::number(size);
     pieces().paint(p, box, key, [&](QPainter &q) {
         q.setRenderHint(QPainter::TextAntialiasing);
         AppIcons::paint(q, glyph, QRectF(0, 0, side, side), colour, size);
@@ -188,8 +188,8 @@ qreal drawChip(QPainter &p, const QPointF &topLeft, qreal height, const FileItem
     const qreal w = chipWidth(chip, font, height);
     const QRectF r(topLeft, QSizeF(w, height));
     const QString key = QStringLiteral("c") + chip.text + QLatin1Char('_') + QString::number(chip.colour, 16)
-                        + QLatin1Char('_') + font.key() + QLatin1Char('_') + QString::number(w) + QLatin1Char('x')
-                        + QString::number(height);
+        + QLatin1Char('_') + font.key() + QLatin1Char('_') + QString::number(w) + QLatin1Char('x')
+        + QString::number(height);
     pieces().paint(p, r, key, [&](QPainter &q) {
         const QRectF local(0, 0, w, height);
         QColor fill = QColor::fromRgba(chip.colour);

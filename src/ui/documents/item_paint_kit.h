@@ -30,7 +30,7 @@ void drawIcon(QPainter &p, AppIcons::Glyph glyph, const QRectF &rect, const QCol
 /// One line of text in the rectangle, elided to its width and centred vertically, aligned left,
 /// right or centred; returns the width drawn. The laid-out line is kept for the next paint.
 qreal drawTextLine(QPainter &p, const QRectF &rect, const QString &text, const QFont &font,
-                   Qt::Alignment horizontal = Qt::AlignLeft, Qt::TextElideMode elide = Qt::ElideRight);
+    Qt::Alignment horizontal = Qt::AlignLeft, Qt::TextElideMode elide = Qt::ElideRight);
 /// The width of one line of text in the font (kept like the lines above).
 qreal textWidth(const QString &text, const QFont &font);
 /// A ring with a gap, the still picture of a spinner.

@@ -11,7 +11,8 @@ ItemPixmapCache::ItemPixmapCache(int maxKiB)
     m_cache.setMaxCost(std::max(1, maxKiB));
 }
 
-void ItemPixmapCache::paint(QPainter &p, const QRectF &rect, const QString &key, const std::function<void(QPainter &)> &draw)
+void ItemPixmapCache::paint(
+    QPainter &p, const QRectF &rect, const QString &key, const std::function<void(QPainter &)> &draw)
 {
     if (rect.isEmpty())
         return;

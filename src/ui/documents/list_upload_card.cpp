@@ -5,10 +5,10 @@
 #include "design_system/app_theme.h"
 #include "ui/documents/item_paint_kit.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
+#include <cmath>
 
 ListUploadCard::ListUploadCard(QWidget *parent) : UploadTargetButton(QStringLiteral("listUploadCard"), parent)
 {
@@ -54,14 +54,15 @@ void ListUploadCard::paintEvent(QPaintEvent *)
     AppIcons::paint(p, AppIcons::cloudUpload, tile, accent, 28);
     p.setPen(ItemPaintKit::textColour(dark));
     p.setFont(AppFonts::font(AppTypography::body, 14, 600));
-    p.drawText(QRectF(tile.right() + 14, card.center().y() - 22, 300, 22), Qt::AlignLeft | Qt::AlignVCenter, headline());
+    p.drawText(
+        QRectF(tile.right() + 14, card.center().y() - 22, 300, 22), Qt::AlignLeft | Qt::AlignVCenter, headline());
     const QColor green = QColor::fromRgba(AppPalette::successGreen);
     AppIcons::paint(p, AppIcons::checkCircle, QRectF(tile.right() + 14, card.center().y() + 3, 14, 14), green, 13);
     p.setPen(ItemPaintKit::mutedColour(dark));
     const QFont small = AppFonts::font(AppTypography::label, 12, 500);
     p.setFont(small);
     p.drawText(QRectF(tile.right() + 32, card.center().y(), 300, 20), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("or use Upload File"));
+        QStringLiteral("or use Upload File"));
     const QString ready = QStringLiteral("Ready to upload");
     const qreal w = QFontMetricsF(small).horizontalAdvance(ready);
     const QRectF readyRect(card.right() - 16 - w, card.center().y() - 10, w, 20);

@@ -24,9 +24,10 @@ QString chipStyle(bool highlighted)
     const QString navy = QColor::fromRgba(AppPalette::navy).name();
     const QString text = dark ? QStringLiteral("#FFFFFF") : navy;
     if (highlighted)
-        return QStringLiteral("QPushButton{background:rgba(107,167,242,0.18);color:%1;border:2px solid %2;border-radius:10px;"
-                              "padding:6px 12px;font-weight:600;}"
-                              "QPushButton:focus{border:2px solid #6BA7F2;}")
+        return QStringLiteral(
+            "QPushButton{background:rgba(107,167,242,0.18);color:%1;border:2px solid %2;border-radius:10px;"
+            "padding:6px 12px;font-weight:600;}"
+            "QPushButton:focus{border:2px solid #6BA7F2;}")
             .arg(text, dark ? QStringLiteral("#6BA7F2") : navy);
     return QStringLiteral("QPushButton{background:%1;color:%2;border:1px solid %3;border-radius:10px;padding:7px 13px;}"
                           "QPushButton:hover{background:rgba(107,167,242,0.10);}"
@@ -58,8 +59,8 @@ QList<std::pair<QString, QString>> MyItemsSection::sortMenuEntries()
     };
 }
 
-MyItemsSection::MyItemsSection(FileItemsView::Mode mode, ThumbnailLoader &thumbnails, std::function<QDateTime()> clock,
-                               QWidget *parent)
+MyItemsSection::MyItemsSection(
+    FileItemsView::Mode mode, ThumbnailLoader &thumbnails, std::function<QDateTime()> clock, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("my_items"));
@@ -179,7 +180,8 @@ void MyItemsSection::styleFilterChip(bool active)
 void MyItemsSection::setFilter(bool active, std::optional<QDate> start, std::optional<QDate> end)
 {
     styleFilterChip(active);
-    m_filterButton->setAccessibleName(active ? QStringLiteral("Filter by Date (active)") : QStringLiteral("Filter by Date"));
+    m_filterButton->setAccessibleName(
+        active ? QStringLiteral("Filter by Date (active)") : QStringLiteral("Filter by Date"));
     m_bar->setRange(start, end);
 }
 

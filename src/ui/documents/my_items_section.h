@@ -27,7 +27,7 @@ class MyItemsSection : public QWidget {
     Q_OBJECT
 public:
     MyItemsSection(FileItemsView::Mode mode, ThumbnailLoader &thumbnails, std::function<QDateTime()> clock,
-                   QWidget *parent = nullptr);
+        QWidget *parent = nullptr);
 
     FileItemsView::Mode mode() const { return m_view->mode(); }
     FileItemsView *filesView() const { return m_view; }

@@ -4,13 +4,13 @@
 #include "base/debug_log.h"
 #include "services/documents/file_item_service.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
 
 #include <cmath>
 
@@ -107,7 +107,7 @@ ThumbnailLoader::Thumbnail ThumbnailLoader::request(const FileItem &item, int ta
     if (batch) {
         loadBatch(item, targetSize, key);
     } else {
-        m_queue.append(Job{key, item.id(), item.path(), targetSize});
+        m_queue.append(Job {key, item.id(), item.path(), targetSize});
         while (m_queue.size() > kMaxQueued)
             m_pending.remove(m_queue.takeFirst().key);
         pump();
@@ -121,12 +121,13 @@ void ThumbnailLoader::pump()
         // Newest first: those are the cards on screen now.
         const Job job = m_queue.takeLast();
         ++m_running;
-        QtConcurrent::run(&m_pool, [path = job.path, target = job.target] { return decodeScaled(path, target); })
-            .then(this, [this, job](const QImage &image) {
-                --m_running;
-                finishSingle(job, image);
-                pump();
-            });
+        QtConcurrent::run(&m_pool, [path = job.path, target = job.target] {
+            return decodeScaled(path, target);
+        }).then(this, [this, job](const QImage &image) {
+            --m_running;
+            finishSingle(job, image);
+            pump();
+        });
     }
 }
 
@@ -167,9 +168,8 @@ QCoro::Task<void> ThumbnailLoader::loadBatch(FileItem item, int target, QString 
                     co_return;
                 if (!member || member->type() != QLatin1String("image") || !QFileInfo::exists(member->path()))
                     continue;
-                QFuture<QImage> decoding = QtConcurrent::run(&m_pool, [path = member->path(), target] {
-                    return decodeScaled(path, target);
-                });
+                QFuture<QImage> decoding = QtConcurrent::run(
+                    &m_pool, [path = member->path(), target] { return decodeScaled(path, target); });
                 const QImage image = co_await decoding;
                 if (!self)
                     co_return;
@@ -177,7 +177,7 @@ QCoro::Task<void> ThumbnailLoader::loadBatch(FileItem item, int target, QString 
                     result.images.append(image);
             } catch (...) {
                 DebugLog::write(QStringLiteral("Error loading thumbnail for batch file ") + id + QStringLiteral(": ")
-                                + exceptionMessage(std::current_exception()));
+                    + exceptionMessage(std::current_exception()));
             }
         }
     } catch (...) {
@@ -186,6 +186,6 @@ QCoro::Task<void> ThumbnailLoader::loadBatch(FileItem item, int target, QString 
     if (!self)
         co_return;
     if (failed)
-        result = Thumbnail{State::failed, {}};
+        result = Thumbnail {State::failed, {}};
     store(key, item.id(), std::move(result));
 }

@@ -35,9 +35,10 @@ AuditSummaryPanel::AuditSummaryPanel(Inputs inputs, int autoDismissMs, QWidget *
 
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("auditSummaryCard"));
-    m_card->setStyleSheet(QStringLiteral("#auditSummaryCard{background:%1;border-radius:16px;border:1px solid %2;}")
-                              .arg(QColor::fromRgba(AppTheme::current().cardColour).name(),
-                                   dark ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(31,50,79,0.10)")));
+    m_card->setStyleSheet(
+        QStringLiteral("#auditSummaryCard{background:%1;border-radius:16px;border:1px solid %2;}")
+            .arg(QColor::fromRgba(AppTheme::current().cardColour).name(),
+                dark ? QStringLiteral("rgba(255,255,255,0.10)") : QStringLiteral("rgba(31,50,79,0.10)")));
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -45,12 +46,13 @@ AuditSummaryPanel::AuditSummaryPanel(Inputs inputs, int autoDismissMs, QWidget *
     // Header band.
     auto *band = new QFrame(m_card);
     band->setObjectName(QStringLiteral("summaryHeader"));
-    band->setStyleSheet(QStringLiteral("#summaryHeader{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #43A047,"
-                                       "stop:1 #2E7D32);border-top-left-radius:16px;border-top-right-radius:16px;}"
-                                       "#summaryHeader QLabel{color:white;background:transparent;}"
-                                       "#summaryHeader QToolButton{background:transparent;border:none;border-radius:6px;}"
-                                       "#summaryHeader QToolButton:hover,#summaryHeader QToolButton:focus"
-                                       "{background:rgba(255,255,255,0.22);}"));
+    band->setStyleSheet(
+        QStringLiteral("#summaryHeader{background:qlineargradient(x1:0,y1:0,x2:1,y2:1,stop:0 #43A047,"
+                       "stop:1 #2E7D32);border-top-left-radius:16px;border-top-right-radius:16px;}"
+                       "#summaryHeader QLabel{color:white;background:transparent;}"
+                       "#summaryHeader QToolButton{background:transparent;border:none;border-radius:6px;}"
+                       "#summaryHeader QToolButton:hover,#summaryHeader QToolButton:focus"
+                       "{background:rgba(255,255,255,0.22);}"));
     auto *bandRow = new QHBoxLayout(band);
     bandRow->setContentsMargins(16, 14, 10, 14);
     bandRow->setSpacing(10);
@@ -96,27 +98,31 @@ AuditSummaryPanel::AuditSummaryPanel(Inputs inputs, int autoDismissMs, QWidget *
     m_tiles->setSpacing(10);
     m_billsTile = makeBillsTile(m_inputs.totalBills);
     m_tiles->addWidget(m_billsTile, 0, 0);
-    m_tiles->addWidget(new MetricCard(AppIcons::flag, QStringLiteral("Flags Detected"), QVariant(qint64(m_inputs.totalFlags)),
-                                      QColor(0xFFE53935), QColor(0xFFC62828), QString(), 100, m_body),
-                       0, 1);
+    m_tiles->addWidget(
+        new MetricCard(AppIcons::flag, QStringLiteral("Flags Detected"), QVariant(qint64(m_inputs.totalFlags)),
+            QColor(0xFFE53935), QColor(0xFFC62828), QString(), 100, m_body),
+        0, 1);
     m_tiles->addWidget(new MetricCard(FlagGlyphs::timer, QStringLiteral("Duration"), QVariant(m_inputs.auditDuration),
-                                      QColor(0xFF78909C), QColor(0xFF546E7A), QStringLiteral("s"), 200, m_body),
-                       1, 0);
-    m_tiles->addWidget(new MetricCard(FlagGlyphs::ruleFolder, QStringLiteral("Rules Loaded"),
-                                      QVariant(qint64(m_inputs.rulesLoaded)), QColor(0xFF43A047), QColor(0xFF2E7D32),
-                                      QString(), 300, m_body),
-                       1, 1);
+                           QColor(0xFF78909C), QColor(0xFF546E7A), QStringLiteral("s"), 200, m_body),
+        1, 0);
+    m_tiles->addWidget(
+        new MetricCard(FlagGlyphs::ruleFolder, QStringLiteral("Rules Loaded"), QVariant(qint64(m_inputs.rulesLoaded)),
+            QColor(0xFF43A047), QColor(0xFF2E7D32), QString(), 300, m_body),
+        1, 1);
     body->addLayout(m_tiles);
-    m_chart = new FlagDistributionChart(m_inputs.flags, [this] {
-        // A chip clears the type filter; it never narrows the list to its own type.
-        if (m_inputs.onFilterByType)
-            m_inputs.onFilterByType(QString());
-    }, m_body);
+    m_chart = new FlagDistributionChart(
+        m_inputs.flags,
+        [this] {
+            // A chip clears the type filter; it never narrows the list to its own type.
+            if (m_inputs.onFilterByType)
+                m_inputs.onFilterByType(QString());
+        },
+        m_body);
     body->addWidget(m_chart);
     m_insights = new SummaryInsightCard(_generateInsights(m_inputs.flags, m_inputs.auditDuration), m_body);
     body->addWidget(m_insights);
-    auto *viewDate = new QPushButton(AppIcons::icon(AppIcons::description, Qt::white, 20),
-                                     QStringLiteral("View Date Summary"), m_body);
+    auto *viewDate = new QPushButton(
+        AppIcons::icon(AppIcons::description, Qt::white, 20), QStringLiteral("View Date Summary"), m_body);
     viewDate->setObjectName(QStringLiteral("viewDateSummaryButton"));
     viewDate->setProperty("variant", QStringLiteral("filled"));
     viewDate->setCursor(Qt::PointingHandCursor);
@@ -131,12 +137,12 @@ AuditSummaryPanel::AuditSummaryPanel(Inputs inputs, int autoDismissMs, QWidget *
     exportButton->setObjectName(QStringLiteral("panelExportButton"));
     exportButton->setProperty("variant", QStringLiteral("outlined"));
     exportButton->setCursor(Qt::PointingHandCursor);
-    exportButton->setStyleSheet(QStringLiteral("QPushButton{background:transparent;border:1.5px solid %1;color:%1;"
-                                               "border-radius:10px;padding:9px 16px;font-weight:600;}"
-                                               "QPushButton:hover,QPushButton:focus{background:%2;}")
-                                    .arg(dark ? QStringLiteral("#6BA7F2") : QStringLiteral("#1F324F"),
-                                         dark ? QStringLiteral("rgba(107,167,242,0.15)")
-                                              : QStringLiteral("rgba(31,50,79,0.08)")));
+    exportButton->setStyleSheet(
+        QStringLiteral("QPushButton{background:transparent;border:1.5px solid %1;color:%1;"
+                       "border-radius:10px;padding:9px 16px;font-weight:600;}"
+                       "QPushButton:hover,QPushButton:focus{background:%2;}")
+            .arg(dark ? QStringLiteral("#6BA7F2") : QStringLiteral("#1F324F"),
+                dark ? QStringLiteral("rgba(107,167,242,0.15)") : QStringLiteral("rgba(31,50,79,0.08)")));
     connect(exportButton, &QPushButton::clicked, this, [this] {
         if (m_inputs.onExport)
             m_inputs.onExport();
@@ -178,9 +184,10 @@ AuditSummaryPanel::AuditSummaryPanel(Inputs inputs, int autoDismissMs, QWidget *
 
 MetricCard *AuditSummaryPanel::makeBillsTile(int totalBills)
 {
-    const QVariant value = totalBills == 0 ? QVariant(QStringLiteral("No bills uploaded")) : QVariant(qint64(totalBills));
+    const QVariant value
+        = totalBills == 0 ? QVariant(QStringLiteral("No bills uploaded")) : QVariant(qint64(totalBills));
     return new MetricCard(AppIcons::receipt, QStringLiteral("Total Bills"), value, QColor(0xFF6BA7F2),
-                          QColor(0xFF3F7FD0), QString(), 0, m_body);
+        QColor(0xFF3F7FD0), QString(), 0, m_body);
 }
 
 void AuditSummaryPanel::setTotalBills(int totalBills)
@@ -217,7 +224,7 @@ QStringList AuditSummaryPanel::_generateInsights(const std::vector<FlagsLocalDat
     add(n("DENIED_SERVICE"), " service(s) denied by your insurer: you can appeal.");
     add(n("SERVICE_NOT_ON_EOB"), " billed service(s) missing from the EOB: the claim may not have been filed.");
     lines << QStringLiteral("Audit completed successfully in ") + AuditService::secondsText(auditDuration)
-                 + QStringLiteral(" seconds.");
+            + QStringLiteral(" seconds.");
     return lines;
 }
 
@@ -228,7 +235,8 @@ void AuditSummaryPanel::setCollapsed(bool collapsed)
     const QString tip = collapsed ? QStringLiteral("Expand") : QStringLiteral("Collapse");
     m_collapseButton->setToolTip(tip);
     m_collapseButton->setAccessibleName(tip);
-    m_collapseButton->setIcon(AppIcons::icon(collapsed ? FlagGlyphs::unfoldMore : FlagGlyphs::unfoldLess, Qt::white, 22));
+    m_collapseButton->setIcon(
+        AppIcons::icon(collapsed ? FlagGlyphs::unfoldMore : FlagGlyphs::unfoldLess, Qt::white, 22));
     if (!changed)
         return;
     const int full = m_body->sizeHint().height();

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 QDialog *FilterCalendarDialog::open(QWidget *parent, const QSet<QDate> &initialDates, const QDate &today,
-                                    std::function<void(const QSet<QDate> &)> onApply)
+    std::function<void(const QSet<QDate> &)> onApply)
 {
     auto *dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("filterCalendarDialog"));
@@ -30,12 +30,12 @@ QDialog *FilterCalendarDialog::open(QWidget *parent, const QSet<QDate> &initialD
         barrier->raise();
     }
     QObject::connect(calendar, &FilterCalendarWidget::applied, dialog,
-                     [dialog, onApply = std::move(onApply)](const QSet<QDate> &days) {
-                         // The dialog closes first, then the filter applies.
-                         dialog->accept();
-                         if (onApply)
-                             onApply(days);
-                     });
+        [dialog, onApply = std::move(onApply)](const QSet<QDate> &days) {
+            // The dialog closes first, then the filter applies.
+            dialog->accept();
+            if (onApply)
+                onApply(days);
+        });
     QObject::connect(dialog, &QDialog::finished, dialog, [dialog, barrier] {
         if (barrier)
             barrier->deleteLater();

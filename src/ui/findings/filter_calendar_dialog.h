@@ -14,5 +14,5 @@ class QWidget;
 class FilterCalendarDialog {
 public:
     static QDialog *open(QWidget *parent, const QSet<QDate> &initialDates, const QDate &today,
-                         std::function<void(const QSet<QDate> &)> onApply);
+        std::function<void(const QSet<QDate> &)> onApply);
 };

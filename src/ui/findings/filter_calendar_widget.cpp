@@ -5,8 +5,6 @@
 #include "design_system/app_theme.h"
 #include "ui/documents/item_paint_kit.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -19,6 +17,8 @@
 #include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 SelectionCalendar::SelectionCalendar(QWidget *parent) : QCalendarWidget(parent)
 {
@@ -76,7 +76,8 @@ void SelectionCalendar::paintCell(QPainter *painter, const QRect &rect, QDate da
         painter->setBrush(Qt::NoBrush);
         painter->drawRect(QRectF(rect).adjusted(1, 1, -1, -1));
     }
-    painter->setFont(chosen ? AppFonts::font(AppTypography::body, 12, 700) : AppFonts::font(AppTypography::body, 12, 400));
+    painter->setFont(
+        chosen ? AppFonts::font(AppTypography::body, 12, 700) : AppFonts::font(AppTypography::body, 12, 400));
     QColor text = chosen ? QColor(Qt::white) : ItemPaintKit::textColour(dark);
     if (outOfRange)
         text.setAlphaF(0.3);
@@ -99,8 +100,9 @@ FilterCalendarWidget::FilterCalendarWidget(const QSet<QDate> &initialDates, cons
     setFixedWidth(320);
     setAttribute(Qt::WA_StyledBackground);
     const bool dark = AppTheme::isDark();
-    setStyleSheet(QStringLiteral("#filterCalendarWidget{background:%1;border:1px solid %2;border-radius:12px;}")
-                      .arg(ItemPaintKit::cardColour(dark).name(), ItemPaintKit::borderColour(dark).name(QColor::HexArgb)));
+    setStyleSheet(
+        QStringLiteral("#filterCalendarWidget{background:%1;border:1px solid %2;border-radius:12px;}")
+            .arg(ItemPaintKit::cardColour(dark).name(), ItemPaintKit::borderColour(dark).name(QColor::HexArgb)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);

@@ -7,8 +7,8 @@
 #include "services/documents/eob_match_service.h"
 #include "ui/controls/circular_progress.h"
 #include "ui/controls/enter_activates_buttons.h"
-#include "ui/viewer/file_preview_thumbnail.h"
 #include "ui/findings/flag_details.h"
+#include "ui/viewer/file_preview_thumbnail.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -55,8 +55,8 @@ QColor cardBackground(QRgb accent, bool dark)
     const QColor card = QColor::fromRgba(AppTheme::current().cardColour);
     const QColor tint = QColor::fromRgba(accent);
     const double a = dark ? 0.14 : 0.07;
-    return QColor::fromRgbF(float(card.redF() * (1 - a) + tint.redF() * a), float(card.greenF() * (1 - a) + tint.greenF() * a),
-                            float(card.blueF() * (1 - a) + tint.blueF() * a));
+    return QColor::fromRgbF(float(card.redF() * (1 - a) + tint.redF() * a),
+        float(card.greenF() * (1 - a) + tint.greenF() * a), float(card.blueF() * (1 - a) + tint.blueF() * a));
 }
 
 /// `colour` made lighter on a dark background or darker on a light one until it stands out by
@@ -140,16 +140,16 @@ protected:
         p.setPen(text);
         const QRectF titleRect(left, 10, badge.left() - left - 8, 26);
         p.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   QFontMetricsF(titleFont).elidedText(m_info.title, Qt::ElideRight, titleRect.width()));
+            QFontMetricsF(titleFont).elidedText(m_info.title, Qt::ElideRight, titleRect.width()));
 
         AppIcons::paint(p, AppIcons::receipt, QRectF(left - 2, 40, 18, 22), faded, 15);
         p.setFont(smallFont);
         p.setPen(faded);
         p.drawText(QRectF(left + 20, 40, right - left, 22), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Bill ID: #") + QString::number(m_billId));
+            QStringLiteral("Bill ID: #") + QString::number(m_billId));
 
         AppIcons::paint(p, isChecked() ? FlagGlyphs::expandLess : AppIcons::expandMore,
-                        QRectF(width() - chevronW - 4, 0, chevronW, height()), faded, 24);
+            QRectF(width() - chevronW - 4, 0, chevronW, height()), faded, 24);
     }
 
 private:
@@ -161,7 +161,7 @@ private:
 /// is open.
 class CardHeaderAccessible : public QAccessibleWidget {
 public:
-    explicit CardHeaderAccessible(QWidget *header) : QAccessibleWidget(header, QAccessible::Button) {}
+    explicit CardHeaderAccessible(QWidget *header) : QAccessibleWidget(header, QAccessible::Button) { }
 
     QAccessible::State state() const override
     {
@@ -206,7 +206,10 @@ public:
     }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override { return place(width, false); }
-    QSize sizeHint() const override { return {int(m_tiles.size()) * (kTile + kGap), heightForWidth(4 * (kTile + kGap))}; }
+    QSize sizeHint() const override
+    {
+        return {int(m_tiles.size()) * (kTile + kGap), heightForWidth(4 * (kTile + kGap))};
+    }
 
 protected:
     void resizeEvent(QResizeEvent *) override { place(width(), true); }
@@ -230,7 +233,7 @@ private:
 /// The opened body's frame in the accent colour.
 class BodyFrame : public QWidget {
 public:
-    BodyFrame(QRgb accent, QWidget *parent) : QWidget(parent), m_accent(accent) {}
+    BodyFrame(QRgb accent, QWidget *parent) : QWidget(parent), m_accent(accent) { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -265,8 +268,11 @@ QFrame *divider(QWidget *parent)
 } // namespace
 
 FlagCard::FlagCard(FlagsLocalData flag, std::function<void()> onDelete, FlagCardHooks hooks, QWidget *parent)
-    : QFrame(parent), m_flag(std::move(flag)), m_info(FlagTypeStyle::forType(m_flag.flagType)),
-      m_onDelete(std::move(onDelete)), m_hooks(std::move(hooks))
+    : QFrame(parent),
+      m_flag(std::move(flag)),
+      m_info(FlagTypeStyle::forType(m_flag.flagType)),
+      m_onDelete(std::move(onDelete)),
+      m_hooks(std::move(hooks))
 {
     static const bool accessibleHeaders = [] {
         QAccessible::installFactory(&CardHeaderAccessible::factory);
@@ -333,7 +339,7 @@ QString FlagCard::comparisonText() const
 
 QList<QWidget *> FlagCard::focusChain() const
 {
-    QList<QWidget *> chain{m_header, m_delete};
+    QList<QWidget *> chain {m_header, m_delete};
     if (m_body && m_isExpanded) {
         for (auto *w : m_body->findChildren<QWidget *>()) {
             if (w->focusPolicy() & Qt::TabFocus)
@@ -375,7 +381,7 @@ void FlagCard::_toggleExpand()
 void FlagCard::_handleDelete()
 {
     const QString text = QStringLiteral("Are you sure you want to delete this \"") + m_info.title
-                         + QStringLiteral("\" flag?\n\nThis action cannot be undone.");
+        + QStringLiteral("\" flag?\n\nThis action cannot be undone.");
     QPointer<FlagCard> self = this;
     auto done = [self, onDelete = m_onDelete](bool confirmed) {
         // The delete goes ahead even when the card was scrolled away meanwhile.
@@ -446,8 +452,8 @@ void FlagCard::buildBody()
     const QColor accent = QColor::fromRgba(m_info.cardColour);
     const bool dark = AppTheme::isDark();
     const QColor background = cardBackground(m_info.cardColour, dark);
-    const QColor iconColour =
-        legible(dark && m_info.cardColour == AppPalette::navy ? QColor(AppPalette::lightBlue) : accent, background, 3.0);
+    const QColor iconColour = legible(
+        dark && m_info.cardColour == AppPalette::navy ? QColor(AppPalette::lightBlue) : accent, background, 3.0);
     const QColor whyColour = legible(iconColour, background, 4.5);
     m_body = new BodyFrame(m_info.cardColour, m_bodyClip);
     m_body->setObjectName(QStringLiteral("flagCardBody"));

@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-void FlagCardHooks::confirmWithDialog(QWidget *parent, const QString &title, const QString &text,
-                                      std::function<void(bool)> done)
+void FlagCardHooks::confirmWithDialog(
+    QWidget *parent, const QString &title, const QString &text, std::function<void(bool)> done)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::NoButton, parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -14,8 +14,6 @@ void FlagCardHooks::confirmWithDialog(QWidget *parent, const QString &title, con
                                          "padding:6px 16px;font-weight:bold;}"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    QObject::connect(box, &QMessageBox::finished, box, [box, remove, done] {
-        done(box->clickedButton() == remove);
-    });
+    QObject::connect(box, &QMessageBox::finished, box, [box, remove, done] { done(box->clickedButton() == remove); });
     box->open();
 }

@@ -14,14 +14,14 @@ struct FlagCardHooks {
     /// Opens the preview of the related files (paths in order, dialog title).
     using PreviewFn = std::function<void(const QStringList &paths, const QString &title, QWidget *parent)>;
     /// Asks a yes/no question without blocking; `done` receives the answer (false when dismissed).
-    using ConfirmFn = std::function<void(QWidget *parent, const QString &title, const QString &text,
-                                         std::function<void(bool)> done)>;
+    using ConfirmFn = std::function<void(
+        QWidget *parent, const QString &title, const QString &text, std::function<void(bool)> done)>;
 
     AppDatabase *database = nullptr;
     PreviewFn openPreview;
     ConfirmFn confirm;
 
     /// The delete confirmation as a dialog with "Cancel" and a red "Delete"; Esc cancels.
-    static void confirmWithDialog(QWidget *parent, const QString &title, const QString &text,
-                                  std::function<void(bool)> done);
+    static void confirmWithDialog(
+        QWidget *parent, const QString &title, const QString &text, std::function<void(bool)> done);
 };

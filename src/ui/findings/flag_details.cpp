@@ -37,7 +37,7 @@ QString FlagDetails::textForm(const nlohmann::ordered_json &value)
 
 QString FlagDetails::formatLabel(const QString &key)
 {
-    static const QHash<QString, QString> fixed{
+    static const QHash<QString, QString> fixed {
         {QStringLiteral("doubleChargeCount"), QStringLiteral("Double Charge Count")},
         {QStringLiteral("doubleChargeBillIds"), QStringLiteral("Double Charge Bill IDs")},
         {QStringLiteral("duplicateCount"), QStringLiteral("Duplicate Count")},
@@ -98,10 +98,10 @@ std::vector<FlagDetails::Row> FlagDetails::_buildDetailItems(const nlohmann::ord
             QStringList parts;
             for (const auto &element : value)
                 parts << textForm(element);
-            rows.push_back(Row{key, formatLabel(key), parts.join(QStringLiteral(", ")), FlagGlyphs::list});
+            rows.push_back(Row {key, formatLabel(key), parts.join(QStringLiteral(", ")), FlagGlyphs::list});
             continue;
         }
-        rows.push_back(Row{key, formatLabel(key), textForm(value), iconForKey(key)});
+        rows.push_back(Row {key, formatLabel(key), textForm(value), iconForKey(key)});
     }
     return rows;
 }

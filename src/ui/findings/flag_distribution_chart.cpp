@@ -5,13 +5,13 @@
 #include "ui/findings/flag_type_style.h"
 
 #include <QCursor>
+#include <QGraphicsLayout>
 #include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QGraphicsLayout>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QChart>
@@ -26,8 +26,8 @@ namespace {
 constexpr int kChipGap = 6;
 }
 
-FlagDistributionChart::FlagDistributionChart(const std::vector<FlagsLocalData> &flags,
-                                             std::function<void()> onChipTapped, QWidget *parent)
+FlagDistributionChart::FlagDistributionChart(
+    const std::vector<FlagsLocalData> &flags, std::function<void()> onChipTapped, QWidget *parent)
     : QWidget(parent), m_onChipTapped(std::move(onChipTapped))
 {
     setObjectName(QStringLiteral("flagDistributionChart"));
@@ -117,7 +117,8 @@ FlagDistributionChart::FlagDistributionChart(const std::vector<FlagsLocalData> &
     m_view->setAccessibleName(QStringLiteral("Flag counts by type"));
     QStringList summary;
     for (size_t i = 0; i < types.size(); ++i)
-        summary << FlagTypeStyle::forType(types[i]).legendName + QStringLiteral(": ") + QString::number(m_values[int(i)]);
+        summary << FlagTypeStyle::forType(types[i]).legendName + QStringLiteral(": ")
+                + QString::number(m_values[int(i)]);
     m_view->setAccessibleDescription(summary.join(QStringLiteral(", ")));
     column->addWidget(m_view);
 
@@ -133,7 +134,7 @@ FlagDistributionChart::FlagDistributionChart(const std::vector<FlagsLocalData> &
             return;
         }
         m_tooltip->setText(FlagTypeStyle::forType(FlagTypeStyle::chartTypes()[size_t(index)]).legendName
-                           + QStringLiteral(": ") + QString::number(m_values[index]));
+            + QStringLiteral(": ") + QString::number(m_values[index]));
         m_tooltip->adjustSize();
         QPoint at = mapFromGlobal(QCursor::pos()) + QPoint(-m_tooltip->width() / 2, -m_tooltip->height() - 10);
         at.setX(std::clamp(at.x(), 0, std::max(0, width() - m_tooltip->width())));
@@ -159,8 +160,8 @@ FlagDistributionChart::FlagDistributionChart(const std::vector<FlagsLocalData> &
         tint.setAlphaF(dark ? 0.25f : 0.13f);
         QColor border = colour;
         border.setAlphaF(0.5f);
-        const QColor chipText = dark ? colour.lighter(type == QLatin1String("UNBUNDLING_SUSPECT") ? 260 : 130)
-                                     : colour.darker(130);
+        const QColor chipText
+            = dark ? colour.lighter(type == QLatin1String("UNBUNDLING_SUSPECT") ? 260 : 130) : colour.darker(130);
         chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:12px;"
                                            "padding:3px 10px;color:%3;font-weight:600;}"
                                            "QPushButton:focus{border:2px solid %3;}")

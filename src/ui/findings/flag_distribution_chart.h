@@ -21,8 +21,8 @@ class QValueAxis;
 class FlagDistributionChart : public QWidget {
     Q_OBJECT
 public:
-    FlagDistributionChart(const std::vector<FlagsLocalData> &flags, std::function<void()> onChipTapped,
-                          QWidget *parent = nullptr);
+    FlagDistributionChart(
+        const std::vector<FlagsLocalData> &flags, std::function<void()> onChipTapped, QWidget *parent = nullptr);
 
     /// Types in order of first occurrence, with their counts.
     const QList<QPair<QString, int>> &counts() const { return m_counts; }

@@ -16,10 +16,10 @@ std::vector<int> FlagFilter::apply(const FlagSet &set, const Criteria &criteria)
 {
     const QString q = criteria.search.toLower();
     // Day bounds are exclusive and a day wide on each side of the chosen range.
-    const std::optional<QDateTime> after =
-        criteria.startDate ? std::optional<QDateTime>(criteria.startDate->addSecs(-24 * 3600)) : std::nullopt;
-    const std::optional<QDateTime> before =
-        criteria.endDate ? std::optional<QDateTime>(criteria.endDate->addSecs(24 * 3600)) : std::nullopt;
+    const std::optional<QDateTime> after
+        = criteria.startDate ? std::optional<QDateTime>(criteria.startDate->addSecs(-24 * 3600)) : std::nullopt;
+    const std::optional<QDateTime> before
+        = criteria.endDate ? std::optional<QDateTime>(criteria.endDate->addSecs(24 * 3600)) : std::nullopt;
     std::vector<int> kept;
     kept.reserve(set.flags.size());
     for (int i = 0; i < int(set.flags.size()); ++i) {
@@ -37,11 +37,12 @@ std::vector<int> FlagFilter::apply(const FlagSet &set, const Criteria &criteria)
     if (criteria.sortBy == QLatin1String("Type")) {
         // Stable, so flags of one type keep the store's order.
         std::stable_sort(kept.begin(), kept.end(), [&](int a, int b) {
-            return QString::compare(set.flags[size_t(a)].flagType, set.flags[size_t(b)].flagType, Qt::CaseSensitive) < 0;
+            return QString::compare(set.flags[size_t(a)].flagType, set.flags[size_t(b)].flagType, Qt::CaseSensitive)
+                < 0;
         });
     } else {
-        std::stable_sort(kept.begin(), kept.end(),
-                         [&](int a, int b) { return set.flags[size_t(a)].id > set.flags[size_t(b)].id; });
+        std::stable_sort(
+            kept.begin(), kept.end(), [&](int a, int b) { return set.flags[size_t(a)].id > set.flags[size_t(b)].id; });
     }
     return kept;
 }

@@ -15,8 +15,8 @@
 class FlagFilter {
 public:
     struct Criteria {
-        QString search;                    // matched in lower case, not trimmed
-        std::optional<QString> flagType;   // exact type text
+        QString search; // matched in lower case, not trimmed
+        std::optional<QString> flagType; // exact type text
         std::optional<QDateTime> startDate;
         std::optional<QDateTime> endDate;
         QString sortBy = QStringLiteral("Date"); // "Date" (id, highest first) or "Type"

@@ -9,7 +9,8 @@
 
 #include <algorithm>
 
-FlagListView::FlagListView(FlagCardHooks hooks, QWidget *parent) : QAbstractScrollArea(parent), m_hooks(std::move(hooks))
+FlagListView::FlagListView(FlagCardHooks hooks, QWidget *parent)
+    : QAbstractScrollArea(parent), m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("flagList"));
     setAccessibleName(QStringLiteral("Detected issues"));
@@ -77,7 +78,8 @@ void FlagListView::updateScrollRange()
 FlagCard *FlagListView::makeCard(int row)
 {
     const FlagsLocalData &flag = flagAt(row);
-    auto *card = new FlagCard(flag, [this, flag] { Q_EMIT deleteRequested(flag); }, m_hooks, viewport());
+    auto *card = new FlagCard(
+        flag, [this, flag] { Q_EMIT deleteRequested(flag); }, m_hooks, viewport());
     const auto it = m_states.constFind(flag.id);
     if (it != m_states.cend()) {
         if (it->eobStatus)
@@ -87,7 +89,8 @@ FlagCard *FlagListView::makeCard(int row)
     }
     const qint64 id = flag.id;
     QPointer<FlagCard> guard = card;
-    connect(card, &FlagCard::eobStatusChanged, this, [this, id](const QString &status) { m_states[id].eobStatus = status; });
+    connect(card, &FlagCard::eobStatusChanged, this,
+        [this, id](const QString &status) { m_states[id].eobStatus = status; });
     connect(card, &FlagCard::expandedChanged, this, [this, id](bool expanded) { m_states[id].expanded = expanded; });
     connect(card, &FlagCard::heightChanged, this, [this, guard, id] {
         if (!guard)

@@ -8,7 +8,7 @@ namespace {
 /// The icon font's glyph of an icon name of the flag-type table; other names get the flag.
 AppIcons::Glyph glyphFor(const QString &iconName)
 {
-    static const QHash<QString, AppIcons::Glyph> glyphs{
+    static const QHash<QString, AppIcons::Glyph> glyphs {
         {QStringLiteral("warning_amber"), AppIcons::warningAmber},
         {QStringLiteral("error_outline"), FlagGlyphs::errorOutline},
         {QStringLiteral("compare_arrows"), FlagGlyphs::compareArrows},
@@ -27,17 +27,8 @@ FlagTypeStyle FlagTypeStyle::forType(const QString &type)
 {
     // Titles, severities and colours come from the program's one flag-type table.
     const FlagTypeInfo info = FlagTypeTable::find(type);
-    return FlagTypeStyle{type,
-                         info.title,
-                         info.severity,
-                         info.cardColor.rgba(),
-                         glyphFor(info.icon),
-                         info.chartColor.rgba(),
-                         info.chartLabel,
-                         info.title,
-                         info.known,
-                         info.why,
-                         info.whatToDo};
+    return FlagTypeStyle {type, info.title, info.severity, info.cardColor.rgba(), glyphFor(info.icon),
+        info.chartColor.rgba(), info.chartLabel, info.title, info.known, info.why, info.whatToDo};
 }
 
 const std::vector<QString> &FlagTypeStyle::chartTypes()

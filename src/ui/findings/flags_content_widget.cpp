@@ -8,18 +8,18 @@
 #include "design_system/app_theme.h"
 #include "models/flag_type_table.h"
 #include "services/audit/audit_service.h"
-#include "services/vault/local_vault_service.h"
 #include "services/reports/summary_thread_runner.h"
-#include "ui/shell/app_context.h"
-#include "ui/notifications/action_notice.h"
+#include "services/vault/local_vault_service.h"
 #include "ui/controls/animated_progress_ring.h"
-#include "ui/findings/audit_summary_panel.h"
 #include "ui/controls/circular_progress.h"
-#include "ui/viewer/file_preview_modal.h"
+#include "ui/findings/audit_summary_panel.h"
 #include "ui/findings/filter_calendar_dialog.h"
 #include "ui/findings/flag_list_view.h"
 #include "ui/findings/flag_type_style.h"
 #include "ui/findings/pdf_print_job.h"
+#include "ui/notifications/action_notice.h"
+#include "ui/shell/app_context.h"
+#include "ui/viewer/file_preview_modal.h"
 
 #include <QComboBox>
 #include <QCoro/QCoroFuture>
@@ -59,9 +59,9 @@ constexpr QRgb kNeutral = 0xFF323232;
 const QList<QPair<QString, QString>> &typeEntries()
 {
     static const QList<QPair<QString, QString>> entries = [] {
-        QList<QPair<QString, QString>> e{{QStringLiteral("All Types"), QString()}};
-        for (const char *name : {"MISSING_EOB", "DUPLICATE", "DOUBLE_CHARGE", "PATIENT_SHARE_MISMATCH", "DENIED_SERVICE",
-                                 "SERVICE_NOT_ON_EOB"}) {
+        QList<QPair<QString, QString>> e {{QStringLiteral("All Types"), QString()}};
+        for (const char *name : {"MISSING_EOB", "DUPLICATE", "DOUBLE_CHARGE", "PATIENT_SHARE_MISMATCH",
+                 "DENIED_SERVICE", "SERVICE_NOT_ON_EOB"}) {
             const QString type = QString::fromLatin1(name);
             e.append({FlagTypeTable::find(type).title, type});
         }
@@ -85,7 +85,7 @@ FlagsContentWidget::FlagsContentWidget(AppContext &context, AppDatabase &databas
 {
     setObjectName(QStringLiteral("flags"));
     setAccessibleName(QStringLiteral("Flags & Summaries"));
-    m_allFlags = std::make_shared<const FlagFilter::FlagSet>(std::vector<FlagsLocalData>{});
+    m_allFlags = std::make_shared<const FlagFilter::FlagSet>(std::vector<FlagsLocalData> {});
     m_filteredSet = m_allFlags;
     buildUi();
     refresh();
@@ -97,11 +97,12 @@ FlagCardHooks FlagsContentWidget::cardHooks() const
 {
     FlagCardHooks hooks;
     hooks.database = &m_db;
-    hooks.openPreview = m_openPreview ? m_openPreview : [](const QStringList &paths, const QString &title, QWidget *parent) {
-        auto *dialog = new FilePreviewModal(paths, title, parent);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->open();
-    };
+    hooks.openPreview
+        = m_openPreview ? m_openPreview : [](const QStringList &paths, const QString &title, QWidget *parent) {
+              auto *dialog = new FilePreviewModal(paths, title, parent);
+              dialog->setAttribute(Qt::WA_DeleteOnClose);
+              dialog->open();
+          };
     hooks.confirm = m_confirm;
     return hooks;
 }
@@ -261,9 +262,10 @@ void FlagsContentWidget::buildUi()
     m_logBox->setReadOnly(true);
     m_logBox->setMaximumHeight(170);
     m_logBox->setFont(QFont(QStringLiteral("monospace"), 9));
-    m_logBox->setStyleSheet(QStringLiteral("QPlainTextEdit{background:%1;border-radius:8px;border:1px solid %2;padding:6px;}")
-                                .arg(dark ? QStringLiteral("#1B1B1B") : QStringLiteral("#F5F5F5"),
-                                     dark ? QStringLiteral("rgba(255,255,255,0.1)") : QStringLiteral("rgba(0,0,0,0.08)")));
+    m_logBox->setStyleSheet(
+        QStringLiteral("QPlainTextEdit{background:%1;border-radius:8px;border:1px solid %2;padding:6px;}")
+            .arg(dark ? QStringLiteral("#1B1B1B") : QStringLiteral("#F5F5F5"),
+                dark ? QStringLiteral("rgba(255,255,255,0.1)") : QStringLiteral("rgba(0,0,0,0.08)")));
     logColumn->addWidget(m_logBox);
     main->addWidget(m_logSection);
 
@@ -299,8 +301,8 @@ QWidget *FlagsContentWidget::buildSearchBar()
     m_search->setClearButtonEnabled(true);
     // Room for the placeholder beside the summary panel on a narrow window.
     m_search->setMinimumWidth(170);
-    m_search->addAction(AppIcons::icon(AppIcons::search, AppTheme::faded(AppTheme::isDark()), 18),
-                        QLineEdit::LeadingPosition);
+    m_search->addAction(
+        AppIcons::icon(AppIcons::search, AppTheme::faded(AppTheme::isDark()), 18), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this] { _applyFilters(); });
     line->addWidget(m_search, 1);
     m_dateButton = outlinedButton(QIcon(), QStringLiteral("Filter by Date"), bar);
@@ -313,7 +315,7 @@ QWidget *FlagsContentWidget::buildSearchBar()
     m_sortMenu->addItem(QStringLiteral("Sort: Date"), QStringLiteral("Date"));
     m_sortMenu->addItem(QStringLiteral("Sort: Type"), QStringLiteral("Type"));
     connect(m_sortMenu, &QComboBox::activated, this,
-            [this](int index) { setSortBy(m_sortMenu->itemData(index).toString()); });
+        [this](int index) { setSortBy(m_sortMenu->itemData(index).toString()); });
     line->addWidget(m_sortMenu);
     m_typeMenu = new QComboBox(bar);
     m_typeMenu->setObjectName(QStringLiteral("typeMenu"));
@@ -327,7 +329,7 @@ QWidget *FlagsContentWidget::buildSearchBar()
         m_typeMenu->addItem(label, type);
     m_typeMenu->setCurrentIndex(-1);
     connect(m_typeMenu, &QComboBox::activated, this,
-            [this](int index) { onFilterByType(m_typeMenu->itemData(index).toString()); });
+        [this](int index) { onFilterByType(m_typeMenu->itemData(index).toString()); });
     line->addWidget(m_typeMenu);
     return bar;
 }
@@ -359,12 +361,13 @@ QWidget *FlagsContentWidget::buildListStates()
     allClear->setFont(AppFonts::font(AppTypography::body, 22, QFont::Bold));
     allClear->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(allClear);
-    auto *emptyText = new QLabel(QStringLiteral("No issues found in your latest audit.\nEverything looks great."), empty);
+    auto *emptyText
+        = new QLabel(QStringLiteral("No issues found in your latest audit.\nEverything looks great."), empty);
     AppFonts::apply(emptyText, AppTypography::body, "muted");
     emptyText->setAlignment(Qt::AlignCenter);
     emptyColumn->addWidget(emptyText);
-    auto *again = new QPushButton(AppIcons::icon(AppIcons::analytics, Qt::white, 20), QStringLiteral("Run Another Audit"),
-                                  empty);
+    auto *again = new QPushButton(
+        AppIcons::icon(AppIcons::analytics, Qt::white, 20), QStringLiteral("Run Another Audit"), empty);
     again->setObjectName(QStringLiteral("runAnotherAudit"));
     again->setProperty("variant", QStringLiteral("filled"));
     again->setCursor(Qt::PointingHandCursor);
@@ -379,7 +382,8 @@ QWidget *FlagsContentWidget::buildListStates()
     auto *noMatchColumn = new QVBoxLayout(noMatch);
     noMatchColumn->addStretch(1);
     auto *off = new QLabel(noMatch);
-    off->setPixmap(AppIcons::pixmap(FlagGlyphs::searchOff, AppTheme::faded(AppTheme::isDark()), 56, devicePixelRatioF()));
+    off->setPixmap(
+        AppIcons::pixmap(FlagGlyphs::searchOff, AppTheme::faded(AppTheme::isDark()), 56, devicePixelRatioF()));
     off->setAlignment(Qt::AlignCenter);
     noMatchColumn->addWidget(off);
     auto *noMatchText = new QLabel(QStringLiteral("No flags match your search"), noMatch);
@@ -401,8 +405,8 @@ QWidget *FlagsContentWidget::buildListStates()
     m_listHeading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     listColumn->addWidget(m_listHeading);
     m_list = new FlagListView(cardHooks(), listPage);
-    connect(m_list, &FlagListView::deleteRequested, this,
-            [this](const FlagsLocalData &flag) { _handleDeleteFlag(flag); });
+    connect(
+        m_list, &FlagListView::deleteRequested, this, [this](const FlagsLocalData &flag) { _handleDeleteFlag(flag); });
     listColumn->addWidget(m_list, 1);
     m_listStates->addWidget(listPage);
     return m_listStates;
@@ -417,7 +421,7 @@ void FlagsContentWidget::setDarkMode(bool isDarkMode)
 {
     const QColor brand = AppTheme::brand(isDarkMode);
     m_runButton->setIcon(AppIcons::icon(m_isRunningAudit ? FlagGlyphs::hourglass : AppIcons::analytics,
-                                        QColor::fromRgba(AppTheme::tokens(isDarkMode).filledButtonForeground), 20));
+        QColor::fromRgba(AppTheme::tokens(isDarkMode).filledButtonForeground), 20));
     m_exportButton->setIcon(AppIcons::icon(FlagGlyphs::download, brand, 20));
     m_dateButton->setIcon(AppIcons::icon(FlagGlyphs::calendar, brand, 18));
     const QString outlined = QStringLiteral(
@@ -427,8 +431,8 @@ void FlagsContentWidget::setDarkMode(bool isDarkMode)
         "QPushButton[variant=\"outlined\"]:disabled{border-color:%3;color:%3;}"
         "QPushButton[highlighted=\"true\"]{background:%2;}");
     setStyleSheet(outlined.arg(brand.name(),
-                               isDarkMode ? QStringLiteral("rgba(107,167,242,0.18)") : QStringLiteral("rgba(31,50,79,0.08)"),
-                               isDarkMode ? QStringLiteral("rgba(255,255,255,0.3)") : QStringLiteral("rgba(0,0,0,0.25)")));
+        isDarkMode ? QStringLiteral("rgba(107,167,242,0.18)") : QStringLiteral("rgba(31,50,79,0.08)"),
+        isDarkMode ? QStringLiteral("rgba(255,255,255,0.3)") : QStringLiteral("rgba(0,0,0,0.25)")));
     update();
     for (auto *w : findChildren<QWidget *>())
         w->update();
@@ -487,8 +491,8 @@ void FlagsContentWidget::refresh()
             typeIndex = i;
     // A type the menu does not list is shown by its title in the placeholder.
     m_typeMenu->setPlaceholderText(m_selectedFlagType && typeIndex < 0
-                                       ? QStringLiteral("Filter: ") + FlagTypeStyle::forType(*m_selectedFlagType).title
-                                       : QStringLiteral("Filter: All"));
+            ? QStringLiteral("Filter: ") + FlagTypeStyle::forType(*m_selectedFlagType).title
+            : QStringLiteral("Filter: All"));
     m_typeMenu->setCurrentIndex(typeIndex);
 
     QWidget *page = nullptr;
@@ -501,8 +505,8 @@ void FlagsContentWidget::refresh()
     else
         page = m_listStates->findChild<QWidget *>(QStringLiteral("list"));
     m_listStates->setCurrentWidget(page);
-    m_listHeading->setText(QStringLiteral("Detected Issues (") + QString::number(m_filteredOrder.size())
-                           + QLatin1Char(')'));
+    m_listHeading->setText(
+        QStringLiteral("Detected Issues (") + QString::number(m_filteredOrder.size()) + QLatin1Char(')'));
     m_list->setTabAnchor(m_typeMenu);
     refreshPanel();
 }
@@ -621,17 +625,18 @@ void FlagsContentWidget::_applyFilters()
     FlagFilter::SharedSet set = m_allFlags;
     const FlagFilter::Criteria c = criteria();
     // Filtering runs on a worker; only the latest pass is shown.
-    QtConcurrent::run([set, c] { return FlagFilter::apply(*set, c); })
-        .then(this, [this, generation, set](std::vector<int> order) {
-            if (generation != m_filterGeneration)
-                return;
-            m_filteredSet = set;
-            m_filteredOrder = std::move(order);
-            m_list->setFlags(set, m_filteredOrder);
-            m_list->verticalScrollBar()->setValue(0);
-            refresh();
-            Q_EMIT filtersApplied();
-        });
+    QtConcurrent::run([set, c] {
+        return FlagFilter::apply(*set, c);
+    }).then(this, [this, generation, set](std::vector<int> order) {
+        if (generation != m_filterGeneration)
+            return;
+        m_filteredSet = set;
+        m_filteredOrder = std::move(order);
+        m_list->setFlags(set, m_filteredOrder);
+        m_list->verticalScrollBar()->setValue(0);
+        refresh();
+        Q_EMIT filtersApplied();
+    });
     refresh();
 }
 
@@ -678,7 +683,7 @@ void FlagsContentWidget::_showDateFilterDialog()
         if (day)
             initial.insert(*day);
     FilterCalendarDialog::open(this, initial, m_context.now().date(),
-                               [onApply](const QSet<QDate> &days) { onApply(QList<QDate>(days.begin(), days.end())); });
+        [onApply](const QSet<QDate> &days) { onApply(QList<QDate>(days.begin(), days.end())); });
 }
 
 QCoro::Task<void> FlagsContentWidget::_runAudit()
@@ -788,18 +793,18 @@ QCoro::Task<void> FlagsContentWidget::exportAllDates()
             m_exportStatus = QStringLiteral("Complete!");
             refresh();
             notify(QStringLiteral("✅ Export Complete: ") + QDir::toNativeSeparators(path), kGreen, 6000,
-                   QStringLiteral("Open"), [self, path] {
-                       if (self)
-                           self->m_openUrl ? self->m_openUrl(QUrl::fromLocalFile(path))
-                                           : void(QDesktopServices::openUrl(QUrl::fromLocalFile(path)));
-                   });
+                QStringLiteral("Open"), [self, path] {
+                    if (self)
+                        self->m_openUrl ? self->m_openUrl(QUrl::fromLocalFile(path))
+                                        : void(QDesktopServices::openUrl(QUrl::fromLocalFile(path)));
+                });
             QTimer::singleShot(500, this, [this, exportsDir] {
                 notify(QStringLiteral("📂 Open export folder?"), kNavy, 4000, QStringLiteral("Open Folder"),
-                       [self = QPointer<FlagsContentWidget>(this), exportsDir] {
-                           if (self)
-                               self->m_openUrl ? self->m_openUrl(QUrl::fromLocalFile(exportsDir))
-                                               : void(QDesktopServices::openUrl(QUrl::fromLocalFile(exportsDir)));
-                       });
+                    [self = QPointer<FlagsContentWidget>(this), exportsDir] {
+                        if (self)
+                            self->m_openUrl ? self->m_openUrl(QUrl::fromLocalFile(exportsDir))
+                                            : void(QDesktopServices::openUrl(QUrl::fromLocalFile(exportsDir)));
+                    });
             });
             Q_EMIT exportFinished(path);
         }
@@ -874,8 +879,8 @@ QCoro::Task<void> FlagsContentWidget::_handleDeleteFlag(FlagsLocalData flag)
         notify(QStringLiteral("Flag deleted successfully"), kGreen, 2000);
 }
 
-void FlagsContentWidget::notify(const QString &text, QRgb colour, int ms, const QString &actionLabel,
-                                std::function<void()> action, bool spinner)
+void FlagsContentWidget::notify(
+    const QString &text, QRgb colour, int ms, const QString &actionLabel, std::function<void()> action, bool spinner)
 {
     ActionNotice::Message message;
     message.text = text;

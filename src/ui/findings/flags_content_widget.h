@@ -39,7 +39,7 @@ class FlagsContentWidget : public QWidget {
 public:
     /// Receives the chosen days; an empty list clears the date filter. Not called on cancel.
     using DatePickerFn = std::function<void(QWidget *parent, std::optional<QDate> start, std::optional<QDate> end,
-                                            std::function<void(QList<QDate>)> onApply)>;
+        std::function<void(QList<QDate>)> onApply)>;
     using PrintFn = std::function<void(QWidget *parent, const QString &pdfPath)>;
     using OpenUrlFn = std::function<void(const QUrl &url)>;
 
@@ -113,7 +113,7 @@ private:
     void refresh();
     void refreshPanel();
     void notify(const QString &text, QRgb colour, int ms, const QString &actionLabel = {},
-                std::function<void()> action = {}, bool spinner = false);
+        std::function<void()> action = {}, bool spinner = false);
     FlagFilter::Criteria criteria() const;
     QCoro::Task<int> countBills();
     FlagCardHooks cardHooks() const;

@@ -21,9 +21,16 @@ bool isReal(const QVariant &v)
 } // namespace
 
 MetricCard::MetricCard(AppIcons::Glyph icon, const QString &label, const QVariant &value, const QColor &start,
-                       const QColor &end, const QString &suffix, int delayMs, QWidget *parent)
-    : QWidget(parent), m_icon(icon), m_label(label), m_value(value), m_start(start), m_end(end), m_suffix(suffix),
-      m_delayMs(delayMs), m_hover(new HoverTracker(this))
+    const QColor &end, const QString &suffix, int delayMs, QWidget *parent)
+    : QWidget(parent),
+      m_icon(icon),
+      m_label(label),
+      m_value(value),
+      m_start(start),
+      m_end(end),
+      m_suffix(suffix),
+      m_delayMs(delayMs),
+      m_hover(new HoverTracker(this))
 {
     setMinimumSize(150, 112);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -105,11 +112,12 @@ void MetricCard::paintEvent(QPaintEvent *)
     AppIcons::paint(p, m_icon, QRectF(box.left() + 12, box.top() + 10, 26, 26), Qt::white, 24);
     p.setPen(QColor(255, 255, 255, 225));
     p.setFont(AppFonts::font(AppTypography::body, 12.5, QFont::DemiBold));
-    p.drawText(QRectF(box.left() + 14, box.top() + 40, box.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, m_label);
+    p.drawText(
+        QRectF(box.left() + 14, box.top() + 40, box.width() - 20, 20), Qt::AlignLeft | Qt::AlignVCenter, m_label);
     const QString value = valueText();
     const double size = isText(m_value) ? 14 : 24;
     p.setPen(Qt::white);
     p.setFont(AppFonts::font(AppTypography::body, size, QFont::Bold));
     p.drawText(QRectF(box.left() + 14, box.top() + 60, box.width() - 20, box.height() - 62),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, value);
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, value);
 }

@@ -17,7 +17,7 @@ class MetricCard : public QWidget {
 public:
     /// `value` holds an int (qint64), a double or a QString.
     MetricCard(AppIcons::Glyph icon, const QString &label, const QVariant &value, const QColor &start,
-               const QColor &end, const QString &suffix = {}, int delayMs = 0, QWidget *parent = nullptr);
+        const QColor &end, const QString &suffix = {}, int delayMs = 0, QWidget *parent = nullptr);
 
     /// The value as shown now: the count so far with its suffix, or the text.
     QString valueText() const;

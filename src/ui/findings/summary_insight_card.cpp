@@ -48,7 +48,7 @@ int SummaryInsightCard::lineHeight(const QString &text, int width) const
     const QFontMetrics fm(lineFont());
     return fm.boundingRect(QRect(0, 0, std::max(40, width - 2 * kPad - kTextIndent), 10000), Qt::TextWordWrap, text)
                .height()
-           + 8;
+        + 8;
 }
 
 int SummaryInsightCard::heightForWidth(int width) const
@@ -92,7 +92,7 @@ void SummaryInsightCard::paintEvent(QPaintEvent *)
     p.setPen(dark ? QColor(Qt::white) : QColor(AppPalette::navy));
     p.setFont(AppFonts::font(AppTypography::body, 14, QFont::Bold));
     p.drawText(QRectF(kPad + 26, kPad - 4, width() - 2 * kPad, 24), Qt::AlignLeft | Qt::AlignVCenter,
-               QStringLiteral("Summary Insights"));
+        QStringLiteral("Summary Insights"));
     int y = kPad + kTitle;
     p.setFont(lineFont());
     for (int i = 0; i < m_insights.size(); ++i) {

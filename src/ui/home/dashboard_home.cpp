@@ -69,8 +69,8 @@ Card card(const QString &objectName, const QString &title, QWidget *parent)
     return {frame, column, head};
 }
 
-ContentButton *contentButton(const QString &objectName, const QString &accessibleName, const QString &description,
-                             QWidget *parent)
+ContentButton *contentButton(
+    const QString &objectName, const QString &accessibleName, const QString &description, QWidget *parent)
 {
     auto *button = new ContentButton(parent);
     button->setObjectName(objectName);
@@ -108,11 +108,14 @@ DashboardHome::DashboardHome(HomeSummaryService &service, bool isDark, QWidget *
     // One sheet for every tile and row; the colours are the theme's, chosen when built (the
     // dashboard builds the section again when the theme changes).
     const QColor accent = AppTheme::colour(AppPalette::lightBlue);
-    const QString tint = AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, m_isDark ? 0.12 : 0.07)).name(QColor::HexArgb);
-    const QString hover = AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, m_isDark ? 0.24 : 0.16)).name(QColor::HexArgb);
-    setStyleSheet(QStringLiteral("ContentButton[homeControl=\"true\"]{border-radius:12px;background:%1;border:2px solid transparent;}"
-                                 "ContentButton[homeControl=\"true\"]:hover{background:%2;}"
-                                 "ContentButton[homeControl=\"true\"]:focus{border-color:%3;}")
+    const QString tint = AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, m_isDark ? 0.12 : 0.07))
+                             .name(QColor::HexArgb);
+    const QString hover = AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, m_isDark ? 0.24 : 0.16))
+                              .name(QColor::HexArgb);
+    setStyleSheet(QStringLiteral(
+        "ContentButton[homeControl=\"true\"]{border-radius:12px;background:%1;border:2px solid transparent;}"
+        "ContentButton[homeControl=\"true\"]:hover{background:%2;}"
+        "ContentButton[homeControl=\"true\"]:focus{border-color:%3;}")
                       .arg(tint, hover, accent.name()));
     auto *loading = new QWidget(this);
     auto *center = new QHBoxLayout(loading);
@@ -229,8 +232,9 @@ QWidget *DashboardHome::buildBody(const HomeSummary &s)
 QWidget *DashboardHome::buildFirstSteps(const HomeSummary &s, QWidget *parent)
 {
     Card c = card(QStringLiteral("homeFirstSteps"), QStringLiteral("First steps"), parent);
-    auto *hint = text(QStringLiteral("Add a bill, add the EOB your insurer sent for it, then let the audit compare them."),
-                      AppTypography::body, "muted", c.frame);
+    auto *hint
+        = text(QStringLiteral("Add a bill, add the EOB your insurer sent for it, then let the audit compare them."),
+            AppTypography::body, "muted", c.frame);
     hint->setWordWrap(true);
     c.column->addWidget(hint);
     struct Step {
@@ -242,11 +246,11 @@ QWidget *DashboardHome::buildFirstSteps(const HomeSummary &s, QWidget *parent)
     };
     const Step steps[] = {
         {"homeStepBill", QStringLiteral("Add a bill"), QStringLiteral("A bill or statement from your provider"),
-         s.figures.bills > 0, [this] { Q_EMIT uploadRequested(DocumentKind::Bill); }},
+            s.figures.bills > 0, [this] { Q_EMIT uploadRequested(DocumentKind::Bill); }},
         {"homeStepEob", QStringLiteral("Add its EOB"), QStringLiteral("The explanation of benefits from your insurer"),
-         s.figures.eobs > 0, [this] { Q_EMIT uploadRequested(DocumentKind::Eob); }},
+            s.figures.eobs > 0, [this] { Q_EMIT uploadRequested(DocumentKind::Eob); }},
         {"homeStepAudit", QStringLiteral("Run the audit"), QStringLiteral("Compare them and flag what to question"),
-         s.hasAudit(), [this] { Q_EMIT runAuditRequested(); }},
+            s.hasAudit(), [this] { Q_EMIT runAuditRequested(); }},
     };
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
@@ -259,8 +263,7 @@ QWidget *DashboardHome::buildFirstSteps(const HomeSummary &s, QWidget *parent)
             row->addWidget(glyph(AppIcons::arrowForward, AppTheme::faded(m_isDark), 20, c.frame), 0, Qt::AlignVCenter);
         const QString position = QStringLiteral("Step ") + QString::number(number) + QStringLiteral(" of 3: ");
         auto *button = contentButton(QString::fromLatin1(step.name),
-                                     position + step.title + (step.done ? QStringLiteral(", done") : QString()),
-                                     step.detail, c.frame);
+            position + step.title + (step.done ? QStringLiteral(", done") : QString()), step.detail, c.frame);
         button->setProperty("done", step.done);
         auto *inner = new QHBoxLayout(button);
         inner->setContentsMargins(14, 12, 14, 12);
@@ -307,25 +310,26 @@ QWidget *DashboardHome::buildStanding(const HomeSummary &s, QWidget *parent)
     const HomeFigures &f = s.figures;
     const Figure figures[] = {
         {"homeBills", HomeFocus::bills, f.bills, QStringLiteral("Bills stored"),
-         counted(f.bills, QStringLiteral("bill"), QStringLiteral("bills")) + QStringLiteral(" stored"),
-         QStringLiteral("Bills"), AppIcons::receipt, AppPalette::lightBlue},
+            counted(f.bills, QStringLiteral("bill"), QStringLiteral("bills")) + QStringLiteral(" stored"),
+            QStringLiteral("Bills"), AppIcons::receipt, AppPalette::lightBlue},
         {"homeEobs", HomeFocus::eobs, f.eobs, QStringLiteral("EOBs stored"),
-         counted(f.eobs, QStringLiteral("EOB"), QStringLiteral("EOBs")) + QStringLiteral(" stored"), QStringLiteral("EOBs"),
-         AppIcons::description, AppPalette::softBlue},
+            counted(f.eobs, QStringLiteral("EOB"), QStringLiteral("EOBs")) + QStringLiteral(" stored"),
+            QStringLiteral("EOBs"), AppIcons::description, AppPalette::softBlue},
         {"homeBillsWithoutEob", HomeFocus::billsWithoutEob, f.billsWithoutEob, QStringLiteral("Bills without an EOB"),
-         counted(f.billsWithoutEob, QStringLiteral("bill"), QStringLiteral("bills")) + QStringLiteral(" still without an EOB"),
-         QStringLiteral("Bills still without an EOB"), AppIcons::warningAmber, 0xFFFFA000},
+            counted(f.billsWithoutEob, QStringLiteral("bill"), QStringLiteral("bills"))
+                + QStringLiteral(" still without an EOB"),
+            QStringLiteral("Bills still without an EOB"), AppIcons::warningAmber, 0xFFFFA000},
         {"homeNeedsReview", HomeFocus::billsNeedingReview, f.billsNeedingReview, QStringLiteral("Fields to review"),
-         counted(f.billsNeedingReview, QStringLiteral("document"), QStringLiteral("documents"))
-             + QStringLiteral(" whose fields need review"),
-         QStringLiteral("Documents whose fields need review"), AppIcons::editNote, AppPalette::errorRed},
+            counted(f.billsNeedingReview, QStringLiteral("document"), QStringLiteral("documents"))
+                + QStringLiteral(" whose fields need review"),
+            QStringLiteral("Documents whose fields need review"), AppIcons::editNote, AppPalette::errorRed},
     };
     auto *grid = new QGridLayout;
     grid->setSpacing(12);
     int col = 0;
     for (const Figure &fig : figures) {
-        auto *button = contentButton(QString::fromLatin1(fig.name), fig.accessible,
-                                     QStringLiteral("Opens My items showing them"), c.frame);
+        auto *button = contentButton(
+            QString::fromLatin1(fig.name), fig.accessible, QStringLiteral("Opens My items showing them"), c.frame);
         button->setMinimumHeight(92);
         auto *inner = new QVBoxLayout(button);
         inner->setContentsMargins(16, 12, 16, 12);
@@ -344,7 +348,8 @@ QWidget *DashboardHome::buildStanding(const HomeSummary &s, QWidget *parent)
         inner->addWidget(label);
         const HomeFocus focus = fig.focus;
         const QString focusLabel = fig.focusLabel;
-        connect(button, &QAbstractButton::clicked, this, [this, focus, focusLabel] { Q_EMIT focusRequested(focus, focusLabel); });
+        connect(button, &QAbstractButton::clicked, this,
+            [this, focus, focusLabel] { Q_EMIT focusRequested(focus, focusLabel); });
         grid->addWidget(button, 0, col);
         grid->setColumnStretch(col, 1);
         ++col;
@@ -365,10 +370,9 @@ QWidget *DashboardHome::buildFindings(const HomeSummary &s, QWidget *parent)
     connect(run, &QPushButton::clicked, this, [this] { Q_EMIT runAuditRequested(); });
     c.head->addWidget(run);
 
-    const QString when = s.hasAudit()
-        ? QString(QStringLiteral("Last audit: ")
-                  + usLocale().toString(*s.figures.lastAuditAt, QStringLiteral("MMM d, yyyy 'at' h:mm AP")))
-        : QStringLiteral("No audit has run yet");
+    const QString when = s.hasAudit() ? QString(QStringLiteral("Last audit: ")
+                             + usLocale().toString(*s.figures.lastAuditAt, QStringLiteral("MMM d, yyyy 'at' h:mm AP")))
+                                      : QStringLiteral("No audit has run yet");
     auto *date = text(when, AppTypography::label, "muted", c.frame);
     date->setObjectName(QStringLiteral("homeLastAudit"));
     date->setAccessibleName(when);
@@ -402,10 +406,9 @@ QWidget *DashboardHome::buildFindings(const HomeSummary &s, QWidget *parent)
     for (const HomeSummary::Finding &finding : s.findings) {
         const FlagTypeInfo &type = finding.type;
         auto *row = contentButton(QStringLiteral("homeFinding_") + type.type,
-                                  counted(finding.count, type.title + QStringLiteral(" finding"),
-                                          type.title + QStringLiteral(" findings"))
-                                      + QStringLiteral(", ") + type.severity,
-                                  QStringLiteral("Opens the findings view showing only these"), c.frame);
+            counted(finding.count, type.title + QStringLiteral(" finding"), type.title + QStringLiteral(" findings"))
+                + QStringLiteral(", ") + type.severity,
+            QStringLiteral("Opens the findings view showing only these"), c.frame);
         auto *inner = new QHBoxLayout(row);
         inner->setContentsMargins(14, 8, 10, 8);
         inner->setSpacing(10);
@@ -453,16 +456,17 @@ QWidget *DashboardHome::buildMoney(const HomeSummary &s, QWidget *parent)
         QString basis;
     };
     const Line lines[] = {
-        {"homeBilled", QStringLiteral("Billed"), f.billsWithAmount > 0 ? std::optional<qint64>(f.billedCents) : std::nullopt,
-         QStringLiteral("on ") + counted(f.billsWithAmount, QStringLiteral("bill"), QStringLiteral("bills"))},
+        {"homeBilled", QStringLiteral("Billed"),
+            f.billsWithAmount > 0 ? std::optional<qint64>(f.billedCents) : std::nullopt,
+            QStringLiteral("on ") + counted(f.billsWithAmount, QStringLiteral("bill"), QStringLiteral("bills"))},
         {"homeOwed", QStringLiteral("Your EOBs say you owe"),
-         f.eobsWithOwe > 0 ? std::optional<qint64>(f.eobOweCents) : std::nullopt,
-         QStringLiteral("on ") + counted(f.eobsWithOwe, QStringLiteral("EOB"), QStringLiteral("EOBs"))},
+            f.eobsWithOwe > 0 ? std::optional<qint64>(f.eobOweCents) : std::nullopt,
+            QStringLiteral("on ") + counted(f.eobsWithOwe, QStringLiteral("EOB"), QStringLiteral("EOBs"))},
         {"homeAsked", QStringLiteral("Your bills ask"),
-         f.billsWithAmountDue > 0 ? std::optional<qint64>(f.amountDueCents) : std::nullopt,
-         f.billsWithAmountDue > 0
-             ? QString(QStringLiteral("on ") + counted(f.billsWithAmountDue, QStringLiteral("bill"), QStringLiteral("bills")))
-             : QStringLiteral("no amount due read yet")},
+            f.billsWithAmountDue > 0 ? std::optional<qint64>(f.amountDueCents) : std::nullopt,
+            f.billsWithAmountDue > 0 ? QString(
+                QStringLiteral("on ") + counted(f.billsWithAmountDue, QStringLiteral("bill"), QStringLiteral("bills")))
+                                     : QStringLiteral("no amount due read yet")},
     };
     auto *grid = new QGridLayout;
     grid->setHorizontalSpacing(16);
@@ -477,8 +481,8 @@ QWidget *DashboardHome::buildMoney(const HomeSummary &s, QWidget *parent)
         value->setFont(AppFonts::font(AppTypography::body, 17, 700));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         value->setAccessibleName(line.label + QStringLiteral(": ")
-                                 + (line.cents ? QString(money(*line.cents) + QLatin1Char(' ') + line.basis)
-                                               : QString(QStringLiteral("not known yet, ") + line.basis)));
+            + (line.cents ? QString(money(*line.cents) + QLatin1Char(' ') + line.basis)
+                          : QString(QStringLiteral("not known yet, ") + line.basis)));
         grid->addWidget(value, row, 1);
         auto *basis = text(line.basis, AppTypography::label, "muted", c.frame);
         basis->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -494,7 +498,8 @@ QWidget *DashboardHome::buildMoney(const HomeSummary &s, QWidget *parent)
     difference->setWordWrap(true);
     if (s.askedBeyondOwedCents() > 0) {
         difference->setFont(AppFonts::font(AppTypography::body, 14, 600));
-        difference->setStyleSheet(QStringLiteral("color:%1;").arg(AppTheme::colour(m_isDark ? 0xFFFFB74D : 0xFFB26A00).name()));
+        difference->setStyleSheet(
+            QStringLiteral("color:%1;").arg(AppTheme::colour(m_isDark ? 0xFFFFB74D : 0xFFB26A00).name()));
     }
     c.column->addWidget(difference);
     return c.frame;
@@ -504,7 +509,8 @@ QWidget *DashboardHome::buildRecent(const HomeSummary &s, QWidget *parent)
 {
     Card c = card(QStringLiteral("homeRecent"), QStringLiteral("Recent documents"), parent);
     if (s.recent.empty()) {
-        auto *none = text(QStringLiteral("No documents yet. Add a bill to begin."), AppTypography::body, "muted", c.frame);
+        auto *none
+            = text(QStringLiteral("No documents yet. Add a bill to begin."), AppTypography::body, "muted", c.frame);
         none->setObjectName(QStringLiteral("homeRecentNone"));
         c.column->addWidget(none);
         return c.frame;
@@ -513,13 +519,13 @@ QWidget *DashboardHome::buildRecent(const HomeSummary &s, QWidget *parent)
     for (const HomeSummary::Recent &doc : s.recent) {
         const QString when = usLocale().toString(doc.importedAt.date(), QStringLiteral("MMM d, yyyy"));
         const QString detail = documentWord(doc.kind) + QStringLiteral(" · imported ") + when;
-        auto *row = contentButton(QStringLiteral("homeRecent_") + QString::number(i++),
-                                  QStringLiteral("Open ") + doc.name, detail, c.frame);
+        auto *row = contentButton(
+            QStringLiteral("homeRecent_") + QString::number(i++), QStringLiteral("Open ") + doc.name, detail, c.frame);
         auto *inner = new QHBoxLayout(row);
         inner->setContentsMargins(14, 8, 10, 8);
         inner->setSpacing(12);
         inner->addWidget(glyph(doc.kind == DocumentKind::Eob ? AppIcons::description : AppIcons::receipt,
-                               AppTheme::brand(m_isDark), 22, row));
+            AppTheme::brand(m_isDark), 22, row));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(0);
         auto *name = text(doc.name, AppTypography::body, "title", row);

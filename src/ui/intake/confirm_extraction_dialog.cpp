@@ -9,9 +9,9 @@
 #include "services/parsing/total_suggester.h"
 #include "ui/controls/dialog_waiter.h"
 
-#include <QCalendarWidget>
 #include <QAction>
 #include <QButtonGroup>
+#include <QCalendarWidget>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontDatabase>
@@ -49,8 +49,8 @@ QLabel *boldLabel(const QString &text, QWidget *parent)
 
 } // namespace
 
-ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const ParsedFields &initialFields,
-                                                 const QDateTime &now, QWidget *parent)
+ConfirmExtractionDialog::ConfirmExtractionDialog(
+    const QString &ocrText, const ParsedFields &initialFields, const QDateTime &now, QWidget *parent)
     : QDialog(parent), m_ocrText(ocrText), m_initial(initialFields), m_now(now)
 {
     setObjectName(QStringLiteral("confirmExtractionDialog"));
@@ -112,7 +112,7 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     ocr->setAccessibleName(QStringLiteral("OCR Text Preview"));
     ocr->setReadOnly(true);
     ocr->setPlainText(initialFields.isNotRead() ? ConfirmExtractionRules::notReadText()
-                      : ocrText.isEmpty()       ? QStringLiteral("No text extracted")
+            : ocrText.isEmpty()                 ? QStringLiteral("No text extracted")
                                                 : ocrText);
     ocr->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     ocr->setFixedHeight(180);
@@ -129,8 +129,8 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     m_dateController->setReadOnly(true);
     m_dateController->setText(ConfirmExtractionRules::formatDate(m_selectedDate.date()));
     // The two icons open the picker too, and say so to a screen reader.
-    for (const auto &[glyph, position] : {std::pair{AppIcons::calendarToday, QLineEdit::LeadingPosition},
-                                          std::pair{AppIcons::arrowDropDown, QLineEdit::TrailingPosition}}) {
+    for (const auto &[glyph, position] : {std::pair {AppIcons::calendarToday, QLineEdit::LeadingPosition},
+             std::pair {AppIcons::arrowDropDown, QLineEdit::TrailingPosition}}) {
         QAction *pick = m_dateController->addAction(AppIcons::icon(glyph, accent, 18), position);
         pick->setText(QStringLiteral("Select date"));
         pick->setToolTip(QStringLiteral("Select date"));
@@ -167,7 +167,8 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     m_providerController->setPlaceholderText(QStringLiteral("e.g., City Hospital, Dr. Smith"));
     m_providerController->setText(initialFields.provider().value_or(QString()));
     connect(m_providerController, &QLineEdit::textEdited, this, [this] { m_providerEdited = true; });
-    column->addWidget(_buildFieldRow(AppIcons::localHospital, QStringLiteral("Provider / Facility"), m_providerController));
+    column->addWidget(
+        _buildFieldRow(AppIcons::localHospital, QStringLiteral("Provider / Facility"), m_providerController));
 
     m_descriptionController = new QPlainTextEdit(body);
     m_descriptionController->setObjectName(QStringLiteral("confirmDescription"));
@@ -180,7 +181,8 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     });
     m_descriptionController->setTabChangesFocus(true);
     m_descriptionController->setFixedHeight(m_descriptionController->fontMetrics().lineSpacing() * 2 + 18);
-    column->addWidget(_buildFieldRow(AppIcons::description, QStringLiteral("What was it for"), m_descriptionController));
+    column->addWidget(
+        _buildFieldRow(AppIcons::description, QStringLiteral("What was it for"), m_descriptionController));
     column->addStretch(1);
     scroll->setWidget(body);
     outer->addWidget(scroll, 1);
@@ -197,7 +199,8 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
     cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &ConfirmExtractionDialog::_handleCancel);
     footerRow->addWidget(cancel);
-    auto *save = new QPushButton(AppIcons::icon(AppIcons::save, Qt::white, 18), QStringLiteral("Save this bill"), footer);
+    auto *save
+        = new QPushButton(AppIcons::icon(AppIcons::save, Qt::white, 18), QStringLiteral("Save this bill"), footer);
     save->setObjectName(QStringLiteral("confirmSave"));
     save->setProperty("variant", QStringLiteral("filled"));
     save->setAutoDefault(false);
@@ -221,7 +224,7 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const P
 }
 
 ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const ParsedFields &initialFields,
-                                                 DocumentKind recognisedKind, const QDateTime &now, QWidget *parent)
+    DocumentKind recognisedKind, const QDateTime &now, QWidget *parent)
     : ConfirmExtractionDialog(ocrText, initialFields, now, parent)
 {
     m_hasKindChoice = true;
@@ -246,15 +249,16 @@ void ConfirmExtractionDialog::buildKindChoice()
     auto *segments = new QWidget(body);
     segments->setObjectName(QStringLiteral("confirmKindChoice"));
     segments->setAccessibleName(ConfirmExtractionRules::kindChoiceLabel());
-    segments->setStyleSheet(
-        QStringLiteral("#confirmKindChoice QRadioButton{border:1px solid %1;padding:6px 14px;}"
-                       "#confirmKindChoice QRadioButton{spacing:0;}"
-                       "#confirmKindChoice QRadioButton::indicator{width:0px;height:0px;border:none;image:none;background:transparent;}"
-                       "#confirmKindChoice QRadioButton:checked{background:%2;color:%3;border-color:%2;}"
-                       "#confirmKindChoice QRadioButton:focus{border:2px solid %4;padding:5px 13px;text-decoration:underline;}"
-                       "#confirmKindChoice QRadioButton#confirmKindBill{border-top-left-radius:8px;border-bottom-left-radius:8px;}"
-                       "#confirmKindChoice QRadioButton#confirmKindEob{border-top-right-radius:8px;border-bottom-right-radius:8px;}")
-            .arg(line.name(), primary.name(), onPrimary.name(), focus.name()));
+    segments->setStyleSheet(QStringLiteral(
+        "#confirmKindChoice QRadioButton{border:1px solid %1;padding:6px 14px;}"
+        "#confirmKindChoice QRadioButton{spacing:0;}"
+        "#confirmKindChoice "
+        "QRadioButton::indicator{width:0px;height:0px;border:none;image:none;background:transparent;}"
+        "#confirmKindChoice QRadioButton:checked{background:%2;color:%3;border-color:%2;}"
+        "#confirmKindChoice QRadioButton:focus{border:2px solid %4;padding:5px 13px;text-decoration:underline;}"
+        "#confirmKindChoice QRadioButton#confirmKindBill{border-top-left-radius:8px;border-bottom-left-radius:8px;}"
+        "#confirmKindChoice QRadioButton#confirmKindEob{border-top-right-radius:8px;border-bottom-right-radius:8px;}")
+                                .arg(line.name(), primary.name(), onPrimary.name(), focus.name()));
     auto *segmentRow = new QHBoxLayout(segments);
     segmentRow->setContentsMargins(0, 0, 0, 0);
     segmentRow->setSpacing(0);
@@ -278,7 +282,8 @@ void ConfirmExtractionDialog::buildKindChoice()
         if (checked)
             showKind(DocumentKind(id));
     });
-    m_aboveFields->addWidget(_buildFieldRow(AppIcons::description, ConfirmExtractionRules::kindChoiceLabel(), segments));
+    m_aboveFields->addWidget(
+        _buildFieldRow(AppIcons::description, ConfirmExtractionRules::kindChoiceLabel(), segments));
 
     m_eobDetails = new QLabel(body);
     m_eobDetails->setObjectName(QStringLiteral("confirmEobDetails"));
@@ -334,8 +339,9 @@ void ConfirmExtractionDialog::showKind(DocumentKind kind)
         m_amountLabel->setText(amountLabel);
     m_amountController->setAccessibleName(amountLabel);
     m_saveButton->setText(ConfirmExtractionRules::saveButtonText(kind));
-    const QString details =
-        kind == DocumentKind::Eob ? ConfirmExtractionRules::eobDetailsText(EobFieldExtractor().extract(m_ocrText)) : QString();
+    const QString details = kind == DocumentKind::Eob
+        ? ConfirmExtractionRules::eobDetailsText(EobFieldExtractor().extract(m_ocrText))
+        : QString();
     m_eobDetails->setText(details);
     m_eobDetails->setAccessibleName(details);
     m_eobDetailsRow->setVisible(!details.isEmpty());
@@ -476,15 +482,15 @@ void ConfirmExtractionDialog::_handleSave()
     if (m_question)
         return;
     const bool dateWasRead = m_dateChosen || reading(m_kind).detectedDate().has_value();
-    const std::optional<QString> question =
-        ConfirmExtractionRules::missingEobFieldsQuestion(m_kind, m_amountController->text(), dateWasRead);
+    const std::optional<QString> question
+        = ConfirmExtractionRules::missingEobFieldsQuestion(m_kind, m_amountController->text(), dateWasRead);
     if (!question) {
         finishSave();
         return;
     }
     // open(), not exec(): no nested event loop; the answer arrives through finished().
-    m_question = new QMessageBox(QMessageBox::Question, ConfirmExtractionRules::saveButtonText(m_kind), *question,
-                                 QMessageBox::NoButton, this);
+    m_question = new QMessageBox(
+        QMessageBox::Question, ConfirmExtractionRules::saveButtonText(m_kind), *question, QMessageBox::NoButton, this);
     m_question->setObjectName(QStringLiteral("confirmMissingEobFields"));
     m_question->setAccessibleName(ConfirmExtractionRules::saveButtonText(m_kind));
     QPushButton *saveAnyway = m_question->addButton(ConfirmExtractionRules::saveAnywayText(), QMessageBox::AcceptRole);
@@ -509,7 +515,7 @@ void ConfirmExtractionDialog::_handleSave()
 void ConfirmExtractionDialog::finishSave()
 {
     m_answer = ConfirmExtractionRules::answer(reading(m_kind), m_selectedDate, m_amountController->text(),
-                                              m_providerController->text(), m_descriptionController->toPlainText());
+        m_providerController->text(), m_descriptionController->toPlainText());
     accept();
 }
 
@@ -519,8 +525,8 @@ void ConfirmExtractionDialog::_handleCancel()
     reject();
 }
 
-QCoro::Task<std::optional<ParsedFields>> ConfirmExtractionDialog::ask(QWidget *parent, QString ocrText,
-                                                                      ParsedFields initialFields, QDateTime now)
+QCoro::Task<std::optional<ParsedFields>> ConfirmExtractionDialog::ask(
+    QWidget *parent, QString ocrText, ParsedFields initialFields, QDateTime now)
 {
     QPointer<ConfirmExtractionDialog> dialog = new ConfirmExtractionDialog(ocrText, initialFields, now, parent);
     dialog->open();
@@ -533,12 +539,11 @@ QCoro::Task<std::optional<ParsedFields>> ConfirmExtractionDialog::ask(QWidget *p
     co_return answer;
 }
 
-QCoro::Task<std::optional<ConfirmAnswer>> ConfirmExtractionDialog::askDocument(QWidget *parent, QString ocrText,
-                                                                              ParsedFields initialFields,
-                                                                              DocumentKind recognisedKind, QDateTime now)
+QCoro::Task<std::optional<ConfirmAnswer>> ConfirmExtractionDialog::askDocument(
+    QWidget *parent, QString ocrText, ParsedFields initialFields, DocumentKind recognisedKind, QDateTime now)
 {
-    QPointer<ConfirmExtractionDialog> dialog =
-        new ConfirmExtractionDialog(ocrText, initialFields, recognisedKind, now, parent);
+    QPointer<ConfirmExtractionDialog> dialog
+        = new ConfirmExtractionDialog(ocrText, initialFields, recognisedKind, now, parent);
     dialog->open();
     auto wait = DialogWaiter::finished(dialog);
     co_await wait;

@@ -30,18 +30,17 @@ class QVBoxLayout;
 class ConfirmExtractionDialog : public QDialog {
     Q_OBJECT
 public:
-    ConfirmExtractionDialog(const QString &ocrText, const ParsedFields &initialFields, const QDateTime &now,
-                            QWidget *parent);
+    ConfirmExtractionDialog(
+        const QString &ocrText, const ParsedFields &initialFields, const QDateTime &now, QWidget *parent);
     ConfirmExtractionDialog(const QString &ocrText, const ParsedFields &initialFields, DocumentKind recognisedKind,
-                            const QDateTime &now, QWidget *parent);
+        const QDateTime &now, QWidget *parent);
 
     /// Opens the dialog (not blocking) and finishes with its answer once it has closed.
-    static QCoro::Task<std::optional<ParsedFields>> ask(QWidget *parent, QString ocrText, ParsedFields initialFields,
-                                                        QDateTime now);
+    static QCoro::Task<std::optional<ParsedFields>> ask(
+        QWidget *parent, QString ocrText, ParsedFields initialFields, QDateTime now);
     /// The same with the kind choice; the answer carries the chosen kind.
-    static QCoro::Task<std::optional<ConfirmAnswer>> askDocument(QWidget *parent, QString ocrText,
-                                                                 ParsedFields initialFields, DocumentKind recognisedKind,
-                                                                 QDateTime now);
+    static QCoro::Task<std::optional<ConfirmAnswer>> askDocument(
+        QWidget *parent, QString ocrText, ParsedFields initialFields, DocumentKind recognisedKind, QDateTime now);
 
     const std::optional<ParsedFields> &answer() const { return m_answer; }
     /// The answer with the chosen kind; none after Cancel.

@@ -7,8 +7,6 @@
 #include "ui/controls/content_button.h"
 #include "ui/documents/item_paint_kit.h"
 
-#include <algorithm>
-#include <cmath>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -19,14 +17,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 const QStringList kPreviewExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                        QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("bmp")};
+    QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("bmp")};
 const QStringList kPictureExtensions = {QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("png"),
-                                        QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff"),
-                                        QStringLiteral("tif")};
+    QStringLiteral("gif"), QStringLiteral("bmp"), QStringLiteral("tiff"), QStringLiteral("tif")};
 
 QString extensionOf(const QString &path)
 {
@@ -70,8 +69,9 @@ UploadSummaryPanel::UploadSummaryPanel(QWidget *parent) : QFrame(parent)
     setAccessibleName(QStringLiteral("Uploads"));
     setAttribute(Qt::WA_StyledBackground);
     const bool dark = AppTheme::isDark();
-    setStyleSheet(QStringLiteral("#uploadSummaryPanel{background:%1;border-radius:14px;border:1px solid %2;}")
-                      .arg(ItemPaintKit::cardColour(dark).name(), ItemPaintKit::borderColour(dark).name(QColor::HexArgb)));
+    setStyleSheet(
+        QStringLiteral("#uploadSummaryPanel{background:%1;border-radius:14px;border:1px solid %2;}")
+            .arg(ItemPaintKit::cardColour(dark).name(), ItemPaintKit::borderColour(dark).name(QColor::HexArgb)));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -92,11 +92,13 @@ UploadSummaryPanel::UploadSummaryPanel(QWidget *parent) : QFrame(parent)
     m_activePill = new QLabel(header);
     m_activePill->setObjectName(QStringLiteral("uploadSummaryActive"));
     m_activePill->setFont(AppFonts::font(AppTypography::label, 11, 600));
-    m_activePill->setStyleSheet(QStringLiteral("QLabel{color:white;background:rgba(107,167,242,0.45);border-radius:10px;padding:2px 8px;}"));
+    m_activePill->setStyleSheet(
+        QStringLiteral("QLabel{color:white;background:rgba(107,167,242,0.45);border-radius:10px;padding:2px 8px;}"));
     headerRow->addWidget(m_activePill);
     headerRow->addStretch(1);
-    const QString buttonStyle = QStringLiteral("QToolButton{border:none;border-radius:16px;padding:4px;background:transparent;}"
-                                               "QToolButton:hover,QToolButton:focus{background:rgba(255,255,255,0.18);}");
+    const QString buttonStyle
+        = QStringLiteral("QToolButton{border:none;border-radius:16px;padding:4px;background:transparent;}"
+                         "QToolButton:hover,QToolButton:focus{background:rgba(255,255,255,0.18);}");
     m_expandButton = new QToolButton(header);
     m_expandButton->setObjectName(QStringLiteral("uploadSummaryExpand"));
     m_expandButton->setStyleSheet(buttonStyle);
@@ -218,7 +220,8 @@ void UploadSummaryPanel::rebuild()
     const QString tip = m_isExpanded ? QStringLiteral("Collapse") : QStringLiteral("Expand");
     m_expandButton->setToolTip(tip);
     m_expandButton->setAccessibleName(tip);
-    m_expandButton->setIcon(AppIcons::icon(m_isExpanded ? AppIcons::Glyph(0xe5ce) : AppIcons::expandMore, Qt::white, 22));
+    m_expandButton->setIcon(
+        AppIcons::icon(m_isExpanded ? AppIcons::Glyph(0xe5ce) : AppIcons::expandMore, Qt::white, 22));
     setAccessibleName(headerText());
 
     // Rebuilt from the batches each time: a handful of widgets.
@@ -241,7 +244,7 @@ void UploadSummaryPanel::rebuild()
         allComplete = allComplete && b->isComplete();
     if (allComplete) {
         auto *close = new QPushButton(AppIcons::icon(AppIcons::close, AppTheme::brand(AppTheme::isDark()), 18),
-                                      QStringLiteral("Close"), m_content);
+            QStringLiteral("Close"), m_content);
         close->setObjectName(QStringLiteral("uploadSummaryFooterClose"));
         close->setProperty("variant", QStringLiteral("text"));
         QFont f = close->font();
@@ -280,16 +283,17 @@ QWidget *UploadSummaryPanel::buildStats()
         QColor colour;
     };
     const QColor navy = AppTheme::brand(AppTheme::isDark());
-    QList<StatData> stats{
-        {AppIcons::insertDriveFile, QStringLiteral("Total Files"), QString::number(files), QStringLiteral("files"), navy},
+    QList<StatData> stats {
+        {AppIcons::insertDriveFile, QStringLiteral("Total Files"), QString::number(files), QStringLiteral("files"),
+            navy},
         {AppIcons::storage, QStringLiteral("Total Size"), QString::number(size, 'f', 1), QStringLiteral("MB"), navy},
         {AppIcons::checkCircleOutline, QStringLiteral("Completed"),
-         QString::number(completed) + QLatin1Char('/') + QString::number(m_batches.size()), QStringLiteral("batches"),
-         QColor::fromRgba(AppPalette::successGreen)},
+            QString::number(completed) + QLatin1Char('/') + QString::number(m_batches.size()),
+            QStringLiteral("batches"), QColor::fromRgba(AppPalette::successGreen)},
     };
     if (failed > 0)
-        stats.append({AppIcons::errorOutline, QStringLiteral("Failed"), QString::number(failed), QStringLiteral("batches"),
-                      QColor::fromRgba(AppPalette::errorRed)});
+        stats.append({AppIcons::errorOutline, QStringLiteral("Failed"), QString::number(failed),
+            QStringLiteral("batches"), QColor::fromRgba(AppPalette::errorRed)});
     auto *box = new QWidget(m_content);
     box->setObjectName(QStringLiteral("uploadSummaryStats"));
     const bool wide = width() >= 600;
@@ -304,16 +308,20 @@ QWidget *UploadSummaryPanel::buildStats()
         tile->setAttribute(Qt::WA_StyledBackground);
         QColor fill = s.colour;
         fill.setAlphaF(dark ? 0.18 : 0.07);
-        tile->setStyleSheet(QStringLiteral("QFrame{background:%1;border-radius:10px;}").arg(fill.name(QColor::HexArgb)));
+        tile->setStyleSheet(
+            QStringLiteral("QFrame{background:%1;border-radius:10px;}").arg(fill.name(QColor::HexArgb)));
         auto *col = new QVBoxLayout(tile);
         col->setContentsMargins(12, 10, 12, 10);
         col->setSpacing(2);
         col->addWidget(glyphLabel(s.icon, s.colour, 22, tile));
-        auto *value = textLabel(s.value, AppFonts::font(AppTypography::body, 18, 700), ItemPaintKit::textColour(dark), tile);
+        auto *value
+            = textLabel(s.value, AppFonts::font(AppTypography::body, 18, 700), ItemPaintKit::textColour(dark), tile);
         value->setObjectName(QStringLiteral("statValue"));
         col->addWidget(value);
-        col->addWidget(textLabel(s.label, AppFonts::font(AppTypography::label, 12, 500), ItemPaintKit::mutedColour(dark), tile));
-        col->addWidget(textLabel(s.unit, AppFonts::font(AppTypography::label, 11, 400), ItemPaintKit::mutedColour(dark), tile));
+        col->addWidget(
+            textLabel(s.label, AppFonts::font(AppTypography::label, 12, 500), ItemPaintKit::mutedColour(dark), tile));
+        col->addWidget(
+            textLabel(s.unit, AppFonts::font(AppTypography::label, 11, 400), ItemPaintKit::mutedColour(dark), tile));
         layout->addWidget(tile, 1);
     }
     return box;
@@ -347,13 +355,14 @@ QWidget *UploadSummaryPanel::buildBatchCard(int index, const std::shared_ptr<Upl
     });
     const QString title = QStringLiteral("Batch ") + QString::number(index + 1);
     card->setObjectName(QStringLiteral("batchCard_") + QString::number(index));
-    card->setAccessibleName(title + QStringLiteral(", ") + status + QStringLiteral(", ") + QString::number(batch->files().size())
-                            + QStringLiteral(" files"));
+    card->setAccessibleName(title + QStringLiteral(", ") + status + QStringLiteral(", ")
+        + QString::number(batch->files().size()) + QStringLiteral(" files"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:12px;}#%1:focus{border:2px solid %4;}")
-                            .arg(card->objectName(), (dark ? QColor(0x26, 0x26, 0x26) : QColor(0xFB, 0xFC, 0xFE)).name(),
-                                 ItemPaintKit::borderColour(dark).name(QColor::HexArgb),
-                                 QColor::fromRgba(AppPalette::lightBlue).name()));
+    card->setStyleSheet(
+        QStringLiteral("#%1{background:%2;border:1px solid %3;border-radius:12px;}#%1:focus{border:2px solid %4;}")
+            .arg(card->objectName(), (dark ? QColor(0x26, 0x26, 0x26) : QColor(0xFB, 0xFC, 0xFE)).name(),
+                ItemPaintKit::borderColour(dark).name(QColor::HexArgb),
+                QColor::fromRgba(AppPalette::lightBlue).name()));
     auto *col = new QVBoxLayout(card);
     col->setContentsMargins(14, 12, 14, 12);
     col->setSpacing(8);
@@ -365,13 +374,14 @@ QWidget *UploadSummaryPanel::buildBatchCard(int index, const std::shared_ptr<Upl
     names->setSpacing(2);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(textLabel(title, AppFonts::font(AppTypography::body, 14, 700), ItemPaintKit::textColour(dark), card));
+    titleRow->addWidget(
+        textLabel(title, AppFonts::font(AppTypography::body, 14, 700), ItemPaintKit::textColour(dark), card));
     titleRow->addWidget(pill(QString::number(batch->files().size()) + QStringLiteral(" files"),
-                             dark ? QColor::fromRgba(AppPalette::lightBlue) : QColor::fromRgba(AppPalette::navy), card));
+        dark ? QColor::fromRgba(AppPalette::lightBlue) : QColor::fromRgba(AppPalette::navy), card));
     titleRow->addStretch(1);
     names->addLayout(titleRow);
     names->addWidget(textLabel(QString::number(batch->totalSizeMB(), 'f', 1) + QStringLiteral(" MB"),
-                               AppFonts::font(AppTypography::label, 12, 400), ItemPaintKit::mutedColour(dark), card));
+        AppFonts::font(AppTypography::label, 12, 400), ItemPaintKit::mutedColour(dark), card));
     top->addLayout(names, 1);
     if (batch->isComplete() && !batch->hasError()) {
         auto *badge = pill(QString(QChar(0x2713)) + QStringLiteral(" Complete"), colour, card);
@@ -413,13 +423,13 @@ QWidget *UploadSummaryPanel::buildBatchCard(int index, const std::shared_ptr<Upl
         col->addWidget(bar);
         auto *numbers = new QHBoxLayout;
         auto *percent = textLabel(QString::number(std::lround(batch->progress() * 100)) + QLatin1Char('%'),
-                                  AppFonts::font(AppTypography::label, 12, 600), ItemPaintKit::textColour(dark), card);
+            AppFonts::font(AppTypography::label, 12, 600), ItemPaintKit::textColour(dark), card);
         percent->setObjectName(QStringLiteral("batchPercent"));
         numbers->addWidget(percent);
         numbers->addStretch(1);
-        auto *count = textLabel(QString::number(batch->processedCount()) + QLatin1Char('/') + QString::number(batch->files().size())
-                                    + QStringLiteral(" files"),
-                                AppFonts::font(AppTypography::label, 12, 400), ItemPaintKit::mutedColour(dark), card);
+        auto *count = textLabel(QString::number(batch->processedCount()) + QLatin1Char('/')
+                + QString::number(batch->files().size()) + QStringLiteral(" files"),
+            AppFonts::font(AppTypography::label, 12, 400), ItemPaintKit::mutedColour(dark), card);
         count->setObjectName(QStringLiteral("batchCount"));
         numbers->addWidget(count);
         col->addLayout(numbers);
@@ -428,12 +438,13 @@ QWidget *UploadSummaryPanel::buildBatchCard(int index, const std::shared_ptr<Upl
         auto *box = new QFrame(card);
         box->setObjectName(QStringLiteral("batchError"));
         box->setAttribute(Qt::WA_StyledBackground);
-        box->setStyleSheet(QStringLiteral("#batchError{background:rgba(203,90,81,0.12);border:1px solid rgba(203,90,81,0.4);border-radius:8px;}"));
+        box->setStyleSheet(QStringLiteral(
+            "#batchError{background:rgba(203,90,81,0.12);border:1px solid rgba(203,90,81,0.4);border-radius:8px;}"));
         auto *row = new QHBoxLayout(box);
         row->setContentsMargins(10, 6, 10, 6);
         row->addWidget(glyphLabel(AppIcons::errorOutline, QColor::fromRgba(AppPalette::errorRed), 18, box));
         auto *message = textLabel(*batch->errorMessage(), AppFonts::font(AppTypography::label, 12, 500),
-                                  QColor::fromRgba(AppPalette::errorRed), box);
+            QColor::fromRgba(AppPalette::errorRed), box);
         message->setObjectName(QStringLiteral("batchErrorText"));
         message->setWordWrap(true);
         row->addWidget(message, 1);
@@ -441,7 +452,7 @@ QWidget *UploadSummaryPanel::buildBatchCard(int index, const std::shared_ptr<Upl
     }
     if (!batch->files().isEmpty()) {
         col->addWidget(textLabel(QStringLiteral("Files:"), AppFonts::font(AppTypography::label, 12, 600),
-                                 ItemPaintKit::mutedColour(dark), card));
+            ItemPaintKit::mutedColour(dark), card));
         auto *strip = new QWidget;
         auto *row = new QHBoxLayout(strip);
         row->setContentsMargins(0, 0, 0, 0);
@@ -451,12 +462,13 @@ QWidget *UploadSummaryPanel::buildBatchCard(int index, const std::shared_ptr<Upl
             row->addWidget(buildFileTile(batch, i, strip));
         if (batch->files().size() > kPreviewFiles) {
             auto *more = textLabel(QStringLiteral("+") + QString::number(batch->files().size() - kPreviewFiles),
-                                   AppFonts::font(AppTypography::body, 14, 700), ItemPaintKit::textColour(dark), strip);
+                AppFonts::font(AppTypography::body, 14, 700), ItemPaintKit::textColour(dark), strip);
             more->setObjectName(QStringLiteral("batchMoreTile"));
             more->setAlignment(Qt::AlignCenter);
             more->setFixedSize(48, 48);
-            more->setStyleSheet(more->styleSheet() + QStringLiteral("QLabel{border:1px solid %1;border-radius:8px;}")
-                                                         .arg(ItemPaintKit::borderColour(dark).name(QColor::HexArgb)));
+            more->setStyleSheet(more->styleSheet()
+                + QStringLiteral("QLabel{border:1px solid %1;border-radius:8px;}")
+                      .arg(ItemPaintKit::borderColour(dark).name(QColor::HexArgb)));
             row->addWidget(more);
         }
         row->addStretch(1);
@@ -484,7 +496,7 @@ QWidget *UploadSummaryPanel::buildFileTile(const std::shared_ptr<UploadBatch> &b
     tile->setAccessibleName(fileName(path));
     tile->setStyleSheet(QStringLiteral("QLabel{border:1px solid %1;border-radius:8px;background:%2;}")
                             .arg(ItemPaintKit::borderColour(dark).name(QColor::HexArgb),
-                                 (dark ? QColor(0x33, 0x33, 0x33) : QColor(0xF3, 0xF6, 0xFA)).name()));
+                                (dark ? QColor(0x33, 0x33, 0x33) : QColor(0xF3, 0xF6, 0xFA)).name()));
     const auto previews = m_batchThumbnails.value(batch->id());
     const QImage preview = fileIndex < previews.size() ? previews[fileIndex] : QImage();
     if (m_thumbnailsLoading.contains(batch->id()) && kPreviewExtensions.contains(ext) && preview.isNull()) {
@@ -494,7 +506,8 @@ QWidget *UploadSummaryPanel::buildFileTile(const std::shared_ptr<UploadBatch> &b
         return tile;
     }
     if (!preview.isNull()) {
-        tile->setPixmap(QPixmap::fromImage(preview).scaled(46, 46, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+        tile->setPixmap(
+            QPixmap::fromImage(preview).scaled(46, 46, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
         tile->setProperty("shows", QStringLiteral("preview"));
         return tile;
     }

@@ -1,9 +1,9 @@
 #include "ui/intake/widget_upload_view.h"
 
-#include "ui/shell/app_context.h"
-#include "ui/notifications/app_notice.h"
-#include "ui/intake/confirm_extraction_dialog.h"
 #include "ui/controls/progress_dialog.h"
+#include "ui/intake/confirm_extraction_dialog.h"
+#include "ui/notifications/app_notice.h"
+#include "ui/shell/app_context.h"
 
 WidgetUploadView::WidgetUploadView(QWidget *host, AppContext &context, ScreenHooks hooks)
     : m_host(host), m_context(context), m_hooks(std::move(hooks))
@@ -50,20 +50,22 @@ int WidgetUploadView::openProgressDialogs() const
     return n;
 }
 
-QCoro::Task<std::optional<ParsedFields>> WidgetUploadView::showConfirmDialog(QString ocrText, ParsedFields initialFields)
+QCoro::Task<std::optional<ParsedFields>> WidgetUploadView::showConfirmDialog(
+    QString ocrText, ParsedFields initialFields)
 {
     if (!m_host)
         return []() -> QCoro::Task<std::optional<ParsedFields>> { co_return std::nullopt; }();
-    return ConfirmExtractionDialog::ask(m_host->window(), std::move(ocrText), std::move(initialFields), m_context.now());
+    return ConfirmExtractionDialog::ask(
+        m_host->window(), std::move(ocrText), std::move(initialFields), m_context.now());
 }
 
-QCoro::Task<std::optional<ConfirmAnswer>> WidgetUploadView::confirmDocument(QString ocrText, ParsedFields initialFields,
-                                                                           DocumentKind recognisedKind)
+QCoro::Task<std::optional<ConfirmAnswer>> WidgetUploadView::confirmDocument(
+    QString ocrText, ParsedFields initialFields, DocumentKind recognisedKind)
 {
     if (!m_host)
         return []() -> QCoro::Task<std::optional<ConfirmAnswer>> { co_return std::nullopt; }();
-    return ConfirmExtractionDialog::askDocument(m_host->window(), std::move(ocrText), std::move(initialFields),
-                                                recognisedKind, m_context.now());
+    return ConfirmExtractionDialog::askDocument(
+        m_host->window(), std::move(ocrText), std::move(initialFields), recognisedKind, m_context.now());
 }
 
 void WidgetUploadView::showNotice(const UploadNotice &notice)

@@ -32,8 +32,8 @@ public:
     void closeProgressDialog(int handle) override;
     QCoro::Task<std::optional<ParsedFields>> showConfirmDialog(QString ocrText, ParsedFields initialFields) override;
     /// The confirm dialog with the bill/EOB choice.
-    QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(QString ocrText, ParsedFields initialFields,
-                                                               DocumentKind recognisedKind) override;
+    QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(
+        QString ocrText, ParsedFields initialFields, DocumentKind recognisedKind) override;
     void showNotice(const UploadNotice &notice) override;
     void applyDateFilter() override;
     void clearDisplayedItems() override;

@@ -18,7 +18,7 @@ const char *kQueueProperty = "actionNoticeQueue";
 /// The queue of one window lives in a child object, so it goes with the window.
 class NoticeQueue : public QObject {
 public:
-    explicit NoticeQueue(QObject *parent) : QObject(parent) {}
+    explicit NoticeQueue(QObject *parent) : QObject(parent) { }
     std::deque<ActionNotice::Message> pending;
     QPointer<ActionNotice> shown;
 };

@@ -18,7 +18,7 @@ public:
         QString text;
         QColor background;
         int durationMs = 4000;
-        QString actionLabel;          // empty: no button
+        QString actionLabel; // empty: no button
         std::function<void()> action;
         bool spinner = false;
     };

@@ -26,8 +26,8 @@ AppNotice *AppNotice::show(QWidget *anchor, const QString &text, const QColor &b
         old->deleteLater();
     auto *notice = new AppNotice(window);
     notice->setText(text);
-    notice->setStyleSheet(QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;}")
-                              .arg(background.name(QColor::HexArgb)));
+    notice->setStyleSheet(
+        QStringLiteral("QLabel{background:%1;color:white;border-radius:8px;}").arg(background.name(QColor::HexArgb)));
     notice->place();
     notice->QLabel::show();
     notice->raise();

@@ -4,10 +4,10 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_theme.h"
 #include "services/app/notification_service.h"
-#include "ui/shell/app_context.h"
 #include "ui/controls/content_button.h"
 #include "ui/controls/enter_activates_buttons.h"
 #include "ui/controls/toggle_switch.h"
+#include "ui/shell/app_context.h"
 #include "ui/shell/topbar.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -30,7 +30,7 @@ QLabel *pill(const QString &text, QWidget *parent, const QString &name = {})
     const bool dark = AppTheme::isDark();
     label->setStyleSheet(QStringLiteral("QLabel{background:%1;color:%2;border-radius:9px;padding:1px 8px;}")
                              .arg(AppTheme::colour(dark ? AppPalette::lightBlue : AppPalette::navy).name(),
-                                  AppTheme::colour(dark ? AppPalette::navy : AppPalette::white).name()));
+                                 AppTheme::colour(dark ? AppPalette::navy : AppPalette::white).name()));
     label->setFixedHeight(18);
     return label;
 }
@@ -84,15 +84,17 @@ private:
 // ---------------------------------------------------------------------------------------------
 
 NotificationItem::NotificationItem(const AppNotification &notification, bool isDark, bool showDivider,
-                                   std::optional<AppIcons::Glyph> icon, const QColor &iconColour,
-                                   const QString &timeText, QWidget *parent)
-    : QAbstractButton(parent), m_notification(notification), m_isDark(isDark), m_showDivider(showDivider),
+    std::optional<AppIcons::Glyph> icon, const QColor &iconColour, const QString &timeText, QWidget *parent)
+    : QAbstractButton(parent),
+      m_notification(notification),
+      m_isDark(isDark),
+      m_showDivider(showDivider),
       m_hover(new HoverTracker(this))
 {
     setObjectName(QStringLiteral("notificationRow_") + notification.id());
     setAccessibleName(notification.title());
     setAccessibleDescription(notification.message() + QStringLiteral(", ") + timeText
-                             + (notification.read() ? QString() : QStringLiteral(", unread")));
+        + (notification.read() ? QString() : QStringLiteral(", unread")));
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
@@ -127,14 +129,14 @@ NotificationItem::NotificationItem(const AppNotification &notification, bool isD
     message->setFont(AppFonts::font(AppTypography::body, 13, 400));
     message->setProperty("tone", QStringLiteral("label"));
     column->addWidget(message);
-    if (notification.priority() == NotificationPriority::high ||
-        notification.priority() == NotificationPriority::critical) {
+    if (notification.priority() == NotificationPriority::high
+        || notification.priority() == NotificationPriority::critical) {
         const bool high = notification.priority() == NotificationPriority::high;
         auto *line = new QLabel(high ? QStringLiteral("⚡ High Priority") : QStringLiteral("🔥 Critical"), this);
         line->setObjectName(QStringLiteral("notificationPriority"));
         line->setFont(AppFonts::font(AppTypography::label, 11, 600));
-        line->setStyleSheet(QStringLiteral("color:%1;").arg(high ? QStringLiteral("#FFB300")
-                                                                 : AppTheme::colour(AppPalette::errorRed).name()));
+        line->setStyleSheet(QStringLiteral("color:%1;")
+                                .arg(high ? QStringLiteral("#FFB300") : AppTheme::colour(AppPalette::errorRed).name()));
         column->addWidget(line);
     }
 }
@@ -153,8 +155,8 @@ void NotificationItem::paintEvent(QPaintEvent *)
         p.fillRect(QRect(0, 0, 3, height()), AppTheme::colour(m_isDark ? AppPalette::lightBlue : AppPalette::navy));
     if (m_showDivider)
         p.fillRect(QRect(16, height() - 1, width() - 32, 1),
-                   AppTheme::colour(m_isDark ? AppPalette::withOpacity(AppPalette::white, 0.08)
-                                             : AppPalette::withOpacity(AppPalette::darkGrey, 0.08)));
+            AppTheme::colour(m_isDark ? AppPalette::withOpacity(AppPalette::white, 0.08)
+                                      : AppPalette::withOpacity(AppPalette::darkGrey, 0.08)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -163,10 +165,8 @@ NotificationDropdown::NotificationDropdown(AppContext &context, QWidget *parent)
     : QFrame(parent), m_context(context), m_isDark(AppTheme::isDark())
 {
     setObjectName(QStringLiteral("notificationDropdown"));
-    sectionExpanded = {{QStringLiteral("Today"), true},
-                       {QStringLiteral("Yesterday"), true},
-                       {QStringLiteral("Last 7 Days"), false},
-                       {QStringLiteral("Older"), false}};
+    sectionExpanded = {{QStringLiteral("Today"), true}, {QStringLiteral("Yesterday"), true},
+        {QStringLiteral("Last 7 Days"), false}, {QStringLiteral("Older"), false}};
     auto *shadow = new QGraphicsDropShadowEffect(this);
     shadow->setBlurRadius(28);
     shadow->setOffset(0, 8);
@@ -243,7 +243,7 @@ void NotificationDropdown::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(AppTheme::colour(m_isDark ? AppPalette::withOpacity(AppPalette::white, 0.08)
                                             : AppPalette::withOpacity(AppPalette::navy, 0.08)),
-                  1));
+        1));
     p.setBrush(AppTheme::colour(m_isDark ? AppPalette::surfaceBlack : AppPalette::white));
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
 }
@@ -304,7 +304,7 @@ void NotificationDropdown::rebuild()
         col->setContentsMargins(0, 40, 0, 40);
         col->setSpacing(10);
         auto *icon = iconLabel(AppIcons::notificationsNone,
-                               AppTheme::colour(AppPalette::withOpacity(AppPalette::warmGrey, 0.6)), 48, empty);
+            AppTheme::colour(AppPalette::withOpacity(AppPalette::warmGrey, 0.6)), 48, empty);
         col->addWidget(icon, 0, Qt::AlignHCenter);
         auto *text = new QLabel(QStringLiteral("No notifications"), empty);
         text->setFont(AppFonts::font(AppTypography::body));
@@ -403,8 +403,8 @@ QWidget *NotificationDropdown::_buildNotificationItem(const AppNotification &n, 
     QColor colour;
     const auto icon = iconForTitle(n.title(), &colour);
     auto *row = new NotificationItem(n, m_isDark, showDivider, icon, colour, _formatTimestamp(n.timestamp(), now));
-    connect(row, &NotificationItem::tapped, this,
-            [this](const QString &id) { m_context.notifications().markAsRead(id); });
+    connect(
+        row, &NotificationItem::tapped, this, [this](const QString &id) { m_context.notifications().markAsRead(id); });
     return row;
 }
 
@@ -437,8 +437,8 @@ QList<NotificationDropdown::Group> NotificationDropdown::_groupNotificationsByTi
     const QDateTime todayStart(today, QTime(0, 0));
     const QDateTime yesterday = todayStart.addSecs(-24 * 3600);
     const QDateTime weekStart = todayStart.addSecs(-7 * 24 * 3600);
-    static const QStringList order = {QStringLiteral("Today"), QStringLiteral("Yesterday"),
-                                      QStringLiteral("Last 7 Days"), QStringLiteral("Older")};
+    static const QStringList order = {
+        QStringLiteral("Today"), QStringLiteral("Yesterday"), QStringLiteral("Last 7 Days"), QStringLiteral("Older")};
     QMap<QString, QList<AppNotification>> groups;
     for (const auto &n : notifications) {
         const QDateTime local = n.timestamp().toLocalTime();

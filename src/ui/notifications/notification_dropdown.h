@@ -23,8 +23,8 @@ class NotificationItem : public QAbstractButton {
     Q_OBJECT
 public:
     NotificationItem(const AppNotification &notification, bool isDark, bool showDivider,
-                     std::optional<AppIcons::Glyph> icon, const QColor &iconColour, const QString &timeText,
-                     QWidget *parent = nullptr);
+        std::optional<AppIcons::Glyph> icon, const QColor &iconColour, const QString &timeText,
+        QWidget *parent = nullptr);
 
     const AppNotification &notification() const { return m_notification; }
     bool isHovered() const { return m_hover->isHovered(); }

@@ -50,7 +50,7 @@ QString symbolFor(NotificationPriority priority)
 /// The card itself: surface, shadowless border, priority strip on the left edge.
 class ToastCard : public QFrame {
 public:
-    ToastCard(QRgb accent, QWidget *parent) : QFrame(parent), m_accent(accent) {}
+    ToastCard(QRgb accent, QWidget *parent) : QFrame(parent), m_accent(accent) { }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -62,7 +62,7 @@ protected:
         path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
         p.setPen(QPen(AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.10)
                                             : AppPalette::withOpacity(AppPalette::navy, 0.12)),
-                      1));
+            1));
         p.setBrush(AppTheme::colour(dark ? AppPalette::cardBlack : AppPalette::white));
         p.drawPath(path);
         p.setClipPath(path);
@@ -233,8 +233,8 @@ NotificationToastOverlay::NotificationToastOverlay(AppContext &context, QWidget 
     m_columnLayout->setSpacing(0);
     m_column->installEventFilter(this);
     m_column->hide();
-    m_subscription = connect(&context.notifications(), &NotificationService::toastStream, this,
-                             &NotificationToastOverlay::onToast);
+    m_subscription = connect(
+        &context.notifications(), &NotificationService::toastStream, this, &NotificationToastOverlay::onToast);
 }
 
 NotificationToastOverlay::~NotificationToastOverlay()

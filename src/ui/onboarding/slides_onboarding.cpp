@@ -63,8 +63,8 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, dark ? 0.22 : 0.18)));
         p.drawEllipse(QRectF(rect()));
-        AppIcons::paint(p, m_glyph, QRectF(rect()), AppTheme::colour(dark ? AppPalette::lightBlue : AppPalette::navy),
-                        m_iconSize);
+        AppIcons::paint(
+            p, m_glyph, QRectF(rect()), AppTheme::colour(dark ? AppPalette::lightBlue : AppPalette::navy), m_iconSize);
     }
 
 private:
@@ -83,8 +83,8 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
-        AppIcons::paint(p, m_glyph, QRectF(rect()), AppTheme::colour(AppPalette::withOpacity(AppPalette::softBlue, 0.8)),
-                        m_size);
+        AppIcons::paint(
+            p, m_glyph, QRectF(rect()), AppTheme::colour(AppPalette::withOpacity(AppPalette::softBlue, 0.8)), m_size);
     }
 
 private:
@@ -96,7 +96,9 @@ QString descriptionHtml(const QString &text, int lineHeightPercent)
 {
     QString escaped = text.toHtmlEscaped();
     escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return QStringLiteral("<div style=\"line-height:%1%;\" align=\"center\">%2</div>").arg(lineHeightPercent).arg(escaped);
+    return QStringLiteral("<div style=\"line-height:%1%;\" align=\"center\">%2</div>")
+        .arg(lineHeightPercent)
+        .arg(escaped);
 }
 } // namespace
 
@@ -104,35 +106,38 @@ const QList<OnboardingSlide> &SlidesOnboarding::slides()
 {
     static const QList<OnboardingSlide> s = {
         {AppIcons::shield, QStringLiteral("Welcome to Tallywick"),
-         QStringLiteral("This app helps you check medical bills for errors — fully offline and private."),
-         AppIcons::calculate},
+            QStringLiteral("This app helps you check medical bills for errors — fully offline and private."),
+            AppIcons::calculate},
         {AppIcons::uploadFile, QStringLiteral("Uploading Documents"),
-         QStringLiteral("Upload your bills and EOBs (Explanation of Benefits).\n\nImportant: Service Date ≠ Upload "
-                        "Date\n\nThe app organizes files by the date of your medical visit."),
-         AppIcons::description},
+            QStringLiteral("Upload your bills and EOBs (Explanation of Benefits).\n\nImportant: Service Date ≠ Upload "
+                           "Date\n\nThe app organizes files by the date of your medical visit."),
+            AppIcons::description},
         {AppIcons::editNote, QStringLiteral("Review & Confirm"),
-         QStringLiteral("The app automatically extracts information from your documents.\n\nReview the extracted "
-                        "details and correct any errors before saving."),
-         AppIcons::checkCircle},
+            QStringLiteral("The app automatically extracts information from your documents.\n\nReview the extracted "
+                           "details and correct any errors before saving."),
+            AppIcons::checkCircle},
         {AppIcons::analytics, QStringLiteral("Running Audits"),
-         QStringLiteral("Run the audit to detect:\n• Duplicate charges\n• Double charges\n• Missing EOBs\n• Amount "
-                        "mismatches\n• Unbundling violations"),
-         AppIcons::manageSearch},
+            QStringLiteral("Run the audit to detect:\n• Duplicate charges\n• Double charges\n• Missing EOBs\n• Amount "
+                           "mismatches\n• Unbundling violations"),
+            AppIcons::manageSearch},
         {AppIcons::flag, QStringLiteral("Understanding Flags"),
-         QStringLiteral("The audit creates flags for potential issues:\n\n🔴 Missing EOB — No EOB found for a "
-                        "bill\n🟠 Duplicate — Same bill appears twice\n🟡 Double Charge — Same amount charged "
-                        "twice\n🔵 EOB Mismatch — Bill and EOB don't match"),
-         AppIcons::warning},
+            QStringLiteral(
+                "The audit creates flags for potential issues:\n\n🔴 Missing EOB — No EOB found for a "
+                "bill\n🟠 Duplicate — Same bill appears twice\n🟡 Double Charge — Same amount charged "
+                "twice\n🔵 EOB Mismatch — Bill and EOB don't match"),
+            AppIcons::warning},
         {AppIcons::lock, QStringLiteral("Privacy & Offline"),
-         QStringLiteral("Your files never leave your device.\n\nNo internet required.\n\nAll processing happens on "
-                        "your computer."),
-         AppIcons::verifiedUser},
+            QStringLiteral("Your files never leave your device.\n\nNo internet required.\n\nAll processing happens on "
+                           "your computer."),
+            AppIcons::verifiedUser},
     };
     return s;
 }
 
 SlidesOnboarding::SlidesOnboarding(AppContext &context, std::function<void()> onComplete, QWidget *parent)
-    : QWidget(parent), m_context(context), m_onComplete(std::move(onComplete)),
+    : QWidget(parent),
+      m_context(context),
+      m_onComplete(std::move(onComplete)),
       m_onboarding(std::make_unique<OnboardingService>(context.prefs()))
 {
     setObjectName(QStringLiteral("slidesOnboarding"));
@@ -271,7 +276,8 @@ void SlidesOnboarding::refreshControls()
     const bool last = m_currentIndex == slides().size() - 1;
     m_back->setVisible(!first);
     const bool dark = AppTheme::isDark();
-    m_back->setIcon(AppIcons::icon(AppIcons::arrowBack, AppTheme::colour(dark ? AppPalette::lightBlue : AppPalette::navy), 18));
+    m_back->setIcon(
+        AppIcons::icon(AppIcons::arrowBack, AppTheme::colour(dark ? AppPalette::lightBlue : AppPalette::navy), 18));
     const QColor onFilled = AppTheme::colour(dark ? AppPalette::navy : AppPalette::white);
     m_next->setText(last ? QStringLiteral("Get Started") : QStringLiteral("Next"));
     m_next->setIcon(AppIcons::icon(last ? AppIcons::check : AppIcons::arrowForward, onFilled, 18));

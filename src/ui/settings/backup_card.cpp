@@ -7,8 +7,8 @@
 #include "services/backup/backup_service.h"
 #include "services/security/key_recovery.h"
 #include "services/security/recovery_sheet.h"
-#include "ui/shell/app_context.h"
 #include "ui/controls/dialog_waiter.h"
+#include "ui/shell/app_context.h"
 
 #include <QCoro/QCoroFuture>
 #include <QDate>
@@ -51,7 +51,8 @@ QPushButton *cardButton(const QString &text, const QString &name, const char *va
 
 BackupDialog::Runner BackupCard::backupRunner(const AppContext &context)
 {
-    return [&context](QString file, QString, QByteArray passphrase, BackupProgressFn progress) -> QCoro::Task<BackupOutcome> {
+    return [&context](
+               QString file, QString, QByteArray passphrase, BackupProgressFn progress) -> QCoro::Task<BackupOutcome> {
         BackupService service(context.database(), context.keychain(), LocalVaultService(context.prefs()));
         auto running = service.backup(file, passphrase, std::move(progress));
         co_return co_await running;
@@ -61,7 +62,7 @@ BackupDialog::Runner BackupCard::backupRunner(const AppContext &context)
 BackupDialog::Runner BackupCard::restoreRunner(const AppContext &context)
 {
     return [&context](QString file, QString folder, QByteArray passphrase,
-                      BackupProgressFn progress) -> QCoro::Task<BackupOutcome> {
+               BackupProgressFn progress) -> QCoro::Task<BackupOutcome> {
         BackupService service(context.database(), context.keychain(), LocalVaultService(context.prefs()));
         auto running = service.restore(file, passphrase, folder, std::move(progress));
         co_return co_await running;
@@ -90,7 +91,8 @@ QString BackupCard::afterRestore(const AppContext &context, const BackupOutcome 
     PrefsService prefs = context.prefs();
     const QString size = QLocale::c().formattedDataSize(outcome.bytes);
     if (!prefs.setRootDirOverride(outcome.path))
-        return QStringLiteral("Restored %1 files (%2) into %3. Choose it as the root folder and restart the app to use it.")
+        return QStringLiteral(
+            "Restored %1 files (%2) into %3. Choose it as the root folder and restart the app to use it.")
             .arg(outcome.files)
             .arg(size, outcome.path);
     return QStringLiteral("Restored %1 files (%2) into %3, now the root folder. Restart the app to open it.")
@@ -99,7 +101,10 @@ QString BackupCard::afterRestore(const AppContext &context, const BackupOutcome 
 }
 
 BackupCard::BackupCard(const AppContext &context, bool isDarkMode, QWidget *parent)
-    : QFrame(parent), m_context(context), m_backup(backupRunner(context)), m_restore(restoreRunner(context)),
+    : QFrame(parent),
+      m_context(context),
+      m_backup(backupRunner(context)),
+      m_restore(restoreRunner(context)),
       m_isDark(isDarkMode)
 {
     m_codeSource = [&context]() -> QCoro::Task<QString> {
@@ -131,11 +136,12 @@ BackupCard::BackupCard(const AppContext &context, bool isDarkMode, QWidget *pare
     head->addWidget(title, 1);
     column->addLayout(head);
 
-    auto *about = new QLabel(QStringLiteral("Everything you entered lives in one encrypted database whose key is kept in "
-                                            "this computer's keyring. Back the vault up into one file protected by a "
-                                            "passphrase, and keep the recovery code on paper: ")
-                                 + KeyRecovery::noWayBack(),
-                             this);
+    auto *about
+        = new QLabel(QStringLiteral("Everything you entered lives in one encrypted database whose key is kept in "
+                                    "this computer's keyring. Back the vault up into one file protected by a "
+                                    "passphrase, and keep the recovery code on paper: ")
+                + KeyRecovery::noWayBack(),
+            this);
     about->setObjectName(QStringLiteral("backupCardText"));
     about->setFont(AppFonts::font(AppTypography::body));
     about->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name(QColor::HexArgb)));
@@ -166,21 +172,30 @@ BackupCard::BackupCard(const AppContext &context, bool isDarkMode, QWidget *pare
     column->addLayout(buttons);
 }
 
-QString BackupCard::resultText() const { return m_result->isHidden() ? QString() : m_result->text(); }
+QString BackupCard::resultText() const
+{
+    return m_result->isHidden() ? QString() : m_result->text();
+}
 
 void BackupCard::showResult(const QString &text, bool error)
 {
-    const QColor colour = error ? AppTheme::colour(AppPalette::errorRed)
-                                : (m_isDark ? QColor(Qt::white) : QColor(0, 0, 0, 222));
+    const QColor colour
+        = error ? AppTheme::colour(AppPalette::errorRed) : (m_isDark ? QColor(Qt::white) : QColor(0, 0, 0, 222));
     m_result->setStyleSheet(QStringLiteral("color:%1;").arg(colour.name(QColor::HexArgb)));
     m_result->setText(text);
     m_result->setAccessibleDescription(text);
     m_result->show();
 }
 
-void BackupCard::openBackup() { openDialogOf(BackupDialog::Mode::Backup); }
+void BackupCard::openBackup()
+{
+    openDialogOf(BackupDialog::Mode::Backup);
+}
 
-void BackupCard::openRestore() { openDialogOf(BackupDialog::Mode::Restore); }
+void BackupCard::openRestore()
+{
+    openDialogOf(BackupDialog::Mode::Restore);
+}
 
 void BackupCard::openDialogOf(BackupDialog::Mode mode)
 {
@@ -195,7 +210,7 @@ void BackupCard::openDialogOf(BackupDialog::Mode mode)
                            .arg(outcome.path)
                            .arg(outcome.files)
                            .arg(QLocale::c().formattedDataSize(outcome.bytes)),
-                       false);
+                false);
         else
             showResult(afterRestore(m_context, outcome), false);
     });

@@ -24,8 +24,8 @@ struct Outcome {
 };
 
 // Failures come back as text: an exception may not leave a task nobody awaits.
-QCoro::Task<Outcome> runCaught(BackupDialog::Runner runner, QString file, QString folder, QByteArray passphrase,
-                               BackupProgressFn progress)
+QCoro::Task<Outcome> runCaught(
+    BackupDialog::Runner runner, QString file, QString folder, QByteArray passphrase, BackupProgressFn progress)
 {
     Outcome outcome;
     try {
@@ -39,7 +39,7 @@ QCoro::Task<Outcome> runCaught(BackupDialog::Runner runner, QString file, QStrin
 }
 
 QLineEdit *pathRow(QWidget *parent, QFormLayout *form, const QString &label, const QString &name,
-                   const QString &buttonName, QPushButton **button)
+    const QString &buttonName, QPushButton **button)
 {
     auto *row = new QHBoxLayout;
     auto *edit = new QLineEdit(parent);
@@ -82,14 +82,14 @@ BackupDialog::BackupDialog(Mode mode, Runner runner, QWidget *parent)
     setMinimumWidth(520);
 
     m_filePicker = [backup](QWidget *p) {
-        return backup ? QFileDialog::getSaveFileName(p, QStringLiteral("Back Up To"), QStringLiteral("tallywick.twbackup"),
-                                                     QStringLiteral("Tallywick backups (*.twbackup);;All files (*)"))
-                      : QFileDialog::getOpenFileName(p, QStringLiteral("Choose a Backup"), QString(),
-                                                     QStringLiteral("Tallywick backups (*.twbackup);;All files (*)"));
+        return backup
+            ? QFileDialog::getSaveFileName(p, QStringLiteral("Back Up To"), QStringLiteral("tallywick.twbackup"),
+                QStringLiteral("Tallywick backups (*.twbackup);;All files (*)"))
+            : QFileDialog::getOpenFileName(p, QStringLiteral("Choose a Backup"), QString(),
+                QStringLiteral("Tallywick backups (*.twbackup);;All files (*)"));
     };
-    m_folderPicker = [](QWidget *p) {
-        return QFileDialog::getExistingDirectory(p, QStringLiteral("Choose an Empty Folder"));
-    };
+    m_folderPicker
+        = [](QWidget *p) { return QFileDialog::getExistingDirectory(p, QStringLiteral("Choose an Empty Folder")); };
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
@@ -97,12 +97,12 @@ BackupDialog::BackupDialog(Mode mode, Runner runner, QWidget *parent)
     auto *heading = new QLabel(title, this);
     AppFonts::apply(heading, AppTypography::title, "title");
     column->addWidget(heading);
-    auto *about = new QLabel(
-        backup ? QStringLiteral("One file holding the database, its key and every document, encrypted with a passphrase "
-                                "you choose. Keep the passphrase somewhere safe: without it the backup cannot be opened.")
-               : QStringLiteral("The backup is checked with its passphrase before anything is written, and restored into "
-                                "an empty folder, which then becomes the vault. Its database key goes into this "
-                                "computer's keyring."),
+    auto *about = new QLabel(backup
+            ? QStringLiteral("One file holding the database, its key and every document, encrypted with a passphrase "
+                             "you choose. Keep the passphrase somewhere safe: without it the backup cannot be opened.")
+            : QStringLiteral("The backup is checked with its passphrase before anything is written, and restored into "
+                             "an empty folder, which then becomes the vault. Its database key goes into this "
+                             "computer's keyring."),
         this);
     about->setObjectName(QStringLiteral("backupDialogText"));
     about->setWordWrap(true);
@@ -113,7 +113,7 @@ BackupDialog::BackupDialog(Mode mode, Runner runner, QWidget *parent)
     form->setSpacing(10);
     QPushButton *chooseFile = nullptr;
     m_file = pathRow(this, form, backup ? QStringLiteral("Backup file") : QStringLiteral("Backup to restore"),
-                     QStringLiteral("backupFileEdit"), QStringLiteral("chooseBackupFile"), &chooseFile);
+        QStringLiteral("backupFileEdit"), QStringLiteral("chooseBackupFile"), &chooseFile);
     connect(chooseFile, &QPushButton::clicked, this, [this] {
         const QString picked = m_filePicker(this);
         if (!picked.isEmpty())
@@ -122,7 +122,7 @@ BackupDialog::BackupDialog(Mode mode, Runner runner, QWidget *parent)
     if (!backup) {
         QPushButton *chooseFolder = nullptr;
         m_folder = pathRow(this, form, QStringLiteral("Restore into"), QStringLiteral("restoreFolderEdit"),
-                           QStringLiteral("chooseRestoreFolder"), &chooseFolder);
+            QStringLiteral("chooseRestoreFolder"), &chooseFolder);
         connect(chooseFolder, &QPushButton::clicked, this, [this] {
             const QString picked = m_folderPicker(this);
             if (!picked.isEmpty())
@@ -131,7 +131,8 @@ BackupDialog::BackupDialog(Mode mode, Runner runner, QWidget *parent)
     }
     m_passphrase = secretField(this, form, QStringLiteral("Passphrase"), QStringLiteral("backupPassphrase"));
     if (backup)
-        m_repeat = secretField(this, form, QStringLiteral("Repeat passphrase"), QStringLiteral("backupPassphraseRepeat"));
+        m_repeat
+            = secretField(this, form, QStringLiteral("Repeat passphrase"), QStringLiteral("backupPassphraseRepeat"));
     column->addLayout(form);
 
     m_error = new QLabel(this);
@@ -177,7 +178,10 @@ BackupDialog::BackupDialog(Mode mode, Runner runner, QWidget *parent)
     m_file->setFocus();
 }
 
-void BackupDialog::setFile(const QString &path) { m_file->setText(path); }
+void BackupDialog::setFile(const QString &path)
+{
+    m_file->setText(path);
+}
 
 void BackupDialog::setFolder(const QString &path)
 {
@@ -185,16 +189,22 @@ void BackupDialog::setFolder(const QString &path)
         m_folder->setText(path);
 }
 
-QString BackupDialog::errorText() const { return m_error->isHidden() ? QString() : m_error->text(); }
+QString BackupDialog::errorText() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
 
-QString BackupDialog::progressText() const { return m_progress->text(); }
+QString BackupDialog::progressText() const
+{
+    return m_progress->text();
+}
 
 QString BackupDialog::describe(Mode mode, const BackupProgress &progress)
 {
     const QLocale c = QLocale::c();
     return QStringLiteral("%1: %2 of %3, %4 of %5 files")
         .arg(mode == Mode::Backup ? QStringLiteral("Backing up") : QStringLiteral("Restoring"),
-             c.formattedDataSize(progress.bytesDone), c.formattedDataSize(progress.bytesTotal))
+            c.formattedDataSize(progress.bytesDone), c.formattedDataSize(progress.bytesTotal))
         .arg(progress.filesDone)
         .arg(progress.filesTotal);
 }
@@ -217,7 +227,7 @@ void BackupDialog::setBusy(bool busy)
 {
     m_busy = busy;
     for (QWidget *w : {static_cast<QWidget *>(m_file), static_cast<QWidget *>(m_passphrase),
-                       static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_cancel)})
+             static_cast<QWidget *>(m_start), static_cast<QWidget *>(m_cancel)})
         w->setEnabled(!busy);
     if (m_repeat)
         m_repeat->setEnabled(!busy);

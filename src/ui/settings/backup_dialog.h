@@ -24,8 +24,8 @@ public:
     enum class Mode { Backup, Restore };
     /// Does the work (BackupService in the program, a fake in tests). `progress` is called on
     /// any thread.
-    using Runner = std::function<QCoro::Task<BackupOutcome>(QString file, QString folder, QByteArray passphrase,
-                                                            BackupProgressFn progress)>;
+    using Runner = std::function<QCoro::Task<BackupOutcome>(
+        QString file, QString folder, QByteArray passphrase, BackupProgressFn progress)>;
     /// Answers a path, empty when cancelled.
     using PathPicker = std::function<QString(QWidget *parent)>;
 
@@ -50,8 +50,8 @@ public Q_SLOTS:
 
 private:
     struct Shared {
-        std::atomic<qint64> bytesDone{0}, bytesTotal{0};
-        std::atomic<int> filesDone{0}, filesTotal{0};
+        std::atomic<qint64> bytesDone {0}, bytesTotal {0};
+        std::atomic<int> filesDone {0}, filesTotal {0};
     };
     void showError(const QString &text);
     void setBusy(bool busy);

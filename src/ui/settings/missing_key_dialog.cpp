@@ -4,8 +4,8 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_theme.h"
 #include "services/security/key_recovery.h"
-#include "ui/shell/app_context.h"
 #include "ui/settings/backup_card.h"
+#include "ui/shell/app_context.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,10 +48,11 @@ MissingKeyDialog::MissingKeyDialog(const AppContext &context, const QString &dat
     AppFonts::apply(heading, AppTypography::title, "title");
     column->addWidget(heading);
     auto *about = new QLabel(
-        QStringLiteral("The database %1 is encrypted, and this computer's keyring no longer holds its key (a "
-                       "reinstalled system, a new computer or a reset keyring do that). No new key was made, so the "
-                       "database is as it was. Type its recovery code to bring the key back, or restore a backup into an "
-                       "empty folder.")
+        QStringLiteral(
+            "The database %1 is encrypted, and this computer's keyring no longer holds its key (a "
+            "reinstalled system, a new computer or a reset keyring do that). No new key was made, so the "
+            "database is as it was. Type its recovery code to bring the key back, or restore a backup into an "
+            "empty folder.")
             .arg(databasePath),
         this);
     about->setObjectName(QStringLiteral("missingKeyText"));
@@ -106,12 +107,15 @@ MissingKeyDialog::MissingKeyDialog(const AppContext &context, const QString &dat
     m_code->setFocus();
 }
 
-QString MissingKeyDialog::statusText() const { return m_status->isHidden() ? QString() : m_status->text(); }
+QString MissingKeyDialog::statusText() const
+{
+    return m_status->isHidden() ? QString() : m_status->text();
+}
 
 void MissingKeyDialog::showStatus(const QString &text, bool error)
 {
-    m_status->setStyleSheet(error ? QStringLiteral("color:%1;").arg(AppTheme::colour(AppPalette::errorRed).name())
-                                  : QString());
+    m_status->setStyleSheet(
+        error ? QStringLiteral("color:%1;").arg(AppTheme::colour(AppPalette::errorRed).name()) : QString());
     m_status->setText(text);
     m_status->setAccessibleDescription(text);
     m_status->show();
@@ -132,8 +136,8 @@ void MissingKeyDialog::useCode()
         m_code->clear();
         m_code->setEnabled(false);
         m_useCode->setEnabled(false);
-        showStatus(QStringLiteral("The database key is back in the keyring. Restart the app to open your documents."),
-                   false);
+        showStatus(
+            QStringLiteral("The database key is back in the keyring. Restart the app to open your documents."), false);
     });
 }
 

@@ -21,7 +21,7 @@ RecoveryCodeDialog::RecoveryCodeDialog(const QString &code, SheetWriter writer, 
     setMinimumWidth(520);
     m_pdfPicker = [](QWidget *p) {
         return QFileDialog::getSaveFileName(p, QStringLiteral("Save Recovery Sheet"),
-                                            QStringLiteral("Tallywick recovery code.pdf"), QStringLiteral("PDF (*.pdf)"));
+            QStringLiteral("Tallywick recovery code.pdf"), QStringLiteral("PDF (*.pdf)"));
     };
 
     auto *column = new QVBoxLayout(this);
@@ -33,7 +33,7 @@ RecoveryCodeDialog::RecoveryCodeDialog(const QString &code, SheetWriter writer, 
     auto *about = new QLabel(QStringLiteral("This code is the key of your database. If this computer's keyring ever "
                                             "loses the key, the code brings it back. Write it down or save the sheet "
                                             "and print it; keep it away from the computer."),
-                             this);
+        this);
     about->setWordWrap(true);
     AppFonts::apply(about, AppTypography::body, "body");
     column->addWidget(about);
@@ -87,7 +87,10 @@ RecoveryCodeDialog::RecoveryCodeDialog(const QString &code, SheetWriter writer, 
     close->setFocus();
 }
 
-QString RecoveryCodeDialog::statusText() const { return m_status->isHidden() ? QString() : m_status->text(); }
+QString RecoveryCodeDialog::statusText() const
+{
+    return m_status->isHidden() ? QString() : m_status->text();
+}
 
 void RecoveryCodeDialog::savePdf()
 {
@@ -101,8 +104,8 @@ void RecoveryCodeDialog::savePdf()
         m_status->setText(error.isEmpty() ? QStringLiteral("Saved to %1. Print it and keep it safe.").arg(path)
                                           : QStringLiteral("The sheet could not be saved: ") + error);
         m_status->setStyleSheet(error.isEmpty()
-                                    ? QString()
-                                    : QStringLiteral("color:%1;").arg(AppTheme::colour(AppPalette::errorRed).name()));
+                ? QString()
+                : QStringLiteral("color:%1;").arg(AppTheme::colour(AppPalette::errorRed).name()));
         m_status->show();
     });
 }

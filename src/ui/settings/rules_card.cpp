@@ -4,10 +4,10 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
-#include "services/vault/local_vault_service.h"
 #include "services/audit/rule_files_service.h"
-#include "ui/shell/app_context.h"
+#include "services/vault/local_vault_service.h"
 #include "ui/documents/delete_confirm_dialog.h"
+#include "ui/shell/app_context.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFileInfo>
@@ -21,14 +21,12 @@
 namespace {
 
 // An exception may not leave a QtConcurrent task or a task nobody awaits: both carry it as text.
-template <typename T>
-struct Outcome {
-    T value{};
+template <typename T> struct Outcome {
+    T value {};
     QString error;
 };
 
-template <typename Fn>
-auto caught(Fn fn) -> Outcome<decltype(fn())>
+template <typename Fn> auto caught(Fn fn) -> Outcome<decltype(fn())>
 {
     Outcome<decltype(fn())> out;
     try {
@@ -39,8 +37,7 @@ auto caught(Fn fn) -> Outcome<decltype(fn())>
     return out;
 }
 
-template <typename T>
-T valueOrThrow(Outcome<T> outcome)
+template <typename T> T valueOrThrow(Outcome<T> outcome)
 {
     if (!outcome.error.isEmpty())
         throw AppException(outcome.error);
@@ -93,9 +90,9 @@ RulesCard::RulesCard(const AppContext &context, bool isDarkMode, QWidget *parent
         co_return;
     };
     m_confirm = [](QWidget *parent, QString name) -> QCoro::Task<bool> {
-        co_return co_await DeleteConfirmDialog::ask(
-            parent, QStringLiteral("Remove Rule File"),
-            QStringLiteral("Remove ") + name + QStringLiteral(" from the rules folder? The audit will no longer use it."));
+        co_return co_await DeleteConfirmDialog::ask(parent, QStringLiteral("Remove Rule File"),
+            QStringLiteral("Remove ") + name
+                + QStringLiteral(" from the rules folder? The audit will no longer use it."));
     };
 
     setObjectName(QStringLiteral("settingsRulesCard"));
@@ -121,7 +118,7 @@ RulesCard::RulesCard(const AppContext &context, bool isDarkMode, QWidget *parent
     column->addWidget(label(QStringLiteral("Pairs of procedure codes that are not billed together on one date. Add the "
                                            "published code-pair edit files as downloaded (the .zip, or the text file "
                                            "inside it), or your own CSV or JSON rule files."),
-                            AppFonts::font(AppTypography::body), muted, this));
+        AppFonts::font(AppTypography::body), muted, this));
 
     m_list = new QVBoxLayout;
     m_list->setSpacing(8);
@@ -140,8 +137,8 @@ RulesCard::RulesCard(const AppContext &context, bool isDarkMode, QWidget *parent
     m_add->setProperty("variant", QStringLiteral("filled"));
     m_add->setCursor(Qt::PointingHandCursor);
     m_add->setFont(AppFonts::font(AppTypography::label, 13, 600));
-    m_add->setIcon(AppIcons::icon(AppIcons::uploadFile,
-                                  AppTheme::colour(isDarkMode ? AppPalette::navy : AppPalette::white), 18));
+    m_add->setIcon(
+        AppIcons::icon(AppIcons::uploadFile, AppTheme::colour(isDarkMode ? AppPalette::navy : AppPalette::white), 18));
     connect(m_add, &QPushButton::clicked, this, &RulesCard::addFiles);
     buttons->addWidget(m_add);
     buttons->addStretch(1);
@@ -150,7 +147,10 @@ RulesCard::RulesCard(const AppContext &context, bool isDarkMode, QWidget *parent
     reload();
 }
 
-QString RulesCard::statusText() const { return m_status->text(); }
+QString RulesCard::statusText() const
+{
+    return m_status->text();
+}
 
 void RulesCard::setBusy(bool busy)
 {
@@ -170,7 +170,8 @@ void RulesCard::reload()
     QCoro::connect(listCaught(m_lister), this, [this, generation](const Outcome<std::vector<RuleFileInfo>> &out) {
         if (generation != m_generation)
             return;
-        show(out.value, out.error.isEmpty() ? QString() : QStringLiteral("The rules folder could not be read: ") + out.error);
+        show(out.value,
+            out.error.isEmpty() ? QString() : QStringLiteral("The rules folder could not be read: ") + out.error);
     });
 }
 
@@ -202,7 +203,7 @@ void RulesCard::show(std::vector<RuleFileInfo> files, const QString &status)
         auto *name = label(info.name, AppFonts::font(AppTypography::body, 14, 600), text, row);
         name->setObjectName(QStringLiteral("ruleFileName"));
         auto *facts = label(RuleFilesService::describe(info), AppFonts::font(AppTypography::label),
-                            info.error.isEmpty() ? muted : error, row);
+            info.error.isEmpty() ? muted : error, row);
         facts->setObjectName(QStringLiteral("ruleFileFacts"));
         facts->setTextInteractionFlags(Qt::TextSelectableByMouse);
         texts->addWidget(name);
@@ -251,8 +252,8 @@ QCoro::Task<void> RulesCard::addPicked()
     QPointer<RulesCard> self(this);
     QStringList picked;
     try {
-        auto picking = m_context.pickFiles(this, {QStringLiteral("zip"), QStringLiteral("txt"), QStringLiteral("csv"),
-                                                  QStringLiteral("json")});
+        auto picking = m_context.pickFiles(
+            this, {QStringLiteral("zip"), QStringLiteral("txt"), QStringLiteral("csv"), QStringLiteral("json")});
         picked = co_await std::move(picking);
     } catch (...) {
     }

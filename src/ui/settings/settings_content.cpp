@@ -1,20 +1,20 @@
 #include "ui/settings/settings_content.h"
 
+#include "base/app_exception.h"
+#include "base/debug_log.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
-#include "base/app_exception.h"
-#include "base/debug_log.h"
 #include "services/app/onboarding_service.h"
-#include "ui/shell/app_context.h"
-#include "ui/onboarding/slides_onboarding.h"
-#include "ui/notifications/app_notice.h"
-#include "ui/settings/backup_card.h"
 #include "ui/controls/circular_progress.h"
 #include "ui/controls/content_button.h"
+#include "ui/notifications/app_notice.h"
+#include "ui/onboarding/slides_onboarding.h"
+#include "ui/settings/backup_card.h"
 #include "ui/settings/rules_card.h"
 #include "ui/settings/text_reading_card.h"
 #include "ui/settings/vault_check_card.h"
+#include "ui/shell/app_context.h"
 
 #include <QDir>
 #include <QEvent>
@@ -37,7 +37,11 @@ QLabel *glyph(AppIcons::Glyph g, const QColor &colour, int size, QWidget *parent
 } // namespace
 
 SettingsScreenContent::SettingsScreenContent(AppContext &context, bool isDarkMode, QWidget *parent)
-    : QWidget(parent), m_context(context), m_isDark(isDarkMode), m_prefs(context.prefs()), m_vault(context.prefs()),
+    : QWidget(parent),
+      m_context(context),
+      m_isDark(isDarkMode),
+      m_prefs(context.prefs()),
+      m_vault(context.prefs()),
       m_onboarding(std::make_unique<OnboardingService>(context.prefs()))
 {
     setObjectName(QStringLiteral("settings"));
@@ -102,8 +106,9 @@ void SettingsScreenContent::_build()
     const QColor text = m_isDark ? QColor(Qt::white) : QColor(0, 0, 0, 222);
     const QColor primary = AppTheme::colour(m_isDark ? AppPalette::lightBlue : AppPalette::navy);
     const QString textCss = QStringLiteral("color:%1;").arg(text.name(QColor::HexArgb));
-    const QString mutedCss = QStringLiteral("color:%1;").arg(
-        m_isDark ? QColor(255, 255, 255, 160).name(QColor::HexArgb) : QColor(0, 0, 0, 150).name(QColor::HexArgb));
+    const QString mutedCss = QStringLiteral("color:%1;")
+                                 .arg(m_isDark ? QColor(255, 255, 255, 160).name(QColor::HexArgb)
+                                               : QColor(0, 0, 0, 150).name(QColor::HexArgb));
 
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
@@ -135,11 +140,11 @@ void SettingsScreenContent::_build()
         h->setStyleSheet(textCss);
         head->addWidget(h, 1);
         cardColumn->addLayout(head);
-        return std::pair{card, cardColumn};
+        return std::pair {card, cardColumn};
     };
 
-    auto [onboardingCard, onboardingColumn] = makeCard(AppIcons::school, QStringLiteral("Onboarding"),
-                                                       QStringLiteral("settingsOnboardingCard"));
+    auto [onboardingCard, onboardingColumn]
+        = makeCard(AppIcons::school, QStringLiteral("Onboarding"), QStringLiteral("settingsOnboardingCard"));
     auto *onboardingText = new QLabel(onboardingCard);
     AppFonts::setBodyText(onboardingText, QStringLiteral("Replay the introduction slides or guided walkthrough."));
     onboardingText->setFont(AppFonts::font(AppTypography::body));
@@ -151,12 +156,13 @@ void SettingsScreenContent::_build()
     replay->setAccessibleName(QStringLiteral("Replay Introduction Slides"));
     replay->setAccessibleDescription(QStringLiteral("View the welcome slides again"));
     connect(replay, &QAbstractButton::clicked, this, [this] { _replaySlides(); });
-    replay->setStyleSheet(QStringLiteral("#replaySlidesRow{border-radius:12px;background:%1;border:2px solid transparent;}"
-                                         "#replaySlidesRow:hover{background:%2;}"
-                                         "#replaySlidesRow:focus{border-color:%3;}")
-                              .arg(AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, 0.08)).name(QColor::HexArgb),
-                                   AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, 0.18)).name(QColor::HexArgb),
-                                   AppTheme::colour(AppPalette::lightBlue).name()));
+    replay->setStyleSheet(
+        QStringLiteral("#replaySlidesRow{border-radius:12px;background:%1;border:2px solid transparent;}"
+                       "#replaySlidesRow:hover{background:%2;}"
+                       "#replaySlidesRow:focus{border-color:%3;}")
+            .arg(AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, 0.08)).name(QColor::HexArgb),
+                AppTheme::colour(AppPalette::withOpacity(AppPalette::lightBlue, 0.18)).name(QColor::HexArgb),
+                AppTheme::colour(AppPalette::lightBlue).name()));
     auto *replayRow = new QHBoxLayout(replay);
     replayRow->setContentsMargins(14, 12, 14, 12);
     replayRow->setSpacing(14);
@@ -176,7 +182,8 @@ void SettingsScreenContent::_build()
     onboardingColumn->addWidget(replay);
     column->addWidget(onboardingCard);
 
-    auto [rootCard, rootColumn] = makeCard(AppIcons::folder, QStringLiteral("Root Folder"), QStringLiteral("settingsRootCard"));
+    auto [rootCard, rootColumn]
+        = makeCard(AppIcons::folder, QStringLiteral("Root Folder"), QStringLiteral("settingsRootCard"));
     auto *rootText = new QLabel(rootCard);
     AppFonts::setBodyText(rootText, QStringLiteral("The root folder where all billing documents are stored."));
     rootText->setFont(AppFonts::font(AppTypography::body));
@@ -202,7 +209,8 @@ void SettingsScreenContent::_build()
     change->setProperty("variant", QStringLiteral("filled"));
     change->setCursor(Qt::PointingHandCursor);
     change->setFont(AppFonts::font(AppTypography::label, 13, 600));
-    change->setIcon(AppIcons::icon(AppIcons::folderOpen, AppTheme::colour(m_isDark ? AppPalette::navy : AppPalette::white), 18));
+    change->setIcon(
+        AppIcons::icon(AppIcons::folderOpen, AppTheme::colour(m_isDark ? AppPalette::navy : AppPalette::white), 18));
     connect(change, &QPushButton::clicked, this, &SettingsScreenContent::_selectRootFolder);
     auto *reset = new QPushButton(QStringLiteral("Reset to Default"), rootCard);
     reset->setObjectName(QStringLiteral("resetRootFolderButton"));
@@ -242,12 +250,12 @@ void SettingsScreenContent::_selectRootFolder()
         // Nothing was stored: the page keeps showing the folder in force.
         DebugLog::write(QStringLiteral("❌ Error saving root folder: the preferences store refused ") + picked);
         AppNotice::show(this, QStringLiteral("Could not save the root folder. The current folder is kept."),
-                        AppTheme::colour(AppPalette::errorRed), 4000);
+            AppTheme::colour(AppPalette::errorRed), 4000);
         return;
     }
     _loadSettings();
     AppNotice::show(this, QStringLiteral("Root folder updated. Restart the app for changes to take effect."),
-                    AppNotice::neutral(), 4000);
+        AppNotice::neutral(), 4000);
 }
 
 void SettingsScreenContent::_resetRootFolder()
@@ -255,7 +263,7 @@ void SettingsScreenContent::_resetRootFolder()
     if (!m_prefs.clearRootDirOverride()) {
         DebugLog::write(QStringLiteral("❌ Error resetting root folder: the preferences store refused the removal"));
         AppNotice::show(this, QStringLiteral("Could not reset the root folder. The current folder is kept."),
-                        AppTheme::colour(AppPalette::errorRed), 4000);
+            AppTheme::colour(AppPalette::errorRed), 4000);
         return;
     }
     _loadSettings();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "services/vault/local_vault_service.h"
 #include "services/app/prefs_service.h"
+#include "services/vault/local_vault_service.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,8 +3,8 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
-#include "ui/shell/app_context.h"
 #include "ui/controls/toggle_switch.h"
+#include "ui/shell/app_context.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +45,7 @@ TextReadingCard::TextReadingCard(const AppContext &context, bool isDarkMode, QWi
     label->setStyleSheet(QStringLiteral("color:%1;").arg(text.name(QColor::HexArgb)));
     auto *about = new QLabel(QStringLiteral("PDFs made on a computer carry their text, which is read exactly and at "
                                             "once. Turn this on to recognise every page from its image instead."),
-                             this);
+        this);
     about->setFont(AppFonts::font(AppTypography::body));
     about->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name(QColor::HexArgb)));
     about->setWordWrap(true);

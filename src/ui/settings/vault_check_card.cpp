@@ -6,8 +6,8 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
 #include "services/documents/file_item_service.h"
-#include "services/security/keychain_service.h"
 #include "services/ocr/ocr_service.h"
+#include "services/security/keychain_service.h"
 #include "ui/shell/app_context.h"
 
 #include <QHBoxLayout>
@@ -45,7 +45,7 @@ VaultCheckCard::VaultCheckCard(const AppContext &context, bool isDarkMode, QWidg
     // The context outlives the windows built over it.
     m_runner = [&context](bool repair) -> QCoro::Task<VaultCheckReport> {
         VaultCheckService service(context.database(), context.fileItems(), context.keychain(),
-                                  LocalVaultService(context.prefs()), context.makeOcrService());
+            LocalVaultService(context.prefs()), context.makeOcrService());
         auto running = repair ? service.repair() : service.check();
         co_return co_await running;
     };
@@ -77,7 +77,7 @@ VaultCheckCard::VaultCheckCard(const AppContext &context, bool isDarkMode, QWidg
                                             "documents whose file is missing, files that belong to no document, and "
                                             "whether the database key is in the keyring. Repair files orphaned copies "
                                             "back as documents."),
-                             this);
+        this);
     about->setFont(AppFonts::font(AppTypography::body));
     about->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name(QColor::HexArgb)));
     about->setWordWrap(true);
@@ -115,7 +115,10 @@ VaultCheckCard::VaultCheckCard(const AppContext &context, bool isDarkMode, QWidg
     column->addLayout(buttons);
 }
 
-QString VaultCheckCard::resultText() const { return m_result->text(); }
+QString VaultCheckCard::resultText() const
+{
+    return m_result->text();
+}
 
 void VaultCheckCard::start(bool repair)
 {
@@ -128,7 +131,7 @@ void VaultCheckCard::start(bool repair)
     m_result->show();
     // The callback runs only while this card still exists.
     QCoro::connect(runCaught(m_runner, repair), this,
-                   [this, repair](const Outcome &outcome) { finish(outcome.report, outcome.error, repair); });
+        [this, repair](const Outcome &outcome) { finish(outcome.report, outcome.error, repair); });
 }
 
 void VaultCheckCard::finish(const VaultCheckReport &report, const QString &error, bool repair)
@@ -153,7 +156,8 @@ QString VaultCheckCard::describe(const VaultCheckReport &report, bool repaired)
     if (!report.integrityOk)
         lines << QStringLiteral("Database: ") + report.integrity;
     if (report.keyStatus == QLatin1String("missing"))
-        lines << QStringLiteral("The database key is not in the keyring. Restore it from a backup of this account's keyring.");
+        lines << QStringLiteral(
+            "The database key is not in the keyring. Restore it from a backup of this account's keyring.");
     else if (report.keyStatus != QLatin1String("present"))
         lines << QStringLiteral("The keyring could not be read (") + report.keyStatus
                 + QStringLiteral("). Unlock it and check again.");
@@ -167,6 +171,7 @@ QString VaultCheckCard::describe(const VaultCheckReport &report, bool repaired)
         lines << plural(report.partialCopies.size(), "copy was", "copies were")
                 + QStringLiteral(" cut short. Repair removes them; the originals are untouched.");
     if (report.hiddenRows > 0)
-        lines << plural(report.hiddenRows, "document is", "documents are") + QStringLiteral(" out of the lists' reach.");
+        lines << plural(report.hiddenRows, "document is", "documents are")
+                + QStringLiteral(" out of the lists' reach.");
     return lines.join(QLatin1Char('\n'));
 }

@@ -2,25 +2,29 @@
 
 #include "base/app_exception.h"
 #include "models/file_item.h"
-#include "services/documents/file_item_service.h"
 #include "services/app/notification_service.h"
-#include "services/ocr/ocr_service.h"
 #include "services/app/onboarding_service.h"
-#include "services/ocr/tesseract_bundler.h"
 #include "services/app/theme_service.h"
 #include "services/app/walkthrough_controller.h"
+#include "services/documents/file_item_service.h"
+#include "services/ocr/ocr_service.h"
+#include "services/ocr/tesseract_bundler.h"
 #include "ui/controls/dialog_waiter.h"
+#include "ui/shell/system_file_picker.h"
 #include "ui/viewer/file_preview_dialog.h"
 #include "ui/viewer/image_viewer_dialog.h"
-#include "ui/shell/system_file_picker.h"
 
 #include <QFileDialog>
 #include <QPointer>
 
 AppContext::AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs,
-                       AppDatabase *database, KeychainService *keychain)
-    : m_theme(theme), m_notifications(notifications), m_prefs(std::move(prefs)), m_database(database),
-      m_keychain(keychain), m_ownFileItems(std::make_unique<FileItemService>(database))
+    AppDatabase *database, KeychainService *keychain)
+    : m_theme(theme),
+      m_notifications(notifications),
+      m_prefs(std::move(prefs)),
+      m_database(database),
+      m_keychain(keychain),
+      m_ownFileItems(std::make_unique<FileItemService>(database))
 {
 }
 

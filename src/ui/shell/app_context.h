@@ -37,7 +37,7 @@ public:
     /// failure); the owner keeps them and the services alive for as long as the context and the
     /// windows built over it.
     AppContext(ThemeService &theme, NotificationService &notifications, PrefsService prefs,
-               AppDatabase *database = nullptr, KeychainService *keychain = nullptr);
+        AppDatabase *database = nullptr, KeychainService *keychain = nullptr);
     ~AppContext();
     AppContext(const AppContext &) = delete;
     AppContext &operator=(const AppContext &) = delete;
@@ -64,7 +64,10 @@ public:
     void setFileItemService(FileItemService *service) { m_fileItems = service; }
     /// A fresh OCR service for a screen's uploads (tests point it at their own Tesseract set-up).
     std::shared_ptr<OcrService> makeOcrService() const;
-    void setOcrServiceFactory(std::function<std::shared_ptr<OcrService>()> factory) { m_ocrFactory = std::move(factory); }
+    void setOcrServiceFactory(std::function<std::shared_ptr<OcrService>()> factory)
+    {
+        m_ocrFactory = std::move(factory);
+    }
 
     /// The system file picker (several files, the given extensions) unless replaced.
     QCoro::Task<QStringList> pickFiles(QWidget *parent, QStringList extensions) const;

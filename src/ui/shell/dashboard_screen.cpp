@@ -1,34 +1,34 @@
 #include "ui/shell/dashboard_screen.h"
 
+#include "base/app_exception.h"
+#include "base/debug_log.h"
+#include "database/app_database.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
-#include "base/app_exception.h"
-#include "base/debug_log.h"
-#include "services/parsing/document_kind_service.h"
-#include "services/documents/file_item_service.h"
-#include "services/home/home_summary_service.h"
-#include "services/vault/local_vault_service.h"
 #include "services/app/notification_service.h"
 #include "services/app/onboarding_service.h"
-#include "services/intake/upload_pipeline.h"
 #include "services/app/theme_service.h"
 #include "services/app/walkthrough_controller.h"
-#include "ui/shell/app_context.h"
-#include "database/app_database.h"
-#include "ui/notifications/app_notice.h"
-#include "ui/home/dashboard_home.h"
+#include "services/documents/file_item_service.h"
+#include "services/home/home_summary_service.h"
+#include "services/intake/upload_pipeline.h"
+#include "services/parsing/document_kind_service.h"
+#include "services/vault/local_vault_service.h"
+#include "ui/controls/progress_dialog.h"
 #include "ui/documents/delete_confirm_dialog.h"
 #include "ui/documents/file_info_dialog.h"
 #include "ui/documents/file_item_texts.h"
-#include "ui/findings/filter_calendar_widget.h"
 #include "ui/documents/my_items_section.h"
-#include "ui/controls/progress_dialog.h"
 #include "ui/documents/thumbnail_loader.h"
-#include "ui/intake/widget_upload_view.h"
+#include "ui/findings/filter_calendar_widget.h"
 #include "ui/findings/flags_content_widget.h"
+#include "ui/home/dashboard_home.h"
+#include "ui/intake/widget_upload_view.h"
+#include "ui/notifications/app_notice.h"
 #include "ui/notifications/notification_toast.h"
 #include "ui/settings/settings_content.h"
+#include "ui/shell/app_context.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/topbar.h"
 
@@ -43,10 +43,10 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
-#include <QPushButton>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,9 +66,9 @@ protected:
         QPainter p(this);
         const bool dark = AppTheme::isDark();
         AppIcons::paint(p, m_glyph, QRectF(rect()),
-                        AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.35)
-                                              : AppPalette::withOpacity(AppPalette::navy, 0.35)),
-                        m_size);
+            AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.35)
+                                  : AppPalette::withOpacity(AppPalette::navy, 0.35)),
+            m_size);
     }
 
 private:
@@ -134,11 +134,10 @@ DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
 
     m_homeService = std::make_unique<HomeSummaryService>(context.databaseIfAny());
     m_thumbnails = new ThumbnailLoader(context.fileItems(), this);
-    m_pipeline = UploadPipeline::create(context.fileItems(), context.notifications(), LocalVaultService(context.prefs()),
-                                        context.makeOcrService());
-    m_uploadView = std::make_unique<WidgetUploadView>(
-        this, context,
-        WidgetUploadView::ScreenHooks{
+    m_pipeline = UploadPipeline::create(
+        context.fileItems(), context.notifications(), LocalVaultService(context.prefs()), context.makeOcrService());
+    m_uploadView = std::make_unique<WidgetUploadView>(this, context,
+        WidgetUploadView::ScreenHooks {
             [this] { return searchController()->text(); },
             [this] { _applyDateFilter(); },
             [this] { m_displayedItems.clear(); },
@@ -263,8 +262,8 @@ QWidget *DashboardScreen::buildWelcomeSection()
     cardColumn->addWidget(title);
     auto *body = new QLabel(card);
     AppFonts::apply(body, AppTypography::body, "body");
-    AppFonts::setBodyText(body, QStringLiteral("Review your latest billing items and manage your medical expenses."),
-                          Qt::AlignHCenter);
+    AppFonts::setBodyText(
+        body, QStringLiteral("Review your latest billing items and manage your medical expenses."), Qt::AlignHCenter);
     body->setAlignment(Qt::AlignCenter);
     body->setWordWrap(true);
     cardColumn->addWidget(body);
@@ -272,7 +271,7 @@ QWidget *DashboardScreen::buildWelcomeSection()
 
     auto *home = new DashboardHome(*m_homeService, m_isDark, content);
     connect(home, &DashboardHome::focusRequested, this,
-            [this](HomeFocus focus, const QString &label) { showItemsFocus(focus, label); });
+        [this](HomeFocus focus, const QString &label) { showItemsFocus(focus, label); });
     connect(home, &DashboardHome::findingsRequested, this, &DashboardScreen::openFindings);
     connect(home, &DashboardHome::runAuditRequested, this, &DashboardScreen::runAuditFromHome);
     connect(home, &DashboardHome::uploadRequested, this, [this](DocumentKind kind) { addDocument(kind); });
@@ -288,7 +287,7 @@ QWidget *DashboardScreen::buildWelcomeSection()
 DashboardHome *DashboardScreen::home() const
 {
     return m_section && m_section->objectName() == QLatin1String("dashboard") ? m_section->findChild<DashboardHome *>()
-                                                                                : nullptr;
+                                                                              : nullptr;
 }
 
 void DashboardScreen::reloadHomeSoon()
@@ -390,7 +389,7 @@ QCoro::Task<void> DashboardScreen::openDocument(QString itemId)
         item = co_await lookup;
     } catch (...) {
         DebugLog::write(QStringLiteral("❌ Error opening document ") + itemId + QStringLiteral(": ")
-                        + exceptionMessage(std::current_exception()));
+            + exceptionMessage(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -430,7 +429,8 @@ void DashboardScreen::_handleProfilePressed()
     try {
         m_context.theme().toggleTheme();
     } catch (...) {
-        AppNotice::show(this, exceptionDisplayText(std::current_exception()), AppTheme::colour(AppPalette::errorRed), 3000);
+        AppNotice::show(
+            this, exceptionDisplayText(std::current_exception()), AppTheme::colour(AppPalette::errorRed), 3000);
     }
 }
 
@@ -467,7 +467,8 @@ QString DashboardScreen::_getSortLabel(const QString &sortKey)
 QWidget *DashboardScreen::buildMyItemsSection()
 {
     const auto mode = m_viewMode == QLatin1String("list") ? FileItemsView::Mode::list : FileItemsView::Mode::grid;
-    auto *section = new MyItemsSection(mode, *m_thumbnails, [this] { return m_context.now(); }, m_contentHolder);
+    auto *section = new MyItemsSection(
+        mode, *m_thumbnails, [this] { return m_context.now(); }, m_contentHolder);
     connect(section, &MyItemsSection::toggleViewRequested, this, &DashboardScreen::_toggleView);
     connect(section, &MyItemsSection::sortChosen, this, &DashboardScreen::_changeSort);
     connect(section, &MyItemsSection::dateFilterRequested, this, &DashboardScreen::_showCalendarDialog);
@@ -478,7 +479,7 @@ QWidget *DashboardScreen::buildMyItemsSection()
     connect(section, &MyItemsSection::copyLinkRequested, this, &DashboardScreen::_handleLinkCopy);
     connect(section, &MyItemsSection::deleteRequested, this, [this](const FileItem &item) { _handleDeleteFile(item); });
     connect(section, &MyItemsSection::kindChangeRequested, this,
-            [this](const FileItem &item, DocumentKind kind) { handleChangeKind(item, kind); });
+        [this](const FileItem &item, DocumentKind kind) { handleChangeKind(item, kind); });
     connect(section, &MyItemsSection::clearAllBatchesRequested, this, &DashboardScreen::_clearAllBatches);
     connect(section, &MyItemsSection::cancelBatchRequested, this, &DashboardScreen::_cancelBatch);
     connect(section, &MyItemsSection::batchTapped, this, &DashboardScreen::onBatchTap);
@@ -601,13 +602,13 @@ QCoro::Task<void> DashboardScreen::_handleDeleteFile(FileItem item)
     QPointer<DashboardScreen> self(this);
     const bool batch = item.isBatch();
     const QString title = batch ? QStringLiteral("Delete Batch Upload") : QStringLiteral("Delete Medical Bill");
-    const QString text =
-        batch ? QStringLiteral("Are you sure you want to delete this batch of ") + QString::number(item.batchFileIds()->size())
-                    + QStringLiteral(" files?\n\nThis will permanently delete all files in the batch and their data. This "
-                                     "action cannot be undone.")
-              : QStringLiteral("Are you sure you want to delete \"") + item.name()
-                    + QStringLiteral("\"?\n\nThis will permanently delete the file and all its data. This action cannot be "
-                                     "undone.");
+    const QString text = batch ? QStringLiteral("Are you sure you want to delete this batch of ")
+            + QString::number(item.batchFileIds()->size())
+            + QStringLiteral(" files?\n\nThis will permanently delete all files in the batch and their data. This "
+                             "action cannot be undone.")
+                               : QStringLiteral("Are you sure you want to delete \"") + item.name()
+            + QStringLiteral("\"?\n\nThis will permanently delete the file and all its data. This action cannot be "
+                             "undone.");
     auto asking = DeleteConfirmDialog::ask(this, title, text);
     const bool confirmed = co_await asking;
     if (!confirmed || !self)
@@ -653,7 +654,7 @@ QCoro::Task<void> DashboardScreen::_handleDeleteFile(FileItem item)
         notice(QStringLiteral("Error deleting file: ") + error, AppPalette::errorRed, 3000);
     else if (success)
         notice(batch ? QStringLiteral("Batch deleted successfully") : QStringLiteral("File deleted successfully"),
-                AppPalette::successGreen, 2000);
+            AppPalette::successGreen, 2000);
     else
         notice(QStringLiteral("Failed to delete file"), AppPalette::errorRed, 2000);
 }
@@ -679,7 +680,8 @@ QCoro::Task<void> DashboardScreen::handleChangeKind(FileItem item, DocumentKind 
     if (!error.isEmpty())
         notice(QStringLiteral("Could not change the document type: ") + error, AppPalette::errorRed, 4000);
     else if (!changed)
-        notice(QStringLiteral("Could not change the document type: the document is no longer stored"), AppPalette::errorRed, 4000);
+        notice(QStringLiteral("Could not change the document type: the document is no longer stored"),
+            AppPalette::errorRed, 4000);
     else
         notice(FileItemTexts::kindChangedText(kind), AppPalette::successGreen, 2000);
 }
@@ -693,7 +695,8 @@ QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
         auto counting = fileItems.incrementViews(item.id());
         co_await counting;
     } catch (...) {
-        DebugLog::write(QStringLiteral("⚠️ Could not count the view: ") + exceptionMessage(std::current_exception()));
+        DebugLog::write(
+            QStringLiteral("⚠️ Could not count the view: ") + exceptionMessage(std::current_exception()));
     }
     if (!self)
         co_return;
@@ -727,7 +730,7 @@ QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
             }
         } catch (...) {
             DebugLog::write(QStringLiteral("❌ Error loading batch file ") + id + QStringLiteral(": ")
-                            + exceptionMessage(std::current_exception()));
+                + exceptionMessage(std::current_exception()));
             ++notFound;
         }
     }
@@ -736,8 +739,7 @@ QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
     if (files.isEmpty()) {
         const QString text = notFound == 0 ? QStringLiteral("No files found in batch.")
                                            : QStringLiteral("Could not load batch files. ") + QString::number(notFound)
-                                                 + (notFound == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
-                                                 + QStringLiteral(" not found.");
+                + (notFound == 1 ? QStringLiteral(" file") : QStringLiteral(" files")) + QStringLiteral(" not found.");
         notice(text, UploadNotice::kWarningColor, 3000);
         co_return;
     }
@@ -752,8 +754,7 @@ void DashboardScreen::onBatchTap(const std::shared_ptr<UploadBatch> &batch)
     if (!batch->isComplete() || batch->hasError())
         return;
     m_context.openBatchPreview(this, batch->files(),
-                               QStringLiteral("Upload Batch - ") + QString::number(batch->files().size())
-                                   + QStringLiteral(" files"));
+        QStringLiteral("Upload Batch - ") + QString::number(batch->files().size()) + QStringLiteral(" files"));
 }
 
 void DashboardScreen::_handleLinkCopy(const FileItem &item)

@@ -38,7 +38,7 @@ void LaunchFiles::openWhenReady(MainApp &window, const QStringList &files)
             if (!dashboard)
                 return;
             DebugLog::write(QStringLiteral("📄 Opening ") + QString::number(files.size())
-                            + QStringLiteral(" file(s) from the command line"));
+                + QStringLiteral(" file(s) from the command line"));
             dashboard->_handleRouteSelected(QStringLiteral("my_items"));
             dashboard->_handleFileDrop(files);
         });

@@ -1,15 +1,15 @@
 #include "ui/shell/main_app.h"
 
-#include "design_system/app_theme.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "design_system/app_theme.h"
 #include "services/app/onboarding_service.h"
 #include "services/app/theme_service.h"
-#include "ui/shell/app_context.h"
-#include "ui/shell/dashboard_screen.h"
-#include "ui/onboarding/slides_onboarding.h"
 #include "ui/controls/circular_progress.h"
 #include "ui/controls/enter_activates_buttons.h"
+#include "ui/onboarding/slides_onboarding.h"
+#include "ui/shell/app_context.h"
+#include "ui/shell/dashboard_screen.h"
 
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
@@ -48,7 +48,8 @@ MainApp::MainApp(AppContext &context, QWidget *parent) : QWidget(parent), m_cont
     m_fade.setStartValue(1.0);
     m_fade.setEndValue(0.0);
     m_fade.setEasingCurve(QEasingCurve::InOutQuad);
-    connect(&m_fade, &QVariantAnimation::valueChanged, this, [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
+    connect(&m_fade, &QVariantAnimation::valueChanged, this,
+        [effect](const QVariant &v) { effect->setOpacity(v.toDouble()); });
     connect(&m_fade, &QAbstractAnimation::finished, this, [this] {
         m_snapshot->hide();
         m_snapshot->clear();
@@ -91,13 +92,16 @@ void MainApp::startFirstRunCheck()
     try {
         completed = m_context.onboarding().isFirstRunCompleted();
     } catch (...) {
-        DebugLog::write(QStringLiteral("❌ Error reading onboarding state: ") + exceptionMessage(std::current_exception()));
+        DebugLog::write(
+            QStringLiteral("❌ Error reading onboarding state: ") + exceptionMessage(std::current_exception()));
     }
-    DebugLog::write(QStringLiteral("🔍 Onboarding completed: ") + (completed ? QStringLiteral("true") : QStringLiteral("false")));
+    DebugLog::write(
+        QStringLiteral("🔍 Onboarding completed: ") + (completed ? QStringLiteral("true") : QStringLiteral("false")));
     if (!completed) {
         DebugLog::write(QStringLiteral("🔍 Onboarding not completed, will show onboarding screen first"));
         m_state = State::onboarding;
-        m_slides = new SlidesOnboardingWrapper(m_context, [this] { onboardingComplete(); }, this);
+        m_slides = new SlidesOnboardingWrapper(
+            m_context, [this] { onboardingComplete(); }, this);
         m_stack->addWidget(m_slides);
         m_stack->setCurrentWidget(m_slides);
     } else {

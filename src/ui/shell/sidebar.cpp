@@ -1,10 +1,10 @@
 #include "ui/shell/sidebar.h"
 
+#include "base/debug_log.h"
 #include "design_system/app_curves_tokens.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_logo.h"
 #include "design_system/app_theme.h"
-#include "base/debug_log.h"
 #include "services/app/walkthrough_steps.h"
 #include "ui/controls/enter_activates_buttons.h"
 
@@ -44,7 +44,10 @@ QFrame *divider(QWidget *parent)
 } // namespace
 
 NavItem::NavItem(AppIcons::Glyph icon, QString label, QString routeKey, QWidget *parent)
-    : QAbstractButton(parent), m_icon(icon), m_label(std::move(label)), m_routeKey(std::move(routeKey)),
+    : QAbstractButton(parent),
+      m_icon(icon),
+      m_label(std::move(label)),
+      m_routeKey(std::move(routeKey)),
       m_hover(new HoverTracker(this, [this](bool) { animateTo(); }))
 {
     setObjectName(QStringLiteral("navItem_") + m_routeKey);
@@ -134,7 +137,7 @@ void NavItem::paintEvent(QPaintEvent *)
     p.setPen(fg);
     const QRectF textRect(iconRect.right() + 14, box.top(), box.right() - iconRect.right() - 24, box.height());
     p.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
-               QFontMetrics(f).elidedText(m_label, Qt::ElideRight, static_cast<int>(textRect.width())));
+        QFontMetrics(f).elidedText(m_label, Qt::ElideRight, static_cast<int>(textRect.width())));
 }
 
 Sidebar::Sidebar(QString currentRoute, QWidget *parent)
@@ -164,10 +167,10 @@ Sidebar::Sidebar(QString currentRoute, QWidget *parent)
     m_name->setFont(AppFonts::font(AppTypography::title, 18, 700));
     m_name->setProperty("tone", QStringLiteral("brand"));
     m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_collapseButton = chevronButton(AppIcons::chevronLeft, QStringLiteral("Collapse sidebar"),
-                                     QStringLiteral("sidebarCollapseButton"), header);
-    m_expandButton = chevronButton(AppIcons::chevronRight, QStringLiteral("Expand sidebar"),
-                                   QStringLiteral("sidebarExpandButton"), header);
+    m_collapseButton = chevronButton(
+        AppIcons::chevronLeft, QStringLiteral("Collapse sidebar"), QStringLiteral("sidebarCollapseButton"), header);
+    m_expandButton = chevronButton(
+        AppIcons::chevronRight, QStringLiteral("Expand sidebar"), QStringLiteral("sidebarExpandButton"), header);
     headerRow->addWidget(m_logo);
     headerRow->addWidget(m_name, 1);
     headerRow->addWidget(m_collapseButton);
@@ -191,8 +194,7 @@ Sidebar::Sidebar(QString currentRoute, QWidget *parent)
         {AppIcons::settings, "Settings", "settings"},
     };
     for (const auto &entry : entries) {
-        auto *item = new NavItem(entry.icon, QString::fromUtf8(entry.label),
-                                          QString::fromLatin1(entry.route), nav);
+        auto *item = new NavItem(entry.icon, QString::fromUtf8(entry.label), QString::fromLatin1(entry.route), nav);
         connect(item, &NavItem::routeSelected, this, &Sidebar::routeSelected);
         navColumn->addWidget(item);
         m_items << item;

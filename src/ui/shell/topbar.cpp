@@ -6,8 +6,8 @@
 #include "design_system/app_theme.h"
 #include "services/app/notification_service.h"
 #include "services/app/walkthrough_steps.h"
-#include "ui/shell/app_context.h"
 #include "ui/notifications/notification_dropdown.h"
+#include "ui/shell/app_context.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -22,7 +22,7 @@ void paintRoundBackground(QPainter &p, const QRectF &r, bool hovered)
     const bool dark = AppTheme::isDark();
     p.setPen(QPen(AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.12)
                                         : AppPalette::withOpacity(AppPalette::navy, 0.10)),
-                  1));
+        1));
     QRgb fill = dark ? AppPalette::cardBlack : AppPalette::white;
     if (hovered)
         fill = AppPalette::withOpacity(AppPalette::lightBlue, dark ? 0.25 : 0.15);
@@ -212,8 +212,8 @@ TopBar::TopBar(AppContext &context, bool isDarkMode, bool showSearch, QWidget *p
     m_search->setMinimumHeight(42);
     // Room for the clear button, so long queries do not run under it.
     m_search->setTextMargins(0, 0, 24, 0);
-    m_search->addAction(AppIcons::icon(AppIcons::search, AppTheme::colour(AppPalette::warmGrey), 20),
-                        QLineEdit::LeadingPosition);
+    m_search->addAction(
+        AppIcons::icon(AppIcons::search, AppTheme::colour(AppPalette::warmGrey), 20), QLineEdit::LeadingPosition);
     m_clear = new QToolButton(m_search);
     m_clear->setObjectName(QStringLiteral("topBarSearchClear"));
     m_clear->setCursor(Qt::PointingHandCursor);
@@ -240,8 +240,8 @@ TopBar::TopBar(AppContext &context, bool isDarkMode, bool showSearch, QWidget *p
     connect(m_themeButton, &QAbstractButton::clicked, this, &TopBar::profilePressed);
     row->addWidget(m_themeButton);
 
-    m_changedConnection = connect(&m_context.notifications(), &NotificationService::changed, this,
-                                  &TopBar::_onNotificationChange);
+    m_changedConnection
+        = connect(&m_context.notifications(), &NotificationService::changed, this, &TopBar::_onNotificationChange);
     setShowSearch(showSearch);
     _onNotificationChange();
 }

@@ -12,8 +12,8 @@
 #include <QPushButton>
 
 FilePreviewDialog::FilePreviewDialog(const QStringList &files, const QString &title, QWidget *parent)
-    : FilePreviewFrame(files, title, QStringLiteral("Loading images..."), QStringLiteral("No images to display"),
-                       parent)
+    : FilePreviewFrame(
+        files, title, QStringLiteral("Loading images..."), QStringLiteral("No images to display"), parent)
 {
     setObjectName(QStringLiteral("filePreviewDialog"));
 }

@@ -30,8 +30,8 @@ QLabel *glyphLabel(AppIcons::Glyph glyph, const QColor &colour, int size, QWidge
 }
 } // namespace
 
-FilePreviewFrame::FilePreviewFrame(QStringList paths, const QString &title, const QString &loadingText,
-                                   const QString &emptyText, QWidget *parent)
+FilePreviewFrame::FilePreviewFrame(
+    QStringList paths, const QString &title, const QString &loadingText, const QString &emptyText, QWidget *parent)
     : QDialog(parent), m_paths(std::move(paths)), m_renderer(PdfPageRenderer::makeDefault())
 {
     const bool dark = AppTheme::isDark();

@@ -23,7 +23,7 @@ class FilePreviewFrame : public QDialog {
     Q_OBJECT
 public:
     /// A file whose preparation takes longer is shown as failed and its work abandoned.
-    static constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit {10000};
 
     /// Replaces the in-process PDF rasteriser; call before the dialog is shown.
     void setPdfRenderer(std::shared_ptr<PdfPageRenderer> renderer);
@@ -43,8 +43,8 @@ public:
     QString bodyState() const;
 
 protected:
-    FilePreviewFrame(QStringList paths, const QString &title, const QString &loadingText, const QString &emptyText,
-                     QWidget *parent);
+    FilePreviewFrame(
+        QStringList paths, const QString &title, const QString &loadingText, const QString &emptyText, QWidget *parent);
 
     /// Builds the bar under the body once loading starts (nullptr for none).
     virtual QWidget *buildNavigationBar() = 0;

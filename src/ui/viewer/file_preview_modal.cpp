@@ -42,7 +42,8 @@ QWidget *FilePreviewModal::buildNavigationBar()
             b->setFocusPolicy(Qt::StrongFocus);
             return b;
         };
-        m_previousButton = makeButton(AppIcons::chevronLeft, QStringLiteral("Previous"), QStringLiteral("previousButton"));
+        m_previousButton
+            = makeButton(AppIcons::chevronLeft, QStringLiteral("Previous"), QStringLiteral("previousButton"));
         m_nextButton = makeButton(AppIcons::chevronRight, QStringLiteral("Next"), QStringLiteral("nextButton"));
         connect(m_previousButton, &QToolButton::clicked, this, [this] { _goToPage(currentIndex() - 1); });
         connect(m_nextButton, &QToolButton::clicked, this, [this] { _goToPage(currentIndex() + 1); });

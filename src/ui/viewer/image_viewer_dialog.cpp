@@ -5,8 +5,8 @@
 #include "design_system/app_spacing_tokens.h"
 #include "design_system/app_theme.h"
 #include "services/pdf/abandonable_job_runner.h"
-#include "services/pdf/preview_image_preparer.h"
 #include "services/pdf/pdf_page_renderer.h"
+#include "services/pdf/preview_image_preparer.h"
 #include "ui/controls/circular_progress.h"
 #include "ui/controls/eliding_label.h"
 #include "ui/viewer/zoom_pan_view.h"
@@ -32,8 +32,8 @@ QLabel *glyphLabel(AppIcons::Glyph glyph, const QColor &colour, int size, QWidge
     return label;
 }
 
-QToolButton *iconButton(AppIcons::Glyph glyph, const QString &tip, const QString &name, const QColor &colour,
-                        QWidget *parent)
+QToolButton *iconButton(
+    AppIcons::Glyph glyph, const QString &tip, const QString &name, const QColor &colour, QWidget *parent)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(name);
@@ -54,9 +54,9 @@ QWidget *chip(AppIcons::Glyph glyph, const QString &text, const QString &name, b
     box->setObjectName(name);
     box->setStyleSheet(QStringLiteral("QFrame#%1{background:%2;border-radius:%3px;}")
                            .arg(name,
-                                AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.08)
-                                                      : AppPalette::withOpacity(AppPalette::navy, 0.06))
-                                    .name(QColor::HexArgb))
+                               AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.08)
+                                                     : AppPalette::withOpacity(AppPalette::navy, 0.06))
+                                   .name(QColor::HexArgb))
                            .arg(AppSpacing::radiusSmall));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(AppSpacing::gap8, AppSpacing::gap4, AppSpacing::gap12, AppSpacing::gap4);
@@ -153,7 +153,7 @@ QWidget *ImageViewerDialog::buildHeader()
     row->setSpacing(AppSpacing::gap12);
     const bool pdfType = m_item.type() == QLatin1String("pdf");
     row->addWidget(glyphLabel(pdfType ? AppIcons::pictureAsPdf : AppIcons::image,
-                              pdfType ? AppTheme::colour(AppPalette::errorRed) : AppTheme::brand(dark), 28, header));
+        pdfType ? AppTheme::colour(AppPalette::errorRed) : AppTheme::brand(dark), 28, header));
     auto *names = new QVBoxLayout;
     names->setSpacing(AppSpacing::gap2);
     auto *name = new ElidingLabel(m_item.name(), 1, Qt::ElideRight, header);
@@ -180,9 +180,9 @@ QWidget *ImageViewerDialog::buildHeader()
     pages->setContentsMargins(0, 0, 0, 0);
     pages->setSpacing(AppSpacing::gap4);
     m_previousPage = iconButton(AppIcons::chevronLeft, QStringLiteral("Previous page"), QStringLiteral("previousPage"),
-                                AppTheme::brand(dark), m_pageControl);
+        AppTheme::brand(dark), m_pageControl);
     m_nextPage = iconButton(AppIcons::chevronRight, QStringLiteral("Next page"), QStringLiteral("nextPage"),
-                            AppTheme::brand(dark), m_pageControl);
+        AppTheme::brand(dark), m_pageControl);
     m_pageCounter = new QLabel(m_pageControl);
     m_pageCounter->setObjectName(QStringLiteral("pageCounter"));
     AppFonts::apply(m_pageCounter, AppTypography::label, "label");
@@ -195,8 +195,8 @@ QWidget *ImageViewerDialog::buildHeader()
     connect(m_nextPage, &QToolButton::clicked, this, [this] { _loadPdfPage(m_currentPage + 1); });
     row->addWidget(m_pageControl);
 
-    auto *close = iconButton(AppIcons::close, QStringLiteral("Close"), QStringLiteral("closeButton"),
-                             AppTheme::faded(dark), header);
+    auto *close = iconButton(
+        AppIcons::close, QStringLiteral("Close"), QStringLiteral("closeButton"), AppTheme::faded(dark), header);
     connect(close, &QToolButton::clicked, this, &QDialog::reject);
     row->addWidget(close);
     return header;
@@ -268,11 +268,11 @@ QWidget *ImageViewerDialog::buildFooter()
     row->addWidget(chip(AppIcons::category, m_item.type().toUpper(), QStringLiteral("typeChip"), dark, footer));
     const QDate uploaded = m_item.uploadDate().date();
     row->addWidget(chip(AppIcons::calendarToday,
-                        QStringLiteral("%1-%2-%3")
-                            .arg(uploaded.year())
-                            .arg(uploaded.month(), 2, 10, QLatin1Char('0'))
-                            .arg(uploaded.day(), 2, 10, QLatin1Char('0')),
-                        QStringLiteral("dateChip"), dark, footer));
+        QStringLiteral("%1-%2-%3")
+            .arg(uploaded.year())
+            .arg(uploaded.month(), 2, 10, QLatin1Char('0'))
+            .arg(uploaded.day(), 2, 10, QLatin1Char('0')),
+        QStringLiteral("dateChip"), dark, footer));
     if (m_item.parsed() && m_item.parsed()->amountCents()) {
         auto *pill = new QFrame(footer);
         pill->setObjectName(QStringLiteral("amountPill"));
@@ -381,8 +381,12 @@ void ImageViewerDialog::_loadImage()
         QImage image;
         bool overran = false;
     };
-    runner.run<Decoded>([path] { return Decoded{PreviewImagePreparer::decodeImage(path, PreviewImagePreparer::kViewerCap), false}; },
-                        Decoded{QImage(), true})
+    runner
+        .run<Decoded>(
+            [path] {
+                return Decoded {PreviewImagePreparer::decodeImage(path, PreviewImagePreparer::kViewerCap), false};
+            },
+            Decoded {QImage(), true})
         .then(this, [this](Decoded result) {
             m_isLoading = false;
             if (result.overran)
@@ -405,8 +409,8 @@ void ImageViewerDialog::_loadPdfPage(int index)
     PdfPageRenderer::Page overran;
     overran.error = timeLimitText();
     AbandonableJobRunner(m_timeLimit)
-        .run<PdfPageRenderer::Page>([renderer, path, index] { return renderer->renderPage(path, index, kPdfPageSize); },
-                                    overran)
+        .run<PdfPageRenderer::Page>(
+            [renderer, path, index] { return renderer->renderPage(path, index, kPdfPageSize); }, overran)
         .then(this, [this, request, index](PdfPageRenderer::Page page) {
             // A newer request was made meanwhile: its result decides what is shown.
             if (request != m_pageRequest)

@@ -23,8 +23,8 @@ class ZoomPanView;
 class ImageViewerDialog : public QDialog {
     Q_OBJECT
 public:
-    static inline const QSize kPdfPageSize{1200, 1600};
-    static constexpr std::chrono::milliseconds kDefaultTimeLimit{10000};
+    static inline const QSize kPdfPageSize {1200, 1600};
+    static constexpr std::chrono::milliseconds kDefaultTimeLimit {10000};
 
     ImageViewerDialog(const FileItem &item, const QString &path, QWidget *parent = nullptr);
 

@@ -7,13 +7,13 @@
 
 #include <cstdlib>
 
-PreviewPageLoader::PreviewPageLoader(QStringList paths, std::shared_ptr<PdfPageRenderer> renderer,
-                                     AbandonableJobRunner runner, QObject *parent)
+PreviewPageLoader::PreviewPageLoader(
+    QStringList paths, std::shared_ptr<PdfPageRenderer> renderer, AbandonableJobRunner runner, QObject *parent)
     : QObject(parent), m_renderer(std::move(renderer)), m_runner(runner)
 {
     m_entries.reserve(static_cast<size_t>(paths.size()));
     for (QString &p : paths)
-        m_entries.push_back(Entry{std::move(p), State::pending, {}});
+        m_entries.push_back(Entry {std::move(p), State::pending, {}});
 }
 
 void PreviewPageLoader::start()

@@ -28,7 +28,7 @@ public:
     static constexpr int kThumbnailSide = 96;
 
     PreviewPageLoader(QStringList paths, std::shared_ptr<PdfPageRenderer> renderer, AbandonableJobRunner runner,
-                      QObject *parent = nullptr);
+        QObject *parent = nullptr);
 
     /// Starts preparing every file (once).
     void start();

@@ -9,12 +9,12 @@
 #include "ui/viewer/zoom_pan_view.h"
 
 #include <QFileInfo>
-#include <functional>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 /// Paints the slide over the page view while it runs (the page view itself stays in place so that
@@ -84,7 +84,8 @@ PreviewPager::PreviewPager(PreviewPageLoader &loader, QWidget *parent) : QWidget
     connect(m_view, &ZoomPanView::swiped, this, [this](int direction) { goToPage(m_current + direction); });
 
     if (loader.count() > 1) {
-        m_previous = arrow(AppIcons::chevronLeft, QStringLiteral("previousArrow"), QStringLiteral("Previous file"), this);
+        m_previous
+            = arrow(AppIcons::chevronLeft, QStringLiteral("previousArrow"), QStringLiteral("Previous file"), this);
         m_next = arrow(AppIcons::chevronRight, QStringLiteral("nextArrow"), QStringLiteral("Next file"), this);
         connect(m_previous, &QToolButton::clicked, this, [this] { goToPage(m_current - 1); });
         connect(m_next, &QToolButton::clicked, this, [this] { goToPage(m_current + 1); });

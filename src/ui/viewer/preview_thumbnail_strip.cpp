@@ -44,7 +44,8 @@ protected:
         clip.addRoundedRect(tile, AppSpacing::radiusSmall, AppSpacing::radiusSmall);
         p.save();
         p.setClipPath(clip);
-        p.fillRect(tile, AppTheme::colour(dark ? AppPalette::surfaceBlack : AppPalette::withOpacity(AppPalette::warmGrey, 0.18)));
+        p.fillRect(tile,
+            AppTheme::colour(dark ? AppPalette::surfaceBlack : AppPalette::withOpacity(AppPalette::warmGrey, 0.18)));
         switch (m_loader.state(m_index)) {
         case PreviewPageLoader::State::ready:
             p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -59,7 +60,7 @@ protected:
         p.restore();
         p.setPen(QPen(AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.12)
                                             : AppPalette::withOpacity(AppPalette::darkGrey, 0.18)),
-                      1));
+            1));
         p.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), AppSpacing::radiusSmall, AppSpacing::radiusSmall);
         const QColor accent = AppTheme::colour(dark ? AppPalette::lightBlue : AppPalette::navy);
         if (m_current) {

@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 QT_END_NAMESPACE
 
 namespace {
 
-BillsLocalCompanion bill(const QString &path, std::optional<qint64> cents = std::nullopt, std::optional<QString> provider = std::nullopt)
+BillsLocalCompanion bill(
+    const QString &path, std::optional<qint64> cents = std::nullopt, std::optional<QString> provider = std::nullopt)
 {
     BillsLocalCompanion b;
     b.visitDateFull = QStringLiteral("2024-03-07");
@@ -24,8 +28,8 @@ BillsLocalCompanion bill(const QString &path, std::optional<qint64> cents = std:
 class DaosTest : public ::testing::Test {
 protected:
     TestDatabase t;
-    BillsDao bills{t.db()};
-    FlagsDao flags{t.db()};
+    BillsDao bills {t.db()};
+    FlagsDao flags {t.db()};
 
     QStringList searchPaths(const QString &query)
     {
@@ -38,8 +42,9 @@ protected:
 
 TEST_F(DaosTest, SearchBillsMatchesEveryFieldAndAmountForm)
 {
-    TestDatabase::await(bills.insertBill(bill(QStringLiteral("/v/big.pdf"), 1234567, QStringLiteral("Acme Clinic")))); // 12345.67
-    TestDatabase::await(bills.insertBill(bill(QStringLiteral("/v/small.pdf"), 12345)));                               // 123.45
+    TestDatabase::await(
+        bills.insertBill(bill(QStringLiteral("/v/big.pdf"), 1234567, QStringLiteral("Acme Clinic")))); // 12345.67
+    TestDatabase::await(bills.insertBill(bill(QStringLiteral("/v/small.pdf"), 12345))); // 123.45
     BillsLocalCompanion withText = bill(QStringLiteral("/v/text.pdf"));
     withText.description = QStringLiteral("Office Visit");
     withText.codes = QStringLiteral("99213, 80050");
@@ -50,30 +55,31 @@ TEST_F(DaosTest, SearchBillsMatchesEveryFieldAndAmountForm)
     withUnicode.rawText = QString::fromUtf8("Caf\u00e9\u00a0\u212Aelvin"); // KELVIN SIGN lower-cases to "k"
     TestDatabase::await(bills.insertBill(withUnicode));
 
-    const QString big = QStringLiteral("/v/big.pdf"), small = QStringLiteral("/v/small.pdf"), text = QStringLiteral("/v/text.pdf"),
-                  spaced = QStringLiteral("/v/with space.pdf"), unicode = QStringLiteral("/v/unicode.pdf");
+    const QString big = QStringLiteral("/v/big.pdf"), small = QStringLiteral("/v/small.pdf"),
+                  text = QStringLiteral("/v/text.pdf"), spaced = QStringLiteral("/v/with space.pdf"),
+                  unicode = QStringLiteral("/v/unicode.pdf");
     struct Case {
         const char *query;
         QStringList expected;
     };
     const std::vector<Case> cases = {
         {"", {big, small, text, spaced, unicode}},
-        {" ", {big, text, spaced}},            // a provider, a description and a path with a space
-        {"ACME", {big}},                       // case-insensitive provider
-        {"12,345.67", {big}},                  // thousands separator
-        {"1234567", {big}},                    // no separator, point left out
-        {"12345.67", {big}},                   // with its point
-        {"$12345.67", {big}},                  // with a leading dollar sign
-        {"5.67", {big}},                       // any piece
-        {"$12,345.67", {}},                    // dollar sign and comma together do not match
+        {" ", {big, text, spaced}}, // a provider, a description and a path with a space
+        {"ACME", {big}}, // case-insensitive provider
+        {"12,345.67", {big}}, // thousands separator
+        {"1234567", {big}}, // no separator, point left out
+        {"12345.67", {big}}, // with its point
+        {"$12345.67", {big}}, // with a leading dollar sign
+        {"5.67", {big}}, // any piece
+        {"$12,345.67", {}}, // dollar sign and comma together do not match
         {"$123.45", {small}},
-        {"12345", {big, small}},               // 12345.67 and 123.45 without the point
+        {"12345", {big, small}}, // 12345.67 and 123.45 without the point
         {"office", {text}},
         {"80050", {text}},
         {"jane", {text}},
         {"SMALL.PDF", {small}},
-        {"CAF\u00c9", {unicode}},             // non-ASCII query
-        {"kelvin", {unicode}},                 // only the lower-cased text contains it
+        {"CAF\u00c9", {unicode}}, // non-ASCII query
+        {"kelvin", {unicode}}, // only the lower-cased text contains it
         {"caf\u00e9\u00a0", {unicode}},
     };
     for (const auto &c : cases)

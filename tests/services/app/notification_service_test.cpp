@@ -1,7 +1,7 @@
 #include "services/app/notification_service.h"
 
-#include "harness/memory_key_value_store.h"
 #include "base/debug_log.h"
+#include "harness/memory_key_value_store.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 3, 7), QTime(10, 11, 12, 345));
 
-AppNotification makeNotification(const QString &id, NotificationPriority priority = NotificationPriority::normal,
-                                 int minutesAgo = 0)
+AppNotification makeNotification(
+    const QString &id, NotificationPriority priority = NotificationPriority::normal, int minutesAgo = 0)
 {
     return AppNotification(id, QStringLiteral("Title ") + id, QStringLiteral("Message ") + id,
-                           NotificationChannel::audit, priority, kNow.addSecs(-60 * minutesAgo));
+        NotificationChannel::audit, priority, kNow.addSecs(-60 * minutesAgo));
 }
 
 QStringList ids(const QList<AppNotification> &list)
@@ -54,11 +54,11 @@ TEST_F(NotificationServiceTest, JsonFormKeepsKeyOrderAndTimestampForm)
     meta["flagType"] = "DUPLICATE";
     meta["count"] = 3;
     const AppNotification n(QStringLiteral("a1"), QStringLiteral("T"), QStringLiteral("M"), NotificationChannel::flags,
-                            NotificationPriority::high, kNow, false, false, meta);
+        NotificationPriority::high, kNow, false, false, meta);
     EXPECT_EQ(n.toJson().dump(),
-              R"({"id":"a1","title":"T","message":"M","channel":"flags","priority":"high",)"
-              R"("timestamp":"2024-03-07T10:11:12.345","read":false,"persistent":false,)"
-              R"("meta":{"flagType":"DUPLICATE","count":3}})");
+        R"({"id":"a1","title":"T","message":"M","channel":"flags","priority":"high",)"
+        R"("timestamp":"2024-03-07T10:11:12.345","read":false,"persistent":false,)"
+        R"("meta":{"flagType":"DUPLICATE","count":3}})");
     EXPECT_EQ(makeNotification(QStringLiteral("b")).toJson()["meta"], nullptr);
 
     // Microsecond digits still read back, rounded to the millisecond.
@@ -94,7 +94,7 @@ TEST_F(NotificationServiceTest, SilentModeListsButToastsOnlyCritical)
     service->push(makeNotification(QStringLiteral("quiet"), NotificationPriority::high));
     EXPECT_EQ(toasts.count(), 0);
     EXPECT_EQ(service->unreadCount(), 1);
-    EXPECT_EQ(ids(service->unreadNotifications()), QStringList{QStringLiteral("quiet")});
+    EXPECT_EQ(ids(service->unreadNotifications()), QStringList {QStringLiteral("quiet")});
 
     service->push(makeNotification(QStringLiteral("loud"), NotificationPriority::critical));
     ASSERT_EQ(toasts.count(), 1);
@@ -120,12 +120,13 @@ TEST_F(NotificationServiceTest, PushGroupedPutsSummaryFirstAndItemsReadInReverse
     QSignalSpy toasts(service.get(), &NotificationService::toastStream);
 
     service->pushGrouped({makeNotification(QStringLiteral("i1")), makeNotification(QStringLiteral("i2")),
-                          makeNotification(QStringLiteral("i3"))},
-                         makeNotification(QStringLiteral("summary")));
+                             makeNotification(QStringLiteral("i3"))},
+        makeNotification(QStringLiteral("summary")));
 
     const auto list = service->notifications();
-    EXPECT_EQ(ids(list), (QStringList{QStringLiteral("summary"), QStringLiteral("i3"), QStringLiteral("i2"),
-                                      QStringLiteral("i1"), QStringLiteral("old")}));
+    EXPECT_EQ(ids(list),
+        (QStringList {QStringLiteral("summary"), QStringLiteral("i3"), QStringLiteral("i2"), QStringLiteral("i1"),
+            QStringLiteral("old")}));
     EXPECT_FALSE(list[0].read());
     for (int i = 1; i <= 3; ++i)
         EXPECT_TRUE(list[i].read()) << i;
@@ -143,7 +144,7 @@ TEST_F(NotificationServiceTest, PushGroupedStillCapsAt500)
     for (int i = 0; i < 499; ++i)
         service->push(makeNotification(QString::number(i)));
     service->pushGrouped({makeNotification(QStringLiteral("i1")), makeNotification(QStringLiteral("i2"))},
-                         makeNotification(QStringLiteral("summary")));
+        makeNotification(QStringLiteral("summary")));
     const auto list = service->notifications();
     ASSERT_EQ(list.size(), 500);
     EXPECT_EQ(list.first().id(), QStringLiteral("summary"));
@@ -167,10 +168,10 @@ TEST_F(NotificationServiceTest, MarkAsReadChangesOnlyAKnownId)
 
     service->markAsRead(QStringLiteral("a"));
     EXPECT_EQ(changed.count(), 1);
-    EXPECT_EQ(ids(service->notifications()), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(ids(service->notifications()), (QStringList {QStringLiteral("b"), QStringLiteral("a")}));
     EXPECT_TRUE(service->notifications()[1].read());
     EXPECT_EQ(storedArray(*store)[1]["read"], true);
-    EXPECT_EQ(ids(service->unreadNotifications()), QStringList{QStringLiteral("b")});
+    EXPECT_EQ(ids(service->unreadNotifications()), QStringList {QStringLiteral("b")});
 }
 
 TEST_F(NotificationServiceTest, MarkAllAsReadAndClearAllSaveAndNotifyOnce)
@@ -209,7 +210,8 @@ TEST_F(NotificationServiceTest, PushUploadAndParsingCompleteTexts)
         {0, QStringLiteral("📤✔️ Upload & Parsing Complete"), QStringLiteral("0 files processed successfully")},
         {1, QStringLiteral("📤✔️ Upload & Parsing Complete"), QStringLiteral("File processed successfully")},
         {2, QStringLiteral("🗂️📤 Upload & Parsing Complete"), QStringLiteral("2 files processed successfully")},
-        {17, QStringLiteral("🗂️📤 Upload & Parsing Complete"), QStringLiteral("17 files processed successfully")},
+        {17, QStringLiteral("🗂️📤 Upload & Parsing Complete"),
+            QStringLiteral("17 files processed successfully")},
     };
     for (const auto &c : cases) {
         store = std::make_shared<MemoryKeyValueStore>(); // a service loads what an earlier one stored
@@ -241,8 +243,7 @@ TEST_F(NotificationServiceTest, StateSurvivesARestartAndLoadingDoesNotNotify)
         meta["flagType"] = "MISSING_EOB";
         meta["count"] = 2;
         service->push(AppNotification(QStringLiteral("m"), QStringLiteral("T"), QStringLiteral("M"),
-                                      NotificationChannel::audit, NotificationPriority::critical, kNow.addDays(-3),
-                                      false, true, meta));
+            NotificationChannel::audit, NotificationPriority::critical, kNow.addDays(-3), false, true, meta));
         service->push(makeNotification(QStringLiteral("n")));
         service->markAsRead(QStringLiteral("n"));
         service->toggleSilentMode();
@@ -251,7 +252,7 @@ TEST_F(NotificationServiceTest, StateSurvivesARestartAndLoadingDoesNotNotify)
     QSignalSpy changed(restarted.get(), &NotificationService::changed);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(restarted->silentMode());
-    ASSERT_EQ(ids(restarted->notifications()), (QStringList{QStringLiteral("n"), QStringLiteral("m")}));
+    ASSERT_EQ(ids(restarted->notifications()), (QStringList {QStringLiteral("n"), QStringLiteral("m")}));
     const auto m = restarted->notifications()[1];
     EXPECT_TRUE(m.persistent());
     EXPECT_EQ(m.priority(), NotificationPriority::critical);
@@ -278,7 +279,7 @@ TEST_F(NotificationServiceTest, UnknownChannelOrPriorityNamesFallBack)
     };
     for (const auto &c : cases) {
         storeRaw(std::string(R"([{"id":"x","title":"t","message":"m","timestamp":"2024-03-07T10:11:12.000",)")
-                 + c.entryTail + "}]");
+            + c.entryTail + "}]");
         DebugLog::Capture cap;
         auto service = makeService();
         ASSERT_EQ(service->notifications().size(), 1) << c.entryTail;
@@ -312,7 +313,7 @@ TEST_F(NotificationServiceTest, BadStoredEntryKeepsTheOnesBeforeItAndSilentModeD
         store->setValue(NotificationService::kSilentModeKey, QStringLiteral("true"));
         DebugLog::Capture cap;
         auto service = makeService();
-        EXPECT_EQ(ids(service->notifications()), (QStringList{QStringLiteral("1"), QStringLiteral("2")})) << c.bad;
+        EXPECT_EQ(ids(service->notifications()), (QStringList {QStringLiteral("1"), QStringLiteral("2")})) << c.bad;
         EXPECT_FALSE(service->silentMode());
         const auto errors = cap.linesStartingWith(QStringLiteral("Error loading notifications: "));
         ASSERT_EQ(errors.size(), 1);

@@ -13,7 +13,7 @@ namespace {
 TEST(OnboardingServiceTest, FlagsStartFalseAndResetSlidesLeavesTheWalkthroughFlag)
 {
     auto store = std::make_shared<MemoryKeyValueStore>();
-    OnboardingService onboarding{PrefsService(store)};
+    OnboardingService onboarding {PrefsService(store)};
     EXPECT_FALSE(onboarding.isFirstRunCompleted());
     EXPECT_FALSE(onboarding.isWalkthroughCompleted());
 
@@ -23,7 +23,7 @@ TEST(OnboardingServiceTest, FlagsStartFalseAndResetSlidesLeavesTheWalkthroughFla
     EXPECT_EQ(changed.count(), 2);
 
     // Another instance (as the settings page makes) sees and changes the same keys.
-    OnboardingService settingsPage{PrefsService(store)};
+    OnboardingService settingsPage {PrefsService(store)};
     EXPECT_TRUE(settingsPage.isFirstRunCompleted());
     settingsPage.resetSlides();
     EXPECT_FALSE(store->value(OnboardingService::kFirstRunCompletedKey).has_value());
@@ -37,7 +37,7 @@ TEST(OnboardingServiceTest, RejectedWriteIsReportedAndStillNotifies)
 {
     auto store = std::make_shared<MemoryKeyValueStore>();
     store->setFailWrites(true);
-    OnboardingService onboarding{PrefsService(store)};
+    OnboardingService onboarding {PrefsService(store)};
     QSignalSpy changed(&onboarding, &OnboardingService::changed);
     EXPECT_FALSE(onboarding.setFirstRunCompleted());
     EXPECT_FALSE(onboarding.isFirstRunCompleted());
@@ -47,10 +47,14 @@ TEST(OnboardingServiceTest, RejectedWriteIsReportedAndStillNotifies)
 TEST(WalkthroughStepsTest, EightStepsInOrderWithTheirLabels)
 {
     const std::pair<const char *, const char *> expected[] = {
-        {"sidebar", "walkthrough_sidebar"},         {"upload_card", "walkthrough_upload_card"},
-        {"file_cards", "walkthrough_file_card"},    {"date_filter", "walkthrough_date_filter"},
-        {"run_audit", "walkthrough_run_audit"},     {"flags", "walkthrough_first_flag"},
-        {"export", "walkthrough_export"},           {"notifications", "walkthrough_notifications"},
+        {"sidebar", "walkthrough_sidebar"},
+        {"upload_card", "walkthrough_upload_card"},
+        {"file_cards", "walkthrough_file_card"},
+        {"date_filter", "walkthrough_date_filter"},
+        {"run_audit", "walkthrough_run_audit"},
+        {"flags", "walkthrough_first_flag"},
+        {"export", "walkthrough_export"},
+        {"notifications", "walkthrough_notifications"},
     };
     const auto &steps = WalkthroughSteps::steps();
     ASSERT_EQ(steps.size(), 8);
@@ -79,7 +83,7 @@ TEST(WalkthroughStepsTest, GetStepByIdFindsTheIdentityOrNone)
 
 TEST(WalkthroughControllerTest, InitializeLeavesItInactiveAndSilent)
 {
-    WalkthroughController controller{PrefsService(std::make_shared<MemoryKeyValueStore>())};
+    WalkthroughController controller {PrefsService(std::make_shared<MemoryKeyValueStore>())};
     QSignalSpy changed(&controller, &WalkthroughController::changed);
     controller.initialize();
     EXPECT_FALSE(controller.isActive());

@@ -1,8 +1,8 @@
 #include "services/app/theme_service.h"
 
+#include "base/app_exception.h"
 #include "harness/memory_key_value_store.h"
 #include "platform/settings_key_value_store.h"
-#include "base/app_exception.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +38,7 @@ TEST(ThemeServiceTest, FirstRunIsLightAndAToggleCarriesOverToTheNextRun)
         bool storedWhenNotified = false;
         QObject::connect(&theme, &ThemeService::changed, &theme, [&] {
             storedWhenNotified = SettingsKeyValueStore(ini).value(ThemeService::kIsDarkModeKey)
-                                 == std::optional<QString>(QStringLiteral("true"));
+                == std::optional<QString>(QStringLiteral("true"));
             EXPECT_TRUE(theme.isDarkMode());
         });
         theme.toggleTheme();
@@ -57,7 +57,7 @@ TEST(ThemeServiceTest, ReadsTheStoreOnlyOnceWhenMade)
 {
     auto store = std::make_shared<CountingStore>();
     store->setValue(ThemeService::kIsDarkModeKey, QStringLiteral("true"));
-    ThemeService theme{PrefsService(store)};
+    ThemeService theme {PrefsService(store)};
     QSignalSpy changed(&theme, &ThemeService::changed);
     store->setValue(ThemeService::kIsDarkModeKey, QStringLiteral("false"));
     EXPECT_EQ(store->reads, 1);
@@ -68,7 +68,7 @@ TEST(ThemeServiceTest, ReadsTheStoreOnlyOnceWhenMade)
 TEST(ThemeServiceTest, FailedWriteThrowsAndDoesNotNotify)
 {
     auto store = std::make_shared<MemoryKeyValueStore>();
-    ThemeService theme{PrefsService(store)};
+    ThemeService theme {PrefsService(store)};
     QSignalSpy changed(&theme, &ThemeService::changed);
     store->setFailWrites(true);
     EXPECT_THROW(theme.toggleTheme(), AppException);

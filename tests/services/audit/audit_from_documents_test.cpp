@@ -1,13 +1,13 @@
 // From made-up bills and EOBs through the upload pipeline into the real encrypted store, then a
 // whole audit: what each bill's services and amount due give against its EOBs' lines.
-#include "services/audit_test_support.h"
-#include "services/eob_documents.h"
-#include "services/ocr_documents.h"
 #include "models/eob_fields.h"
 #include "platform/qprocess_runner.h"
+#include "services/audit_test_support.h"
 #include "services/documents/file_item_service.h"
-#include "services/ocr/ocr_service.h"
+#include "services/eob_documents.h"
 #include "services/intake/upload_pipeline.h"
+#include "services/ocr/ocr_service.h"
+#include "services/ocr_documents.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -32,7 +32,7 @@ public:
     bool isShown() const override { return true; }
     QCoro::Task<QStringList> pickFiles(QStringList) override { co_return QStringList(); }
     int showProgressDialog(const QString &) override { return 1; }
-    void closeProgressDialog(int) override {}
+    void closeProgressDialog(int) override { }
     QCoro::Task<std::optional<ParsedFields>> showConfirmDialog(QString, ParsedFields found) override
     {
         if (!amountDue)
@@ -42,9 +42,9 @@ public:
         co_return found.copyWith(changes);
     }
     void showNotice(const UploadNotice &notice) override { notices << notice; }
-    void applyDateFilter() override {}
-    void clearDisplayedItems() override {}
-    void rebuild() override {}
+    void applyDateFilter() override { }
+    void clearDisplayedItems() override { }
+    void rebuild() override { }
 };
 
 struct Service {
@@ -55,12 +55,13 @@ struct Service {
 
 // A bill in the layout of a provider's statement.
 QStringList billLines(const QString &provider, const QString &date, const std::vector<Service> &services,
-                      const QString &total, const QString &due)
+    const QString &total, const QString &due)
 {
-    QStringList lines{provider.toUpper(), QStringLiteral("Patient statement"), QStringLiteral("Provider: ") + provider,
-                      QStringLiteral("Date of service: ") + date, QString()};
+    QStringList lines {provider.toUpper(), QStringLiteral("Patient statement"), QStringLiteral("Provider: ") + provider,
+        QStringLiteral("Date of service: ") + date, QString()};
     for (const Service &s : services)
-        lines << QStringLiteral("CPT %1 %2 %3").arg(QLatin1String(s.code), QLatin1String(s.description), QLatin1String(s.billed));
+        lines << QStringLiteral("CPT %1 %2 %3")
+                     .arg(QLatin1String(s.code), QLatin1String(s.description), QLatin1String(s.billed));
     lines << QString() << QStringLiteral("Total charges: ") + total << QStringLiteral("Amount due: ") + due;
     return lines;
 }
@@ -79,22 +80,22 @@ QString dollars(qint64 cents)
 
 // An EOB in the line-item layout insurers print.
 QStringList eobLines(const QString &payer, const QString &provider, const QString &claim, const QString &date,
-                     const std::vector<Service> &services)
+    const std::vector<Service> &services)
 {
-    QStringList lines{payer, QStringLiteral("Explanation of Benefits - This is not a bill"),
-                      QStringLiteral("Claim #: ") + claim, QStringLiteral("Payer: ") + payer,
-                      QStringLiteral("Provider: ") + provider, QString(),
-                      QStringLiteral("Date Code Service Billed Allowed Plan Paid You Owe")};
+    QStringList lines {payer, QStringLiteral("Explanation of Benefits - This is not a bill"),
+        QStringLiteral("Claim #: ") + claim, QStringLiteral("Payer: ") + payer, QStringLiteral("Provider: ") + provider,
+        QString(), QStringLiteral("Date Code Service Billed Allowed Plan Paid You Owe")};
     qint64 totals[4] = {0, 0, 0, 0};
     for (const Service &s : services) {
         lines << QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                      .arg(date, QLatin1String(s.code), QLatin1String(s.description), QLatin1String(s.billed),
-                          QLatin1String(s.allowed), QLatin1String(s.paid), QLatin1String(s.owed));
+                         QLatin1String(s.allowed), QLatin1String(s.paid), QLatin1String(s.owed));
         const char *figures[4] = {s.billed, s.allowed, s.paid, s.owed};
         for (int i = 0; i < 4; ++i)
             totals[i] += cents(figures[i]);
     }
-    lines << QStringLiteral("Total %1 %2 %3 %4").arg(dollars(totals[0]), dollars(totals[1]), dollars(totals[2]), dollars(totals[3]));
+    lines << QStringLiteral("Total %1 %2 %3 %4")
+                 .arg(dollars(totals[0]), dollars(totals[1]), dollars(totals[2]), dollars(totals[3]));
     return lines;
 }
 
@@ -104,8 +105,8 @@ protected:
     {
         OcrService::clearCache();
         auto runner = std::make_shared<QProcessRunner>();
-        auto ocr = std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
-                                                TesseractBundler(kAssets, runner), runner);
+        auto ocr = std::make_shared<OcrService>(
+            PrefsService(std::make_shared<MemoryKeyValueStore>()), TesseractBundler(kAssets, runner), runner);
         m_pipeline = UploadPipeline::create(m_fileItems, m_notifications, vault(), ocr);
         m_pipeline->setView(&m_view);
     }
@@ -129,15 +130,15 @@ protected:
     }
 
     QTemporaryDir m_docs;
-    FileItemService m_fileItems{db()};
+    FileItemService m_fileItems {db()};
     ConfirmingView m_view;
     std::shared_ptr<UploadPipeline> m_pipeline;
 };
 
 TEST_F(AuditFromDocumentsTest, EachBillsAmountDueDenialsAndMissingServicesAgainstItsEobs)
 {
-    const std::vector<Service> visit{{"99214", "Office visit", "$220.00", "$150.00", "$120.00", "$30.00"},
-                                     {"81001", "Urinalysis", "$45.00", "$20.00", "$20.00", "$0.00"}};
+    const std::vector<Service> visit {{"99214", "Office visit", "$220.00", "$150.00", "$120.00", "$30.00"},
+        {"81001", "Urinalysis", "$45.00", "$20.00", "$20.00", "$0.00"}};
     struct Case {
         const char *name;
         QString provider;
@@ -149,55 +150,65 @@ TEST_F(AuditFromDocumentsTest, EachBillsAmountDueDenialsAndMissingServicesAgains
         std::vector<std::pair<QString, std::vector<Service>>> eobs;
         QStringList expected;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"share above the EOB's", QStringLiteral("Lakeside Family Practice"), QStringLiteral("04/02/2024"), visit,
-         QStringLiteral("$265.00"), QStringLiteral("$125.00"), 12500,
-         {{QStringLiteral("Summit Mutual Insurance"), visit}}, {QStringLiteral("PATIENT_SHARE_MISMATCH")}},
+            QStringLiteral("$265.00"), QStringLiteral("$125.00"), 12500,
+            {{QStringLiteral("Summit Mutual Insurance"), visit}}, {QStringLiteral("PATIENT_SHARE_MISMATCH")}},
         {"share equal to the EOB's", QStringLiteral("Harbor Pediatrics"), QStringLiteral("04/09/2024"), visit,
-         QStringLiteral("$265.00"), QStringLiteral("$30.00"), 3000, {{QStringLiteral("Summit Mutual Insurance"), visit}}, {}},
+            QStringLiteral("$265.00"), QStringLiteral("$30.00"), 3000,
+            {{QStringLiteral("Summit Mutual Insurance"), visit}}, {}},
         {"share below the EOB's", QStringLiteral("Maple Dermatology"), QStringLiteral("04/16/2024"), visit,
-         QStringLiteral("$265.00"), QStringLiteral("$10.00"), 1000, {{QStringLiteral("Summit Mutual Insurance"), visit}}, {}},
+            QStringLiteral("$265.00"), QStringLiteral("$10.00"), 1000,
+            {{QStringLiteral("Summit Mutual Insurance"), visit}}, {}},
         // The primary leaves $150.00, of which the secondary pays $120.00: $30.00 is owed.
-        {"primary plus secondary, asked what both leave", QStringLiteral("Cedar Orthopedics"), QStringLiteral("05/06/2024"),
-         {{"99215", "Office visit", "$400.00", "", "", ""}}, QStringLiteral("$400.00"), QStringLiteral("$30.00"), 3000,
-         {{QStringLiteral("Summit Mutual Insurance"), {{"99215", "Office visit", "$400.00", "$300.00", "$150.00", "$150.00"}}},
-          {QStringLiteral("Second Shield Insurance"), {{"99215", "Office visit", "$150.00", "$150.00", "$120.00", "$30.00"}}}},
-         {}},
+        {"primary plus secondary, asked what both leave", QStringLiteral("Cedar Orthopedics"),
+            QStringLiteral("05/06/2024"), {{"99215", "Office visit", "$400.00", "", "", ""}}, QStringLiteral("$400.00"),
+            QStringLiteral("$30.00"), 3000,
+            {{QStringLiteral("Summit Mutual Insurance"),
+                 {{"99215", "Office visit", "$400.00", "$300.00", "$150.00", "$150.00"}}},
+                {QStringLiteral("Second Shield Insurance"),
+                    {{"99215", "Office visit", "$150.00", "$150.00", "$120.00", "$30.00"}}}},
+            {}},
         {"primary plus secondary, asked the primary's share", QStringLiteral("Aspen Orthopedics"),
-         QStringLiteral("05/07/2024"), {{"99215", "Office visit", "$400.00", "", "", ""}}, QStringLiteral("$400.00"),
-         QStringLiteral("$150.00"), 15000,
-         {{QStringLiteral("Summit Mutual Insurance"), {{"99215", "Office visit", "$400.00", "$300.00", "$150.00", "$150.00"}}},
-          {QStringLiteral("Second Shield Insurance"), {{"99215", "Office visit", "$150.00", "$150.00", "$120.00", "$30.00"}}}},
-         {QStringLiteral("PATIENT_SHARE_MISMATCH")}},
+            QStringLiteral("05/07/2024"), {{"99215", "Office visit", "$400.00", "", "", ""}}, QStringLiteral("$400.00"),
+            QStringLiteral("$150.00"), 15000,
+            {{QStringLiteral("Summit Mutual Insurance"),
+                 {{"99215", "Office visit", "$400.00", "$300.00", "$150.00", "$150.00"}}},
+                {QStringLiteral("Second Shield Insurance"),
+                    {{"99215", "Office visit", "$150.00", "$150.00", "$120.00", "$30.00"}}}},
+            {QStringLiteral("PATIENT_SHARE_MISMATCH")}},
         // Denied as printed: the status is set on the stored line below.
         {"denial by status", QStringLiteral("Pine Radiology"), QStringLiteral("05/20/2024"),
-         {{"73030", "X-ray shoulder", "$320.00", "", "", ""}}, QStringLiteral("$320.00"), QStringLiteral("$64.00"), 6400,
-         {{QStringLiteral("Summit Mutual Insurance"), {{"73030", "X-ray shoulder", "$320.00", "$256.00", "$192.00", "$64.00"}}}},
-         {QStringLiteral("DENIED_SERVICE")}},
+            {{"73030", "X-ray shoulder", "$320.00", "", "", ""}}, QStringLiteral("$320.00"), QStringLiteral("$64.00"),
+            6400,
+            {{QStringLiteral("Summit Mutual Insurance"),
+                {{"73030", "X-ray shoulder", "$320.00", "$256.00", "$192.00", "$64.00"}}}},
+            {QStringLiteral("DENIED_SERVICE")}},
         {"denial by zero figures", QStringLiteral("North Valley Imaging"), QStringLiteral("05/14/2024"),
-         {{"72148", "MRI lumbar spine", "$1,850.00", "", "", ""}}, QStringLiteral("$1,850.00"), QStringLiteral("$1,850.00"),
-         185000,
-         {{QStringLiteral("Crescent Health Insurance Co."),
-           {{"72148", "MRI lumbar spine", "$1,850.00", "$0.00", "$0.00", "$1,850.00"}}}},
-         {QStringLiteral("DENIED_SERVICE")}},
+            {{"72148", "MRI lumbar spine", "$1,850.00", "", "", ""}}, QStringLiteral("$1,850.00"),
+            QStringLiteral("$1,850.00"), 185000,
+            {{QStringLiteral("Crescent Health Insurance Co."),
+                {{"72148", "MRI lumbar spine", "$1,850.00", "$0.00", "$0.00", "$1,850.00"}}}},
+            {QStringLiteral("DENIED_SERVICE")}},
         {"a code missing from the EOB", QStringLiteral("Birch Family Medicine"), QStringLiteral("06/03/2024"),
-         {visit[0], {"87880", "Strep test", "$60.00", "", "", ""}}, QStringLiteral("$280.00"), QStringLiteral("$30.00"), 3000,
-         // Its EOB lists only the office visit, so the amounts differ as well.
-         {{QStringLiteral("Summit Mutual Insurance"), {visit[0]}}},
-         {QStringLiteral("SERVICE_NOT_ON_EOB")}},
+            {visit[0], {"87880", "Strep test", "$60.00", "", "", ""}}, QStringLiteral("$280.00"),
+            QStringLiteral("$30.00"), 3000,
+            // Its EOB lists only the office visit, so the amounts differ as well.
+            {{QStringLiteral("Summit Mutual Insurance"), {visit[0]}}}, {QStringLiteral("SERVICE_NOT_ON_EOB")}},
         {"no EOB at all", QStringLiteral("Willow Urgent Care"), QStringLiteral("07/01/2024"), visit,
-         QStringLiteral("$265.00"), QStringLiteral("$265.00"), 26500, {}, {QStringLiteral("MISSING_EOB")}},
+            QStringLiteral("$265.00"), QStringLiteral("$265.00"), 26500, {}, {QStringLiteral("MISSING_EOB")}},
     };
 
     int file = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        upload(QStringLiteral("bill-%1.pdf").arg(++file), billLines(c.provider, c.date, c.billed, c.total, c.due), c.dueCents);
+        upload(QStringLiteral("bill-%1.pdf").arg(++file), billLines(c.provider, c.date, c.billed, c.total, c.due),
+            c.dueCents);
         int n = 0;
         for (const auto &[payer, services] : c.eobs) {
             const int no = ++file;
             upload(QStringLiteral("eob-%1.pdf").arg(no),
-                   eobLines(payer, c.provider, QStringLiteral("CLM-%1-%2").arg(no).arg(++n), c.date, services));
+                eobLines(payer, c.provider, QStringLiteral("CLM-%1-%2").arg(no).arg(++n), c.date, services));
         }
     }
     ASSERT_TRUE(m_view.notices.size() > 0);

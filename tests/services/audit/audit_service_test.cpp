@@ -1,7 +1,7 @@
 #include "services/audit_test_support.h"
 
-#include "services/parsing/text_rules.h"
 #include "base/debug_log.h"
+#include "services/parsing/text_rules.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroTimer>
@@ -33,7 +33,8 @@ struct AuditServiceTestAccess {
     {
         return convert(AuditService::ruleFlags(bills, rules));
     }
-    static std::vector<Flag> matchFlags(const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs)
+    static std::vector<Flag> matchFlags(
+        const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs)
     {
         return convert(AuditService::matchFlags(bills, eobs).flags);
     }
@@ -41,7 +42,10 @@ struct AuditServiceTestAccess {
 
 namespace {
 
-json details(const FlagsLocalData &flag) { return json::parse(flag.detailsJson.value().toStdString()); }
+json details(const FlagsLocalData &flag)
+{
+    return json::parse(flag.detailsJson.value().toStdString());
+}
 
 std::vector<qint64> billIds(const std::vector<FlagsLocalData> &flags)
 {
@@ -81,13 +85,19 @@ TEST_F(AuditFixture, EmptyStoreCompletesWithProgressLogHistoryAndNotification)
 {
     ASSERT_FALSE(runAudit());
 
-    const std::vector<std::pair<double, QString>> expected{
-        {0.15, QStringLiteral("Matching Bills ↔ EOBs...")},   {0.20, QStringLiteral("Matching Bills ↔ EOBs...")},
-        {0.55, QStringLiteral("Detecting Duplicates...")},     {0.60, QStringLiteral("Detecting Duplicates...")},
-        {0.65, QStringLiteral("Detecting Double Charges...")}, {0.70, QStringLiteral("Detecting Double Charges...")},
-        {0.85, QStringLiteral("Applying Rules...")},           {0.90, QStringLiteral("Applying Rules...")},
-        {0.90, QStringLiteral("Comparing Patient Shares...")}, {0.93, QStringLiteral("Comparing Patient Shares...")},
-        {0.93, QStringLiteral("Checking Denied Services...")}, {0.96, QStringLiteral("Checking Denied Services...")},
+    const std::vector<std::pair<double, QString>> expected {
+        {0.15, QStringLiteral("Matching Bills ↔ EOBs...")},
+        {0.20, QStringLiteral("Matching Bills ↔ EOBs...")},
+        {0.55, QStringLiteral("Detecting Duplicates...")},
+        {0.60, QStringLiteral("Detecting Duplicates...")},
+        {0.65, QStringLiteral("Detecting Double Charges...")},
+        {0.70, QStringLiteral("Detecting Double Charges...")},
+        {0.85, QStringLiteral("Applying Rules...")},
+        {0.90, QStringLiteral("Applying Rules...")},
+        {0.90, QStringLiteral("Comparing Patient Shares...")},
+        {0.93, QStringLiteral("Comparing Patient Shares...")},
+        {0.93, QStringLiteral("Checking Denied Services...")},
+        {0.96, QStringLiteral("Checking Denied Services...")},
         {0.96, QStringLiteral("Checking Services Against EOBs...")},
         {0.99, QStringLiteral("Checking Services Against EOBs...")},
         {1.0, QStringLiteral("Complete!")},
@@ -121,7 +131,8 @@ TEST_F(AuditFixture, EmptyStoreCompletesWithProgressLogHistoryAndNotification)
     EXPECT_EQ(m[15], QStringLiteral("📋 Loaded 0 rules from _Rules directory"));
     EXPECT_EQ(m[16], QStringLiteral("⚠️ No rules found. Create CSV/JSON files in _Rules directory."));
     EXPECT_EQ(m[18], QStringLiteral("Started: Comparing Patient Shares..."));
-    EXPECT_EQ(m[19], QStringLiteral("📋 0 bills have EOBs of their provider; 0 of 0 billed services found on EOB lines"));
+    EXPECT_EQ(
+        m[19], QStringLiteral("📋 0 bills have EOBs of their provider; 0 of 0 billed services found on EOB lines"));
     EXPECT_EQ(m[20], QStringLiteral("✓ No bills ask more than the EOB's patient share"));
     EXPECT_EQ(finished.match(m[21]).captured(1), QStringLiteral("Comparing Patient Shares..."));
     EXPECT_EQ(m[22], QStringLiteral("Started: Checking Denied Services..."));
@@ -152,14 +163,15 @@ TEST_F(AuditFixture, EmptyStoreCompletesWithProgressLogHistoryAndNotification)
         auto q = c.query(QStringLiteral("SELECT total_flags_found, stage_summary, log_text, duration_seconds, "
                                         "completed_at >= started_at FROM audit_runs_local"));
         EXPECT_TRUE(q.next());
-        Run r{q.int64(0), q.text(1), q.text(2), q.real(3), q.int64(4) == 1};
+        Run r {q.int64(0), q.text(1), q.text(2), q.real(3), q.int64(4) == 1};
         EXPECT_FALSE(q.next());
         return r;
     }));
     EXPECT_EQ(run.total, 0);
     // The double-charge stage runs but is not named in the summary.
-    EXPECT_EQ(run.summary, QStringLiteral("{\"stage1\":\"Matching Bills ↔ EOBs\",\"stage2\":\"Detecting Duplicates\","
-                                          "\"stage3\":\"Applying Rules\",\"totalFlags\":0}"));
+    EXPECT_EQ(run.summary,
+        QStringLiteral("{\"stage1\":\"Matching Bills ↔ EOBs\",\"stage2\":\"Detecting Duplicates\","
+                       "\"stage3\":\"Applying Rules\",\"totalFlags\":0}"));
     EXPECT_EQ(run.log, m_log.join(QLatin1Char('\n')));
     EXPECT_GE(run.duration, 0.0);
     EXPECT_TRUE(run.completed);
@@ -172,10 +184,12 @@ TEST_F(AuditFixture, ClearsOldFlagsAndCountsTheNewOnesInTheSummary)
     ASSERT_FALSE(runAudit());
     ASSERT_EQ(flags().size(), 1u);
     const QString summary = TestDatabase::await(db().run([](SqlConnection &c) {
-        return std::get<QString>(c.scalar(QStringLiteral("SELECT stage_summary FROM audit_runs_local ORDER BY id DESC")));
+        return std::get<QString>(
+            c.scalar(QStringLiteral("SELECT stage_summary FROM audit_runs_local ORDER BY id DESC")));
     }));
-    EXPECT_EQ(summary, QStringLiteral("{\"stage1\":\"Matching Bills ↔ EOBs\",\"stage2\":\"Detecting Duplicates\","
-                                      "\"stage3\":\"Applying Rules\",\"totalFlags\":1}"));
+    EXPECT_EQ(summary,
+        QStringLiteral("{\"stage1\":\"Matching Bills ↔ EOBs\",\"stage2\":\"Detecting Duplicates\","
+                       "\"stage3\":\"Applying Rules\",\"totalFlags\":1}"));
     EXPECT_TRUE(messages().contains(QStringLiteral("📊 Total flags found: 1")));
 }
 
@@ -187,20 +201,21 @@ TEST_F(AuditFixture, NotificationsPerFlagType)
         // Expected list, newest first: title, message, read.
         std::vector<std::tuple<QString, QString, bool>> notes;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"single type: one notification",
-         {{QStringLiteral("2024-03-01"), std::nullopt, 100}, {QStringLiteral("2024-04-01"), std::nullopt, 200}},
-         {{QStringLiteral("Missing EOB"), QStringLiteral("2 missing_eob detected"), false}}},
+            {{QStringLiteral("2024-03-01"), std::nullopt, 100}, {QStringLiteral("2024-04-01"), std::nullopt, 200}},
+            {{QStringLiteral("Missing EOB"), QStringLiteral("2 missing_eob detected"), false}}},
         {"two types: grouped under a summary",
-         {{QStringLiteral("2024-03-01"), std::nullopt, 100, QStringLiteral("Visit")},
-          {QStringLiteral("2024-03-02"), std::nullopt, std::nullopt, QStringLiteral("Visit")}},
-         {{QStringLiteral("Audit complete — 4 issues detected"), QStringLiteral("Review flags for details"), false},
-          {QStringLiteral("DUPLICATE"), QStringLiteral("2 duplicate detected"), true},
-          {QStringLiteral("Missing EOB"), QStringLiteral("2 missing_eob detected"), true}}},
+            {{QStringLiteral("2024-03-01"), std::nullopt, 100, QStringLiteral("Visit")},
+                {QStringLiteral("2024-03-02"), std::nullopt, std::nullopt, QStringLiteral("Visit")}},
+            {{QStringLiteral("Audit complete — 4 issues detected"), QStringLiteral("Review flags for details"), false},
+                {QStringLiteral("DUPLICATE"), QStringLiteral("2 duplicate detected"), true},
+                {QStringLiteral("Missing EOB"), QStringLiteral("2 missing_eob detected"), true}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TestDatabase::await(db().run([](SqlConnection &conn) { conn.exec(QStringLiteral("DELETE FROM bills_local")); }));
+        TestDatabase::await(
+            db().run([](SqlConnection &conn) { conn.exec(QStringLiteral("DELETE FROM bills_local")); }));
         m_notifications.clearAll();
         for (const auto &b : c.bills)
             addBill(b);
@@ -239,11 +254,13 @@ TEST_F(AuditFixture, FailingStageIsLoggedTwiceReportedAndRethrown)
 
     const QStringList m = messages();
     EXPECT_EQ(m.filter(QRegularExpression(QStringLiteral("^⚠️ Error in "))).size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral(
-                                       "^⚠️ Error in Detecting Duplicates\\.\\.\\. after \\d+\\.\\ds: Exception: disk quota exceeded$"))
+    EXPECT_TRUE(QRegularExpression(
+        QStringLiteral(
+            "^⚠️ Error in Detecting Duplicates\\.\\.\\. after \\d+\\.\\ds: Exception: disk quota exceeded$"))
                     .match(m.filter(QStringLiteral("Error in")).first())
                     .hasMatch());
-    EXPECT_EQ(m.filter(QRegularExpression(QStringLiteral("^❌ Audit failed: Exception: disk quota exceeded$"))).size(), 1);
+    EXPECT_EQ(
+        m.filter(QRegularExpression(QStringLiteral("^❌ Audit failed: Exception: disk quota exceeded$"))).size(), 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^⏱️ Failed after: \\d+\\.\\ds$")).match(m.last()).hasMatch());
     EXPECT_FALSE(m.filter(QStringLiteral("Double Charges")).size());
     EXPECT_EQ(debug.linesStartingWith(QStringLiteral("Audit error stack trace: ")).size(), 1);
@@ -257,15 +274,17 @@ TEST_F(AuditFixture, FailingStageIsLoggedTwiceReportedAndRethrown)
     // run left it (none here). The run is recorded as failed, with no flags.
     EXPECT_EQ(flags().size(), 0u);
     const auto recorded = TestDatabase::await(db().run([](SqlConnection &c) {
-        auto q = c.query(QStringLiteral("SELECT total_flags_found, stage_summary, completed_at IS NOT NULL FROM audit_runs_local"));
+        auto q = c.query(
+            QStringLiteral("SELECT total_flags_found, stage_summary, completed_at IS NOT NULL FROM audit_runs_local"));
         EXPECT_TRUE(q.next());
         auto row = std::make_tuple(q.int64(0), q.text(1), q.int64(2));
         EXPECT_FALSE(q.next()) << "one row per run";
         return row;
     }));
     EXPECT_EQ(std::get<0>(recorded), 0);
-    EXPECT_EQ(std::get<1>(recorded), QStringLiteral("{\"stage1\":\"Matching Bills ↔ EOBs\",\"stage2\":\"Detecting Duplicates\","
-                                                    "\"stage3\":\"Applying Rules\",\"totalFlags\":0,\"status\":\"failed\"}"));
+    EXPECT_EQ(std::get<1>(recorded),
+        QStringLiteral("{\"stage1\":\"Matching Bills ↔ EOBs\",\"stage2\":\"Detecting Duplicates\","
+                       "\"stage3\":\"Applying Rules\",\"totalFlags\":0,\"status\":\"failed\"}"));
     EXPECT_EQ(std::get<2>(recorded), 1);
 
     const auto notes = m_notifications.notifications();
@@ -281,7 +300,8 @@ TEST_F(AuditFixture, HistoryRowThatCannotBeSavedDoesNotFailTheRun)
     exec(QStringLiteral("DROP TABLE audit_runs_local"));
     DebugLog::Capture debug;
     EXPECT_FALSE(runAudit());
-    EXPECT_EQ(debug.linesStartingWith(QStringLiteral("⚠️ Failed to save audit run history: Exception: ")).size(), 1);
+    EXPECT_EQ(
+        debug.linesStartingWith(QStringLiteral("⚠️ Failed to save audit run history: Exception: ")).size(), 1);
     EXPECT_EQ(m_progress.back().label, QStringLiteral("Complete!"));
 }
 
@@ -294,7 +314,7 @@ TEST_F(AuditFixture, LockedInsertsAreRetriedAfter100And200Ms)
         std::vector<int> waits;
         QString failure;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"two locks then success", 2, false, {100, 200}, {}},
         {"three locks fail the run", 3, true, {100, 200}, QStringLiteral("Exception: database is locked")},
         {"other errors are not retried", -1, true, {}, QStringLiteral("Exception: constraint failed")},
@@ -328,15 +348,15 @@ TEST_F(AuditFixture, LockedInsertsAreRetriedAfter100And200Ms)
             ASSERT_TRUE(error);
             EXPECT_EQ(*error, c.failure);
             // The set of the last complete run stays whole; nothing of the failed run is kept.
-            EXPECT_EQ(billIds(written), (std::vector<qint64>{b1, b2, b3}));
+            EXPECT_EQ(billIds(written), (std::vector<qint64> {b1, b2, b3}));
         } else {
             EXPECT_FALSE(error);
             // Written once each, in order, with the ids one-by-one inserts would give.
-            EXPECT_EQ(billIds(written), (std::vector<qint64>{b1, b2, b3}));
+            EXPECT_EQ(billIds(written), (std::vector<qint64> {b1, b2, b3}));
             std::vector<qint64> ids;
             for (const auto &f : written)
                 ids.push_back(f.id);
-            EXPECT_EQ(ids, (std::vector<qint64>{1, 2, 3}));
+            EXPECT_EQ(ids, (std::vector<qint64> {1, 2, 3}));
         }
     }
 }
@@ -371,7 +391,8 @@ TEST_F(AuditFixture, RunKilledMidwayLeavesTheLastCompleteSetAndReadsAsFailed)
 
     EXPECT_EQ(billIds(flags()), complete) << "no flag of the killed run is visible";
     const auto last = TestDatabase::await(db().run([](SqlConnection &c) {
-        auto q = c.query(QStringLiteral("SELECT completed_at IS NULL, stage_summary FROM audit_runs_local ORDER BY id DESC"));
+        auto q = c.query(
+            QStringLiteral("SELECT completed_at IS NULL, stage_summary FROM audit_runs_local ORDER BY id DESC"));
         EXPECT_TRUE(q.next());
         return std::make_pair(q.int64(0), q.text(1));
     }));
@@ -404,56 +425,54 @@ TEST_F(AuditFixture, MatchingWindowToleranceAndProviders)
         QString expectedType; // empty: no flag
         QString expectedDetails;
     };
-    const std::vector<Case> cases{
-        {"EOB three days later is in the window", {day, std::nullopt, 10000}, {{QStringLiteral("2024-03-13"), QStringLiteral("$100.00")}}, {}, {}},
-        {"EOB three days earlier is in the window", {day, std::nullopt, 10000}, {{QStringLiteral("2024-03-07"), QStringLiteral("$100.00")}}, {}, {}},
-        {"EOB four days later is not",
-         {day, QStringLiteral("Valley Clinic"), 12500},
-         {{QStringLiteral("2024-03-14"), QStringLiteral("$125.00")}},
-         QStringLiteral("MISSING_EOB"),
-         QStringLiteral(R"({"reason":"No EOB found within ±3 days of bill date","billDate":"2024-03-10","billAmount":125.0,"billProvider":"Valley Clinic","relatedFilePaths":["/vault/bill-1.pdf"]})")},
-        {"EOB with an unreadable date is never a candidate",
-         {day, std::nullopt, 10000},
-         {{QStringLiteral("March 10"), QStringLiteral("$100.00")}},
-         QStringLiteral("MISSING_EOB"),
-         {}},
-        {"tolerance minimum: $75.00 fits a $100.00 bill", {day, std::nullopt, 10000}, {{day, QStringLiteral("$75.00")}}, {}, {}},
-        {"tolerance minimum: $74.99 does not",
-         {day, std::nullopt, 10000},
-         {{day, QStringLiteral("$74.99")}},
-         QStringLiteral("EOB_MISMATCH"),
-         QStringLiteral(R"({"reason":"EOB amount differs from billed amount","billAmount":100.0,"billProvider":null,"eobAmounts":[74.99],"tolerance":25.0,"billDate":"2024-03-10","eobMatchStatus":"Doesn't Match"})")},
+    const std::vector<Case> cases {
+        {"EOB three days later is in the window", {day, std::nullopt, 10000},
+            {{QStringLiteral("2024-03-13"), QStringLiteral("$100.00")}}, {}, {}},
+        {"EOB three days earlier is in the window", {day, std::nullopt, 10000},
+            {{QStringLiteral("2024-03-07"), QStringLiteral("$100.00")}}, {}, {}},
+        {"EOB four days later is not", {day, QStringLiteral("Valley Clinic"), 12500},
+            {{QStringLiteral("2024-03-14"), QStringLiteral("$125.00")}}, QStringLiteral("MISSING_EOB"),
+            QStringLiteral(
+                R"({"reason":"No EOB found within ±3 days of bill date","billDate":"2024-03-10","billAmount":125.0,"billProvider":"Valley Clinic","relatedFilePaths":["/vault/bill-1.pdf"]})")},
+        {"EOB with an unreadable date is never a candidate", {day, std::nullopt, 10000},
+            {{QStringLiteral("March 10"), QStringLiteral("$100.00")}}, QStringLiteral("MISSING_EOB"), {}},
+        {"tolerance minimum: $75.00 fits a $100.00 bill", {day, std::nullopt, 10000}, {{day, QStringLiteral("$75.00")}},
+            {}, {}},
+        {"tolerance minimum: $74.99 does not", {day, std::nullopt, 10000}, {{day, QStringLiteral("$74.99")}},
+            QStringLiteral("EOB_MISMATCH"),
+            QStringLiteral(
+                R"({"reason":"EOB amount differs from billed amount","billAmount":100.0,"billProvider":null,"eobAmounts":[74.99],"tolerance":25.0,"billDate":"2024-03-10","eobMatchStatus":"Doesn't Match"})")},
         {"ten per cent of $1,000.00", {day, std::nullopt, 100000}, {{day, QStringLiteral("$900.00")}}, {}, {}},
-        {"just beyond ten per cent", {day, std::nullopt, 100000}, {{day, QStringLiteral("$899.99")}}, QStringLiteral("EOB_MISMATCH"), {}},
+        {"just beyond ten per cent", {day, std::nullopt, 100000}, {{day, QStringLiteral("$899.99")}},
+            QStringLiteral("EOB_MISMATCH"), {}},
         {"bill without amount and an EOB: matched", {day}, {{day, QStringLiteral("$5.00")}}, {}, {}},
-        {"bill without amount and no EOB",
-         {day},
-         {},
-         QStringLiteral("MISSING_EOB"),
-         QStringLiteral(R"({"reason":"No EOB found within ±3 days of bill date","billDate":"2024-03-10","billAmount":null,"billProvider":null,"relatedFilePaths":["/vault/bill-1.pdf"]})")},
-        {"candidates without amounts",
-         {day, std::nullopt, 10000},
-         {{day, QStringLiteral("no figures")}, {day}},
-         QStringLiteral("EOB_MISMATCH"),
-         QStringLiteral(R"({"reason":"EOB amount differs from billed amount","billAmount":100.0,"billProvider":null,"eobAmounts":[],"tolerance":25.0,"billDate":"2024-03-10","eobMatchStatus":"Doesn't Match"})")},
+        {"bill without amount and no EOB", {day}, {}, QStringLiteral("MISSING_EOB"),
+            QStringLiteral(
+                R"({"reason":"No EOB found within ±3 days of bill date","billDate":"2024-03-10","billAmount":null,"billProvider":null,"relatedFilePaths":["/vault/bill-1.pdf"]})")},
+        {"candidates without amounts", {day, std::nullopt, 10000}, {{day, QStringLiteral("no figures")}, {day}},
+            QStringLiteral("EOB_MISMATCH"),
+            QStringLiteral(
+                R"({"reason":"EOB amount differs from billed amount","billAmount":100.0,"billProvider":null,"eobAmounts":[],"tolerance":25.0,"billDate":"2024-03-10","eobMatchStatus":"Doesn't Match"})")},
         {"unreadable bill date is skipped", {QStringLiteral("03/10/2024"), std::nullopt, 10000}, {}, {}, {}},
         {"empty bill date is skipped", {QString(), std::nullopt, 10000}, {}, {}, {}},
         {"same provider and an EOB without provider both stay candidates",
-         {day, QStringLiteral("Valley Med Grp"), 10000},
-         {{day, QStringLiteral("PROVIDER: Valley Medical Group\nTotal $500.00")}, {day, std::nullopt, QStringLiteral(R"({"totalAmount":99})")}},
-         {},
-         {}},
-        {"the filter drops other providers when one is left",
-         {day, QStringLiteral("Valley Med Grp"), 10000},
-         {{day, std::nullopt, QStringLiteral(R"({"provider":"Other Clinic","totalAmount":100})")},
-          {day, std::nullopt, QStringLiteral(R"({"facility":"Valley Medical Group","totalAmount":500})")}},
-         QStringLiteral("EOB_MISMATCH"),
-         QStringLiteral(R"({"reason":"EOB amount differs from billed amount","billAmount":100.0,"billProvider":"Valley Med Grp","eobAmounts":[500.0],"tolerance":25.0,"billDate":"2024-03-10","eobMatchStatus":"Doesn't Match"})")},
-        {"every candidate names another provider",
-         {day, QStringLiteral("Valley Med Grp"), 10000},
-         {{day, QStringLiteral("Billed by: Other Clinic\n$100.00")}, {QStringLiteral("2024-03-11"), std::nullopt, QStringLiteral(R"({"provider":"Other Clinic","totalAmount":150.5})")}},
-         QStringLiteral("EOB_MISMATCH"),
-         QStringLiteral(R"({"reason":"Bill amount does not match EOB amount within tolerance, and provider mismatch detected","billAmount":100.0,"billProvider":"Valley Med Grp","eobAmounts":[100.0,150.5],"tolerance":25.0,"billDate":"2024-03-10","eobMatchStatus":"Doesn't Match","providerMismatch":true,"billProviderNormalized":"valley medical group"})")},
+            {day, QStringLiteral("Valley Med Grp"), 10000},
+            {{day, QStringLiteral("PROVIDER: Valley Medical Group\nTotal $500.00")},
+                {day, std::nullopt, QStringLiteral(R"({"totalAmount":99})")}},
+            {}, {}},
+        {"the filter drops other providers when one is left", {day, QStringLiteral("Valley Med Grp"), 10000},
+            {{day, std::nullopt, QStringLiteral(R"({"provider":"Other Clinic","totalAmount":100})")},
+                {day, std::nullopt, QStringLiteral(R"({"facility":"Valley Medical Group","totalAmount":500})")}},
+            QStringLiteral("EOB_MISMATCH"),
+            QStringLiteral(
+                R"({"reason":"EOB amount differs from billed amount","billAmount":100.0,"billProvider":"Valley Med Grp","eobAmounts":[500.0],"tolerance":25.0,"billDate":"2024-03-10","eobMatchStatus":"Doesn't Match"})")},
+        {"every candidate names another provider", {day, QStringLiteral("Valley Med Grp"), 10000},
+            {{day, QStringLiteral("Billed by: Other Clinic\n$100.00")},
+                {QStringLiteral("2024-03-11"), std::nullopt,
+                    QStringLiteral(R"({"provider":"Other Clinic","totalAmount":150.5})")}},
+            QStringLiteral("EOB_MISMATCH"),
+            QStringLiteral(
+                R"({"reason":"Bill amount does not match EOB amount within tolerance, and provider mismatch detected","billAmount":100.0,"billProvider":"Valley Med Grp","eobAmounts":[100.0,150.5],"tolerance":25.0,"billDate":"2024-03-10","eobMatchStatus":"Doesn't Match","providerMismatch":true,"billProviderNormalized":"valley medical group"})")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,7 +489,8 @@ TEST_F(AuditFixture, MatchingWindowToleranceAndProviders)
         }
         ASSERT_EQ(written.size(), 1u);
         EXPECT_EQ(written[0].flagType, c.expectedType);
-        const bool higher = c.expectedType == QLatin1String("MISSING_EOB") || details(written[0]).contains("providerMismatch");
+        const bool higher
+            = c.expectedType == QLatin1String("MISSING_EOB") || details(written[0]).contains("providerMismatch");
         EXPECT_DOUBLE_EQ(*written[0].score, higher ? 0.9 : 0.8);
         if (!c.expectedDetails.isEmpty()) {
             EXPECT_EQ(*written[0].detailsJson, c.expectedDetails);
@@ -499,7 +519,7 @@ TEST(AuditHelpers, ParseDate)
         const char *text;
         QDate expected; // invalid: null
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"2024-03-07", QDate(2024, 3, 7)},
         {"2024-3-7", QDate(2024, 3, 7)},
         {"2024-13-01", QDate(2025, 1, 1)},
@@ -550,7 +570,7 @@ TEST_F(AuditFixture, DayDifferenceIsElapsedTimeAcrossDaylightSaving)
 
 TEST(AuditHelpers, NormalizeProvider)
 {
-    const std::vector<std::pair<const char *, const char *>> cases{
+    const std::vector<std::pair<const char *, const char *>> cases {
         {"St. Mary's Med. Ctr", "st mary s medical center"},
         {"st marys medical center", "st marys medical center"},
         {"Valley Med Grp", "valley medical group"},
@@ -574,7 +594,7 @@ TEST(AuditHelpers, ExtractAmountFromEob)
         std::optional<QString> json;
         std::optional<qint64> expected;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {QStringLiteral("Total $999.00"), QStringLiteral(R"({"totalAmount":150.5})"), 15050},
         {std::nullopt, QStringLiteral(R"({"totalAmount":12})"), 1200},
         {QStringLiteral("Claim 2024-0117, paid $45.00"), std::nullopt, 20200},
@@ -601,11 +621,15 @@ TEST(AuditHelpers, ExtractProviderFromEob)
         std::optional<QString> json;
         std::optional<QString> expected;
     };
-    const std::vector<Case> cases{
-        {QStringLiteral("PROVIDER: Raw Clinic\n"), QStringLiteral(R"({"provider":"Json Clinic"})"), QStringLiteral("Json Clinic")},
-        {std::nullopt, QStringLiteral(R"({"provider":"","facility":7,"billedBy":"Billing Co"})"), QStringLiteral("Billing Co")},
-        {QStringLiteral("Provider: Valley Medical Group\nTotal $1.00"), QStringLiteral(R"({"provider":""})"), QStringLiteral("Valley Medical Group")},
-        {QStringLiteral("header\nbilled  by : acme & sons, inc.  \nmore"), std::nullopt, QStringLiteral("acme & sons, inc.")},
+    const std::vector<Case> cases {
+        {QStringLiteral("PROVIDER: Raw Clinic\n"), QStringLiteral(R"({"provider":"Json Clinic"})"),
+            QStringLiteral("Json Clinic")},
+        {std::nullopt, QStringLiteral(R"({"provider":"","facility":7,"billedBy":"Billing Co"})"),
+            QStringLiteral("Billing Co")},
+        {QStringLiteral("Provider: Valley Medical Group\nTotal $1.00"), QStringLiteral(R"({"provider":""})"),
+            QStringLiteral("Valley Medical Group")},
+        {QStringLiteral("header\nbilled  by : acme & sons, inc.  \nmore"), std::nullopt,
+            QStringLiteral("acme & sons, inc.")},
         {QStringLiteral("SERVICE PROVIDER Bay Clinic"), std::nullopt, QStringLiteral("Bay Clinic")},
         {QStringLiteral("Facility: St. Mary\n"), std::nullopt, QStringLiteral("St. Mary")},
         // Digits are outside the name's characters, and "$" is the very end only.
@@ -651,13 +675,14 @@ TEST(AuditHelpers, IndexedWindowMatchesTheLiteralLoop)
     ScopedTimeZone zone("EST5EDT,M3.2.0,M11.1.0");
     std::mt19937 rng(7);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const QStringList providers{QStringLiteral("Valley Med Grp"), QStringLiteral("Other Clinic"), QString()};
+    const QStringList providers {QStringLiteral("Valley Med Grp"), QStringLiteral("Other Clinic"), QString()};
     std::vector<BillsLocalData> bills;
     std::vector<EobsLocalData> eobs;
     for (int i = 0; i < 300; ++i) {
         BillsLocalData b;
         b.id = i + 1;
-        b.visitDateFull = i % 37 == 0 ? QStringLiteral("bad") : QDate(2024, 2, 20).addDays(pick(60)).toString(Qt::ISODate);
+        b.visitDateFull
+            = i % 37 == 0 ? QStringLiteral("bad") : QDate(2024, 2, 20).addDays(pick(60)).toString(Qt::ISODate);
         if (pick(4))
             b.amountCents = 5000 + pick(20) * 500;
         if (pick(3))
@@ -730,8 +755,9 @@ TEST(AuditHelpers, IndexedWindowMatchesTheLiteralLoop)
         if (fits || !bill.amountCents)
             continue;
         json d;
-        d["reason"] = mismatch ? "Bill amount does not match EOB amount within tolerance, and provider mismatch detected"
-                               : "EOB amount differs from billed amount";
+        d["reason"] = mismatch
+            ? "Bill amount does not match EOB amount within tolerance, and provider mismatch detected"
+            : "EOB amount differs from billed amount";
         d["billAmount"] = AuditService::dollars(*bill.amountCents);
         d["billProvider"] = bill.provider ? json(bill.provider->toStdString()) : json(nullptr);
         json amounts = json::array();
@@ -772,78 +798,59 @@ TEST_F(AuditFixture, DuplicateAndDoubleChargeClusters)
     };
     const QString v = QStringLiteral("Office Visit");
     const QString p = QStringLiteral("Valley Clinic");
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"days 1, 3 and 6: only the first two",
-         {{QStringLiteral("2024-05-01"), p, 100, v}, {QStringLiteral("2024-05-03"), p, 100, v}, {QStringLiteral("2024-05-06"), p, 100, v}},
-         {{0, 2}, {1, 2}},
-         {{0, 2}, {1, 2}},
-         QStringLiteral("⚠️ Found 1 duplicate pairs"),
-         QStringLiteral("⚠️ Found 1 potential double charge pairs")},
+            {{QStringLiteral("2024-05-01"), p, 100, v}, {QStringLiteral("2024-05-03"), p, 100, v},
+                {QStringLiteral("2024-05-06"), p, 100, v}},
+            {{0, 2}, {1, 2}}, {{0, 2}, {1, 2}}, QStringLiteral("⚠️ Found 1 duplicate pairs"),
+            QStringLiteral("⚠️ Found 1 potential double charge pairs")},
         {"three on one day form one cluster",
-         {{QStringLiteral("2024-05-01"), p, 100, v}, {QStringLiteral("2024-05-01"), p, 100, v}, {QStringLiteral("2024-05-01"), p, 100, v}},
-         {{0, 3}, {1, 3}, {2, 3}},
-         {{0, 3}, {1, 3}, {2, 3}},
-         QStringLiteral("⚠️ Found 1 duplicate pairs"),
-         QStringLiteral("⚠️ Found 1 potential double charge pairs")},
+            {{QStringLiteral("2024-05-01"), p, 100, v}, {QStringLiteral("2024-05-01"), p, 100, v},
+                {QStringLiteral("2024-05-01"), p, 100, v}},
+            {{0, 3}, {1, 3}, {2, 3}}, {{0, 3}, {1, 3}, {2, 3}}, QStringLiteral("⚠️ Found 1 duplicate pairs"),
+            QStringLiteral("⚠️ Found 1 potential double charge pairs")},
         {"a missing amount does not separate duplicates",
-         {{QStringLiteral("2024-05-01"), p, 100, v}, {QStringLiteral("2024-05-02"), p, std::nullopt, v}},
-         {{0, 2}, {1, 2}},
-         {},
-         QStringLiteral("⚠️ Found 1 duplicate pairs"),
-         QStringLiteral("✓ No double charges detected")},
+            {{QStringLiteral("2024-05-01"), p, 100, v}, {QStringLiteral("2024-05-02"), p, std::nullopt, v}},
+            {{0, 2}, {1, 2}}, {}, QStringLiteral("⚠️ Found 1 duplicate pairs"),
+            QStringLiteral("✓ No double charges detected")},
         {"different amounts are not duplicates",
-         {{QStringLiteral("2024-05-01"), p, 100, v}, {QStringLiteral("2024-05-02"), p, 200, v}},
-         {},
-         {},
-         QStringLiteral("✓ No duplicates detected"),
-         QStringLiteral("✓ No double charges detected")},
+            {{QStringLiteral("2024-05-01"), p, 100, v}, {QStringLiteral("2024-05-02"), p, 200, v}}, {}, {},
+            QStringLiteral("✓ No duplicates detected"), QStringLiteral("✓ No double charges detected")},
         {"description key: case and white space only",
-         {{QStringLiteral("2024-05-01"), p, std::nullopt, QStringLiteral("  Office \t Visit ")},
-          {QStringLiteral("2024-05-01"), p, std::nullopt, QStringLiteral("office visit")},
-          {QStringLiteral("2024-05-01"), p, std::nullopt, QStringLiteral("office visit.")}},
-         {{0, 2}, {1, 2}},
-         {},
-         QStringLiteral("⚠️ Found 1 duplicate pairs"),
-         QStringLiteral("✓ No double charges detected")},
+            {{QStringLiteral("2024-05-01"), p, std::nullopt, QStringLiteral("  Office \t Visit ")},
+                {QStringLiteral("2024-05-01"), p, std::nullopt, QStringLiteral("office visit")},
+                {QStringLiteral("2024-05-01"), p, std::nullopt, QStringLiteral("office visit.")}},
+            {{0, 2}, {1, 2}}, {}, QStringLiteral("⚠️ Found 1 duplicate pairs"),
+            QStringLiteral("✓ No double charges detected")},
         {"providers written differently are one provider",
-         {{QStringLiteral("2024-05-01"), QStringLiteral("Valley Med Grp"), 12500}, {QStringLiteral("2024-05-01"), QStringLiteral("Valley Medical Group"), 12500}},
-         {},
-         {{0, 2}, {1, 2}},
-         QStringLiteral("✓ No duplicates detected"),
-         QStringLiteral("⚠️ Found 1 potential double charge pairs")},
+            {{QStringLiteral("2024-05-01"), QStringLiteral("Valley Med Grp"), 12500},
+                {QStringLiteral("2024-05-01"), QStringLiteral("Valley Medical Group"), 12500}},
+            {}, {{0, 2}, {1, 2}}, QStringLiteral("✓ No duplicates detected"),
+            QStringLiteral("⚠️ Found 1 potential double charge pairs")},
         {"one without provider is another provider",
-         {{QStringLiteral("2024-05-01"), QStringLiteral("Valley Med Grp"), 12500}, {QStringLiteral("2024-05-01"), std::nullopt, 12500}},
-         {},
-         {},
-         QStringLiteral("✓ No duplicates detected"),
-         QStringLiteral("✓ No double charges detected")},
+            {{QStringLiteral("2024-05-01"), QStringLiteral("Valley Med Grp"), 12500},
+                {QStringLiteral("2024-05-01"), std::nullopt, 12500}},
+            {}, {}, QStringLiteral("✓ No duplicates detected"), QStringLiteral("✓ No double charges detected")},
         {"two without provider are one",
-         {{QStringLiteral("2024-05-01"), std::nullopt, 12500}, {QStringLiteral("2024-05-04"), std::nullopt, 12500}},
-         {},
-         {{0, 2}, {1, 2}},
-         QStringLiteral("✓ No duplicates detected"),
-         QStringLiteral("⚠️ Found 1 potential double charge pairs")},
+            {{QStringLiteral("2024-05-01"), std::nullopt, 12500}, {QStringLiteral("2024-05-04"), std::nullopt, 12500}},
+            {}, {{0, 2}, {1, 2}}, QStringLiteral("✓ No duplicates detected"),
+            QStringLiteral("⚠️ Found 1 potential double charge pairs")},
         {"an unreadable date is never in a cluster",
-         {{QStringLiteral("2024/05/01"), p, 100, v}, {QStringLiteral("2024/05/01"), p, 100, v}},
-         {},
-         {},
-         QStringLiteral("✓ No duplicates detected"),
-         QStringLiteral("✓ No double charges detected")},
+            {{QStringLiteral("2024/05/01"), p, 100, v}, {QStringLiteral("2024/05/01"), p, 100, v}}, {}, {},
+            QStringLiteral("✓ No duplicates detected"), QStringLiteral("✓ No double charges detected")},
         // 05-07 is three days from the member 05-04 but six from its anchor 05-01, so it joins the
         // cluster anchored at 05-10 instead.
         {"the anchor is tested, not the members",
-         {{QStringLiteral("2024-05-01"), p, 100}, {QStringLiteral("2024-05-10"), p, 100}, {QStringLiteral("2024-05-04"), p, 100},
-          {QStringLiteral("2024-05-12"), p, 100}, {QStringLiteral("2024-05-07"), p, 100}},
-         {},
-         {{0, 2}, {2, 2}, {1, 3}, {3, 3}, {4, 3}},
-         QStringLiteral("✓ No duplicates detected"),
-         QStringLiteral("⚠️ Found 2 potential double charge pairs")},
+            {{QStringLiteral("2024-05-01"), p, 100}, {QStringLiteral("2024-05-10"), p, 100},
+                {QStringLiteral("2024-05-04"), p, 100}, {QStringLiteral("2024-05-12"), p, 100},
+                {QStringLiteral("2024-05-07"), p, 100}},
+            {}, {{0, 2}, {2, 2}, {1, 3}, {3, 3}, {4, 3}}, QStringLiteral("✓ No duplicates detected"),
+            QStringLiteral("⚠️ Found 2 potential double charge pairs")},
         {"an unplaced bill anchors later",
-         {{QStringLiteral("2024-05-01"), p, 100}, {QStringLiteral("2024-05-09"), p, 100}, {QStringLiteral("2024-05-11"), p, 100}},
-         {},
-         {{1, 2}, {2, 2}},
-         QStringLiteral("✓ No duplicates detected"),
-         QStringLiteral("⚠️ Found 1 potential double charge pairs")},
+            {{QStringLiteral("2024-05-01"), p, 100}, {QStringLiteral("2024-05-09"), p, 100},
+                {QStringLiteral("2024-05-11"), p, 100}},
+            {}, {{1, 2}, {2, 2}}, QStringLiteral("✓ No duplicates detected"),
+            QStringLiteral("⚠️ Found 1 potential double charge pairs")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -852,14 +859,15 @@ TEST_F(AuditFixture, DuplicateAndDoubleChargeClusters)
         for (const auto &b : c.bills)
             ids.push_back(addBill(b));
         ASSERT_FALSE(runAudit());
-        const auto check = [&](const QString &type, const std::vector<std::pair<int, int>> &want, const char *countKey) {
-            const auto got = flagsOfType(type);
-            ASSERT_EQ(got.size(), want.size()) << type.toStdString();
-            for (std::size_t i = 0; i < want.size(); ++i) {
-                EXPECT_EQ(got[i].billId, ids[want[i].first]);
-                EXPECT_EQ(details(got[i])[countKey], want[i].second);
-            }
-        };
+        const auto check
+            = [&](const QString &type, const std::vector<std::pair<int, int>> &want, const char *countKey) {
+                  const auto got = flagsOfType(type);
+                  ASSERT_EQ(got.size(), want.size()) << type.toStdString();
+                  for (std::size_t i = 0; i < want.size(); ++i) {
+                      EXPECT_EQ(got[i].billId, ids[want[i].first]);
+                      EXPECT_EQ(details(got[i])[countKey], want[i].second);
+                  }
+              };
         check(QStringLiteral("DUPLICATE"), c.duplicates, "duplicateCount");
         check(QStringLiteral("DOUBLE_CHARGE"), c.doubleCharges, "doubleChargeCount");
         EXPECT_TRUE(messages().contains(c.duplicateLine));
@@ -869,9 +877,11 @@ TEST_F(AuditFixture, DuplicateAndDoubleChargeClusters)
 
 TEST_F(AuditFixture, OneBillCarriesBothClusterFlagsWithTheirDetails)
 {
-    const qint64 a = addBill({QStringLiteral("2024-05-01"), QStringLiteral("Valley Clinic"), 12500, QStringLiteral("Office Visit")});
+    const qint64 a = addBill(
+        {QStringLiteral("2024-05-01"), QStringLiteral("Valley Clinic"), 12500, QStringLiteral("Office Visit")});
     const qint64 b = addBill({QStringLiteral("2024-05-02"), std::nullopt, 4000, QStringLiteral("X-ray")});
-    const qint64 c = addBill({QStringLiteral("2024-05-03"), QStringLiteral("VALLEY CLINIC"), 12500, QStringLiteral("office visit")});
+    const qint64 c = addBill(
+        {QStringLiteral("2024-05-03"), QStringLiteral("VALLEY CLINIC"), 12500, QStringLiteral("office visit")});
     ASSERT_FALSE(runAudit());
     std::vector<std::pair<qint64, QString>> order;
     for (const auto &f : flags())
@@ -879,16 +889,18 @@ TEST_F(AuditFixture, OneBillCarriesBothClusterFlagsWithTheirDetails)
             order.emplace_back(f.billId, f.flagType);
     const QString dup = QStringLiteral("DUPLICATE");
     const QString dbl = QStringLiteral("DOUBLE_CHARGE");
-    EXPECT_EQ(order, (std::vector<std::pair<qint64, QString>>{{a, dup}, {c, dup}, {a, dbl}, {c, dbl}}));
+    EXPECT_EQ(order, (std::vector<std::pair<qint64, QString>> {{a, dup}, {c, dup}, {a, dbl}, {c, dbl}}));
     (void)b;
 
     const auto dups = flagsOfType(dup);
     EXPECT_EQ(*dups[1].detailsJson,
-              QStringLiteral(R"({"reason":"Same description appears multiple times: 'office visit'","provider":"VALLEY CLINIC","amount":125.0,"date":"2024-05-03","duplicateCount":2,"duplicateBillIds":[1,3],"relatedFilePaths":["/vault/bill-1.pdf","/vault/bill-3.pdf"]})"));
+        QStringLiteral(
+            R"({"reason":"Same description appears multiple times: 'office visit'","provider":"VALLEY CLINIC","amount":125.0,"date":"2024-05-03","duplicateCount":2,"duplicateBillIds":[1,3],"relatedFilePaths":["/vault/bill-1.pdf","/vault/bill-3.pdf"]})"));
     EXPECT_DOUBLE_EQ(*dups[1].score, 0.85);
     const auto dbls = flagsOfType(dbl);
     EXPECT_EQ(*dbls[0].detailsJson,
-              QStringLiteral(R"j({"reason":"Same amount $125.00 appears on multiple bills (possible double charge)","provider":"Valley Clinic","amount":125.0,"date":"2024-05-01","doubleChargeCount":2,"doubleChargeBillIds":[1,3],"relatedFilePaths":["/vault/bill-1.pdf","/vault/bill-3.pdf"]})j"));
+        QStringLiteral(
+            R"j({"reason":"Same amount $125.00 appears on multiple bills (possible double charge)","provider":"Valley Clinic","amount":125.0,"date":"2024-05-01","doubleChargeCount":2,"doubleChargeBillIds":[1,3],"relatedFilePaths":["/vault/bill-1.pdf","/vault/bill-3.pdf"]})j"));
     EXPECT_DOUBLE_EQ(*dbls[0].score, 0.9);
 }
 
@@ -897,11 +909,11 @@ TEST_F(AuditFixture, OneBillCarriesBothClusterFlagsWithTheirDetails)
 TEST_F(AuditFixture, RulesStageFlagsBillsListingBothCodes)
 {
     writeRuleFile(QStringLiteral("pairs.csv"),
-                  "code1,code2,description,id\nA100,b200,Wellness and panel,R-1\nC300,C300,,\nZ1,Z2\n");
+        "code1,code2,description,id\nA100,b200,Wellness and panel,R-1\nC300,C300,,\nZ1,Z2\n");
     writeRuleFile(QStringLiteral("more.json"), R"([{"code1":"c300","code2":"a100"}])");
     writeRuleFile(QStringLiteral("empty.json"), "[]");
     const qint64 bill = addBill({QStringLiteral("2024-05-01"), std::nullopt, std::nullopt, std::nullopt,
-                                 QStringLiteral("A100, B200 ,c300"), QStringLiteral("CPT")});
+        QStringLiteral("A100, B200 ,c300"), QStringLiteral("CPT")});
     addBill({QStringLiteral("2024-05-01"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("Z1")});
     addBill({QStringLiteral("2024-05-01"), std::nullopt, std::nullopt, std::nullopt, QString()});
     ASSERT_FALSE(runAudit());
@@ -915,7 +927,8 @@ TEST_F(AuditFixture, RulesStageFlagsBillsListingBothCodes)
     }
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(byRule[QStringLiteral("R-1")],
-              QStringLiteral(R"({"reason":"Unbundling rule violation detected","ruleId":"R-1","code1":"A100","code2":"b200","description":"Wellness and panel","ruleSource":"pairs.csv","billCodes":["A100","B200","c300"],"billCodeType":"CPT"})"));
+        QStringLiteral(
+            R"({"reason":"Unbundling rule violation detected","ruleId":"R-1","code1":"A100","code2":"b200","description":"Wellness and panel","ruleSource":"pairs.csv","billCodes":["A100","B200","c300"],"billCodeType":"CPT"})"));
     // An empty third field is an empty description (and an empty fourth an empty id); a JSON rule
     // without one has none.
     EXPECT_EQ(json::parse(byRule[QString()].toStdString())["description"], "");
@@ -942,18 +955,17 @@ TEST(AuditRules, IndexedRulesMatchTheLiteralLoop)
 {
     std::mt19937 rng(11);
     auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
-    const QStringList codes{QStringLiteral("A1"), QStringLiteral("a1"), QStringLiteral(" B2 "), QStringLiteral("C3"),
-                            QStringLiteral("D4"), QStringLiteral("\u00A0E5"), QString(), QStringLiteral(" "),
-                            QStringLiteral("straße"), QStringLiteral("STRASSE")};
+    const QStringList codes {QStringLiteral("A1"), QStringLiteral("a1"), QStringLiteral(" B2 "), QStringLiteral("C3"),
+        QStringLiteral("D4"), QStringLiteral("\u00A0E5"), QString(), QStringLiteral(" "), QStringLiteral("straße"),
+        QStringLiteral("STRASSE")};
     std::vector<Rule> rules;
     for (int i = 0; i < 400; ++i)
         rules.push_back({QStringLiteral("R%1").arg(i), codes[pick(codes.size())], codes[pick(codes.size())],
-                         pick(2) ? std::optional<QString>(QStringLiteral("d%1").arg(i)) : std::nullopt,
-                         QStringLiteral("f.csv")});
+            pick(2) ? std::optional<QString>(QStringLiteral("d%1").arg(i)) : std::nullopt, QStringLiteral("f.csv")});
     // Many rules on one code push the index onto its other path for some bills.
     for (int i = 0; i < 200; ++i)
         rules.push_back({QStringLiteral("S%1").arg(i), QStringLiteral("A1"), QStringLiteral("X%1").arg(i % 50),
-                         std::nullopt, QStringLiteral("g.json")});
+            std::nullopt, QStringLiteral("g.json")});
     std::vector<BillsLocalData> bills;
     for (int i = 0; i < 300; ++i) {
         BillsLocalData b;

@@ -24,14 +24,20 @@
 
 using CodePairEditFiles::Row;
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
-quint32 code(const char *text) { return *CodePairEditTable::packCode(std::string_view(text)); }
+quint32 code(const char *text)
+{
+    return *CodePairEditTable::packCode(std::string_view(text));
+}
 
 Row row(const char *c1, const char *c2, char indicator, const char *effective = "20200101", const char *deletion = "*",
-        const char *rationale = "Invented rationale: second service inside the first")
+    const char *rationale = "Invented rationale: second service inside the first")
 {
     Row r;
     r.code1 = QString::fromLatin1(c1);
@@ -61,7 +67,7 @@ QString readError(const std::function<void()> &read)
     return QString();
 }
 
-const std::vector<Row> kSample{
+const std::vector<Row> kSample {
     row("10021", "36000", '1'),
     row("10021", "76942", '0', "19960101", "*"),
     row("0001U", "J1234", '9', "20230401", "20240101", "Invented rationale: the two services exclude each other"),
@@ -73,7 +79,8 @@ TEST(CodePairEditTable, CodesPackToNumbersThatSortAsTheirTexts)
 {
     for (const char *c : {"10021", "76942", "0001U", "J1234", "G0", "ABCDEF", "999999"})
         EXPECT_EQ(CodePairEditTable::unpackCode(code(c)), QString::fromLatin1(c));
-    EXPECT_EQ(CodePairEditTable::packCode(std::string_view("j1234")), CodePairEditTable::packCode(std::string_view("J1234")));
+    EXPECT_EQ(
+        CodePairEditTable::packCode(std::string_view("j1234")), CodePairEditTable::packCode(std::string_view("J1234")));
     for (const char *bad : {"", "1234567", "76942-59", "76 94", "7694é"})
         EXPECT_FALSE(CodePairEditTable::packCode(QString::fromUtf8(bad))) << bad;
     EXPECT_LT(code("10021"), code("10022"));
@@ -117,7 +124,8 @@ TEST(CodePairEditReader, DamagedRowsAreCountedThenTheFileIsRefused)
 
     QByteArray tooMany = someBad + "10021\t76942\t\t20200101\t*\t7\tindicator out of range\r\n";
     const QString error = readError([&] { readBytes(tooMany); });
-    EXPECT_TRUE(error.contains(QStringLiteral("line 20: the modifier indicator is not 0, 1 or 9"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("line 20: the modifier indicator is not 0, 1 or 9")))
+        << error.toStdString();
 
     // A file without any row is not an edit file at all.
     EXPECT_THROW(readBytes(CodePairEditFiles::preamble("\r\n")), CodePairEditReader::NotEdits);
@@ -130,9 +138,10 @@ TEST(CodePairEditReader, ReadsTheZipDirectlyPassingOverOtherMembers)
 {
     QTemporaryDir dir;
     const QString zip = dir.filePath(QStringLiteral("edits.zip"));
-    CodePairEditFiles::writeZip(zip, {{QStringLiteral("README.txt"), "Invented read-me.\r\nNothing to read here.\r\n"},
-                                      {QStringLiteral("edits.xlsx"), QByteArray(4096, '\x07')},
-                                      {QStringLiteral("edits v1.txt"), CodePairEditFiles::text(kSample)}});
+    CodePairEditFiles::writeZip(zip,
+        {{QStringLiteral("README.txt"), "Invented read-me.\r\nNothing to read here.\r\n"},
+            {QStringLiteral("edits.xlsx"), QByteArray(4096, '\x07')},
+            {QStringLiteral("edits v1.txt"), CodePairEditFiles::text(kSample)}});
     const CodePairEditTable table = CodePairEditReader::readFile(zip);
     EXPECT_EQ(table.size(), 3u);
     EXPECT_EQ(table.sourceFile(), QStringLiteral("edits.zip"));
@@ -146,12 +155,16 @@ TEST(CodePairEditReader, ReadsTheZipDirectlyPassingOverOtherMembers)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
     // Cut short, and one byte of the compressed rows changed (the CRC no longer matches).
-    EXPECT_FALSE(readError([&] { CodePairEditReader::readZipBytes(bytes.left(bytes.size() / 2), QStringLiteral("a.zip")); }).isEmpty());
+    EXPECT_FALSE(readError([&] {
+        CodePairEditReader::readZipBytes(bytes.left(bytes.size() / 2), QStringLiteral("a.zip"));
+    }).isEmpty());
     QByteArray flipped = bytes;
     const qsizetype at = flipped.indexOf("edits v1.txt") + 12 + 40;
     flipped[at] = char(flipped[at] ^ 0x55);
     EXPECT_FALSE(readError([&] { CodePairEditReader::readZipBytes(flipped, QStringLiteral("a.zip")); }).isEmpty());
-    EXPECT_FALSE(readError([&] { CodePairEditReader::readZipBytes("PK\x03\x04 not really", QStringLiteral("a.zip")); }).isEmpty());
+    EXPECT_FALSE(readError([&] {
+        CodePairEditReader::readZipBytes("PK\x03\x04 not really", QStringLiteral("a.zip"));
+    }).isEmpty());
 }
 
 TEST(CodePairEditIndex, UsedOnlyWhileCurrentAndIntact)
@@ -221,18 +234,20 @@ TEST(BilledCodeReader, ReadsModifiersFromTheCodesTextAndTheBillsText)
     };
     const QString a = QStringLiteral("76942");
     const QString b = QStringLiteral("10021");
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"bare codes", QStringLiteral("76942, 10021"), std::nullopt, {{a, {}}, {b, {}}}},
         {"hyphen", QStringLiteral("76942-59, 10021"), std::nullopt, {{a, {QStringLiteral("59")}}, {b, {}}}},
         {"space and two", QStringLiteral("76942 59 rt,10021"), std::nullopt,
-         {{a, {QStringLiteral("59"), QStringLiteral("RT")}}, {b, {}}}},
-        {"from the text", QStringLiteral("76942, 10021"), QStringLiteral("Line 1  76942-XS  Guidance  $120.00\n10021 LT"),
-         {{a, {QStringLiteral("XS")}}, {b, {QStringLiteral("LT")}}}},
+            {{a, {QStringLiteral("59"), QStringLiteral("RT")}}, {b, {}}}},
+        {"from the text", QStringLiteral("76942, 10021"),
+            QStringLiteral("Line 1  76942-XS  Guidance  $120.00\n10021 LT"),
+            {{a, {QStringLiteral("XS")}}, {b, {QStringLiteral("LT")}}}},
         {"an amount is no modifier", QStringLiteral("76942, 10021"), QStringLiteral("76942 59.00\n10021 1 unit"),
-         {{a, {}}, {b, {}}}},
-        {"modifier on the next line is not the code's", QStringLiteral("76942"), QStringLiteral("76942\n59 visits"), {{a, {}}}},
+            {{a, {}}, {b, {}}}},
+        {"modifier on the next line is not the code's", QStringLiteral("76942"), QStringLiteral("76942\n59 visits"),
+            {{a, {}}}},
         {"a code listed twice keeps both modifiers", QStringLiteral("76942-59, 76942-RT"), std::nullopt,
-         {{a, {QStringLiteral("59"), QStringLiteral("RT")}}}},
+            {{a, {QStringLiteral("59"), QStringLiteral("RT")}}}},
     };
     for (const Case &c : cases) {
         const auto read = BilledCodeReader::read(c.codes, c.raw);
@@ -272,13 +287,12 @@ TEST_F(CodePairAuditTest, IndicatorDateWindowAndModifierCasesThroughImportAndAud
 {
     QTemporaryDir downloads;
     const QString zip = downloads.filePath(QStringLiteral("invented-ptp-edits.zip"));
-    CodePairEditFiles::writeZip(
-        zip, {{QStringLiteral("README.txt"), "Invented read-me.\r\n"},
-              {QStringLiteral("invented-ptp-edits.txt"),
-               CodePairEditFiles::text({row("20001", "20002", '0', "20200101", "*", "Invented: never together"),
-                                        row("20003", "20004", '1', "20200101", "*", "Invented: distinct only"),
-                                        row("20005", "20006", '9'),
-                                        row("20007", "20008", '0', "20220101", "20230101", "Invented: deleted in 2023")})}});
+    CodePairEditFiles::writeZip(zip,
+        {{QStringLiteral("README.txt"), "Invented read-me.\r\n"},
+            {QStringLiteral("invented-ptp-edits.txt"),
+                CodePairEditFiles::text({row("20001", "20002", '0', "20200101", "*", "Invented: never together"),
+                    row("20003", "20004", '1', "20200101", "*", "Invented: distinct only"), row("20005", "20006", '9'),
+                    row("20007", "20008", '0', "20220101", "20230101", "Invented: deleted in 2023")})}});
     const RuleFileInfo added = RuleFilesService(vault()).addFile(zip);
     EXPECT_EQ(added.rows, 4);
     EXPECT_EQ(added.kind, QStringLiteral("Code-pair edits"));
@@ -290,27 +304,37 @@ TEST_F(CodePairAuditTest, IndicatorDateWindowAndModifierCasesThroughImportAndAud
         std::optional<QString> raw;
         bool flagged;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"indicator 0 flags", QStringLiteral("2024-05-01"), QStringLiteral("20001, 20002"), std::nullopt, true},
-        {"indicator 0 flags even with 59", QStringLiteral("2024-05-01"), QStringLiteral("20001-59, 20002"), std::nullopt, true},
-        {"codes in the other order on the bill", QStringLiteral("2024-05-01"), QStringLiteral("20002, 20001"), std::nullopt, true},
-        {"indicator 1 without a modifier flags", QStringLiteral("2024-05-01"), QStringLiteral("20003, 20004"), std::nullopt, true},
-        {"indicator 1 with 59 on column 1", QStringLiteral("2024-05-01"), QStringLiteral("20003-59, 20004"), std::nullopt, false},
-        {"indicator 1 with RT on column 2", QStringLiteral("2024-05-01"), QStringLiteral("20003, 20004 RT"), std::nullopt, false},
+        {"indicator 0 flags even with 59", QStringLiteral("2024-05-01"), QStringLiteral("20001-59, 20002"),
+            std::nullopt, true},
+        {"codes in the other order on the bill", QStringLiteral("2024-05-01"), QStringLiteral("20002, 20001"),
+            std::nullopt, true},
+        {"indicator 1 without a modifier flags", QStringLiteral("2024-05-01"), QStringLiteral("20003, 20004"),
+            std::nullopt, true},
+        {"indicator 1 with 59 on column 1", QStringLiteral("2024-05-01"), QStringLiteral("20003-59, 20004"),
+            std::nullopt, false},
+        {"indicator 1 with RT on column 2", QStringLiteral("2024-05-01"), QStringLiteral("20003, 20004 RT"),
+            std::nullopt, false},
         {"indicator 1 with XS in the bill's text", QStringLiteral("2024-05-01"), QStringLiteral("20003, 20004"),
-         QStringLiteral("20003 XS  Invented service\n20004  Invented service"), false},
-        {"indicator 1 with 25 (not a distinct service)", QStringLiteral("2024-05-01"), QStringLiteral("20003-25, 20004"),
-         std::nullopt, true},
+            QStringLiteral("20003 XS  Invented service\n20004  Invented service"), false},
+        {"indicator 1 with 25 (not a distinct service)", QStringLiteral("2024-05-01"),
+            QStringLiteral("20003-25, 20004"), std::nullopt, true},
         {"indicator 1 with an amount after the code", QStringLiteral("2024-05-01"), QStringLiteral("20003, 20004"),
-         QStringLiteral("20003 59.00\n20004 12.00"), true},
+            QStringLiteral("20003 59.00\n20004 12.00"), true},
         {"indicator 9 never flags", QStringLiteral("2024-05-01"), QStringLiteral("20005, 20006"), std::nullopt, false},
-        {"before the effective date", QStringLiteral("2021-12-31"), QStringLiteral("20007, 20008"), std::nullopt, false},
+        {"before the effective date", QStringLiteral("2021-12-31"), QStringLiteral("20007, 20008"), std::nullopt,
+            false},
         {"on the effective date", QStringLiteral("2022-01-01"), QStringLiteral("20007, 20008"), std::nullopt, true},
-        {"the day before the deletion date", QStringLiteral("2022-12-31"), QStringLiteral("20007, 20008"), std::nullopt, true},
+        {"the day before the deletion date", QStringLiteral("2022-12-31"), QStringLiteral("20007, 20008"), std::nullopt,
+            true},
         {"on the deletion date", QStringLiteral("2023-01-01"), QStringLiteral("20007, 20008"), std::nullopt, false},
-        {"no readable date: edit without deletion", QStringLiteral("unknown"), QStringLiteral("20001, 20002"), std::nullopt, true},
-        {"no readable date: deleted edit", QStringLiteral("unknown"), QStringLiteral("20007, 20008"), std::nullopt, false},
-        {"only one code of the pair", QStringLiteral("2024-05-01"), QStringLiteral("20001, 20004"), std::nullopt, false},
+        {"no readable date: edit without deletion", QStringLiteral("unknown"), QStringLiteral("20001, 20002"),
+            std::nullopt, true},
+        {"no readable date: deleted edit", QStringLiteral("unknown"), QStringLiteral("20007, 20008"), std::nullopt,
+            false},
+        {"only one code of the pair", QStringLiteral("2024-05-01"), QStringLiteral("20001, 20004"), std::nullopt,
+            false},
     };
     std::map<qint64, const Case *> byBill;
     for (const Case &c : cases)
@@ -326,11 +350,11 @@ TEST_F(CodePairAuditTest, IndicatorDateWindowAndModifierCasesThroughImportAndAud
 
     const nlohmann::ordered_json &first = flagged.at(byBill.begin()->first);
     EXPECT_EQ(first.dump(),
-              R"({"reason":"Unbundling rule violation detected","ruleId":"20001/20002","code1":"20001","code2":"20002",)"
-              R"("description":"Invented: never together","ruleSource":"invented-ptp-edits.zip",)"
-              R"("billCodes":["20001","20002"],"billCodeType":"CPT","modifierIndicator":0,)"
-              R"("indicatorMeaning":"Never billed together on the same date, not even with a modifier",)"
-              R"("effectiveDate":"2020-01-01","deletionDate":null,"billModifiers":[]})");
+        R"({"reason":"Unbundling rule violation detected","ruleId":"20001/20002","code1":"20001","code2":"20002",)"
+        R"("description":"Invented: never together","ruleSource":"invented-ptp-edits.zip",)"
+        R"("billCodes":["20001","20002"],"billCodeType":"CPT","modifierIndicator":0,)"
+        R"("indicatorMeaning":"Never billed together on the same date, not even with a modifier",)"
+        R"("effectiveDate":"2020-01-01","deletionDate":null,"billModifiers":[]})");
 }
 
 TEST_F(CodePairAuditTest, FilesThatAreNotRulesOrDamagedAreNamedAndSkipped)
@@ -343,7 +367,7 @@ TEST_F(CodePairAuditTest, FilesThatAreNotRulesOrDamagedAreNamedAndSkipped)
         damaged += "10021\t\t\t\t\t\t\r\n";
     writeRuleFile(QStringLiteral("damaged.txt"), damaged);
     CodePairEditFiles::writeZip(QDir(rulesDir()).filePath(QStringLiteral("readme-only.zip")),
-                                {{QStringLiteral("README.txt"), "Invented read-me.\n"}});
+        {{QStringLiteral("README.txt"), "Invented read-me.\n"}});
     writeRuleFile(QStringLiteral("mine.csv"), "A100,B200\n");
 
     DebugLog::Capture debug;
@@ -355,9 +379,13 @@ TEST_F(CodePairAuditTest, FilesThatAreNotRulesOrDamagedAreNamedAndSkipped)
     EXPECT_EQ(files.at(QStringLiteral("good.txt")).rows, 3);
     EXPECT_EQ(files.at(QStringLiteral("good.txt")).error, QString());
     EXPECT_EQ(files.at(QStringLiteral("mine.csv")).kind, QStringLiteral("CSV rules"));
-    EXPECT_TRUE(files.at(QStringLiteral("not-a-zip.zip")).error.startsWith(QStringLiteral("Error parsing not-a-zip.zip: Exception: Not a readable zip archive")));
-    EXPECT_TRUE(files.at(QStringLiteral("damaged.txt")).error.contains(QStringLiteral("line 20"))) << files.at(QStringLiteral("damaged.txt")).error.toStdString();
-    EXPECT_EQ(files.at(QStringLiteral("readme-only.zip")).error, QStringLiteral("Skipped archive without code-pair edits: readme-only.zip"));
+    EXPECT_TRUE(
+        files.at(QStringLiteral("not-a-zip.zip"))
+            .error.startsWith(QStringLiteral("Error parsing not-a-zip.zip: Exception: Not a readable zip archive")));
+    EXPECT_TRUE(files.at(QStringLiteral("damaged.txt")).error.contains(QStringLiteral("line 20")))
+        << files.at(QStringLiteral("damaged.txt")).error.toStdString();
+    EXPECT_EQ(files.at(QStringLiteral("readme-only.zip")).error,
+        QStringLiteral("Skipped archive without code-pair edits: readme-only.zip"));
     EXPECT_EQ(loaded.skippedFiles, 3);
     EXPECT_EQ(loaded.errors.size(), 3);
     EXPECT_EQ(loaded.ruleCount(), 4);
@@ -374,7 +402,8 @@ TEST(RuleFilesService, AddsRuleFilesAndRefusesTheRest)
     const QString txt = downloads.filePath(QStringLiteral("edits.txt"));
     CodePairEditFiles::writeFile(txt, CodePairEditFiles::text(kSample));
     const RuleFileInfo info = service.addFile(txt);
-    EXPECT_EQ(RuleFilesService::describe(info), QStringLiteral("Code-pair edits · 3 rows · effective 1996-01-01 to 2023-04-01"));
+    EXPECT_EQ(RuleFilesService::describe(info),
+        QStringLiteral("Code-pair edits · 3 rows · effective 1996-01-01 to 2023-04-01"));
     EXPECT_TRUE(QFileInfo::exists(rules.filePath(QStringLiteral("edits.txt"))));
     EXPECT_TRUE(CodePairEditIndex::load(rules.filePath(QStringLiteral("edits.txt")))) << "indexed when added";
 
@@ -384,7 +413,7 @@ TEST(RuleFilesService, AddsRuleFilesAndRefusesTheRest)
     CodePairEditFiles::writeFile(pdf, "%PDF-1.4");
     const QString emptyCsv = downloads.filePath(QStringLiteral("empty.csv"));
     CodePairEditFiles::writeFile(emptyCsv, "code1,code2\n");
-    const std::vector<std::pair<QString, QString>> refused{
+    const std::vector<std::pair<QString, QString>> refused {
         {txt, QStringLiteral("A file named edits.txt is already in the rules folder")},
         {notes, QStringLiteral("notes.txt is not a code-pair edit file")},
         {pdf, QStringLiteral("bill.pdf is not a rule file (rule files end in .csv, .json, .txt or .zip)")},
@@ -392,7 +421,8 @@ TEST(RuleFilesService, AddsRuleFilesAndRefusesTheRest)
     };
     for (const auto &[path, message] : refused)
         EXPECT_EQ(readError([&] { service.addFile(path); }), message);
-    EXPECT_EQ(QDir(rules.path()).entryList(QDir::Files), QStringList{QStringLiteral("edits.txt")}) << "refused files are not kept";
+    EXPECT_EQ(QDir(rules.path()).entryList(QDir::Files), QStringList {QStringLiteral("edits.txt")})
+        << "refused files are not kept";
 
     service.removeFile(QStringLiteral("edits.txt"));
     EXPECT_FALSE(QFileInfo::exists(rules.filePath(QStringLiteral("edits.txt"))));
@@ -409,9 +439,11 @@ TEST(RulesCommand, ListsTheFilesAndAddsOne)
     const auto cli = [&](QStringList args) {
         QProcess p;
         p.setStandardInputFile(QProcess::nullDevice());
-        p.start(QStringLiteral(TALLYWICK_CLI_PATH), QStringList{QStringLiteral("rules"), QStringLiteral("--dir"), rules.path()} + args);
+        p.start(QStringLiteral(TALLYWICK_CLI_PATH),
+            QStringList {QStringLiteral("rules"), QStringLiteral("--dir"), rules.path()} + args);
         EXPECT_TRUE(p.waitForFinished(30000));
-        return std::tuple(p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()));
+        return std::tuple(
+            p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError()));
     };
     auto [code, out, err] = cli({QStringLiteral("add"), zip});
     EXPECT_EQ(code, 0) << err.toStdString();
@@ -424,7 +456,7 @@ TEST(RulesCommand, ListsTheFilesAndAddsOne)
     EXPECT_EQ(code, 0) << err.toStdString();
     const auto json = nlohmann::ordered_json::parse(out.toStdString());
     EXPECT_EQ(json["files"].dump(),
-              R"([{"name":"edits.zip","kind":"Code-pair edits","rows":3,"firstEffective":"1996-01-01",)"
-              R"("lastEffective":"2023-04-01","error":null}])");
+        R"([{"name":"edits.zip","kind":"Code-pair edits","rows":3,"firstEffective":"1996-01-01",)"
+        R"("lastEffective":"2023-04-01","error":null}])");
     EXPECT_EQ(json["rules"].size(), 0u) << "edits are described, not listed pair by pair";
 }

@@ -1,15 +1,15 @@
 // The last three audit stages over the real encrypted store: a bill's services against the lines
 // of its EOBs (patient share, denials, services no EOB lists).
-#include "services/audit_test_support.h"
 #include "models/eob_fields.h"
 #include "services/audit/eob_line_match_detector.h"
+#include "services/audit_test_support.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
 EobLine line(const char *code, qint64 billed, qint64 allowed, qint64 paid, qint64 patientShare,
-             std::optional<QDate> date = QDate(2024, 4, 2))
+    std::optional<QDate> date = QDate(2024, 4, 2))
 {
     EobLine l;
     l.date = date;
@@ -22,7 +22,7 @@ EobLine line(const char *code, qint64 billed, qint64 allowed, qint64 paid, qint6
 }
 
 EobSpec eob(const QString &provider, QList<EobLine> lines, const QString &date = QStringLiteral("2024-04-02"),
-            const QString &payer = QStringLiteral("Summit Mutual"))
+    const QString &payer = QStringLiteral("Summit Mutual"))
 {
     EobFields f;
     f.provider = provider;
@@ -32,25 +32,28 @@ EobSpec eob(const QString &provider, QList<EobLine> lines, const QString &date =
     f.amountBilledCents = f.linesTotal(&EobLine::billedCents);
     f.planPaidCents = f.linesTotal(&EobLine::paidCents);
     f.patientResponsibilityCents = f.linesTotal(&EobLine::patientResponsibilityCents);
-    return EobSpec{date, std::nullopt, QString::fromStdString(f.toJson().dump())};
+    return EobSpec {date, std::nullopt, QString::fromStdString(f.toJson().dump())};
 }
 
 EobSpec eob(const EobFields &f, const QString &date)
 {
-    return EobSpec{date, std::nullopt, QString::fromStdString(f.toJson().dump())};
+    return EobSpec {date, std::nullopt, QString::fromStdString(f.toJson().dump())};
 }
 
-Json details(const FlagsLocalData &flag) { return Json::parse(flag.detailsJson->toStdString()); }
+Json details(const FlagsLocalData &flag)
+{
+    return Json::parse(flag.detailsJson->toStdString());
+}
 
 const QString kLakeside = QStringLiteral("Lakeside Family Practice");
 
 class EobLineFixture : public AuditFixture {
 protected:
-    qint64 bill(const char *codes, qint64 amount, std::optional<qint64> due, const QString &date = QStringLiteral("2024-04-02"),
-                const QString &provider = kLakeside)
+    qint64 bill(const char *codes, qint64 amount, std::optional<qint64> due,
+        const QString &date = QStringLiteral("2024-04-02"), const QString &provider = kLakeside)
     {
-        BillSpec b{date, provider, amount, QStringLiteral("Office visit"),
-                   codes ? std::optional<QString>(QString::fromLatin1(codes)) : std::nullopt, QStringLiteral("CPT")};
+        BillSpec b {date, provider, amount, QStringLiteral("Office visit"),
+            codes ? std::optional<QString>(QString::fromLatin1(codes)) : std::nullopt, QStringLiteral("CPT")};
         b.amountDueCents = due;
         return addBill(b);
     }
@@ -66,8 +69,8 @@ protected:
 TEST_F(EobLineFixture, AmountDueAgainstThePatientShareOfTheBilledServices)
 {
     // The EOB: 99214 leaves $30.00 to the patient, 81001 nothing, 87880 $7.00: $37.00 in all.
-    const QList<EobLine> lines{line("99214", 22000, 15000, 12000, 3000), line("81001", 4500, 2000, 2000, 0),
-                               line("87880", 6000, 3500, 2800, 700)};
+    const QList<EobLine> lines {line("99214", 22000, 15000, 12000, 3000), line("81001", 4500, 2000, 2000, 0),
+        line("87880", 6000, 3500, 2800, 700)};
     struct Case {
         const char *name;
         qint64 due;
@@ -105,9 +108,9 @@ TEST_F(EobLineFixture, AmountDueAgainstThePatientShareOfTheBilledServices)
         std::vector<std::string> keys;
         for (const auto &[k, v] : d.items())
             keys.push_back(k);
-        EXPECT_EQ(keys, (std::vector<std::string>{"reason", "amountDue", "eobPatientShare", "difference", "tolerance",
-                                                  "services", "billDate", "billProvider", "billFile", "eobFiles",
-                                                  "relatedFilePaths"}));
+        EXPECT_EQ(keys,
+            (std::vector<std::string> {"reason", "amountDue", "eobPatientShare", "difference", "tolerance", "services",
+                "billDate", "billProvider", "billFile", "eobFiles", "relatedFilePaths"}));
     }
 }
 
@@ -116,7 +119,7 @@ TEST_F(EobLineFixture, ASecondaryInsurersPaymentComesOffThePrimarysPatientShare)
     // Primary leaves $30.00; the secondary pays $24.00 of it: the patient owes $6.00.
     addEob(eob(kLakeside, {line("99214", 22000, 15000, 12000, 3000)}));
     addEob(eob(kLakeside, {line("99214", 3000, 3000, 2400, 600)}, QStringLiteral("2024-04-03"),
-               QStringLiteral("Second Shield")));
+        QStringLiteral("Second Shield")));
     const qint64 asksPrimaryShare = bill("99214", 22000, 3000 + 2600); // $56.00, $50.00 above: flagged
     const qint64 asksCombined = bill("99214", 22000, 600, QStringLiteral("2024-04-02"), kLakeside);
     ASSERT_FALSE(runAudit());
@@ -149,7 +152,7 @@ TEST_F(EobLineFixture, DenialsByStatusRemarkClaimAndZeroFigures)
     f.lines = {byStatus, byZeros, paid, zeroCharge};
     addEob(eob(f, QStringLiteral("2024-04-02")));
     const qint64 id = bill("72148, 72149, 99214, 99000", 297000, std::nullopt, QStringLiteral("2024-04-02"),
-                           QStringLiteral("North Valley Imaging"));
+        QStringLiteral("North Valley Imaging"));
 
     // A claim denied as a whole, with a remark and no service table, for a bill without codes.
     EobFields claim;
@@ -160,7 +163,8 @@ TEST_F(EobLineFixture, DenialsByStatusRemarkClaimAndZeroFigures)
     claim.claimStatus = QStringLiteral("denied");
     claim.remark = QStringLiteral("Claim denied: not medically necessary");
     addEob(eob(claim, QStringLiteral("2024-05-14")));
-    const qint64 claimBill = bill(nullptr, 45000, std::nullopt, QStringLiteral("2024-05-14"), QStringLiteral("Harbor Labs"));
+    const qint64 claimBill
+        = bill(nullptr, 45000, std::nullopt, QStringLiteral("2024-05-14"), QStringLiteral("Harbor Labs"));
 
     ASSERT_FALSE(runAudit());
     const auto denied = flagsOfType(QStringLiteral("DENIED_SERVICE"));
@@ -235,7 +239,7 @@ TEST_F(EobLineFixture, OnlyTheBillsOwnProviderAndDayCount)
         if (f.flagType == QLatin1String("PATIENT_SHARE_MISMATCH") || f.flagType == QLatin1String("DENIED_SERVICE")
             || f.flagType == QLatin1String("SERVICE_NOT_ON_EOB"))
             found << f.flagType + QLatin1Char('#') + QString::number(f.billId);
-    EXPECT_EQ(found, (QStringList{QStringLiteral("DENIED_SERVICE#") + QString::number(second)}))
+    EXPECT_EQ(found, (QStringList {QStringLiteral("DENIED_SERVICE#") + QString::number(second)}))
         << types().join(QLatin1Char(' ')).toStdString();
     Q_UNUSED(lone);
     Q_UNUSED(first);
@@ -250,8 +254,8 @@ TEST_F(EobLineFixture, BillWithoutCodesIsHeldAgainstTheClaimsTotals)
     summary.planPaidCents = 51230;
     summary.patientResponsibilityCents = 12770;
     addEob(eob(summary, QStringLiteral("2024-03-07")));
-    const qint64 asksAll = bill(nullptr, 89600, 89600 - 51230, QStringLiteral("2024-03-07"),
-                                QStringLiteral("Riverside Medical Center"));
+    const qint64 asksAll
+        = bill(nullptr, 89600, 89600 - 51230, QStringLiteral("2024-03-07"), QStringLiteral("Riverside Medical Center"));
     bill(nullptr, 89600, 12770, QStringLiteral("2024-03-08"), QStringLiteral("Riverside Medical Center"));
     ASSERT_FALSE(runAudit());
     const auto found = flagsOfType(QStringLiteral("PATIENT_SHARE_MISMATCH"));
@@ -270,9 +274,10 @@ TEST_F(EobLineFixture, NewStagesRunAfterTheOthersAndLogTheirCounts)
     QStringList order;
     for (const auto &f : flags())
         order << f.flagType;
-    EXPECT_EQ(order, (QStringList{QStringLiteral("DENIED_SERVICE"), QStringLiteral("SERVICE_NOT_ON_EOB")}));
+    EXPECT_EQ(order, (QStringList {QStringLiteral("DENIED_SERVICE"), QStringLiteral("SERVICE_NOT_ON_EOB")}));
     const QStringList m = messages();
-    EXPECT_TRUE(m.contains(QStringLiteral("📋 1 bills have EOBs of their provider; 1 of 2 billed services found on EOB lines")))
+    EXPECT_TRUE(
+        m.contains(QStringLiteral("📋 1 bills have EOBs of their provider; 1 of 2 billed services found on EOB lines")))
         << m.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(m.contains(QStringLiteral("⚠️ Found 1 denied services")));
     EXPECT_TRUE(m.contains(QStringLiteral("⚠️ Found 1 billed services not on any EOB")));

@@ -11,22 +11,27 @@ TEST_F(AuditFixture, CompareEobResults)
         std::vector<EobSpec> eobs;
         QString expected;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"no such bill", std::nullopt, {}, QStringLiteral("No Bill Found")},
-        {"bill without amount", BillSpec{day}, {{day, QStringLiteral("$1.00")}}, QStringLiteral("No Bill Found")},
-        {"unreadable bill date", BillSpec{QStringLiteral("10/03/2024"), std::nullopt, 100}, {}, QStringLiteral("Invalid Bill Date")},
-        {"no EOB in the window", BillSpec{day, std::nullopt, 10000}, {{QStringLiteral("2024-03-14"), QStringLiteral("$100.00")}},
-         QStringLiteral("No EOB Found")},
-        {"first EOB without amount", BillSpec{day, std::nullopt, 10000},
-         {{QStringLiteral("2024-03-11"), QStringLiteral("nothing")}, {day, QStringLiteral("$100.00")}}, QStringLiteral("No EOB Amount")},
-        {"beyond the tolerance", BillSpec{day, std::nullopt, 10000}, {{day, QStringLiteral("$74.99")}}, QStringLiteral("Doesn't Match")},
-        {"exactly the tolerance", BillSpec{day, std::nullopt, 10000}, {{day, QStringLiteral("$75.00")}}, QStringLiteral("Match")},
-        {"provider plays no part", BillSpec{day, QStringLiteral("Valley Clinic"), 10000},
-         {{day, std::nullopt, QStringLiteral(R"({"provider":"Other Clinic","totalAmount":100})")}}, QStringLiteral("Match")},
-        {"only the first EOB in the window counts", BillSpec{day, std::nullopt, 10000},
-         {{QStringLiteral("2024-03-20"), QStringLiteral("$100.00")}, {QStringLiteral("2024-03-09"), QStringLiteral("$300.00")},
-          {day, QStringLiteral("$100.00")}},
-         QStringLiteral("Doesn't Match")},
+        {"bill without amount", BillSpec {day}, {{day, QStringLiteral("$1.00")}}, QStringLiteral("No Bill Found")},
+        {"unreadable bill date", BillSpec {QStringLiteral("10/03/2024"), std::nullopt, 100}, {},
+            QStringLiteral("Invalid Bill Date")},
+        {"no EOB in the window", BillSpec {day, std::nullopt, 10000},
+            {{QStringLiteral("2024-03-14"), QStringLiteral("$100.00")}}, QStringLiteral("No EOB Found")},
+        {"first EOB without amount", BillSpec {day, std::nullopt, 10000},
+            {{QStringLiteral("2024-03-11"), QStringLiteral("nothing")}, {day, QStringLiteral("$100.00")}},
+            QStringLiteral("No EOB Amount")},
+        {"beyond the tolerance", BillSpec {day, std::nullopt, 10000}, {{day, QStringLiteral("$74.99")}},
+            QStringLiteral("Doesn't Match")},
+        {"exactly the tolerance", BillSpec {day, std::nullopt, 10000}, {{day, QStringLiteral("$75.00")}},
+            QStringLiteral("Match")},
+        {"provider plays no part", BillSpec {day, QStringLiteral("Valley Clinic"), 10000},
+            {{day, std::nullopt, QStringLiteral(R"({"provider":"Other Clinic","totalAmount":100})")}},
+            QStringLiteral("Match")},
+        {"only the first EOB in the window counts", BillSpec {day, std::nullopt, 10000},
+            {{QStringLiteral("2024-03-20"), QStringLiteral("$100.00")},
+                {QStringLiteral("2024-03-09"), QStringLiteral("$300.00")}, {day, QStringLiteral("$100.00")}},
+            QStringLiteral("Doesn't Match")},
     };
     EobMatchService service(db());
     for (const Case &c : cases) {

@@ -27,10 +27,10 @@ namespace {
 
 const QByteArray kPassphrase = "correct horse battery staple";
 // Cheap Argon2id settings: the format stores them, so restore follows whatever was used.
-const BackupEncryptor::Limits kCheap{1, 8u << 20};
+const BackupEncryptor::Limits kCheap {1, 8u << 20};
 
 const char *const kMarkers[] = {"PROVIDER-MARKER-Zeta", "OCR-TEXT-MARKER-Kappa", "FLAG-DETAIL-MARKER-Omega",
-                                "DOCUMENT-MARKER-Alpha", "RULE-MARKER-Sigma"};
+    "DOCUMENT-MARKER-Alpha", "RULE-MARKER-Sigma"};
 
 PrefsService prefsAt(const QString &root)
 {
@@ -87,7 +87,10 @@ QStringList dumpRows(AppDatabase &db)
     }));
 }
 
-BackupOutcome await(QCoro::Task<BackupOutcome> &&task) { return TestDatabase::await(std::move(task)); }
+BackupOutcome await(QCoro::Task<BackupOutcome> &&task)
+{
+    return TestDatabase::await(std::move(task));
+}
 
 class BackupServiceTest : public ::testing::Test {
 protected:
@@ -99,14 +102,14 @@ protected:
                 c.insert(QStringLiteral("INSERT INTO bills_local (visit_date_full, provider, amount_cents, codes, "
                                         "description, source_path, raw_text, parsed_fields_json) "
                                         "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                         {QStringLiteral("2024-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
-                          QStringLiteral("PROVIDER-MARKER-Zeta %1").arg(i), qint64(1000 + i), QStringLiteral("99213"),
-                          QStringLiteral("Office visit %1").arg(i), QStringLiteral("/vault/scan%1.pdf").arg(i),
-                          QStringLiteral("OCR-TEXT-MARKER-Kappa ") + QString(200, QLatin1Char('x')),
-                          QStringLiteral("{\"provider\":\"p%1\"}").arg(i)});
+                    {QStringLiteral("2024-03-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
+                        QStringLiteral("PROVIDER-MARKER-Zeta %1").arg(i), qint64(1000 + i), QStringLiteral("99213"),
+                        QStringLiteral("Office visit %1").arg(i), QStringLiteral("/vault/scan%1.pdf").arg(i),
+                        QStringLiteral("OCR-TEXT-MARKER-Kappa ") + QString(200, QLatin1Char('x')),
+                        QStringLiteral("{\"provider\":\"p%1\"}").arg(i)});
                 c.insert(QStringLiteral("INSERT INTO flags_local (bill_id, flag_type, score, details_json) "
                                         "VALUES (?, 'DUPLICATE', 0.5, ?)"),
-                         {qint64(i + 1), QStringLiteral("{\"reason\":\"FLAG-DETAIL-MARKER-Omega\"}")});
+                    {qint64(i + 1), QStringLiteral("{\"reason\":\"FLAG-DETAIL-MARKER-Omega\"}")});
             }
         }));
         // Documents: one larger than a chunk, an empty one, a nested rule file, a name with accents.
@@ -120,8 +123,8 @@ protected:
         writeFile(root() + QStringLiteral("/_Rules/pairs.csv"), "code1,code2\nRULE-MARKER-Sigma,2\n");
         // A copy still being written is not a document.
         writeFile(root() + QStringLiteral("/_BillingDocs/2024-03-05/") + LocalVaultService::partialPrefix()
-                      + QStringLiteral("1-x.pdf"),
-                  "half");
+                + QStringLiteral("1-x.pdf"),
+            "half");
         m_sourceKey = m_source.credentials().values().value(KeychainService::kKeyEntry);
         ASSERT_EQ(m_sourceKey.size(), 64);
     }
@@ -146,10 +149,10 @@ protected:
     /// A restore on a computer whose keyring is empty.
     struct Restore {
         std::shared_ptr<MemoryCredentialStore> store = std::make_shared<MemoryCredentialStore>();
-        KeychainService keychain{store};
+        KeychainService keychain {store};
     };
-    BackupOutcome restoreInto(Restore &target, const QString &file, const QString &folder,
-                              const QByteArray &passphrase = kPassphrase)
+    BackupOutcome restoreInto(
+        Restore &target, const QString &file, const QString &folder, const QByteArray &passphrase = kPassphrase)
     {
         BackupService service(m_source.db(), target.keychain, LocalVaultService(prefsAt(folder)));
         return await(service.restore(file, passphrase, folder));
@@ -167,9 +170,8 @@ TEST_F(BackupServiceTest, RoundTripOnAFreshKeyringGivesTheSameRowsFilesAndKey)
     std::vector<BackupProgress> seen;
     const QString file = m_out.filePath(QStringLiteral("vault.twbackup"));
     BackupService service = sourceService();
-    const BackupOutcome written = await(service.backup(file, kPassphrase, [&seen](const BackupProgress &p) {
-        seen.push_back(p);
-    }));
+    const BackupOutcome written
+        = await(service.backup(file, kPassphrase, [&seen](const BackupProgress &p) { seen.push_back(p); }));
     EXPECT_EQ(written.files, 5); // the database and four documents; the partial copy stays out
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().filesDone, seen.back().filesTotal);
@@ -180,9 +182,8 @@ TEST_F(BackupServiceTest, RoundTripOnAFreshKeyringGivesTheSameRowsFilesAndKey)
     const QString folder = m_restoreParent.filePath(QStringLiteral("restored"));
     std::vector<BackupProgress> restoring;
     BackupService restorer(m_source.db(), fresh.keychain, LocalVaultService(prefsAt(folder)));
-    const BackupOutcome restored = await(restorer.restore(file, kPassphrase, folder, [&restoring](const BackupProgress &p) {
-        restoring.push_back(p);
-    }));
+    const BackupOutcome restored = await(
+        restorer.restore(file, kPassphrase, folder, [&restoring](const BackupProgress &p) { restoring.push_back(p); }));
     EXPECT_EQ(restored.files, 5);
     ASSERT_FALSE(restoring.empty());
     EXPECT_EQ(restoring.back().filesDone, restoring.back().filesTotal);
@@ -190,12 +191,12 @@ TEST_F(BackupServiceTest, RoundTripOnAFreshKeyringGivesTheSameRowsFilesAndKey)
     EXPECT_EQ(fresh.store->values().value(KeychainService::kKeyEntry), m_sourceKey);
     EXPECT_EQ(fresh.store->values().value(KeychainService::kGeneratedEntry), QStringLiteral("true"));
     QMap<QString, QByteArray> expected = fileHashes(root());
-    expected.remove(QStringLiteral("_BillingDocs/2024-03-05/") + LocalVaultService::partialPrefix()
-                    + QStringLiteral("1-x.pdf"));
+    expected.remove(
+        QStringLiteral("_BillingDocs/2024-03-05/") + LocalVaultService::partialPrefix() + QStringLiteral("1-x.pdf"));
     EXPECT_EQ(fileHashes(folder), expected);
 
     // The restored database opens with the key now in the fresh keyring and holds the same rows.
-    AppDatabase reopened(AppDatabaseOptions{{}, [folder] { return folder; }, &fresh.keychain});
+    AppDatabase reopened(AppDatabaseOptions {{}, [folder] { return folder; }, &fresh.keychain});
     EXPECT_EQ(dumpRows(reopened), rowsBefore);
     EXPECT_EQ(fresh.store->writes(), 2);
 }
@@ -245,7 +246,7 @@ TEST_F(BackupServiceTest, DamagedBackupsAreRefusedAndNothingIsWritten)
         b[at] = char(b[at] ^ 0x01);
         return b;
     };
-    const std::vector<Case> cases{
+    const std::vector<Case> cases {
         {"wrong passphrase", good, "correct horse battery stapler", "The passphrase is wrong."},
         {"a byte of the key settings", flipped(20), kPassphrase, "header was changed"},
         {"a byte of the first chunk", flipped(chunks[0] + 10), kPassphrase, "damaged"},
@@ -257,17 +258,18 @@ TEST_F(BackupServiceTest, DamagedBackupsAreRefusedAndNothingIsWritten)
         {"cut by one byte", good.left(good.size() - 1), kPassphrase, "cut short"},
         {"cut inside the header", good.left(30), kPassphrase, "ends inside its header"},
         {"bytes after the end", good + "x", kPassphrase, "damaged"},
-        {"two chunks swapped", [&] {
-             QByteArray b = good;
-             const qint64 a = chunks[1], c = chunks[2], len = c - a;
-             const QByteArray first = good.mid(a, len), second = good.mid(c, len);
-             if (second.size() == first.size()) {
-                 b.replace(a, len, second);
-                 b.replace(c, len, first);
-             }
-             return b;
-         }(),
-         kPassphrase, "damaged"},
+        {"two chunks swapped",
+            [&] {
+                QByteArray b = good;
+                const qint64 a = chunks[1], c = chunks[2], len = c - a;
+                const QByteArray first = good.mid(a, len), second = good.mid(c, len);
+                if (second.size() == first.size()) {
+                    b.replace(a, len, second);
+                    b.replace(c, len, first);
+                }
+                return b;
+            }(),
+            kPassphrase, "damaged"},
         {"not a backup", QByteArray("%PDF-1.7 hello"), kPassphrase, "not a Tallywick backup"},
     };
     for (const Case &c : cases) {
@@ -287,7 +289,7 @@ TEST_F(BackupServiceTest, DamagedBackupsAreRefusedAndNothingIsWritten)
         EXPECT_TRUE(error.contains(QLatin1String("Nothing was restored"))) << error.toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder));
         EXPECT_EQ(QDir(m_restoreParent.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                  QStringList());
+            QStringList());
         EXPECT_EQ(fresh.store->writes(), 0);
     }
 }
@@ -307,7 +309,7 @@ TEST_F(BackupServiceTest, RestoreGoesOnlyIntoAFolderWithoutFiles)
     writeFile(used + QStringLiteral("/_Exports/summary.pdf"), "mine");
     Restore other;
     EXPECT_THROW(restoreInto(other, file, used), AppException);
-    EXPECT_EQ(fileHashes(used).keys(), QStringList{QStringLiteral("_Exports/summary.pdf")});
+    EXPECT_EQ(fileHashes(used).keys(), QStringList {QStringLiteral("_Exports/summary.pdf")});
     EXPECT_EQ(other.store->writes(), 0);
 }
 
@@ -385,7 +387,7 @@ TEST_F(BackupServiceTest, ARecoveryCodeBringsTheKeyBackIntoAnEmptyKeyring)
 
     const QStringList rows = dumpRows(m_source.db());
     const QString vault = root();
-    AppDatabase reopened(AppDatabaseOptions{{}, [vault] { return vault; }, &fresh.keychain});
+    AppDatabase reopened(AppDatabaseOptions {{}, [vault] { return vault; }, &fresh.keychain});
     EXPECT_EQ(dumpRows(reopened), rows);
 }
 

@@ -4,12 +4,12 @@
 #include "services/documents/eob_item_store.h"
 
 #include "services/audit_test_support.h"
+#include "services/documents/eob_match_service.h"
+#include "services/documents/file_item_service.h"
 #include "services/eob_documents.h"
 #include "services/parsing/document_kind_service.h"
 #include "services/parsing/document_reader.h"
 #include "services/parsing/eob_field_extractor.h"
-#include "services/documents/eob_match_service.h"
-#include "services/documents/file_item_service.h"
 #include "services/parsing/parsing_service.h"
 #include "services/reports/summary_generator.h"
 
@@ -20,14 +20,20 @@
 #include <cstdio>
 #include <map>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 using eob_documents::EobDocument;
 
-QString textOf(const QStringList &lines) { return lines.join(QLatin1Char('\n')); }
+QString textOf(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n'));
+}
 
 class EobItemStoreTest : public AuditFixture {
 protected:
@@ -45,13 +51,13 @@ protected:
     /// An uploaded document as the pipeline stores it after the confirm dialog.
     FileItem document(const QString &name, const QString &text, DocumentKind kind, std::optional<QDate> date = {})
     {
-        const DocumentReader::Reading reading{kind, kind == DocumentKind::Eob
-                                                        ? EobFieldExtractor::parsedFieldsOf(EobFieldExtractor().extract(text))
-                                                        : ParsingService().parse(text)};
-        const QDate serviceDate = date ? *date
+        const DocumentReader::Reading reading {kind,
+            kind == DocumentKind::Eob ? EobFieldExtractor::parsedFieldsOf(EobFieldExtractor().extract(text))
+                                      : ParsingService().parse(text)};
+        const QDate serviceDate = date      ? *date
             : reading.fields.detectedDate() ? reading.fields.detectedDate()->date()
                                             : QDate::currentDate();
-        return FileItem(FileItem::Fields{
+        return FileItem(FileItem::Fields {
             .id = QStringLiteral("new"),
             .name = name,
             .type = FileItem::kindForFileName(name),
@@ -85,11 +91,11 @@ protected:
     }
     qint64 plainBill(const QString &date, const QString &provider, qint64 cents)
     {
-        return addBill(BillSpec{date, provider, cents, QStringLiteral("Office visit")});
+        return addBill(BillSpec {date, provider, cents, QStringLiteral("Office visit")});
     }
 
     QTemporaryDir docs;
-    FileItemService files{db()};
+    FileItemService files {db()};
 };
 
 TEST_F(EobItemStoreTest, AnEobIsAnEobsRowThatTheListFindsAndDeletes)
@@ -118,8 +124,8 @@ TEST_F(EobItemStoreTest, AnEobIsAnEobsRowThatTheListFindsAndDeletes)
     EXPECT_EQ(read->serviceDate(), QDate(2024, 3, 7));
     EXPECT_EQ(read->parsed()->amountCents(), 89600);
     for (const QString &q : {QString(), QStringLiteral("riverside"), QStringLiteral("BLUE HARBOR"),
-                             QStringLiteral("clm2024031788"), QStringLiteral("$896.00"), QStringLiteral("eob.pdf")})
-        EXPECT_EQ(idsFound(q), QStringList{stored.id()}) << q.toStdString();
+             QStringLiteral("clm2024031788"), QStringLiteral("$896.00"), QStringLiteral("eob.pdf")})
+        EXPECT_EQ(idsFound(q), QStringList {stored.id()}) << q.toStdString();
     EXPECT_TRUE(idsFound(QStringLiteral("lakeside")).isEmpty());
 
     // The confirmed fields win over the read ones when the item is rewritten.
@@ -181,9 +187,10 @@ TEST_F(EobItemStoreTest, OldBillsStayBillsAndTurnIntoEobsAndBackWithoutOcr)
     EXPECT_EQ(billRows()[0].sourcePath, asBill.path());
 
     EXPECT_FALSE(TestDatabase::await(kinds.changeItemKind(QStringLiteral("999"), DocumentKind::Eob)));
-    const FileItem batch(FileItem::Fields{.id = QStringLiteral("7"), .type = QStringLiteral("batch"),
-                                          .path = FileItem::batchPathFor(QStringLiteral("b")),
-                                          .batchFileIds = QStringList{QStringLiteral("1"), QStringLiteral("2")}});
+    const FileItem batch(FileItem::Fields {.id = QStringLiteral("7"),
+        .type = QStringLiteral("batch"),
+        .path = FileItem::batchPathFor(QStringLiteral("b")),
+        .batchFileIds = QStringList {QStringLiteral("1"), QStringLiteral("2")}});
     EXPECT_THROW(TestDatabase::await(kinds.convertItem(batch, DocumentKind::Eob)), AppException);
 }
 
@@ -194,29 +201,32 @@ TEST_F(EobItemStoreTest, AMemberThatChangesItsKindKeepsItsPlaceInItsBatch)
         f.batchId = QStringLiteral("b1");
         return FileItem(f);
     };
-    const FileItem bill = add(inBatch(document(QStringLiteral("bill.pdf"), QStringLiteral("DATE: 03/07/2024 $10.00"),
-                                                DocumentKind::Bill)));
-    const FileItem scan = add(inBatch(document(QStringLiteral("scan.pdf"), textOf(eob_documents::summaryEob().lines),
-                                                DocumentKind::Bill)));
-    const FileItem batch = add(FileItem(FileItem::Fields{
-        .id = QStringLiteral("new"), .name = QStringLiteral("Bulk Upload (2 files)"), .type = QStringLiteral("batch"),
-        .path = FileItem::batchPathFor(QStringLiteral("b1")), .serviceDate = QDate(2024, 3, 7),
-        .uploadDate = QDateTime::currentDateTime(), .batchId = QStringLiteral("b1"),
-        .batchFileIds = QStringList{bill.id(), scan.id()}}));
+    const FileItem bill = add(
+        inBatch(document(QStringLiteral("bill.pdf"), QStringLiteral("DATE: 03/07/2024 $10.00"), DocumentKind::Bill)));
+    const FileItem scan = add(
+        inBatch(document(QStringLiteral("scan.pdf"), textOf(eob_documents::summaryEob().lines), DocumentKind::Bill)));
+    const FileItem batch = add(FileItem(FileItem::Fields {.id = QStringLiteral("new"),
+        .name = QStringLiteral("Bulk Upload (2 files)"),
+        .type = QStringLiteral("batch"),
+        .path = FileItem::batchPathFor(QStringLiteral("b1")),
+        .serviceDate = QDate(2024, 3, 7),
+        .uploadDate = QDateTime::currentDateTime(),
+        .batchId = QStringLiteral("b1"),
+        .batchFileIds = QStringList {bill.id(), scan.id()}}));
 
-    const std::optional<FileItem> eob =
-        TestDatabase::await(DocumentKindService(files).changeItemKind(scan.id(), DocumentKind::Eob));
+    const std::optional<FileItem> eob
+        = TestDatabase::await(DocumentKindService(files).changeItemKind(scan.id(), DocumentKind::Eob));
     ASSERT_TRUE(eob);
     EXPECT_EQ(eob->batchId(), QStringLiteral("b1"));
     const std::optional<FileItem> reread = TestDatabase::await(files.getItemById(batch.id()));
     ASSERT_TRUE(reread);
-    EXPECT_EQ(reread->batchFileIds(), (QStringList{bill.id(), eob->id()}));
+    EXPECT_EQ(reread->batchFileIds(), (QStringList {bill.id(), eob->id()}));
     // Still a member: the list shows the batch document only.
     QStringList listed;
     for (const FileItem &item : TestDatabase::await(files.searchItems(QString())))
         if (item.isBatch() || !item.batchId())
             listed << item.id();
-    EXPECT_EQ(listed, QStringList{batch.id()});
+    EXPECT_EQ(listed, QStringList {batch.id()});
 }
 
 TEST_F(EobItemStoreTest, TheAuditReconcilesABillWithTheEobStoredForIt)
@@ -233,9 +243,9 @@ TEST_F(EobItemStoreTest, TheAuditReconcilesABillWithTheEobStoredForIt)
     for (const FlagsLocalData &f : flags())
         byBill[f.billId] << f.flagType;
     EXPECT_FALSE(byBill.count(matched)) << byBill[matched].join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(byBill[unmatched], QStringList{QStringLiteral("MISSING_EOB")});
+    EXPECT_EQ(byBill[unmatched], QStringList {QStringLiteral("MISSING_EOB")});
     // The denial allowed and paid nothing for its one service: the line checks flag it too.
-    EXPECT_EQ(byBill[mismatched], (QStringList{QStringLiteral("EOB_MISMATCH"), QStringLiteral("DENIED_SERVICE")}));
+    EXPECT_EQ(byBill[mismatched], (QStringList {QStringLiteral("EOB_MISMATCH"), QStringLiteral("DENIED_SERVICE")}));
     const auto mismatch = flagsOfType(QStringLiteral("EOB_MISMATCH"));
     ASSERT_EQ(mismatch.size(), 1u);
     EXPECT_EQ(Json::parse(mismatch[0].detailsJson->toStdString())["eobAmounts"], Json::parse("[1850.0]"));
@@ -269,8 +279,9 @@ TEST_F(EobItemStoreTest, TheAllDatesSummaryListsTheEobLines)
     plainBill(QStringLiteral("2024-04-02"), QStringLiteral("Lakeside Family Practice"), 32500);
     add(document(QStringLiteral("items.pdf"), textOf(eob_documents::lineItemEob().lines), DocumentKind::Eob));
     // A bare array, as stored by hand before, still reads.
-    addEob(EobSpec{QStringLiteral("2024-04-02"), std::nullopt,
-                   QStringLiteral(R"([{"payer":"Legacy Plan","date":"2024-04-02","allowed":100,"paid":50,"patient_responsibility":50}])")});
+    addEob(EobSpec {QStringLiteral("2024-04-02"), std::nullopt,
+        QStringLiteral(
+            R"([{"payer":"Legacy Plan","date":"2024-04-02","allowed":100,"paid":50,"patient_responsibility":50}])")});
     ASSERT_FALSE(runAudit());
 
     const QString pdf = TestDatabase::await(SummaryGenerator(db(), vault()).generateAllDatesMergedPdf());
@@ -286,7 +297,7 @@ TEST_F(EobItemStoreTest, TheAllDatesSummaryListsTheEobLines)
     EXPECT_TRUE(text.contains(QStringLiteral("Explanation of Benefits (EOB)"))) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("Summit Mutual")), 3) << text.toStdString();
     for (const QString &amount : {QStringLiteral("$150.00"), QStringLiteral("$120.00"), QStringLiteral("$30.00"),
-                                  QStringLiteral("$28.00"), QStringLiteral("$7.00"), QStringLiteral("$0.50")})
+             QStringLiteral("$28.00"), QStringLiteral("$7.00"), QStringLiteral("$0.50")})
         EXPECT_TRUE(text.contains(amount)) << amount.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Legacy Plan")));
     EXPECT_FALSE(text.contains(QStringLiteral("MISSING_EOB")));
@@ -302,18 +313,18 @@ TEST_F(EobItemStoreTest, TwentyBillsWithFifteenEobs)
         qint64 cents;
     };
     std::vector<Visit> visits;
-    const QStringList providers = {QStringLiteral("Riverside Medical Center"), QStringLiteral("Lakeside Family Practice"),
-                                   QStringLiteral("North Valley Imaging"), QStringLiteral("Harbor View Clinic")};
+    const QStringList providers
+        = {QStringLiteral("Riverside Medical Center"), QStringLiteral("Lakeside Family Practice"),
+            QStringLiteral("North Valley Imaging"), QStringLiteral("Harbor View Clinic")};
     for (int i = 0; i < 20; ++i)
         visits.push_back({providers[i % 4], QDate(2024, 1, 3).addDays(10 * i), 12000 + 3500 * i});
 
     const auto eobText = [](const Visit &v, int i) {
         const QString money = QStringLiteral("$%1.%2").arg(v.cents / 100).arg(v.cents % 100, 2, 10, QLatin1Char('0'));
         QStringList lines = {QStringLiteral("Blue Harbor Health Plan"), QStringLiteral("EXPLANATION OF BENEFITS"),
-                             QStringLiteral("Claim Number: CL%1").arg(1000 + i),
-                             QStringLiteral("Provider: ") + v.provider,
-                             QStringLiteral("Date of Service: ") + v.date.toString(QStringLiteral("MM/dd/yyyy")),
-                             QStringLiteral("Amount Billed: ") + money};
+            QStringLiteral("Claim Number: CL%1").arg(1000 + i), QStringLiteral("Provider: ") + v.provider,
+            QStringLiteral("Date of Service: ") + v.date.toString(QStringLiteral("MM/dd/yyyy")),
+            QStringLiteral("Amount Billed: ") + money};
         lines << QStringLiteral("Plan Paid: $10.00") << QStringLiteral("Patient Responsibility: $5.00");
         return lines.join(QLatin1Char('\n'));
     };
@@ -329,7 +340,7 @@ TEST_F(EobItemStoreTest, TwentyBillsWithFifteenEobs)
         int missingOnBills = 0;
         for (const FlagsLocalData &f : flagsOfType(QStringLiteral("MISSING_EOB")))
             missingOnBills += std::find(billIds.begin(), billIds.end(), f.billId) != billIds.end();
-        return std::pair<int, int>{missingOnBills, int(flags().size())};
+        return std::pair<int, int> {missingOnBills, int(flags().size())};
     };
 
     const auto [missingBefore, flagsBefore] = runWith(DocumentKind::Bill);
@@ -338,7 +349,7 @@ TEST_F(EobItemStoreTest, TwentyBillsWithFifteenEobs)
     EXPECT_EQ(missingAfter, 5);
     EXPECT_TRUE(flagsOfType(QStringLiteral("EOB_MISMATCH")).empty());
     std::printf("[ figures  ] 20 bills, 15 EOBs: MISSING_EOB on bills %d -> %d (%d go away); all flags %d -> %d\n",
-                missingBefore, missingAfter, missingBefore - missingAfter, flagsBefore, flagsAfter);
+        missingBefore, missingAfter, missingBefore - missingAfter, flagsBefore, flagsAfter);
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "services/documents/file_item_service.h"
 
-#include "database/daos/flags_dao.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "database/daos/flags_dao.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -20,12 +20,14 @@
 #include <ostream>
 
 // Readable failure messages for Qt strings.
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
-template <typename T>
-T await(QCoro::Task<T> task)
+template <typename T> T await(QCoro::Task<T> task)
 {
     return syncWait(std::move(task));
 }
@@ -97,7 +99,7 @@ protected:
     }
 
     TestDatabase m_t;
-    FileItemService m_service{m_t.db()};
+    FileItemService m_service {m_t.db()};
 };
 
 // ---- adding and the visit upsert -----------------------------------------------------------------
@@ -106,7 +108,7 @@ TEST_F(FileItemServiceTest, AddStoresTheBillAndReadsBackTheSameDocument)
 {
     DebugLog::Capture cap;
     FileItem::Fields f = document(QStringLiteral("/vault/_BillingDocs/2024-03-15/scan_v2.pdf"), QDate(2024, 3, 15),
-                                  fieldsWith(QStringLiteral("Office visit")));
+        fieldsWith(QStringLiteral("Office visit")));
     f.views = 3;
     const FileItem added = add(f);
 
@@ -127,9 +129,10 @@ TEST_F(FileItemServiceTest, AddStoresTheBillAndReadsBackTheSameDocument)
     expected.id = added.id();
     EXPECT_EQ(back->fields(), expected);
 
-    EXPECT_EQ(cap.lines(), (QStringList{QStringLiteral("✅ Visit record created: 2024-03-15"),
-                                        QStringLiteral("✅ Bill saved to database with ID: ") + added.id()
-                                            + QStringLiteral(", linked to visit 2024-03-15")}));
+    EXPECT_EQ(cap.lines(),
+        (QStringList {QStringLiteral("✅ Visit record created: 2024-03-15"),
+            QStringLiteral("✅ Bill saved to database with ID: ") + added.id()
+                + QStringLiteral(", linked to visit 2024-03-15")}));
 }
 
 TEST_F(FileItemServiceTest, VisitLabelFollowsTheLatestDocumentOfItsDate)
@@ -142,7 +145,8 @@ TEST_F(FileItemServiceTest, VisitLabelFollowsTheLatestDocumentOfItsDate)
         const char *logLine;
     };
     const Step steps[] = {
-        {"a.pdf", QStringLiteral("Office visit"), true, QStringLiteral("Office visit"), "✅ Visit record created: 2024-03-15"},
+        {"a.pdf", QStringLiteral("Office visit"), true, QStringLiteral("Office visit"),
+            "✅ Visit record created: 2024-03-15"},
         {"b.pdf", QStringLiteral("Lab work"), true, QStringLiteral("Lab work"), "✅ Visit record updated: 2024-03-15"},
         {"c.pdf", std::nullopt, true, std::nullopt, "✅ Visit record updated: 2024-03-15"},
         {"d.pdf", QStringLiteral("X-ray"), true, QStringLiteral("X-ray"), "✅ Visit record updated: 2024-03-15"},
@@ -152,7 +156,7 @@ TEST_F(FileItemServiceTest, VisitLabelFollowsTheLatestDocumentOfItsDate)
         SCOPED_TRACE(s.file);
         DebugLog::Capture cap;
         add(document(QStringLiteral("/v/") + QLatin1String(s.file), QDate(2024, 3, 15),
-                     s.withFields ? std::optional(fieldsWith(s.description)) : std::nullopt));
+            s.withFields ? std::optional(fieldsWith(s.description)) : std::nullopt));
         const auto v = visits();
         ASSERT_EQ(v.size(), 1u);
         EXPECT_EQ(v[0].visitLabel, s.labelAfter);
@@ -166,9 +170,8 @@ TEST_F(FileItemServiceTest, FailedAddLeavesNeitherVisitChangeNorBill)
     add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Office visit"))));
     DebugLog::Capture cap;
     // Same date and path as a stored bill: the store refuses the row after the visit was relabelled.
-    const QString error = errorText([&] {
-        add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Changed"))));
-    });
+    const QString error = errorText(
+        [&] { add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Changed")))); });
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(bills().size(), 1u);
     ASSERT_EQ(visits().size(), 1u);
@@ -185,13 +188,13 @@ TEST_F(FileItemServiceTest, FailedAddLeavesNeitherVisitChangeNorBill)
 
 TEST_F(FileItemServiceTest, BatchDocumentRoundTripsItsMemberIds)
 {
-    FileItem::Fields f = document(QStringLiteral("batch://0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60"), QDate(2024, 3, 15),
-                                  std::nullopt);
+    FileItem::Fields f
+        = document(QStringLiteral("batch://0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60"), QDate(2024, 3, 15), std::nullopt);
     f.name = QStringLiteral("Bulk Upload (2 files)");
     f.type = QStringLiteral("batch");
     f.rawText = std::nullopt;
     f.batchId = QStringLiteral("0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
-    f.batchFileIds = QStringList{QStringLiteral("4"), QStringLiteral("5")};
+    f.batchFileIds = QStringList {QStringLiteral("4"), QStringLiteral("5")};
     const FileItem added = add(f);
 
     EXPECT_EQ(bills()[0].batchFileIdsJson, QStringLiteral("[\"4\",\"5\"]"));
@@ -221,42 +224,41 @@ TEST_F(FileItemServiceTest, StoredRowsBecomeItems)
     const QString good = fieldsWith(QStringLiteral("Office visit")).toJsonText();
     const Case cases[] = {
         {"posix document", QStringLiteral("/home/u/Tallywick/_BillingDocs/2024-03-15/scan_v2.pdf"),
-         QStringLiteral("2024-03-15"), std::nullopt, good, QStringLiteral("scan_v2.pdf"), QStringLiteral("pdf"),
-         QDate(2024, 3, 15), std::nullopt, true},
+            QStringLiteral("2024-03-15"), std::nullopt, good, QStringLiteral("scan_v2.pdf"), QStringLiteral("pdf"),
+            QDate(2024, 3, 15), std::nullopt, true},
         {"windows document", QStringLiteral("C:\\Users\\u\\Tallywick\\_BillingDocs\\2024-03-15\\Photo.JPEG"),
-         QStringLiteral("2024-03-15"), std::nullopt, std::nullopt, QStringLiteral("Photo.JPEG"),
-         QStringLiteral("image"), QDate(2024, 3, 15), std::nullopt, false},
+            QStringLiteral("2024-03-15"), std::nullopt, std::nullopt, QStringLiteral("Photo.JPEG"),
+            QStringLiteral("image"), QDate(2024, 3, 15), std::nullopt, false},
         {"no extension", QStringLiteral("/v/README"), QStringLiteral("2024-3-7"), std::nullopt, std::nullopt,
-         QStringLiteral("README"), QStringLiteral("other"), QDate(2024, 3, 7), std::nullopt, false},
+            QStringLiteral("README"), QStringLiteral("other"), QDate(2024, 3, 7), std::nullopt, false},
         {"batch path", QStringLiteral("batch://9d2f"), QStringLiteral("2024-03-15"),
-         QStringLiteral("[\"12\",13,\"x\"]"), std::nullopt, QStringLiteral("9d2f"), QStringLiteral("batch"),
-         QDate(2024, 3, 15), QStringList{QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("x")}, false},
+            QStringLiteral("[\"12\",13,\"x\"]"), std::nullopt, QStringLiteral("9d2f"), QStringLiteral("batch"),
+            QDate(2024, 3, 15), QStringList {QStringLiteral("12"), QStringLiteral("13"), QStringLiteral("x")}, false},
         {"member list on a plain path", QStringLiteral("/v/group"), QStringLiteral("2024-03-15"),
-         QStringLiteral("[\"1\"]"), std::nullopt, QStringLiteral("group"), QStringLiteral("batch"),
-         QDate(2024, 3, 15), QStringList{QStringLiteral("1")}, false},
+            QStringLiteral("[\"1\"]"), std::nullopt, QStringLiteral("group"), QStringLiteral("batch"),
+            QDate(2024, 3, 15), QStringList {QStringLiteral("1")}, false},
         {"member list not an array", QStringLiteral("batch://b1"), QStringLiteral("2024-03-15"),
-         QStringLiteral("{\"a\":1}"), std::nullopt, QStringLiteral("b1"), QStringLiteral("batch"),
-         QDate(2024, 3, 15), std::nullopt, false},
-        {"member list not JSON", QStringLiteral("batch://b2"), QStringLiteral("2024-03-15"),
-         QStringLiteral("[\"1\","), std::nullopt, QStringLiteral("b2"), QStringLiteral("batch"),
-         QDate(2024, 3, 15), std::nullopt, false},
+            QStringLiteral("{\"a\":1}"), std::nullopt, QStringLiteral("b1"), QStringLiteral("batch"),
+            QDate(2024, 3, 15), std::nullopt, false},
+        {"member list not JSON", QStringLiteral("batch://b2"), QStringLiteral("2024-03-15"), QStringLiteral("[\"1\","),
+            std::nullopt, QStringLiteral("b2"), QStringLiteral("batch"), QDate(2024, 3, 15), std::nullopt, false},
         {"parsed not JSON", QStringLiteral("/v/p1.pdf"), QStringLiteral("2024-03-15"), std::nullopt,
-         QStringLiteral("{\"provider\": "), QStringLiteral("p1.pdf"), QStringLiteral("pdf"), QDate(2024, 3, 15),
-         std::nullopt, false},
+            QStringLiteral("{\"provider\": "), QStringLiteral("p1.pdf"), QStringLiteral("pdf"), QDate(2024, 3, 15),
+            std::nullopt, false},
         {"parsed of wrong type", QStringLiteral("/v/p2.pdf"), QStringLiteral("2024-03-15"), std::nullopt,
-         QStringLiteral("{\"amountCents\":\"1250\"}"), QStringLiteral("p2.pdf"), QStringLiteral("pdf"),
-         QDate(2024, 3, 15), std::nullopt, false},
+            QStringLiteral("{\"amountCents\":\"1250\"}"), QStringLiteral("p2.pdf"), QStringLiteral("pdf"),
+            QDate(2024, 3, 15), std::nullopt, false},
         {"parsed not an object", QStringLiteral("/v/p3.pdf"), QStringLiteral("2024-03-15"), std::nullopt,
-         QStringLiteral("[1]"), QStringLiteral("p3.pdf"), QStringLiteral("pdf"), QDate(2024, 3, 15), std::nullopt,
-         false},
+            QStringLiteral("[1]"), QStringLiteral("p3.pdf"), QStringLiteral("pdf"), QDate(2024, 3, 15), std::nullopt,
+            false},
         {"date with two pieces", QStringLiteral("/v/d1.pdf"), QStringLiteral("2024-03"), std::nullopt, std::nullopt,
-         QStringLiteral("d1.pdf"), QStringLiteral("pdf"), imported.date(), std::nullopt, false},
-        {"date with a word", QStringLiteral("/v/d2.pdf"), QStringLiteral("2024-March-15"), std::nullopt,
-         std::nullopt, QStringLiteral("d2.pdf"), QStringLiteral("pdf"), imported.date(), std::nullopt, false},
+            QStringLiteral("d1.pdf"), QStringLiteral("pdf"), imported.date(), std::nullopt, false},
+        {"date with a word", QStringLiteral("/v/d2.pdf"), QStringLiteral("2024-March-15"), std::nullopt, std::nullopt,
+            QStringLiteral("d2.pdf"), QStringLiteral("pdf"), imported.date(), std::nullopt, false},
         {"empty date", QStringLiteral("/v/d3.pdf"), QString(), std::nullopt, std::nullopt, QStringLiteral("d3.pdf"),
-         QStringLiteral("pdf"), imported.date(), std::nullopt, false},
+            QStringLiteral("pdf"), imported.date(), std::nullopt, false},
         {"month past December rolls over", QStringLiteral("/v/d4.pdf"), QStringLiteral("2024-13-01"), std::nullopt,
-         std::nullopt, QStringLiteral("d4.pdf"), QStringLiteral("pdf"), QDate(2025, 1, 1), std::nullopt, false},
+            std::nullopt, QStringLiteral("d4.pdf"), QStringLiteral("pdf"), QDate(2025, 1, 1), std::nullopt, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -287,13 +289,12 @@ TEST_F(FileItemServiceTest, StoredRowsBecomeItems)
 
 TEST_F(FileItemServiceTest, IdsThatAreNotStoredBillsFindNothingAndChangeNothing)
 {
-    const FileItem stored =
-        add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Office visit"))));
+    const FileItem stored
+        = add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Office visit"))));
     const auto before = bills();
     const auto visitsBefore = visits();
-    for (const QString &id : {QStringLiteral(""), QStringLiteral("abc"), QStringLiteral("1.0"),
-                              QStringLiteral("0x1"), QStringLiteral("999"), QStringLiteral("-1"),
-                              QStringLiteral("6f1c1d1e-0000-4000-8000-000000000001")}) {
+    for (const QString &id : {QStringLiteral(""), QStringLiteral("abc"), QStringLiteral("1.0"), QStringLiteral("0x1"),
+             QStringLiteral("999"), QStringLiteral("-1"), QStringLiteral("6f1c1d1e-0000-4000-8000-000000000001")}) {
         SCOPED_TRACE(id.toStdString());
         DebugLog::Capture cap;
         EXPECT_FALSE(await(service().getItemById(id)));
@@ -313,8 +314,8 @@ TEST_F(FileItemServiceTest, IdsThatAreNotStoredBillsFindNothingAndChangeNothing)
 
 TEST_F(FileItemServiceTest, UpdateMovesTheBillAndKeepsBatchColumnsAndUploadTime)
 {
-    FileItem::Fields f =
-        document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Office visit")));
+    FileItem::Fields f
+        = document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Office visit")));
     f.batchId = QStringLiteral("batch-1");
     const FileItem stored = add(f);
 
@@ -341,16 +342,17 @@ TEST_F(FileItemServiceTest, UpdateMovesTheBillAndKeepsBatchColumnsAndUploadTime)
     EXPECT_EQ(v[0].visitLabel, QStringLiteral("Office visit")); // the old date's visit stays as it was
     EXPECT_EQ(v[1].dateFull, QStringLiteral("2024-03-20"));
     EXPECT_EQ(v[1].visitLabel, QStringLiteral("Follow-up"));
-    EXPECT_EQ(cap.lines(), (QStringList{QStringLiteral("✅ Visit record created: 2024-03-20"),
-                                        QStringLiteral("✅ Bill updated with ID: ") + stored.id()
-                                            + QStringLiteral(", linked to visit 2024-03-20")}));
+    EXPECT_EQ(cap.lines(),
+        (QStringList {QStringLiteral("✅ Visit record created: 2024-03-20"),
+            QStringLiteral("✅ Bill updated with ID: ") + stored.id()
+                + QStringLiteral(", linked to visit 2024-03-20")}));
 }
 
 TEST_F(FileItemServiceTest, FailedUpdateIsRolledBackAndReported)
 {
     add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 20), fieldsWith(QStringLiteral("Kept"))));
-    const FileItem second =
-        add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Office visit"))));
+    const FileItem second
+        = add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Office visit"))));
     const auto before = bills();
 
     // Moving the second onto the first's date and path breaks the store's uniqueness rule.
@@ -373,7 +375,8 @@ TEST_F(FileItemServiceTest, FailedUpdateIsRolledBackAndReported)
 TEST_F(FileItemServiceTest, SearchReturnsMatchingItemsInStoreOrder)
 {
     add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Office visit"))));
-    FileItem::Fields big = document(QStringLiteral("/v/b.png"), QDate(2024, 3, 16), fieldsWith(QStringLiteral("MRI"), 1234567));
+    FileItem::Fields big
+        = document(QStringLiteral("/v/b.png"), QDate(2024, 3, 16), fieldsWith(QStringLiteral("MRI"), 1234567));
     ParsedFields::Changes provider;
     provider.provider = QStringLiteral("Mercy Imaging");
     big.parsed = big.parsed->copyWith(provider);
@@ -403,10 +406,11 @@ TEST_F(FileItemServiceTest, SearchReturnsMatchingItemsInStoreOrder)
 
 TEST_F(FileItemServiceTest, SearchSeesEveryWriteMadeBetweenSearches)
 {
-    const FileItem a = add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Visit"))));
+    const FileItem a
+        = add(document(QStringLiteral("/v/a.pdf"), QDate(2024, 3, 15), fieldsWith(QStringLiteral("Visit"))));
     add(document(QStringLiteral("/v/b.pdf"), QDate(2024, 3, 16), std::nullopt));
     // A second connection to the same file, as another process would have.
-    AppDatabase other(AppDatabaseOptions{{}, [root = m_t.root()] { return root; }, &m_t.keychain()});
+    AppDatabase other(AppDatabaseOptions {{}, [root = m_t.root()] { return root; }, &m_t.keychain()});
 
     struct Step {
         const char *what;
@@ -417,22 +421,22 @@ TEST_F(FileItemServiceTest, SearchSeesEveryWriteMadeBetweenSearches)
         {"nothing changed", [] {}, QStringLiteral("a.pdf:0 b.pdf:0")},
         {"views counted", [&] { await(service().incrementViews(a.id())); }, QStringLiteral("a.pdf:1 b.pdf:0")},
         {"row rewritten outside the service",
-         [&] {
-             TestDatabase::await(db().run([id = a.id().toLongLong()](SqlConnection &c) {
-                 BillsLocalCompanion row;
-                 row.sourcePath = QStringLiteral("/v/renamed.png");
-                 Tables::updateBill(c, id, row);
-             }));
-         },
-         QStringLiteral("renamed.png:1 b.pdf:0")},
+            [&] {
+                TestDatabase::await(db().run([id = a.id().toLongLong()](SqlConnection &c) {
+                    BillsLocalCompanion row;
+                    row.sourcePath = QStringLiteral("/v/renamed.png");
+                    Tables::updateBill(c, id, row);
+                }));
+            },
+            QStringLiteral("renamed.png:1 b.pdf:0")},
         {"row added by another connection",
-         [&] {
-             BillsLocalCompanion row;
-             row.visitDateFull = QStringLiteral("2024-03-17");
-             row.sourcePath = QStringLiteral("/v/c.pdf");
-             TestDatabase::await(other.run([row](SqlConnection &c) { return Tables::insertBill(c, row); }));
-         },
-         QStringLiteral("renamed.png:1 b.pdf:0 c.pdf:0")},
+            [&] {
+                BillsLocalCompanion row;
+                row.visitDateFull = QStringLiteral("2024-03-17");
+                row.sourcePath = QStringLiteral("/v/c.pdf");
+                TestDatabase::await(other.run([row](SqlConnection &c) { return Tables::insertBill(c, row); }));
+            },
+            QStringLiteral("renamed.png:1 b.pdf:0 c.pdf:0")},
         {"row removed", [&] { EXPECT_TRUE(await(service().removeItem(a.id()))); }, QStringLiteral("b.pdf:0 c.pdf:0")},
     };
     for (const Step &s : steps) {
@@ -442,7 +446,8 @@ TEST_F(FileItemServiceTest, SearchSeesEveryWriteMadeBetweenSearches)
         for (const FileItem &item : await(service().searchItems(QString())))
             seen.append(item.name() + QLatin1Char(':') + QString::number(item.views()));
         EXPECT_EQ(seen.join(QLatin1Char(' ')), s.expected);
-        EXPECT_EQ(await(service().searchItems(QStringLiteral(".pdf"))).size(), s.expected.count(QStringLiteral(".pdf")));
+        EXPECT_EQ(
+            await(service().searchItems(QStringLiteral(".pdf"))).size(), s.expected.count(QStringLiteral(".pdf")));
     }
 }
 
@@ -458,7 +463,7 @@ TEST(FileItemServiceSortTest, EveryKeyOrdersAsNamed)
     };
     const QDateTime t0(QDate(2024, 1, 1), QTime(12, 0), Qt::LocalTime);
     // Upload times that differ only by seconds, and one in UTC, must still order as instants.
-    const QList<FileItem> items{
+    const QList<FileItem> items {
         item("a", 2, t0, QDate(2023, 6, 1)),
         item("b", 5, t0.addSecs(1), QDate(2022, 1, 1)),
         item("c", 0, t0.addDays(-3).toUTC(), QDate(2024, 2, 1)),
@@ -492,7 +497,7 @@ TEST(FileItemServiceSortTest, EveryKeyOrdersAsNamed)
     EXPECT_EQ(unchanged, QStringLiteral("abcd"));
 
     // The views key puts 5 before 2 (no text comparison of numbers).
-    const QList<FileItem> two{item("x", 2, t0, {}), item("y", 10, t0, {})};
+    const QList<FileItem> two {item("x", 2, t0, {}), item("y", 10, t0, {})};
     EXPECT_EQ(FileItemService::sortItems(two, QStringLiteral("views_desc")).at(0).id(), QStringLiteral("y"));
 }
 
@@ -505,15 +510,15 @@ TEST(FileItemServiceSortTest, UploadOrderFollowsInstantsAcrossZoneChanges)
     tzset();
     QList<FileItem> items;
     int n = 0;
-    for (const QDateTime &utcStart : {QDateTime(QDate(2024, 3, 30), QTime(22, 0), Qt::UTC),
-                                      QDateTime(QDate(2024, 10, 26), QTime(22, 0), Qt::UTC),
-                                      QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC)}) {
+    for (const QDateTime &utcStart :
+        {QDateTime(QDate(2024, 3, 30), QTime(22, 0), Qt::UTC), QDateTime(QDate(2024, 10, 26), QTime(22, 0), Qt::UTC),
+            QDateTime(QDate(2024, 6, 1), QTime(10, 0), Qt::UTC)}) {
         for (int step = 0; step < 30; ++step) {
             FileItem::Fields f;
             f.id = QString::number(n++);
             // Spread over the list so that the input order is not already sorted.
-            f.uploadDate = QDateTime::fromMSecsSinceEpoch(utcStart.toMSecsSinceEpoch() + qint64((step * 7) % 30) * 600000,
-                                                          Qt::LocalTime);
+            f.uploadDate = QDateTime::fromMSecsSinceEpoch(
+                utcStart.toMSecsSinceEpoch() + qint64((step * 7) % 30) * 600000, Qt::LocalTime);
             items.append(FileItem(f));
         }
     }
@@ -566,9 +571,10 @@ TEST_F(FileItemServiceTest, RemoveDeletesFileThenFlagsThenBillAndKeepsTheVisit)
     DebugLog::Capture cap;
     EXPECT_TRUE(await(service().removeItem(stored.id())));
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_EQ(cap.lines(), (QStringList{QStringLiteral("✅ Deleted file: ") + path,
-                                        QStringLiteral("✅ Deleted 2 associated flag(s) for bill ID: ") + stored.id(),
-                                        QStringLiteral("✅ Deleted bill from database with ID: ") + stored.id()}));
+    EXPECT_EQ(cap.lines(),
+        (QStringList {QStringLiteral("✅ Deleted file: ") + path,
+            QStringLiteral("✅ Deleted 2 associated flag(s) for bill ID: ") + stored.id(),
+            QStringLiteral("✅ Deleted bill from database with ID: ") + stored.id()}));
     EXPECT_EQ(bills().size(), 1u);
     EXPECT_EQ(TestDatabase::await(flags.getAllFlags()).size(), 1u);
     EXPECT_EQ(visits().size(), 1u);
@@ -586,7 +592,7 @@ TEST_F(FileItemServiceTest, RemoveGoesOnWhateverBecameOfTheFile)
     };
     const Case cases[] = {
         {"virtual batch path", QStringLiteral("batch://b-1"),
-         QStringLiteral("ℹ️ Skipping file deletion for virtual batch path: batch://b-1")},
+            QStringLiteral("ℹ️ Skipping file deletion for virtual batch path: batch://b-1")},
         {"file already gone", QDir(m_t.root()).filePath(QStringLiteral("gone.pdf")), QString()},
         {"file that cannot be deleted", undeletable, QStringLiteral("⚠️ Error deleting file: ")},
     };

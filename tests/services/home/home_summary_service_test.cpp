@@ -6,8 +6,8 @@
 #include "base/app_exception.h"
 #include "database/daos/home_dao.h"
 #include "models/parsed_fields.h"
-#include "services/documents/eob_item_store.h"
 #include "services/audit/eob_match_detector.h"
+#include "services/documents/eob_item_store.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -17,16 +17,23 @@
 #include <algorithm>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
-QDateTime at(int day, int hour = 9) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0)); }
+QDateTime at(int day, int hour = 9)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
+}
 
 QString parsed(std::optional<qint64> amountDue, bool notRead = false, bool withDate = true)
 {
     QString json = QStringLiteral(R"({"provider":"Riverside Clinic","codeType":null,"codes":null,"amountCents":1000,)");
-    json += withDate ? QStringLiteral(R"("detectedDate":"2024-03-01T00:00:00.000",)") : QStringLiteral(R"("detectedDate":null,)");
+    json += withDate ? QStringLiteral(R"("detectedDate":"2024-03-01T00:00:00.000",)")
+                     : QStringLiteral(R"("detectedDate":null,)");
     json += QStringLiteral(R"("description":null,"visitName":null)");
     if (amountDue)
         json += QStringLiteral(R"(,"amountDueCents":)") + QString::number(*amountDue);
@@ -37,9 +44,14 @@ QString parsed(std::optional<qint64> amountDue, bool notRead = false, bool withD
 
 struct Bill {
     Bill(QString d, std::optional<QString> p, std::optional<qint64> a, std::optional<QString> json, QString file,
-         QDateTime when = at(1), std::optional<QString> members = std::nullopt)
-        : date(std::move(d)), provider(std::move(p)), amount(a), parsedJson(std::move(json)), path(std::move(file)),
-          imported(std::move(when)), batchMembers(std::move(members))
+        QDateTime when = at(1), std::optional<QString> members = std::nullopt)
+        : date(std::move(d)),
+          provider(std::move(p)),
+          amount(a),
+          parsedJson(std::move(json)),
+          path(std::move(file)),
+          imported(std::move(when)),
+          batchMembers(std::move(members))
     {
     }
     QString date;
@@ -77,7 +89,7 @@ protected:
         }));
     }
     qint64 addEob(const QString &date, std::optional<QString> structured, QDateTime imported = at(1),
-                  QString path = QStringLiteral("/vault/eob.pdf"))
+        QString path = QStringLiteral("/vault/eob.pdf"))
     {
         return TestDatabase::await(t.db().run([=](SqlConnection &c) {
             EobsLocalCompanion row;
@@ -114,15 +126,19 @@ protected:
     QSet<QString> ids(HomeFocus focus) { return TestDatabase::await(service.itemIds(focus)); }
 
     TestDatabase t;
-    HomeSummaryService service{&t.db()};
+    HomeSummaryService service {&t.db()};
 };
 
-QString share(qint64 cents) { return QStringLiteral(R"({"provider":"Riverside","lines":[],"patientResponsibility":)") + QString::number(cents) + QLatin1Char('}'); }
+QString share(qint64 cents)
+{
+    return QStringLiteral(R"({"provider":"Riverside","lines":[],"patientResponsibility":)") + QString::number(cents)
+        + QLatin1Char('}');
+}
 
 TEST_F(HomeSummaryTest, EmptyStoreHasNothingToShowAndTheFirstStepsAreOpen)
 {
     const HomeSummary s = load();
-    EXPECT_EQ(s.figures, HomeFigures{});
+    EXPECT_EQ(s.figures, HomeFigures {});
     EXPECT_FALSE(s.hasAudit());
     EXPECT_FALSE(s.firstStepsDone());
     EXPECT_TRUE(s.findings.empty());
@@ -132,19 +148,22 @@ TEST_F(HomeSummaryTest, EmptyStoreHasNothingToShowAndTheFirstStepsAreOpen)
 TEST_F(HomeSummaryTest, CountsDocumentsReviewAndMoneyAndTheIdsBehindEachFigure)
 {
     const QString riverside = QStringLiteral("Riverside Clinic");
-    const qint64 complete = addBill({QStringLiteral("2024-03-01"), riverside, 10000, parsed(4000), QStringLiteral("/v/a.pdf")});
-    const qint64 lateEob = addBill({QStringLiteral("2024-03-10"), riverside, 5000, parsed(3000), QStringLiteral("/v/b.pdf")});
-    const qint64 notRead = addBill({QStringLiteral("2024-03-20"), std::nullopt, std::nullopt, parsed(std::nullopt, true),
-                                    QStringLiteral("/v/c.png")});
+    const qint64 complete
+        = addBill({QStringLiteral("2024-03-01"), riverside, 10000, parsed(4000), QStringLiteral("/v/a.pdf")});
+    const qint64 lateEob
+        = addBill({QStringLiteral("2024-03-10"), riverside, 5000, parsed(3000), QStringLiteral("/v/b.pdf")});
+    const qint64 notRead = addBill({QStringLiteral("2024-03-20"), std::nullopt, std::nullopt,
+        parsed(std::nullopt, true), QStringLiteral("/v/c.png")});
     // Malformed JSON must neither fail the statement nor pass as reviewed.
-    const qint64 malformed = addBill({QStringLiteral("2024-03-02"), riverside, 700, QStringLiteral("{oops"), QStringLiteral("/v/d.pdf")});
-    const qint64 blankProvider = addBill({QStringLiteral("2024-03-04"), QStringLiteral("  "), 900, parsed(std::nullopt),
-                                          QStringLiteral("/v/e.pdf")});
-    const qint64 noDate = addBill({QStringLiteral("2024-03-05"), riverside, 100, parsed(std::nullopt, false, false),
-                                   QStringLiteral("/v/f.pdf")});
+    const qint64 malformed
+        = addBill({QStringLiteral("2024-03-02"), riverside, 700, QStringLiteral("{oops"), QStringLiteral("/v/d.pdf")});
+    const qint64 blankProvider = addBill(
+        {QStringLiteral("2024-03-04"), QStringLiteral("  "), 900, parsed(std::nullopt), QStringLiteral("/v/e.pdf")});
+    const qint64 noDate = addBill(
+        {QStringLiteral("2024-03-05"), riverside, 100, parsed(std::nullopt, false, false), QStringLiteral("/v/f.pdf")});
     // The row of a batch upload is no document, whatever it carries.
     addBill({QStringLiteral("2024-03-25"), std::nullopt, 99999, std::nullopt, QStringLiteral("batch://b1"), at(1),
-             QStringLiteral(R"(["1","2"])")});
+        QStringLiteral(R"(["1","2"])")});
     const qint64 e1 = addEob(QStringLiteral("2024-03-03"), share(2500));
     const qint64 e2 = addEob(QStringLiteral("2024-03-30"), QStringLiteral(R"({"patientResponsibility":1000.0})"));
     const qint64 e3 = addEob(QStringLiteral("2024-03-06"), QStringLiteral("not json"));
@@ -164,12 +183,13 @@ TEST_F(HomeSummaryTest, CountsDocumentsReviewAndMoneyAndTheIdsBehindEachFigure)
     EXPECT_EQ(s.askedBeyondOwedCents(), 3500);
 
     const auto str = [](qint64 id) { return QString::number(id); };
-    EXPECT_EQ(ids(HomeFocus::billsWithoutEob), (QSet<QString>{str(lateEob), str(notRead)}));
-    EXPECT_EQ(ids(HomeFocus::billsNeedingReview), (QSet<QString>{str(notRead), str(malformed), str(blankProvider), str(noDate)}));
+    EXPECT_EQ(ids(HomeFocus::billsWithoutEob), (QSet<QString> {str(lateEob), str(notRead)}));
+    EXPECT_EQ(ids(HomeFocus::billsNeedingReview),
+        (QSet<QString> {str(notRead), str(malformed), str(blankProvider), str(noDate)}));
     EXPECT_EQ(ids(HomeFocus::bills),
-              (QSet<QString>{str(complete), str(lateEob), str(notRead), str(malformed), str(blankProvider), str(noDate)}));
+        (QSet<QString> {str(complete), str(lateEob), str(notRead), str(malformed), str(blankProvider), str(noDate)}));
     EXPECT_EQ(ids(HomeFocus::eobs),
-              (QSet<QString>{EobItemStore::itemId(e1), EobItemStore::itemId(e2), EobItemStore::itemId(e3)}));
+        (QSet<QString> {EobItemStore::itemId(e1), EobItemStore::itemId(e2), EobItemStore::itemId(e3)}));
 }
 
 TEST_F(HomeSummaryTest, BillsWithoutAnEobAreTheBillsTheAuditFlagsAsMissingTheirEob)
@@ -180,12 +200,13 @@ TEST_F(HomeSummaryTest, BillsWithoutAnEobAreTheBillsTheAuditFlagsAsMissingTheirE
     for (const QDate &around : {QDate(2024, 3, 10), QDate(2023, 12, 30)}) {
         for (int offset = -5; offset <= 5; ++offset)
             addBill({around.addDays(offset).toString(Qt::ISODate), QStringLiteral("Riverside"), 100, parsed(100),
-                     QStringLiteral("/v/%1.pdf").arg(offset)});
+                QStringLiteral("/v/%1.pdf").arg(offset)});
     }
     addBill({QStringLiteral("not a date"), QStringLiteral("Riverside"), 100, parsed(100), QStringLiteral("/v/x.pdf")});
 
-    const auto [bills, eobs] = TestDatabase::await(t.db().run(
-        [](SqlConnection &c) { return std::pair{Tables::selectBills(c), Tables::selectEobs(c)}; }));
+    const auto [bills, eobs] = TestDatabase::await(t.db().run([](SqlConnection &c) {
+        return std::pair {Tables::selectBills(c), Tables::selectEobs(c)};
+    }));
     QSet<QString> flagged;
     for (const AuditFlag &flag : EobMatchDetector::detect(bills, eobs).flags) {
         if (flag.flagType == QLatin1String("MISSING_EOB"))
@@ -231,12 +252,14 @@ TEST_F(HomeSummaryTest, FindingsFollowTheFlagTableWithUnknownTypesLastAndDateFro
 
 TEST_F(HomeSummaryTest, RecentDocumentsAreTheFiveNewestOfBothKinds)
 {
-    const qint64 old = addBill({QStringLiteral("2024-03-01"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("/v/old.pdf"), at(1)});
-    const qint64 b2 = addBill({QStringLiteral("2024-03-01"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("/v/two.pdf"), at(5)});
+    const qint64 old = addBill(
+        {QStringLiteral("2024-03-01"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("/v/old.pdf"), at(1)});
+    const qint64 b2 = addBill(
+        {QStringLiteral("2024-03-01"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("/v/two.pdf"), at(5)});
     const qint64 b3 = addBill({QStringLiteral("2024-03-01"), std::nullopt, std::nullopt, std::nullopt,
-                               QStringLiteral("C:\\Users\\p\\three.png"), at(7)});
-    addBill({QStringLiteral("2024-03-01"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("batch://newest"), at(20),
-             QStringLiteral(R"(["1"])")});
+        QStringLiteral("C:\\Users\\p\\three.png"), at(7)});
+    addBill({QStringLiteral("2024-03-01"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("batch://newest"),
+        at(20), QStringLiteral(R"(["1"])")});
     const qint64 e1 = addEob(QStringLiteral("2024-03-02"), std::nullopt, at(6), QStringLiteral("/v/eob-six.pdf"));
     const qint64 e2 = addEob(QStringLiteral("2024-03-02"), std::nullopt, at(9), QStringLiteral("/v/eob-nine.pdf"));
     const qint64 e3 = addEob(QStringLiteral("2024-03-02"), std::nullopt, at(2), QStringLiteral("/v/eob-two.pdf"));
@@ -249,8 +272,9 @@ TEST_F(HomeSummaryTest, RecentDocumentsAreTheFiveNewestOfBothKinds)
         ids.push_back(r.itemId);
         names.push_back(r.name);
     }
-    EXPECT_EQ(ids, (std::vector<QString>{EobItemStore::itemId(e2), QString::number(b3), EobItemStore::itemId(e1),
-                                         QString::number(b2), EobItemStore::itemId(e3)}));
+    EXPECT_EQ(ids,
+        (std::vector<QString> {EobItemStore::itemId(e2), QString::number(b3), EobItemStore::itemId(e1),
+            QString::number(b2), EobItemStore::itemId(e3)}));
     EXPECT_EQ(names[1], QStringLiteral("three.png"));
     EXPECT_EQ(s.recent.front().kind, DocumentKind::Eob);
     EXPECT_EQ(s.recent[1].kind, DocumentKind::Bill);

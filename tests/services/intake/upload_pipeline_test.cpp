@@ -1,17 +1,17 @@
 #include "services/intake/upload_pipeline.h"
 
+#include "base/debug_log.h"
 #include "database/sql_connection.h"
 #include "database/tables.h"
-#include "services/eob_documents.h"
-#include "services/ocr_documents.h"
-#include "support/hostile_documents.h"
 #include "harness/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
-#include "base/debug_log.h"
-#include "services/documents/file_item_service.h"
 #include "services/app/notification_service.h"
+#include "services/documents/file_item_service.h"
+#include "services/eob_documents.h"
 #include "services/ocr/ocr_service.h"
 #include "services/ocr/process_slots.h"
+#include "services/ocr_documents.h"
+#include "support/hostile_documents.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +30,10 @@
 #include <map>
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -39,12 +42,12 @@ const QString kAssets = QStringLiteral(TALLYWICK_BUILD_ASSET_DIR);
 // Real Tesseract; counts the recognition runs ("--version" checks are not counted).
 class CountingRunner : public ProcessRunner {
 public:
-    std::atomic<int> runs{0};
+    std::atomic<int> runs {0};
 
-    QCoro::Task<ProcessResult> run(QString program, QStringList arguments, QMap<QString, QString> env,
-                                   std::chrono::milliseconds timeout) override
+    QCoro::Task<ProcessResult> run(
+        QString program, QStringList arguments, QMap<QString, QString> env, std::chrono::milliseconds timeout) override
     {
-        if (arguments != QStringList{QStringLiteral("--version")})
+        if (arguments != QStringList {QStringLiteral("--version")})
             ++runs;
         auto real = m_real.run(program, arguments, env, timeout);
         co_return co_await real;
@@ -66,9 +69,8 @@ public:
     int filters = 0;
     QString confirmText;
     std::optional<ParsedFields> confirmFields;
-    std::function<std::optional<ParsedFields>(const ParsedFields &)> answer = [](const ParsedFields &) {
-        return std::optional<ParsedFields>();
-    };
+    std::function<std::optional<ParsedFields>(const ParsedFields &)> answer
+        = [](const ParsedFields &) { return std::optional<ParsedFields>(); };
     std::function<void()> onRebuild;
     std::function<bool(int)> dialogCancelled = [](int) { return false; };
     std::function<void(int, int)> onBatchPage;
@@ -103,15 +105,15 @@ public:
     // The kind choice: records the recognised kind and answers `chosenKind` (none keeps it).
     std::optional<DocumentKind> recognisedKind;
     std::optional<DocumentKind> chosenKind;
-    QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(QString ocrText, ParsedFields initialFields,
-                                                               DocumentKind kind) override
+    QCoro::Task<std::optional<ConfirmAnswer>> confirmDocument(
+        QString ocrText, ParsedFields initialFields, DocumentKind kind) override
     {
         recognisedKind = kind;
         auto dialog = showConfirmDialog(std::move(ocrText), std::move(initialFields));
         const std::optional<ParsedFields> fields = co_await dialog;
         if (!fields)
             co_return std::nullopt;
-        co_return ConfirmAnswer{*fields, chosenKind.value_or(kind)};
+        co_return ConfirmAnswer {*fields, chosenKind.value_or(kind)};
     }
     void showNotice(const UploadNotice &notice) override
     {
@@ -144,7 +146,10 @@ private:
     int m_next = 0;
 };
 
-QDateTime localMidnight(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0)); }
+QDateTime localMidnight(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0));
+}
 
 class UploadPipelineTest : public ::testing::Test {
 protected:
@@ -223,8 +228,8 @@ protected:
     {
         QStringList out;
         for (const QString &e : view.events) {
-            if (e.startsWith(QLatin1String("open:")) || e.startsWith(QLatin1String("close:")) || e == QLatin1String("confirm")
-                || e.startsWith(QLatin1String("notice:")))
+            if (e.startsWith(QLatin1String("open:")) || e.startsWith(QLatin1String("close:"))
+                || e == QLatin1String("confirm") || e.startsWith(QLatin1String("notice:")))
                 out << e;
         }
         return out;
@@ -232,9 +237,9 @@ protected:
 
     QTemporaryDir dir;
     TestDatabase t;
-    FileItemService fileItems{t.db()};
+    FileItemService fileItems {t.db()};
     std::shared_ptr<MemoryKeyValueStore> vaultPrefs = std::make_shared<MemoryKeyValueStore>();
-    NotificationService notifications{PrefsService(std::make_shared<MemoryKeyValueStore>())};
+    NotificationService notifications {PrefsService(std::make_shared<MemoryKeyValueStore>())};
     std::shared_ptr<CountingRunner> runner = std::make_shared<CountingRunner>();
     FakeView view;
     std::shared_ptr<UploadPipeline> pipeline;
@@ -246,9 +251,9 @@ TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesser
 {
     makePipeline({}, true); // recognised, not read from its text layer
     const QString pdf = writePdf(QStringLiteral("Clinic Bill.pdf"),
-                                 {QStringLiteral("PROVIDER: Riverside Clinic"), QStringLiteral("DATE: 04/02/2024"),
-                                  QStringLiteral("Total Due: $245.00")});
-    ParsedFields answer(ParsedFields::Fields{
+        {QStringLiteral("PROVIDER: Riverside Clinic"), QStringLiteral("DATE: 04/02/2024"),
+            QStringLiteral("Total Due: $245.00")});
+    ParsedFields answer(ParsedFields::Fields {
         .provider = QStringLiteral("Confirmed Clinic"),
         .codeType = std::nullopt,
         .codes = std::nullopt,
@@ -265,14 +270,15 @@ TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesser
     const int stored = TestDatabase::await(pipeline->_processBatch({pdf}));
     EXPECT_EQ(stored, 1);
 
-    EXPECT_EQ(dialogEvents(), (QStringList{
-                                  QStringLiteral("open:Processing file..."),
-                                  QStringLiteral("close:Processing file..."),
-                                  QStringLiteral("open:Running OCR..."),
-                                  QStringLiteral("close:Running OCR..."),
-                                  QStringLiteral("confirm"),
-                                  QStringLiteral("notice:Bill saved successfully"),
-                              }));
+    EXPECT_EQ(dialogEvents(),
+        (QStringList {
+            QStringLiteral("open:Processing file..."),
+            QStringLiteral("close:Processing file..."),
+            QStringLiteral("open:Running OCR..."),
+            QStringLiteral("close:Running OCR..."),
+            QStringLiteral("confirm"),
+            QStringLiteral("notice:Bill saved successfully"),
+        }));
     ASSERT_EQ(view.notices.size(), 1);
     EXPECT_EQ(view.notices[0], UploadNotice::info(QStringLiteral("Bill saved successfully")));
     EXPECT_EQ(runner->runs.load(), 1) << "the vault copy's recognition reuses the picked file's text";
@@ -289,7 +295,8 @@ TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesser
     EXPECT_TRUE(cap.contains(QStringLiteral("✅ File copied successfully: ") + copy));
     EXPECT_TRUE(cap.contains(QStringLiteral("📄 Running OCR on file: ") + copy));
     EXPECT_TRUE(cap.contains(QStringLiteral("📄 File exists: true")));
-    EXPECT_TRUE(cap.contains(QStringLiteral("📄 File size: ") + QString::number(QFileInfo(copy).size()) + QStringLiteral(" bytes")));
+    EXPECT_TRUE(cap.contains(
+        QStringLiteral("📄 File size: ") + QString::number(QFileInfo(copy).size()) + QStringLiteral(" bytes")));
     const auto rows = bills();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].visitDateFull, QStringLiteral("2024-05-10"));
@@ -311,20 +318,21 @@ TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesser
 
 TEST_F(UploadPipelineTest, BackingOutKeepsTheFirstPassFieldsAndAddsTheText)
 {
-    const QString png = writePng(QStringLiteral("scan.png"), {QStringLiteral("PROVIDER: Harbor View Clinic"),
-                                                             QStringLiteral("DATE: 03/15/2024"),
-                                                             QStringLiteral("Amount Due $185.00")});
+    const QString png = writePng(QStringLiteral("scan.png"),
+        {QStringLiteral("PROVIDER: Harbor View Clinic"), QStringLiteral("DATE: 03/15/2024"),
+            QStringLiteral("Amount Due $185.00")});
     // view.answer backs out by default.
     const int stored = TestDatabase::await(pipeline->_processBatch({png}));
     EXPECT_EQ(stored, 1);
 
-    EXPECT_EQ(dialogEvents(), (QStringList{
-                                  QStringLiteral("open:Processing file..."),
-                                  QStringLiteral("close:Processing file..."),
-                                  QStringLiteral("open:Running OCR..."),
-                                  QStringLiteral("close:Running OCR..."),
-                                  QStringLiteral("confirm"),
-                              }));
+    EXPECT_EQ(dialogEvents(),
+        (QStringList {
+            QStringLiteral("open:Processing file..."),
+            QStringLiteral("close:Processing file..."),
+            QStringLiteral("open:Running OCR..."),
+            QStringLiteral("close:Running OCR..."),
+            QStringLiteral("confirm"),
+        }));
     EXPECT_EQ(runner->runs.load(), 1);
     const auto rows = bills();
     ASSERT_EQ(rows.size(), 1u);
@@ -345,11 +353,12 @@ TEST_F(UploadPipelineTest, OtherFilesAreStoredWithoutText)
     DebugLog::Capture cap;
     TestDatabase::await(pipeline->_handleFileDrop({docx}));
 
-    EXPECT_EQ(dialogEvents(), (QStringList{
-                                  QStringLiteral("open:Processing file..."),
-                                  QStringLiteral("close:Processing file..."),
-                                  QStringLiteral("notice:File uploaded. OCR not supported for this file type."),
-                              }));
+    EXPECT_EQ(dialogEvents(),
+        (QStringList {
+            QStringLiteral("open:Processing file..."),
+            QStringLiteral("close:Processing file..."),
+            QStringLiteral("notice:File uploaded. OCR not supported for this file type."),
+        }));
     EXPECT_EQ(runner->runs.load(), 0);
     EXPECT_TRUE(cap.linesStartingWith(QStringLiteral("✅ OCR completed")).isEmpty());
     const auto rows = bills();
@@ -368,14 +377,15 @@ TEST_F(UploadPipelineTest, FailuresOfTheSingleFileFlowAreNoticesAndLeaveTheStore
     // A picked file that vanished before processing.
     const QString missing = picked(QStringLiteral("gone.pdf"));
     EXPECT_EQ(TestDatabase::await(pipeline->_processFile(missing)), std::nullopt);
-    EXPECT_EQ(dialogEvents(), (QStringList{
-                                  QStringLiteral("open:Processing file..."),
-                                  QStringLiteral("close:Processing file..."),
-                                  QStringLiteral("notice:Error processing file: Exception: Source file does not exist: ")
-                                      + missing,
-                              }));
+    EXPECT_EQ(dialogEvents(),
+        (QStringList {
+            QStringLiteral("open:Processing file..."),
+            QStringLiteral("close:Processing file..."),
+            QStringLiteral("notice:Error processing file: Exception: Source file does not exist: ") + missing,
+        }));
     EXPECT_EQ(view.notices.last(),
-              UploadNotice::error(QStringLiteral("Error processing file: Exception: Source file does not exist: ") + missing));
+        UploadNotice::error(
+            QStringLiteral("Error processing file: Exception: Source file does not exist: ") + missing));
 
     // The store refuses the bill: no visit and no bill remain, and the vault copy is removed.
     TestDatabase::await(t.db().run([](SqlConnection &c) {
@@ -403,16 +413,17 @@ TEST_F(UploadPipelineTest, DocumentWhoseOcrFailsIsStoredWithoutFields)
     DebugLog::Capture cap;
     EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({png})), 1);
 
-    const QString notFound = QStringLiteral(
-        "Exception: Tesseract not found. Please install Tesseract OCR and add it to PATH, or set a custom path in Settings.");
-    EXPECT_TRUE(cap.contains(QStringLiteral("⚠️ OCR failed during initial processing, using current date: ") + notFound));
+    const QString notFound = QStringLiteral("Exception: Tesseract not found. Please install Tesseract OCR and add it "
+                                            "to PATH, or set a custom path in Settings.");
+    EXPECT_TRUE(
+        cap.contains(QStringLiteral("⚠️ OCR failed during initial processing, using current date: ") + notFound));
     EXPECT_TRUE(cap.contains(QStringLiteral("❌ OCR error: ") + notFound));
     ASSERT_EQ(view.notices.size(), 1);
     EXPECT_EQ(view.notices[0],
-              UploadNotice::warning(QStringLiteral("OCR failed: ") + notFound
-                                        + QStringLiteral("\n\nMake sure Tesseract is installed and in PATH, or set a "
-                                                         "custom path in Settings."),
-                                    5000));
+        UploadNotice::warning(QStringLiteral("OCR failed: ") + notFound
+                + QStringLiteral("\n\nMake sure Tesseract is installed and in PATH, or set a "
+                                 "custom path in Settings."),
+            5000));
     EXPECT_EQ(view.notices[0].color, 0xFFFF9800u);
     EXPECT_FALSE(view.events.contains(QStringLiteral("confirm")));
     const auto rows = bills();
@@ -437,7 +448,8 @@ TEST_F(UploadPipelineTest, NothingHappensOnceTheScreenIsGone)
 
 TEST_F(UploadPipelineTest, ThreeFilesBecomeABulkUploadWhoseMembersAreHidden)
 {
-    const QString png = writePng(QStringLiteral("lab.png"), {QStringLiteral("DATE: 02/20/2024"), QStringLiteral("Lab work $42.00")});
+    const QString png
+        = writePng(QStringLiteral("lab.png"), {QStringLiteral("DATE: 02/20/2024"), QStringLiteral("Lab work $42.00")});
     const QString a = writeFile(QStringLiteral("a.docx"));
     const QString b = writeFile(QStringLiteral("b.txt"));
     QList<double> progressSeen;
@@ -455,7 +467,7 @@ TEST_F(UploadPipelineTest, ThreeFilesBecomeABulkUploadWhoseMembersAreHidden)
     EXPECT_EQ(runner->runs.load(), 1);
     ASSERT_EQ(pipeline->uploadBatches().size(), 1);
     const UploadBatch &batch = *pipeline->uploadBatches()[0];
-    EXPECT_EQ(batch.files(), (QStringList{png, a, b})) << "missing picks are left out";
+    EXPECT_EQ(batch.files(), (QStringList {png, a, b})) << "missing picks are left out";
     EXPECT_TRUE(batch.isComplete());
     EXPECT_FALSE(batch.hasError());
     EXPECT_EQ(batch.processedCount(), 3);
@@ -474,7 +486,8 @@ TEST_F(UploadPipelineTest, ThreeFilesBecomeABulkUploadWhoseMembersAreHidden)
     EXPECT_EQ(doc.sourcePath, QStringLiteral("batch://") + batch.id());
     EXPECT_EQ(doc.visitDateFull, QStringLiteral("2024-02-20")) << "the earliest member date";
     EXPECT_FALSE(doc.parsedFieldsJson) << "two members have no fields";
-    EXPECT_EQ(doc.batchFileIdsJson, QStringLiteral("[\"%1\",\"%2\",\"%3\"]").arg(rows[0].id).arg(rows[1].id).arg(rows[2].id));
+    EXPECT_EQ(
+        doc.batchFileIdsJson, QStringLiteral("[\"%1\",\"%2\",\"%3\"]").arg(rows[0].id).arg(rows[1].id).arg(rows[2].id));
 
     ASSERT_EQ(pipeline->allItems().size(), 1);
     EXPECT_EQ(pipeline->allItems()[0].type(), QStringLiteral("batch"));
@@ -526,13 +539,13 @@ struct CancelCase {
     const char *expectedError;
 };
 
-class UploadPipelineCancelTest : public UploadPipelineTest, public ::testing::WithParamInterface<CancelCase> {};
+class UploadPipelineCancelTest : public UploadPipelineTest, public ::testing::WithParamInterface<CancelCase> { };
 
 TEST_P(UploadPipelineCancelTest, CancelStopsBeforeTheNextFile)
 {
     const CancelCase c = GetParam();
     const QStringList files = {writeFile(QStringLiteral("one.txt")), writeFile(QStringLiteral("two.txt")),
-                               writeFile(QStringLiteral("three.txt"))};
+        writeFile(QStringLiteral("three.txt"))};
     int cancelledAtProcessed = -1;
     bool scheduled = false;
     view.onRebuild = [&] {
@@ -577,16 +590,15 @@ TEST_P(UploadPipelineCancelTest, CancelStopsBeforeTheNextFile)
     EXPECT_TRUE(pipeline->cancelledBatchIds().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UploadPipelineCancelTest,
-    ::testing::Values(CancelCase{"DuringSecondFile", 2, 2, false, "Upload cancelled by user"},
-                      CancelCase{"DuringLastFile", 3, 3, true, "Upload cancelled"}),
+INSTANTIATE_TEST_SUITE_P(Cases, UploadPipelineCancelTest,
+    ::testing::Values(CancelCase {"DuringSecondFile", 2, 2, false, "Upload cancelled by user"},
+        CancelCase {"DuringLastFile", 3, 3, true, "Upload cancelled"}),
     [](const ::testing::TestParamInfo<CancelCase> &info) { return std::string(info.param.name); });
 
 TEST_F(UploadPipelineTest, CancelledBatchStopsEvenWhenThePanelIsClearedMeanwhile)
 {
     const QStringList files = {writeFile(QStringLiteral("one.txt")), writeFile(QStringLiteral("two.txt")),
-                               writeFile(QStringLiteral("three.txt"))};
+        writeFile(QStringLiteral("three.txt"))};
     bool done = false;
     view.onRebuild = [&] {
         const auto &batches = pipeline->uploadBatches();
@@ -656,7 +668,7 @@ TEST_F(UploadPipelineTest, UnreadableFilesAreStoredButNamedWithTheirCause)
         EXPECT_EQ(bills().size(), size_t(expectedBills)) << "stored all the same: " << c.name;
         ASSERT_EQ(view.notices.size(), 1) << c.name;
         EXPECT_EQ(view.notices[0],
-                  UploadNotice::warning(QStringLiteral("OCR failed: Exception: ") + file + QString::fromUtf8(c.cause), 5000))
+            UploadNotice::warning(QStringLiteral("OCR failed: Exception: ") + file + QString::fromUtf8(c.cause), 5000))
             << c.name;
         EXPECT_EQ(pipeline->readFailures().last(), file + QString::fromUtf8(c.cause));
     }
@@ -666,8 +678,9 @@ TEST_F(UploadPipelineTest, UnreadableFilesAreStoredButNamedWithTheirCause)
     const QString cut = writeFile(QStringLiteral("cut.pdf"), hostile_documents::truncatedPdf());
     TestDatabase::await(pipeline->_processBatch({cut}));
     ASSERT_EQ(view.notices.size(), 1);
-    EXPECT_EQ(view.notices[0].text, QStringLiteral("OCR failed: Exception: Cannot open PDF: ") + cut
-                                        + QStringLiteral(": it is not a PDF or it is damaged"));
+    EXPECT_EQ(view.notices[0].text,
+        QStringLiteral("OCR failed: Exception: Cannot open PDF: ") + cut
+            + QStringLiteral(": it is not a PDF or it is damaged"));
     EXPECT_FALSE(view.notices[0].text.contains(vaultRoot()));
     EXPECT_EQ(pipeline->readFailures().size(), 5);
 
@@ -676,8 +689,9 @@ TEST_F(UploadPipelineTest, UnreadableFilesAreStoredButNamedWithTheirCause)
     const QString folder = picked(QStringLiteral("Scans.pdf"));
     QDir().mkpath(folder);
     EXPECT_EQ(TestDatabase::await(pipeline->_processFile(folder)), std::nullopt);
-    EXPECT_EQ(view.notices.last(), UploadNotice::error(QStringLiteral("Error processing file: Exception: ") + folder
-                                                       + QStringLiteral(" is a folder")));
+    EXPECT_EQ(view.notices.last(),
+        UploadNotice::error(
+            QStringLiteral("Error processing file: Exception: ") + folder + QStringLiteral(" is a folder")));
 
     // In a batch, the unread files are listed at the end.
     view.notices.clear();
@@ -685,10 +699,10 @@ TEST_F(UploadPipelineTest, UnreadableFilesAreStoredButNamedWithTheirCause)
     const QString empty = writeFile(QStringLiteral("blank.pdf"), QByteArray());
     EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({good, empty, folder})), 2);
     ASSERT_EQ(view.notices.size(), 1);
-    EXPECT_EQ(view.notices[0], UploadNotice::warning(QStringLiteral("Could not read 2 of 3 files:\n") + empty
-                                                         + QStringLiteral(" is empty\n") + folder
-                                                         + QStringLiteral(" is a folder"),
-                                                     6000));
+    EXPECT_EQ(view.notices[0],
+        UploadNotice::warning(QStringLiteral("Could not read 2 of 3 files:\n") + empty + QStringLiteral(" is empty\n")
+                + folder + QStringLiteral(" is a folder"),
+            6000));
 }
 
 TEST_F(UploadPipelineTest, LongPdfShowsItsPagesAndCancelStopsBetweenThem)
@@ -701,11 +715,12 @@ TEST_F(UploadPipelineTest, LongPdfShowsItsPagesAndCancelStopsBetweenThem)
     // The progress dialog counts the pages.
     EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf})), 1);
     QStringList updates = view.events.filter(QStringLiteral("update:"));
-    EXPECT_EQ(updates, (QStringList{
-                           QStringLiteral("update:Processing file... -> Processing file... page 1 of 3"),
-                           QStringLiteral("update:Processing file... -> Processing file... page 2 of 3"),
-                           QStringLiteral("update:Processing file... -> Processing file... page 3 of 3"),
-                       }));
+    EXPECT_EQ(updates,
+        (QStringList {
+            QStringLiteral("update:Processing file... -> Processing file... page 1 of 3"),
+            QStringLiteral("update:Processing file... -> Processing file... page 2 of 3"),
+            QStringLiteral("update:Processing file... -> Processing file... page 3 of 3"),
+        }));
 
     // Cancel in the dialog: the next page is not started and nothing is stored.
     OcrService::clearCache();
@@ -716,7 +731,7 @@ TEST_F(UploadPipelineTest, LongPdfShowsItsPagesAndCancelStopsBetweenThem)
     EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf})), 0);
     EXPECT_EQ(runner->runs, runsBefore + 1);
     EXPECT_EQ(bills().size(), 1u);
-    EXPECT_EQ(view.notices, (QList<UploadNotice>{UploadNotice::info(QStringLiteral("Upload cancelled"))}));
+    EXPECT_EQ(view.notices, (QList<UploadNotice> {UploadNotice::info(QStringLiteral("Upload cancelled"))}));
     EXPECT_FALSE(view.dialogsOpen());
 
     // Cancel in a batch stops inside the long file; the batch ends as cancelled.
@@ -730,7 +745,7 @@ TEST_F(UploadPipelineTest, LongPdfShowsItsPagesAndCancelStopsBetweenThem)
     };
     EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf, png})), 0);
     EXPECT_EQ(view.events.filter(QStringLiteral("batch page:")),
-              (QStringList{QStringLiteral("batch page:1/3"), QStringLiteral("batch page:2/3")}));
+        (QStringList {QStringLiteral("batch page:1/3"), QStringLiteral("batch page:2/3")}));
     const UploadBatch &batch = *pipeline->uploadBatches().last();
     EXPECT_EQ(batch.errorMessage(), QStringLiteral("Upload cancelled by user"));
     EXPECT_EQ(bills().size(), 1u) << "neither file of the cancelled batch was stored";
@@ -776,9 +791,9 @@ TEST_F(UploadPipelineTest, TheKindChosenInTheDialogIsTheKindStored)
     ASSERT_EQ(bills().size(), 1u);
     EXPECT_EQ(view.notices.last().text, QStringLiteral("Bill saved successfully"));
 
-    const QString bill = writePng(QStringLiteral("bill.png"), {QStringLiteral("PROVIDER: Harbor View Clinic"),
-                                                              QStringLiteral("DATE: 03/15/2024"),
-                                                              QStringLiteral("Amount Due $185.00")});
+    const QString bill = writePng(QStringLiteral("bill.png"),
+        {QStringLiteral("PROVIDER: Harbor View Clinic"), QStringLiteral("DATE: 03/15/2024"),
+            QStringLiteral("Amount Due $185.00")});
     view.chosenKind = DocumentKind::Eob;
     TestDatabase::await(pipeline->_processBatch({bill}));
     EXPECT_EQ(view.recognisedKind, DocumentKind::Bill);
@@ -789,16 +804,17 @@ TEST_F(UploadPipelineTest, TheKindChosenInTheDialogIsTheKindStored)
     // A kind fixed for the upload (the command line's --as) is what the dialog offers.
     view.chosenKind.reset();
     pipeline->setDocumentKind(DocumentKind::Bill);
-    TestDatabase::await(pipeline->_processBatch({writeEob(QStringLiteral("eob2.png"), eob_documents::denialEob().lines)}));
+    TestDatabase::await(
+        pipeline->_processBatch({writeEob(QStringLiteral("eob2.png"), eob_documents::denialEob().lines)}));
     EXPECT_EQ(view.recognisedKind, DocumentKind::Bill);
     EXPECT_EQ(bills().size(), 2u);
 }
 
 TEST_F(UploadPipelineTest, InABatchEachFileIsRecognisedOnItsOwn)
 {
-    const QString bill = writePng(QStringLiteral("bill.png"), {QStringLiteral("PROVIDER: Lakeside Family Practice"),
-                                                              QStringLiteral("DATE: 04/02/2024"),
-                                                              QStringLiteral("Amount Due $325.00")});
+    const QString bill = writePng(QStringLiteral("bill.png"),
+        {QStringLiteral("PROVIDER: Lakeside Family Practice"), QStringLiteral("DATE: 04/02/2024"),
+            QStringLiteral("Amount Due $325.00")});
     const QString eob = writeEob(QStringLiteral("eob.png"), eob_documents::lineItemEob().lines);
     TestDatabase::await(pipeline->_processBatch({bill, eob}));
 
@@ -808,7 +824,8 @@ TEST_F(UploadPipelineTest, InABatchEachFileIsRecognisedOnItsOwn)
     const auto eobRows = eobs();
     ASSERT_EQ(eobRows.size(), 1u);
     EXPECT_EQ(eobRows[0].visitDateFull, QStringLiteral("2024-04-02"));
-    const std::optional<FileItem> batchDoc = TestDatabase::await(fileItems.getItemById(QString::number(billRows[1].id)));
+    const std::optional<FileItem> batchDoc
+        = TestDatabase::await(fileItems.getItemById(QString::number(billRows[1].id)));
     ASSERT_TRUE(batchDoc && batchDoc->isBatch());
     ASSERT_EQ(batchDoc->batchFileIds()->size(), 2);
     const std::optional<FileItem> member = TestDatabase::await(fileItems.getItemById(batchDoc->batchFileIds()->at(1)));
@@ -832,15 +849,15 @@ public:
     int finished = 0;
     int stopped = 0;
 
-    QCoro::Task<ProcessResult> run(QString program, QStringList arguments, QMap<QString, QString> env,
-                                   std::chrono::milliseconds timeout) override
+    QCoro::Task<ProcessResult> run(
+        QString program, QStringList arguments, QMap<QString, QString> env, std::chrono::milliseconds timeout) override
     {
         co_return co_await m_real.run(program, arguments, env, timeout);
     }
     QCoro::Task<ProcessResult> runStoppable(QString program, QStringList arguments, QMap<QString, QString> env,
-                                            std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop) override
+        std::chrono::milliseconds timeout, std::shared_ptr<StopSignal> stop) override
     {
-        const bool counted = arguments != QStringList{QStringLiteral("--version")};
+        const bool counted = arguments != QStringList {QStringLiteral("--version")};
         if (counted)
             mostAtOnce = std::max(mostAtOnce, ++running);
         auto real = m_real.runStoppable(program, arguments, env, timeout, stop);
@@ -868,7 +885,8 @@ int tesseractChildren()
         const QString line = QString::fromUtf8(stat.readAll());
         const qsizetype close = line.lastIndexOf(QLatin1Char(')'));
         const QStringList rest = line.mid(close + 2).split(QLatin1Char(' '));
-        if (line.contains(QLatin1String("(tesseract)")) && rest.size() > 1 && rest[1] == self && rest[0] != QLatin1String("Z"))
+        if (line.contains(QLatin1String("(tesseract)")) && rest.size() > 1 && rest[1] == self
+            && rest[0] != QLatin1String("Z"))
             ++count;
     }
     return count;
@@ -898,8 +916,8 @@ protected:
     void SetUp() override
     {
         UploadPipelineTest::SetUp();
-        auto ocr = std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
-                                                TesseractBundler(kAssets, concurrent), concurrent);
+        auto ocr = std::make_shared<OcrService>(
+            PrefsService(std::make_shared<MemoryKeyValueStore>()), TesseractBundler(kAssets, concurrent), concurrent);
         pipeline = UploadPipeline::create(fileItems, notifications, LocalVaultService(PrefsService(vaultPrefs)), ocr);
         pipeline->setView(&view);
     }
@@ -910,10 +928,11 @@ protected:
         for (int i = 1; i <= count; ++i) {
             const QString path = picked(QStringLiteral("scan%1.pdf").arg(i));
             QDir().mkpath(QFileInfo(path).absolutePath());
-            EXPECT_TRUE(ocr_documents::writeMixedPdf(
-                path, {{{QStringLiteral("LAKESIDE FAMILY CLINIC"), QStringLiteral("DATE: 05/%1/2024").arg(10 + i, 2, 10, QLatin1Char('0')),
-                         QStringLiteral("Consultation $%1.00").arg(100 + i)},
-                        true}}));
+            EXPECT_TRUE(ocr_documents::writeMixedPdf(path,
+                {{{QStringLiteral("LAKESIDE FAMILY CLINIC"),
+                      QStringLiteral("DATE: 05/%1/2024").arg(10 + i, 2, 10, QLatin1Char('0')),
+                      QStringLiteral("Consultation $%1.00").arg(100 + i)},
+                    true}}));
             files << path;
         }
         return files;
@@ -1009,8 +1028,8 @@ protected:
     void SetUp() override
     {
         ParallelBatchTest::SetUp();
-        auto ocr = std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
-                                                TesseractBundler(kAssets), ProcessRunner::system());
+        auto ocr = std::make_shared<OcrService>(
+            PrefsService(std::make_shared<MemoryKeyValueStore>()), TesseractBundler(kAssets), ProcessRunner::system());
         pipeline = UploadPipeline::create(fileItems, notifications, LocalVaultService(PrefsService(vaultPrefs)), ocr);
         pipeline->setView(&view);
     }

@@ -1,13 +1,13 @@
 #include "services/ocr/ocr_service.h"
 
-#include "services/ocr_documents.h"
-#include "support/hostile_documents.h"
-#include "harness/memory_key_value_store.h"
-#include "platform/qprocess_runner.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "harness/memory_key_value_store.h"
+#include "platform/qprocess_runner.h"
+#include "services/ocr_documents.h"
 #include "services/parsing/parsing_service.h"
 #include "services/task_wait.h"
+#include "support/hostile_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,14 @@ const QString kNotFound = QStringLiteral(
 // runs or answer without starting anything.
 class CountingRunner : public ProcessRunner {
 public:
-    std::atomic<int> runs{0};
+    std::atomic<int> runs {0};
     int failNext = 0;
     std::optional<QByteArray> stubOutput;
 
-    QCoro::Task<ProcessResult> run(QString program, QStringList arguments, QMap<QString, QString> env,
-                                   std::chrono::milliseconds timeout) override
+    QCoro::Task<ProcessResult> run(
+        QString program, QStringList arguments, QMap<QString, QString> env, std::chrono::milliseconds timeout) override
     {
-        if (arguments != QStringList{QStringLiteral("--version")})
+        if (arguments != QStringList {QStringLiteral("--version")})
             ++runs;
         if (failNext > 0) {
             --failNext;
@@ -113,7 +113,7 @@ protected:
 TEST_F(OcrServiceTest, ImagePathWithWhitespaceIsRecognisedThroughATemporaryCopy)
 {
     const QString image = pngWith(QStringLiteral("My Scans/bill scan.png"),
-                                  {QStringLiteral("INVOICE 4821"), QStringLiteral("TOTAL DUE $125.40")});
+        {QStringLiteral("INVOICE 4821"), QStringLiteral("TOTAL DUE $125.40")});
     auto ocr = makeService();
     DebugLog::Capture cap;
     const QString text = waitForTask(ocr->extractText(image));
@@ -134,9 +134,9 @@ TEST_F(OcrServiceTest, ImagePathWithWhitespaceIsRecognisedThroughATemporaryCopy)
 
     // The private folder is the user's alone.
     const QFileInfo tmp(OcrService::temporaryFolder());
-    EXPECT_EQ(tmp.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup
-                                   | QFileDevice::WriteGroup),
-              QFileDevice::Permissions());
+    EXPECT_EQ(tmp.permissions()
+            & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
+        QFileDevice::Permissions());
 }
 
 TEST_F(OcrServiceTest, ImagePathWithoutWhitespaceIsUsedDirectly)
@@ -160,8 +160,8 @@ TEST_F(OcrServiceTest, UnreadableInputsFailWithTheirMessages)
     auto ocr = makeService();
     EXPECT_EQ(failureOf(ocr->extractText(missing)), QStringLiteral("File does not exist: ") + missing);
     EXPECT_EQ(failureOf(ocr->extractText(emptyPath)),
-              QStringLiteral("Cannot read file: ") + emptyPath + QStringLiteral(". Error: Exception: File is empty: ")
-                  + emptyPath);
+        QStringLiteral("Cannot read file: ") + emptyPath + QStringLiteral(". Error: Exception: File is empty: ")
+            + emptyPath);
 
     QFile notPdf(path(QStringLiteral("garbage.pdf")));
     ASSERT_TRUE(notPdf.open(QIODevice::WriteOnly));
@@ -246,7 +246,7 @@ TEST_F(OcrServiceTest, OtherProcessFailuresPassUnchanged)
     const QString failing = path(QStringLiteral("bin/failing-tesseract"));
     writeScript(failing, "echo 'Error in pixReadStream' >&2; exit 3");
     EXPECT_EQ(failureOf(makeService(failing)->extractText(image)),
-              QStringLiteral("Tesseract failed with exit code 3: Error in pixReadStream"));
+        QStringLiteral("Tesseract failed with exit code 3: Error in pixReadStream"));
 
     const QString notExecutable = path(QStringLiteral("bin/plain-file"));
     writeScript(notExecutable, "exit 0");
@@ -276,7 +276,7 @@ TEST_F(OcrServiceTest, ChildEnvironmentPointsBundledProgramsAtTheBundledData)
         writeScript(c.executable, printEnv);
         DebugLog::Capture cap;
         EXPECT_EQ(waitForTask(makeService(c.executable)->extractText(image)),
-                  QStringLiteral("prefix=") + c.prefix + QStringLiteral(" omp=1"));
+            QStringLiteral("prefix=") + c.prefix + QStringLiteral(" omp=1"));
         EXPECT_EQ(cap.contains(QStringLiteral("🔍 Using TESSDATA_PREFIX: ") + tessdata), !c.prefix.isEmpty());
     }
 
@@ -317,8 +317,8 @@ TEST_F(OcrServiceTest, ExecutableChoice)
         DebugLog::Capture cap;
         waitForTask(ocr->initialize());
         EXPECT_EQ(ocr->executablePath(), QStringLiteral("tesseract"));
-        EXPECT_TRUE(cap.contains(
-            QStringLiteral("⚠️ Bundled Tesseract failed: Exception: Critical file missing: tesseract was not extracted")));
+        EXPECT_TRUE(cap.contains(QStringLiteral(
+            "⚠️ Bundled Tesseract failed: Exception: Critical file missing: tesseract was not extracted")));
         EXPECT_TRUE(cap.contains(QStringLiteral("⚠️ Falling back to system PATH")));
         const QString image = pngWith(QStringLiteral("path.png"), {QStringLiteral("FALLBACK 9090")});
         EXPECT_TRUE(waitForTask(ocr->extractText(image)).contains(QStringLiteral("FALLBACK 9090")));
@@ -332,7 +332,8 @@ TEST_F(OcrServiceTest, ExecutableChoice)
         DebugLog::Capture cap;
         waitForTask(ocr->initialize());
         EXPECT_EQ(ocr->executablePath(), QStringLiteral("tesseract"));
-        EXPECT_TRUE(cap.contains(QStringLiteral("⚠️ Bundled Tesseract failed: Exception: Failed to verify bundled Tesseract")));
+        EXPECT_TRUE(cap.contains(
+            QStringLiteral("⚠️ Bundled Tesseract failed: Exception: Failed to verify bundled Tesseract")));
         QDir(bundler.getTesseractDirectory()).removeRecursively();
     }
 }
@@ -410,7 +411,7 @@ TEST_F(OcrServiceTest, HostilePdfsAreRefusedOrReadWithinLimits)
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(failureOf(ocr->extractText(loop)),
-              QStringLiteral("Cannot open PDF: ") + loop + QStringLiteral(": opening the file took longer than 5 s"));
+        QStringLiteral("Cannot open PDF: ") + loop + QStringLiteral(": opening the file took longer than 5 s"));
     EXPECT_LT(timer.elapsed(), 20'000);
 
     // A 7000 pt page is read at a lower resolution instead of taking gigabytes.
@@ -418,7 +419,8 @@ TEST_F(OcrServiceTest, HostilePdfsAreRefusedOrReadWithinLimits)
     ASSERT_TRUE(hostile_documents::write(huge, hostile_documents::largePagePdf(7000)));
     DebugLog::Capture cap;
     EXPECT_TRUE(waitForTask(ocr->extractText(huge)).contains(QStringLiteral("TOTAL DUE")));
-    EXPECT_TRUE(cap.linesStartingWith(QStringLiteral("⚠️")).isEmpty()) << cap.lines().join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(cap.linesStartingWith(QStringLiteral("⚠️")).isEmpty())
+        << cap.lines().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(leftoverTempFiles().isEmpty());
 }
 
@@ -440,7 +442,7 @@ TEST_F(OcrServiceTest, PdfPagesAreReportedAndCancelStopsBetweenThem)
         ADD_FAILURE() << "not cancelled";
     } catch (const OcrCancelled &) {
     }
-    EXPECT_EQ(seen, (QList<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    EXPECT_EQ(seen, (QList<std::pair<int, int>> {{1, 3}, {2, 3}}));
     EXPECT_EQ(runner->runs, 2) << "the page being read finishes, the next is not started";
     EXPECT_TRUE(leftoverTempFiles().isEmpty());
 
@@ -456,11 +458,10 @@ TEST_F(OcrServiceTest, PdfPagesAreReportedAndCancelStopsBetweenThem)
 namespace {
 
 const QStringList kBornDigitalLines = {QStringLiteral("RIVERSIDE MEDICAL CENTER"),
-                                       QStringLiteral("Statement Date: 03/21/2024"),
-                                       QStringLiteral("99213 Office visit, established patient $185.00"),
-                                       QStringLiteral("Patient Balance Due: $383.70")};
+    QStringLiteral("Statement Date: 03/21/2024"), QStringLiteral("99213 Office visit, established patient $185.00"),
+    QStringLiteral("Patient Balance Due: $383.70")};
 const QStringList kScannedLines = {QStringLiteral("LAKESIDE FAMILY CLINIC"), QStringLiteral("DATE: 05/14/2024"),
-                                   QStringLiteral("Consultation and blood test $240.00")};
+    QStringLiteral("Consultation and blood test $240.00")};
 
 struct LayerChoiceCase {
     const char *name;
@@ -471,9 +472,12 @@ struct LayerChoiceCase {
     QStringList absent;
 };
 
-void PrintTo(const LayerChoiceCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const LayerChoiceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class TextLayerChoiceTest : public OcrServiceTest, public ::testing::WithParamInterface<LayerChoiceCase> {};
+class TextLayerChoiceTest : public OcrServiceTest, public ::testing::WithParamInterface<LayerChoiceCase> { };
 
 } // namespace
 
@@ -497,38 +501,28 @@ TEST_P(TextLayerChoiceTest, PagesWithAUsableTextLayerAreReadFromItOthersAreRecog
     EXPECT_TRUE(leftoverTempFiles().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TextLayerChoiceTest,
+INSTANTIATE_TEST_SUITE_P(Cases, TextLayerChoiceTest,
     ::testing::Values(
         // Read exactly as written: one line per line, no recognition.
-        LayerChoiceCase{"BornDigital", {{kBornDigitalLines}}, false, 0, {kBornDigitalLines.join(QLatin1Char('\n'))}, {}},
-        LayerChoiceCase{"Scanned", {{kScannedLines, true}}, false, 1, {QStringLiteral("LAKESIDE FAMILY CLINIC")}, {}},
-        LayerChoiceCase{"MixedPages",
-                        {{kBornDigitalLines}, {kScannedLines, true}},
-                        false,
-                        1,
-                        {QStringLiteral("--- Page 1 ---\n") + kBornDigitalLines.join(QLatin1Char('\n'))
-                             + QStringLiteral("\n\n--- Page 2 ---\n"),
-                         QStringLiteral("LAKESIDE FAMILY CLINIC")},
-                        {}},
+        LayerChoiceCase {
+            "BornDigital", {{kBornDigitalLines}}, false, 0, {kBornDigitalLines.join(QLatin1Char('\n'))}, {}},
+        LayerChoiceCase {"Scanned", {{kScannedLines, true}}, false, 1, {QStringLiteral("LAKESIDE FAMILY CLINIC")}, {}},
+        LayerChoiceCase {"MixedPages", {{kBornDigitalLines}, {kScannedLines, true}}, false, 1,
+            {QStringLiteral("--- Page 1 ---\n") + kBornDigitalLines.join(QLatin1Char('\n'))
+                    + QStringLiteral("\n\n--- Page 2 ---\n"),
+                QStringLiteral("LAKESIDE FAMILY CLINIC")},
+            {}},
         // A scan with another program's hidden OCR of poor quality is recognised again.
-        LayerChoiceCase{"GarbageLayer",
-                        {{kScannedLines,
-                          true,
-                          {QStringLiteral("LAKFS1DE FAM1LY CL1N1C DATF 0S/l4/2OZ4"),
-                           QStringLiteral("Cnsltn qnd bl00d tst $Z4O.OO Pt#nt Rspnsb1ty xq7 lkjh")}}},
-                        false,
-                        1,
-                        {QStringLiteral("LAKESIDE FAMILY CLINIC")},
-                        {QStringLiteral("LAKFS1DE")}},
+        LayerChoiceCase {"GarbageLayer",
+            {{kScannedLines, true,
+                {QStringLiteral("LAKFS1DE FAM1LY CL1N1C DATF 0S/l4/2OZ4"),
+                    QStringLiteral("Cnsltn qnd bl00d tst $Z4O.OO Pt#nt Rspnsb1ty xq7 lkjh")}}},
+            false, 1, {QStringLiteral("LAKESIDE FAMILY CLINIC")}, {QStringLiteral("LAKFS1DE")}},
         // A stamp is not a text layer: the page is recognised.
-        LayerChoiceCase{"StampOnAScan",
-                        {{kScannedLines, true, {QStringLiteral("Page 1 of 1")}}},
-                        false,
-                        1,
-                        {QStringLiteral("LAKESIDE FAMILY CLINIC")},
-                        {}},
-        LayerChoiceCase{"AlwaysUseOcr", {{kBornDigitalLines}}, true, 1, {QStringLiteral("RIVERSIDE MEDICAL CENTER")}, {}}),
+        LayerChoiceCase {"StampOnAScan", {{kScannedLines, true, {QStringLiteral("Page 1 of 1")}}}, false, 1,
+            {QStringLiteral("LAKESIDE FAMILY CLINIC")}, {}},
+        LayerChoiceCase {
+            "AlwaysUseOcr", {{kBornDigitalLines}}, true, 1, {QStringLiteral("RIVERSIDE MEDICAL CENTER")}, {}}),
     [](const ::testing::TestParamInfo<LayerChoiceCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OcrServiceTest, TextLayerGivesTheFieldsRecognitionGives)
@@ -537,11 +531,11 @@ TEST_F(OcrServiceTest, TextLayerGivesTheFieldsRecognitionGives)
     const QList<QStringList> bills = {
         ocr_documents::billLines(),
         {QStringLiteral("PROVIDER: Springfield Family Clinic"), QStringLiteral("DATE: 02/11/2024"),
-         QStringLiteral("Follow up consultation"), QStringLiteral("99214 Office visit $210.00"),
-         QStringLiteral("Amount Due: $210.00")},
+            QStringLiteral("Follow up consultation"), QStringLiteral("99214 Office visit $210.00"),
+            QStringLiteral("Amount Due: $210.00")},
         {QStringLiteral("Lakeside Orthopedic Associates"), QStringLiteral("Service date 11/30/2023"),
-         QStringLiteral("MRI of the knee without contrast $1,250.00"), QStringLiteral("73721 J3301 Injection $85.50"),
-         QStringLiteral("You owe: $1,335.50")},
+            QStringLiteral("MRI of the knee without contrast $1,250.00"),
+            QStringLiteral("73721 J3301 Injection $85.50"), QStringLiteral("You owe: $1,335.50")},
     };
     auto layerStore = std::make_shared<MemoryKeyValueStore>();
     auto ocrStore = std::make_shared<MemoryKeyValueStore>();
@@ -558,7 +552,9 @@ TEST_F(OcrServiceTest, TextLayerGivesTheFieldsRecognitionGives)
         const QString ocrText = waitForTask(recognised.extractText(pdf));
         EXPECT_EQ(runner->runs, runsBefore + 1);
         EXPECT_EQ(parsing.parse(layerText).toJsonText(), parsing.parse(ocrText).toJsonText())
-            << "layer:\n" << layerText.toStdString() << "\nrecognised:\n" << ocrText.toStdString();
+            << "layer:\n"
+            << layerText.toStdString() << "\nrecognised:\n"
+            << ocrText.toStdString();
     }
 }
 
@@ -598,7 +594,8 @@ TEST_F(OcrServiceTest, DocumentsCarryTheirWordsWithBoxesFromTheReadingThatGaveTh
 
     // A PDF read from its text layer: the same words, placed in points on the page.
     const QString layerPdf = path(QStringLiteral("layer.pdf"));
-    ASSERT_TRUE(ocr_documents::writeTextPdf(layerPdf, {ocr_documents::statementLines(), {QStringLiteral("Page two of your statement 777")}}, 14));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(
+        layerPdf, {ocr_documents::statementLines(), {QStringLiteral("Page two of your statement 777")}}, 14));
     const RecognizedDocument fromLayer = waitForTask(ocr->extractDocument(layerPdf));
     EXPECT_EQ(runner->runs.load(), 1) << "the image only; the layer needs no recognition";
     ASSERT_EQ(fromLayer.pages.size(), 2);
@@ -610,7 +607,8 @@ TEST_F(OcrServiceTest, DocumentsCarryTheirWordsWithBoxesFromTheReadingThatGaveTh
     const OcrWord *layerLabel = findWord(first, QStringLiteral("Amount"));
     ASSERT_TRUE(layerDue && layerLabel);
     EXPECT_EQ(layerDue->confidence, -1);
-    EXPECT_TRUE(QRect(QPoint(0, 0), first.size).contains(layerDue->box)) << layerDue->box.x() << "," << layerDue->box.y();
+    EXPECT_TRUE(QRect(QPoint(0, 0), first.size).contains(layerDue->box))
+        << layerDue->box.x() << "," << layerDue->box.y();
     EXPECT_GT(layerDue->box.left(), layerLabel->box.right());
     EXPECT_LT(std::abs(layerDue->box.center().y() - layerLabel->box.center().y()), 4);
     EXPECT_GT(layerLabel->box.height(), 5);
@@ -618,7 +616,8 @@ TEST_F(OcrServiceTest, DocumentsCarryTheirWordsWithBoxesFromTheReadingThatGaveTh
 
     // A scanned page: recognised, numbered as its page.
     const QString scan = path(QStringLiteral("scan.pdf"));
-    ASSERT_TRUE(ocr_documents::writeMixedPdf(scan, {{{QStringLiteral("Cover letter for you")}}, {ocr_documents::statementLines(), true}}, 14));
+    ASSERT_TRUE(ocr_documents::writeMixedPdf(
+        scan, {{{QStringLiteral("Cover letter for you")}}, {ocr_documents::statementLines(), true}}, 14));
     const RecognizedDocument scanned = waitForTask(ocr->extractDocument(scan));
     ASSERT_EQ(scanned.pages.size(), 2);
     EXPECT_EQ(scanned.pages.last().page, 2);
@@ -636,12 +635,12 @@ TEST_F(OcrServiceTest, PagesWithTooFewOrTooDoubtfulWordsAreNotRead)
         std::function<bool(const QString &)> write;
         bool notRead;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"blank page", [](const QString &p) { return ocr_documents::writeTextPng(p, {}); }, true},
         {"noise", [](const QString &p) { return ocr_documents::writeNoisePng(p, QSize(900, 700), 7); }, true},
         {"tiny garbled picture", [](const QString &p) { return ocr_documents::writeTinyGarbledPng(p); }, true},
         {"statement", [](const QString &p) { return ocr_documents::writeTextPng(p, ocr_documents::statementLines()); },
-         false},
+            false},
     };
     auto ocr = makeService();
     for (const Case &c : cases) {
@@ -652,7 +651,8 @@ TEST_F(OcrServiceTest, PagesWithTooFewOrTooDoubtfulWordsAreNotRead)
         EXPECT_EQ(document.notRead, c.notRead) << document.text.toStdString();
         ASSERT_EQ(document.pages.size(), 1);
         EXPECT_EQ(document.pages.first().notRead, c.notRead)
-            << document.pages.first().words.size() << " words, mean confidence " << document.pages.first().meanConfidence();
+            << document.pages.first().words.size() << " words, mean confidence "
+            << document.pages.first().meanConfidence();
     }
     EXPECT_TRUE(leftoverTempFiles().isEmpty()) << leftoverTempFiles().join(QLatin1Char(' ')).toStdString();
 
@@ -675,7 +675,8 @@ TEST_F(OcrServiceTest, PagesWithTooFewOrTooDoubtfulWordsAreNotRead)
     const RecognizedDocument mixed = waitForTask(ocr->extractDocument(pdf));
     EXPECT_FALSE(mixed.notRead);
     EXPECT_FALSE(mixed.text.contains(QStringLiteral("--- Page 1 ---"))) << mixed.text.toStdString();
-    EXPECT_TRUE(mixed.text.startsWith(QStringLiteral("--- Page 2 ---\nLAKESIDE FAMILY PRACTICE"))) << mixed.text.toStdString();
+    EXPECT_TRUE(mixed.text.startsWith(QStringLiteral("--- Page 2 ---\nLAKESIDE FAMILY PRACTICE")))
+        << mixed.text.toStdString();
 }
 
 // Scans as scanners and phones deliver them: at half the resolution recognition wants, and on
@@ -688,7 +689,7 @@ TEST_F(OcrServiceTest, SmallAndTurnedScansAreReadUpright)
         int degrees;
         int rotation; // the turn that set it upright
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"150 dpi", 150, 0, 0},
         {"on its side", 300, 90, 270},
         {"on its head", 300, 180, 180},
@@ -702,8 +703,9 @@ TEST_F(OcrServiceTest, SmallAndTurnedScansAreReadUpright)
         const RecognizedDocument document = waitForTask(ocr->extractDocument(image));
         ASSERT_FALSE(document.notRead) << document.text.toStdString();
         for (const QString &line : {QStringLiteral("Service date 08/05/2024"), QStringLiteral("Amount due $245.00"),
-                                    QStringLiteral("LAKESIDE FAMILY PRACTICE")})
-            EXPECT_TRUE(document.text.contains(line)) << line.toStdString() << " not in:\n" << document.text.toStdString();
+                 QStringLiteral("LAKESIDE FAMILY PRACTICE")})
+            EXPECT_TRUE(document.text.contains(line)) << line.toStdString() << " not in:\n"
+                                                      << document.text.toStdString();
         const PageWords &page = document.pages.first();
         EXPECT_EQ(page.rotation, c.rotation);
         const OcrWord *lakeside = findWord(page, QStringLiteral("LAKESIDE"));

@@ -31,15 +31,17 @@ TEST(PageReadingChecksTest, AColumnOfFiguresReadApartFromItsLabelsIsNoticed)
 {
     // A receipt whose labels and amounts were read as two blocks.
     PageWords apart;
-    apart.words = {word(QStringLiteral("SUBTOTAL"), {50, 100, 200, 30}, 1), word(QStringLiteral("TOTAL"), {50, 150, 150, 30}, 2),
-                   word(QStringLiteral("52.18"), {600, 100, 100, 30}, 1, 2), word(QStringLiteral("57.40"), {600, 150, 100, 30}, 2, 2)};
+    apart.words = {word(QStringLiteral("SUBTOTAL"), {50, 100, 200, 30}, 1),
+        word(QStringLiteral("TOTAL"), {50, 150, 150, 30}, 2), word(QStringLiteral("52.18"), {600, 100, 100, 30}, 1, 2),
+        word(QStringLiteral("57.40"), {600, 150, 100, 30}, 2, 2)};
     EXPECT_TRUE(PageReadingChecks::columnsReadApart(apart));
     EXPECT_EQ(PageReadingChecks::tableRows(apart), 0);
 
     // The same read line by line across the page.
     PageWords across;
-    across.words = {word(QStringLiteral("SUBTOTAL"), {50, 100, 200, 30}, 1), word(QStringLiteral("52.18"), {600, 100, 100, 30}, 1),
-                    word(QStringLiteral("TOTAL"), {50, 150, 150, 30}, 2), word(QStringLiteral("57.40"), {600, 150, 100, 30}, 2)};
+    across.words = {word(QStringLiteral("SUBTOTAL"), {50, 100, 200, 30}, 1),
+        word(QStringLiteral("52.18"), {600, 100, 100, 30}, 1), word(QStringLiteral("TOTAL"), {50, 150, 150, 30}, 2),
+        word(QStringLiteral("57.40"), {600, 150, 100, 30}, 2)};
     EXPECT_FALSE(PageReadingChecks::columnsReadApart(across));
     EXPECT_EQ(PageReadingChecks::tableRows(across), 2);
     EXPECT_GT(PageReadingChecks::score(across), 0);
@@ -49,7 +51,8 @@ TEST(PageReadingChecksTest, WordsStandingOnEndMakeASidewaysPage)
 {
     PageWords upright;
     PageWords onEnd;
-    const QStringList texts{QStringLiteral("LAKESIDE"), QStringLiteral("FAMILY"), QStringLiteral("PRACTICE"), QStringLiteral("Amount")};
+    const QStringList texts {
+        QStringLiteral("LAKESIDE"), QStringLiteral("FAMILY"), QStringLiteral("PRACTICE"), QStringLiteral("Amount")};
     for (int i = 0; i < texts.size(); ++i) {
         upright.words << word(texts[i], {100 * i, 50, 90, 30}, 1);
         onEnd.words << word(texts[i], {50, 100 * i, 30, 90}, 1);
@@ -68,7 +71,7 @@ TEST(ScanPreparationTest, OnlyPagesScannedBelowWhatRecognitionWantsAreEnlargedFi
         double statedDpi;
         double scale;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"letter at 150 dpi", {1275, 1650}, 150, 2.0},
         {"letter at 150 dpi on its side", {1650, 1275}, 150, 2.0},
         {"A4 at 200 dpi", {1654, 2339}, 200, 1.5},

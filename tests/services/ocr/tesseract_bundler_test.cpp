@@ -47,15 +47,14 @@ protected:
     void SetUp() override
     {
         QDir(bundler.getTesseractDirectory()).removeRecursively();
-        ASSERT_TRUE(QFileInfo::exists(kAssets + QStringLiteral("/tesseract/linux/tesseract")))
-            << "assets not staged";
+        ASSERT_TRUE(QFileInfo::exists(kAssets + QStringLiteral("/tesseract/linux/tesseract"))) << "assets not staged";
     }
     QString assetFile(const QString &rel) const
     {
         return kAssets + QLatin1Char('/') + TesseractBundler::platformAssetSubdir() + QLatin1Char('/') + rel;
     }
 
-    TesseractBundler bundler{kAssets};
+    TesseractBundler bundler {kAssets};
 };
 
 TEST_F(TesseractBundlerTest, FirstRunCopiesEveryFileAndSecondRunSkips)
@@ -64,10 +63,10 @@ TEST_F(TesseractBundlerTest, FirstRunCopiesEveryFileAndSecondRunSkips)
     {
         DebugLog::Capture cap;
         waitForTask(bundler.extractTesseract());
-        EXPECT_EQ(cap.lines(), (QStringList{QStringLiteral("📦 Extracting Tesseract binaries..."),
-                                            QStringLiteral("✅ Extracted: tesseract"),
-                                            QStringLiteral("✅ Extracted language: eng.traineddata"),
-                                            QStringLiteral("✅ Tesseract extraction complete: 2 succeeded, 0 failed")}));
+        EXPECT_EQ(cap.lines(),
+            (QStringList {QStringLiteral("📦 Extracting Tesseract binaries..."),
+                QStringLiteral("✅ Extracted: tesseract"), QStringLiteral("✅ Extracted language: eng.traineddata"),
+                QStringLiteral("✅ Tesseract extraction complete: 2 succeeded, 0 failed")}));
     }
     const QString dir = bundler.getTesseractDirectory();
     EXPECT_EQ(bundler.getTesseractExePath(), dir + QStringLiteral("/tesseract"));
@@ -75,12 +74,12 @@ TEST_F(TesseractBundlerTest, FirstRunCopiesEveryFileAndSecondRunSkips)
     EXPECT_TRUE(bundler.isTesseractExtracted());
     EXPECT_EQ(readAll(bundler.getTesseractExePath()), readAll(assetFile(QStringLiteral("tesseract"))));
     EXPECT_EQ(readAll(bundler.getTessdataPath() + QStringLiteral("/eng.traineddata")),
-              readAll(assetFile(QStringLiteral("tessdata/eng.traineddata"))));
+        readAll(assetFile(QStringLiteral("tessdata/eng.traineddata"))));
     EXPECT_TRUE(QFileInfo(bundler.getTesseractExePath()).isExecutable());
 
     DebugLog::Capture cap;
     waitForTask(bundler.extractTesseract());
-    EXPECT_EQ(cap.lines(), QStringList{QStringLiteral("✅ Tesseract binaries already extracted")});
+    EXPECT_EQ(cap.lines(), QStringList {QStringLiteral("✅ Tesseract binaries already extracted")});
 }
 
 TEST_F(TesseractBundlerTest, BundleMissingACriticalFileIsUnpackedAgain)
@@ -113,8 +112,8 @@ TEST_F(TesseractBundlerTest, UnpackingCutShortIsNeverTakenForABundle)
     waitForTask(bundler.extractTesseract());
     EXPECT_TRUE(bundler.isTesseractExtracted());
     EXPECT_FALSE(QFileInfo::exists(leftover)) << "the folder of a dead process is removed";
-    const QStringList beside = QFileInfo(target).dir().entryList({QFileInfo(target).fileName() + QStringLiteral(".*")},
-                                                                 QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList beside = QFileInfo(target).dir().entryList(
+        {QFileInfo(target).fileName() + QStringLiteral(".*")}, QDir::AllEntries | QDir::NoDotAndDotDot);
     EXPECT_TRUE(beside.isEmpty()) << beside.join(QLatin1Char(',')).toStdString();
 }
 
@@ -129,11 +128,11 @@ TEST_F(TesseractBundlerTest, MissingCriticalAssetFailsAfterCopyingTheRest)
     };
     const Case cases[] = {
         {"nothing shipped", false, false, QStringLiteral("Critical file missing: tesseract was not extracted"),
-         QStringLiteral("✅ Tesseract extraction complete: 0 succeeded, 2 failed")},
+            QStringLiteral("✅ Tesseract extraction complete: 0 succeeded, 2 failed")},
         {"no language data", true, false, QStringLiteral("Critical file missing: eng.traineddata was not extracted"),
-         QStringLiteral("✅ Tesseract extraction complete: 1 succeeded, 1 failed")},
+            QStringLiteral("✅ Tesseract extraction complete: 1 succeeded, 1 failed")},
         {"no executable", false, true, QStringLiteral("Critical file missing: tesseract was not extracted"),
-         QStringLiteral("✅ Tesseract extraction complete: 1 succeeded, 1 failed")},
+            QStringLiteral("✅ Tesseract extraction complete: 1 succeeded, 1 failed")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,7 +144,7 @@ TEST_F(TesseractBundlerTest, MissingCriticalAssetFailsAfterCopyingTheRest)
             QFile::copy(assetFile(QStringLiteral("tesseract")), platformDir + QStringLiteral("/tesseract"));
         if (c.withEnglish)
             QFile::copy(assetFile(QStringLiteral("tessdata/eng.traineddata")),
-                        platformDir + QStringLiteral("/tessdata/eng.traineddata"));
+                platformDir + QStringLiteral("/tessdata/eng.traineddata"));
 
         DebugLog::Capture cap;
         EXPECT_EQ(failureOf(TesseractBundler(assets.path()).extractTesseract()), c.failure);
@@ -187,7 +186,7 @@ TEST_F(TesseractBundlerTest, VerifyAnswersWhetherTheCopiedExecutableRuns)
         DebugLog::Capture cap;
         EXPECT_FALSE(waitForTask(bundler.verifyTesseract()));
         EXPECT_EQ(cap.lines(),
-                  QStringList{QStringLiteral("❌ Tesseract executable not found: ") + bundler.getTesseractExePath()});
+            QStringList {QStringLiteral("❌ Tesseract executable not found: ") + bundler.getTesseractExePath()});
     }
     {
         waitForTask(bundler.extractTesseract());
@@ -200,7 +199,7 @@ TEST_F(TesseractBundlerTest, VerifyAnswersWhetherTheCopiedExecutableRuns)
         writeScript(bundler.getTesseractExePath(), "echo 'bad install' >&2; exit 1");
         DebugLog::Capture cap;
         EXPECT_FALSE(waitForTask(bundler.verifyTesseract()));
-        EXPECT_EQ(cap.lines(), QStringList{QStringLiteral("❌ Tesseract verification failed: bad install")});
+        EXPECT_EQ(cap.lines(), QStringList {QStringLiteral("❌ Tesseract verification failed: bad install")});
     }
     {
         QFile::setPermissions(bundler.getTesseractExePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);

@@ -1,13 +1,13 @@
 #include "services/ocr/tesseract_session.h"
 
-#include "models/page_words.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "harness/memory_key_value_store.h"
-#include "services/ocr_documents.h"
+#include "models/page_words.h"
 #include "platform/qprocess_runner.h"
 #include "services/ocr/ocr_progress.h"
 #include "services/ocr/ocr_service.h"
+#include "services/ocr_documents.h"
 #include "services/task_wait.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +40,14 @@ Tesseract tesseract()
     OcrService ocr(PrefsService(std::make_shared<MemoryKeyValueStore>()), bundler);
     waitForTask(ocr.initialize());
     return {ocr.executablePath(),
-            {{QStringLiteral("TESSDATA_PREFIX"), bundler.getTessdataPath()}, {QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1")}}};
+        {{QStringLiteral("TESSDATA_PREFIX"), bundler.getTessdataPath()},
+            {QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1")}}};
 }
 
-bool alive(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) == 0 && QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(pid)); }
+bool alive(qint64 pid)
+{
+    return pid > 0 && ::kill(pid_t(pid), 0) == 0 && QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(pid));
+}
 
 // Tesseract children of this test that have not ended (killed ones not yet collected do not count).
 int tesseractChildren()
@@ -56,7 +60,8 @@ int tesseractChildren()
             continue;
         const QString line = QString::fromUtf8(stat.readAll());
         const QStringList rest = line.mid(line.lastIndexOf(QLatin1Char(')')) + 2).split(QLatin1Char(' '));
-        if (line.contains(QLatin1String("(tesseract)")) && rest.size() > 1 && rest[1] == self && rest[0] != QLatin1String("Z"))
+        if (line.contains(QLatin1String("(tesseract)")) && rest.size() > 1 && rest[1] == self
+            && rest[0] != QLatin1String("Z"))
             ++count;
     }
     return count;
@@ -69,7 +74,8 @@ protected:
     std::unique_ptr<TesseractSession> start(int dpi = OcrService::kPdfRenderDpi)
     {
         auto process = runner.startSession(t.exe, TesseractSession::arguments(dpi), t.environment);
-        return std::make_unique<TesseractSession>(std::move(process), dpi, TesseractSession::writeBlankPage(dir.path()));
+        return std::make_unique<TesseractSession>(
+            std::move(process), dpi, TesseractSession::writeBlankPage(dir.path()));
     }
     QString page(const QString &name, const QStringList &lines)
     {
@@ -80,8 +86,8 @@ protected:
     // The words one Tesseract run of its own prints for the image.
     QByteArray singleRun(const QString &image, int dpi = OcrService::kPdfRenderDpi)
     {
-        QStringList args{image, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-                         QStringLiteral("--psm"), QStringLiteral("3")};
+        QStringList args {image, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
+            QStringLiteral("--psm"), QStringLiteral("3")};
         if (dpi > 0)
             args << QStringLiteral("--dpi") << QString::number(dpi);
         args << TesseractSession::tsvOptions();
@@ -94,7 +100,8 @@ protected:
         try {
             waitForTask(std::move(task));
         } catch (const AppException &e) {
-            return (OcrCancelled::is(std::current_exception()) ? QStringLiteral("cancelled: ") : QString()) + e.message();
+            return (OcrCancelled::is(std::current_exception()) ? QStringLiteral("cancelled: ") : QString())
+                + e.message();
         }
         return QStringLiteral("<no failure>");
     }
@@ -106,11 +113,14 @@ protected:
 
 TEST_F(TesseractSessionTest, PagesOneAfterAnotherGiveWhatSingleRunsGiveFromOneProcess)
 {
-    const QStringList pages{
-        page(QStringLiteral("bill.png"), {QStringLiteral("RIVERSIDE MEDICAL CENTER"), QStringLiteral("Amount due $1,234.50")}),
+    const QStringList pages {
+        page(QStringLiteral("bill.png"),
+            {QStringLiteral("RIVERSIDE MEDICAL CENTER"), QStringLiteral("Amount due $1,234.50")}),
         page(QStringLiteral("blank.png"), {}),
-        page(QStringLiteral("lab.png"), {QStringLiteral("LAKESIDE LAB"), QStringLiteral("DATE: 05/14/2024"), QStringLiteral("CBC $42.00")}),
-        page(QStringLiteral("bill again.png"), {QStringLiteral("RIVERSIDE MEDICAL CENTER"), QStringLiteral("Amount due $1,234.50")}),
+        page(QStringLiteral("lab.png"),
+            {QStringLiteral("LAKESIDE LAB"), QStringLiteral("DATE: 05/14/2024"), QStringLiteral("CBC $42.00")}),
+        page(QStringLiteral("bill again.png"),
+            {QStringLiteral("RIVERSIDE MEDICAL CENTER"), QStringLiteral("Amount due $1,234.50")}),
     };
     for (int dpi : {OcrService::kPdfRenderDpi, 0}) {
         SCOPED_TRACE(dpi);
@@ -150,11 +160,13 @@ TEST_F(TesseractSessionTest, FailuresEndThePageAndTheProcess)
         std::chrono::milliseconds timeout;
         QString failureStart;
     };
-    const QList<Case> cases{
-        {"a file Tesseract cannot read", notAnImage, std::chrono::seconds(60), QStringLiteral("Tesseract failed with exit code ")},
-        {"a page that takes too long", bill, std::chrono::milliseconds(1), t.exe + QStringLiteral(" did not finish within 0 s")},
+    const QList<Case> cases {
+        {"a file Tesseract cannot read", notAnImage, std::chrono::seconds(60),
+            QStringLiteral("Tesseract failed with exit code ")},
+        {"a page that takes too long", bill, std::chrono::milliseconds(1),
+            t.exe + QStringLiteral(" did not finish within 0 s")},
         {"a path with a line break", dir.path() + QStringLiteral("/a\nb.png"), std::chrono::seconds(60),
-         QStringLiteral("Cannot hand this file to Tesseract: ")},
+            QStringLiteral("Cannot hand this file to Tesseract: ")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +204,8 @@ TEST_F(TesseractSessionTest, StopKillsTheProcessAtOnceAndIdleSessionsEndThemselv
         sinceStop.start();
         stop->stop();
     });
-    EXPECT_EQ(failureOf(session->recognise(longPage, stop, std::chrono::seconds(60))), QStringLiteral("cancelled: Cancelled"));
+    EXPECT_EQ(failureOf(session->recognise(longPage, stop, std::chrono::seconds(60))),
+        QStringLiteral("cancelled: Cancelled"));
     EXPECT_LT(sinceStop.elapsed(), 500) << "killed, not waited for";
     EXPECT_FALSE(session->isRunning());
     EXPECT_FALSE(alive(pid));
@@ -200,7 +213,8 @@ TEST_F(TesseractSessionTest, StopKillsTheProcessAtOnceAndIdleSessionsEndThemselv
     // A session left idle ends itself after its limit, and not while it is recognising a page.
     auto idle = start();
     idle->setIdleLimit(std::chrono::milliseconds(300));
-    waitForTask(idle->recognise(page(QStringLiteral("short.png"), {QStringLiteral("PAID")}), nullptr, std::chrono::seconds(60)));
+    waitForTask(idle->recognise(
+        page(QStringLiteral("short.png"), {QStringLiteral("PAID")}), nullptr, std::chrono::seconds(60)));
     EXPECT_TRUE(idle->isRunning());
     QElapsedTimer waiting;
     waiting.start();
@@ -223,7 +237,10 @@ TEST_F(TesseractSessionTest, OcrServiceKeepsAProcessPerCoreForPagesAndReplacesOn
 
     // The same document read with a Tesseract run per page.
     struct OneRunEach : QProcessRunner {
-        std::unique_ptr<QProcess> startSession(QString, QStringList, QMap<QString, QString>) override { return nullptr; }
+        std::unique_ptr<QProcess> startSession(QString, QStringList, QMap<QString, QString>) override
+        {
+            return nullptr;
+        }
     };
     const auto prefs = [] { return PrefsService(std::make_shared<MemoryKeyValueStore>()); };
     OcrService oneRunEach(prefs(), TesseractBundler(kAssets), std::make_shared<OneRunEach>());

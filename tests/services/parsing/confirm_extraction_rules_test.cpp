@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -12,8 +15,16 @@ TEST(ConfirmExtractionRulesTest, AmountTextKeepsOnlyTheLongestLeadingAmount)
         const char *typed;
         const char *kept;
     } cases[] = {
-        {"12.34", "12.34"}, {"12.345", "12.34"}, {"12.", "12."}, {".5", ""},     {"abc", ""},
-        {"7", "7"},         {"1,250.00", "1"},   {"", ""},       {"00.1x", "00.1"}, {" 12", ""},
+        {"12.34", "12.34"},
+        {"12.345", "12.34"},
+        {"12.", "12."},
+        {".5", ""},
+        {"abc", ""},
+        {"7", "7"},
+        {"1,250.00", "1"},
+        {"", ""},
+        {"00.1x", "00.1"},
+        {" 12", ""},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ConfirmExtractionRules::filterAmountText(QString::fromLatin1(c.typed)), QString::fromLatin1(c.kept))
@@ -37,8 +48,8 @@ TEST(ConfirmExtractionRulesTest, SavingBuildsTheAnswerFromTheTexts)
         std::optional<qint64> cents;
     } amounts[] = {{"12.5", 1250}, {"7", 700}, {"12.", 1200}, {"", std::nullopt}, {"  ", std::nullopt}, {"0.29", 29}};
     for (const auto &a : amounts) {
-        const ParsedFields out = ConfirmExtractionRules::answer(initial, chosen, QString::fromLatin1(a.amount),
-                                                                QStringLiteral(" City Hospital "), QStringLiteral("   "));
+        const ParsedFields out = ConfirmExtractionRules::answer(
+            initial, chosen, QString::fromLatin1(a.amount), QStringLiteral(" City Hospital "), QStringLiteral("   "));
         EXPECT_EQ(out.amountCents(), a.cents) << a.amount;
         EXPECT_EQ(out.provider(), QStringLiteral("City Hospital"));
         EXPECT_EQ(out.description(), std::nullopt) << "blank becomes absent";

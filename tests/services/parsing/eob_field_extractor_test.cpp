@@ -3,14 +3,14 @@
 // real Tesseract.
 #include "services/parsing/eob_field_extractor.h"
 
-#include "services/eob_documents.h"
-#include "services/page_words_builder.h"
-#include "services/ocr_documents.h"
 #include "harness/memory_key_value_store.h"
 #include "platform/qprocess_runner.h"
+#include "services/eob_documents.h"
+#include "services/ocr/ocr_service.h"
+#include "services/ocr_documents.h"
+#include "services/page_words_builder.h"
 #include "services/parsing/document_kind_recognizer.h"
 #include "services/parsing/document_reader.h"
-#include "services/ocr/ocr_service.h"
 #include "services/task_wait.h"
 
 #include <gtest/gtest.h>
@@ -20,13 +20,19 @@
 
 #include <cstdio>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
 using eob_documents::EobDocument;
 
-QString textOf(const QStringList &lines) { return lines.join(QLatin1Char('\n')); }
+QString textOf(const QStringList &lines)
+{
+    return lines.join(QLatin1Char('\n'));
+}
 
 void expectFields(const EobFields &f, const EobDocument &doc, const std::string &where)
 {
@@ -45,8 +51,9 @@ void expectFields(const EobFields &f, const EobDocument &doc, const std::string 
 bool sameFields(const EobFields &f, const EobDocument &doc)
 {
     return f.provider.value_or(QString()) == doc.provider && f.serviceDate.value_or(QDate()) == doc.serviceDate
-        && f.payer.value_or(QString()) == doc.payer && f.amountBilledCents == doc.billed && f.allowedCents == doc.allowed
-        && f.planPaidCents == doc.planPaid && f.patientResponsibilityCents == doc.patientResponsibility
+        && f.payer.value_or(QString()) == doc.payer && f.amountBilledCents == doc.billed
+        && f.allowedCents == doc.allowed && f.planPaidCents == doc.planPaid
+        && f.patientResponsibilityCents == doc.patientResponsibility
         && f.claimNumber.value_or(QString()) == doc.claimNumber && f.lines.size() == doc.serviceLines;
 }
 
@@ -149,7 +156,8 @@ TEST(EobFieldExtractorTest, WordBoxesReadAFarApartSummaryAndEveryTable)
                                .at(5, 80, QStringLiteral("143.00"))
                                .at(5, 95, QStringLiteral("25.00"))
                                .words();
-    const QString text = QStringLiteral("EXPLANATION OF BENEFITS\nRendering provider: Riverside Family Medicine\nNPI 1487720395");
+    const QString text
+        = QStringLiteral("EXPLANATION OF BENEFITS\nRendering provider: Riverside Family Medicine\nNPI 1487720395");
     const EobFields f = EobFieldExtractor().extract(text, {page});
     EXPECT_EQ(f.provider, QStringLiteral("Riverside Family Medicine"));
     EXPECT_EQ(f.serviceDate, QDate(2024, 3, 4));
@@ -206,7 +214,7 @@ TEST(EobFieldExtractorTest, BadInputIsReadAsFarAsItGoes)
     EXPECT_EQ(partial.lines[0].patientResponsibilityCents, 1500);
 
     for (const QString &junk : {QString(), QStringLiteral("\n\n\n"), QStringLiteral("$$$ 1.2.3 ::: Provider:"),
-                                QString(5000, QLatin1Char('9')), QStringLiteral("Amount billed: $99999999999999.99")}) {
+             QString(5000, QLatin1Char('9')), QStringLiteral("Amount billed: $99999999999999.99")}) {
         const EobFields f = EobFieldExtractor().extract(junk);
         EXPECT_FALSE(f.amountBilledCents) << junk.left(40).toStdString();
         EXPECT_FALSE(f.provider);
@@ -215,8 +223,8 @@ TEST(EobFieldExtractorTest, BadInputIsReadAsFarAsItGoes)
 
 TEST(EobFieldExtractorTest, FieldsForTheDialogAndTheList)
 {
-    const ParsedFields p =
-        EobFieldExtractor::parsedFieldsOf(EobFieldExtractor().extract(textOf(eob_documents::lineItemEob().lines)));
+    const ParsedFields p
+        = EobFieldExtractor::parsedFieldsOf(EobFieldExtractor().extract(textOf(eob_documents::lineItemEob().lines)));
     EXPECT_EQ(p.provider(), QStringLiteral("Lakeside Family Practice"));
     EXPECT_EQ(p.amountCents(), 32500);
     EXPECT_EQ(p.detectedDate(), QDateTime(QDate(2024, 4, 2), QTime(0, 0)));
@@ -291,7 +299,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         auto runner = std::make_shared<QProcessRunner>();
         ocr = std::make_unique<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
-                                           TesseractBundler(QStringLiteral(TALLYWICK_BUILD_ASSET_DIR), runner), runner);
+            TesseractBundler(QStringLiteral(TALLYWICK_BUILD_ASSET_DIR), runner), runner);
         waitForTask(ocr->initialize());
     }
     QString read(const QString &path) { return waitForTask(ocr->extractText(path)); }
@@ -332,7 +340,7 @@ TEST_F(EobRecognitionOcrTest, EveryLayoutAsPdfAndImageIsAnEobWithItsFields)
         EXPECT_EQ(kind, DocumentKind::Bill) << file.toStdString();
     }
     std::printf("[ figures  ] kind recognised right on %d of %d documents; EOB fields all right on %d of %d EOBs\n",
-                recognised, documents, fieldsRight, documents - 2);
+        recognised, documents, fieldsRight, documents - 2);
 }
 
 } // namespace

@@ -28,15 +28,17 @@ TEST(LayoutReaderTest, SkewedLinesStayApartAndWhole)
 {
     // Three degrees of skew lift the right end of a line by more than a line's height; the tilt
     // shows in the line of running text.
-    const PageWords page = Page(1, 0.05)
-                               .at(0, 2, QStringLiteral("Amount billed"), 1)
-                               .at(0, 120, QStringLiteral("$312.00"), 2)
-                               .at(1, 2, QStringLiteral("Plan paid"), 1)
-                               .at(1, 120, QStringLiteral("$172.48"), 2)
-                               .at(2, 2, QStringLiteral("Keep this notice with your records, it shows what your plan paid"), 3)
-                               .words();
-    EXPECT_EQ(LayoutReader::text({page}), QStringLiteral("Amount billed   $312.00\nPlan paid   $172.48\n"
-                                                         "Keep this notice with your records, it shows what your plan paid"));
+    const PageWords page
+        = Page(1, 0.05)
+              .at(0, 2, QStringLiteral("Amount billed"), 1)
+              .at(0, 120, QStringLiteral("$312.00"), 2)
+              .at(1, 2, QStringLiteral("Plan paid"), 1)
+              .at(1, 120, QStringLiteral("$172.48"), 2)
+              .at(2, 2, QStringLiteral("Keep this notice with your records, it shows what your plan paid"), 3)
+              .words();
+    EXPECT_EQ(LayoutReader::text({page}),
+        QStringLiteral("Amount billed   $312.00\nPlan paid   $172.48\n"
+                       "Keep this notice with your records, it shows what your plan paid"));
 }
 
 TEST(LayoutReaderTest, PagesArePartedByAnEmptyLineAndNoWordsIsNoText)
@@ -44,7 +46,7 @@ TEST(LayoutReaderTest, PagesArePartedByAnEmptyLineAndNoWordsIsNoText)
     const PageWords one = Page(1).at(0, 0, QStringLiteral("first page")).words();
     const PageWords two = Page(2).at(0, 0, QStringLiteral("second page")).words();
     EXPECT_EQ(LayoutReader::text({one, two}), QStringLiteral("first page\n\nsecond page"));
-    EXPECT_TRUE(LayoutReader::text(QList<PageWords>{}).isEmpty());
+    EXPECT_TRUE(LayoutReader::text(QList<PageWords> {}).isEmpty());
     EXPECT_FALSE(LayoutReader::hasWords({PageWords()}));
     EXPECT_TRUE(LayoutReader::hasWords({PageWords(), two}));
 }
@@ -131,11 +133,20 @@ TEST(ServiceTableReaderTest, HeadingsNameTheirColumns)
 {
     using C = ServiceTableReader::Column;
     const std::pair<const char *, C> cases[] = {
-        {"Amount billed", C::Billed},        {"Charges", C::Billed},         {"Approved", C::Allowed},
-        {"Max Amount", C::Allowed},          {"Paid by Plan", C::Paid},      {"Payment", C::Paid},
-        {"Co- insurance", C::Coinsurance},   {"Not Covered", C::NotCovered}, {"Amount You Pay", C::Patient},
-        {"Patient Resp.", C::Patient},       {"Your Share", C::Patient},     {"Date(s) of Service", C::Date},
-        {"Acct #", C::Other},                {"Patient Name", C::Other},
+        {"Amount billed", C::Billed},
+        {"Charges", C::Billed},
+        {"Approved", C::Allowed},
+        {"Max Amount", C::Allowed},
+        {"Paid by Plan", C::Paid},
+        {"Payment", C::Paid},
+        {"Co- insurance", C::Coinsurance},
+        {"Not Covered", C::NotCovered},
+        {"Amount You Pay", C::Patient},
+        {"Patient Resp.", C::Patient},
+        {"Your Share", C::Patient},
+        {"Date(s) of Service", C::Date},
+        {"Acct #", C::Other},
+        {"Patient Name", C::Other},
     };
     for (const auto &[heading, column] : cases)
         EXPECT_EQ(ServiceTableReader::columnNamed(QString::fromLatin1(heading)), column) << heading;
@@ -144,7 +155,7 @@ TEST(ServiceTableReaderTest, HeadingsNameTheirColumns)
 TEST(PrintedDateTest, FormsAndLabels)
 {
     EXPECT_EQ(PrintedDate::fromWord(QStringLiteral("120888"), true), QDate(1988, 12, 8));
-    EXPECT_FALSE(PrintedDate::fromWord(QStringLiteral("120888")));          // alone it is any number
+    EXPECT_FALSE(PrintedDate::fromWord(QStringLiteral("120888"))); // alone it is any number
     EXPECT_EQ(PrintedDate::fromWord(QStringLiteral("08/05/24")), QDate(2024, 8, 5));
     EXPECT_EQ(PrintedDate::fromWord(QStringLiteral("12/08/88")), QDate(1988, 12, 8));
     EXPECT_EQ(PrintedDate::fromWord(QStringLiteral("2024-08-05")), QDate(2024, 8, 5));

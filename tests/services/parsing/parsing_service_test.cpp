@@ -8,16 +8,25 @@
 
 namespace {
 
-ParsedFields parse(const QString &text) { return ParsingService().parse(text); }
+ParsedFields parse(const QString &text)
+{
+    return ParsingService().parse(text);
+}
 
-QString s(const char16_t *text) { return QString::fromUtf16(text); }
+QString s(const char16_t *text)
+{
+    return QString::fromUtf16(text);
+}
 
 std::optional<QString> opt(const char16_t *text)
 {
     return text ? std::optional<QString>(s(text)) : std::nullopt;
 }
 
-QDateTime localMidnight(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime); }
+QDateTime localMidnight(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0), Qt::LocalTime);
+}
 
 TEST(ParsingService, EmptyTextGivesNothing)
 {
@@ -34,14 +43,14 @@ TEST(ParsingService, Codes)
     };
     const Case cases[] = {
         {u"99213 A1234 450", u"99213, A1234, 450", u"CPT"},
-        {u"450 A1234 99213", u"99213, A1234, 450", u"CPT"},      // five digits first, then letter codes
+        {u"450 A1234 99213", u"99213, A1234, 450", u"CPT"}, // five digits first, then letter codes
         {u"see A1234", u"A1234", u"HCPCS"},
         {u"DRG 450", u"450", u"DRG"},
         {u"99213 and 99213 again, 450 450", u"99213, 450", u"CPT"}, // no repeats
-        {u"Springfield, IL 62704", nullptr, nullptr},           // a ZIP code after its state is no code
-        {u"a1234 A12345 01234 _123 1234", nullptr, nullptr},     // case-sensitive, exact widths, \b
+        {u"Springfield, IL 62704", nullptr, nullptr}, // a ZIP code after its state is no code
+        {u"a1234 A12345 01234 _123 1234", nullptr, nullptr}, // case-sensitive, exact widths, \b
         {u"\uFF19\uFF19\uFF12\uFF11\uFF13 \u0664\u0665\u0660", nullptr, nullptr}, // \d is ASCII only
-        {u"N\u00E999213", u"99213", u"CPT"},                     // \b treats non-ASCII letters as non-word
+        {u"N\u00E999213", u"99213", u"CPT"}, // \b treats non-ASCII letters as non-word
         {u"045 99213", u"99213, 045", u"CPT"},
     };
     for (const Case &c : cases) {
@@ -60,12 +69,12 @@ TEST(ParsingService, Amount)
     };
     const Case cases[] = {
         {u"Total $1,250.00 and 35.50", 125000},
-        {u"Total 1250.00 and 35.50", 12500},   // read in pieces: 125 and 0.00
-        {u"12345", std::nullopt},              // five digits are read as a code, so never as an amount
-        {u"1234", 12300},                      // read in pieces: 123 and 4
+        {u"Total 1250.00 and 35.50", 12500}, // read in pieces: 125 and 0.00
+        {u"12345", std::nullopt}, // five digits are read as a code, so never as an amount
+        {u"1234", 12300}, // read in pieces: 123 and 4
         {u"19.99", 1999},
-        {u"0.005", 500},                       // 0.00 then 5
-        {u"$ 1,234.5", 123400},                // one decimal is not a decimal part
+        {u"0.005", 500}, // 0.00 then 5
+        {u"$ 1,234.5", 123400}, // one decimal is not a decimal part
         {u"no numbers here", std::nullopt},
         {u"100,000,000,000,000,000 and 5.00", 500}, // cents beyond 64 bits are passed over
         {u"92,233,720,368,547,758.07", Q_INT64_C(9223372036854775807)},
@@ -89,17 +98,17 @@ TEST(ParsingService, ServiceDate)
         {u"Date of service: 03/15/24", localMidnight(2024, 3, 15)}, // pattern 3
         {u"2024-03-15", localMidnight(2024, 3, 15)},
         {u"13/15/2024", QDateTime()},
-        {u"date:3-15/2024", localMidnight(2024, 3, 15)},            // mixed separators
-        {u"DATE: 02/31/2024", localMidnight(2024, 3, 2)},           // day overflow rolls into March
+        {u"date:3-15/2024", localMidnight(2024, 3, 15)}, // mixed separators
+        {u"DATE: 02/31/2024", localMidnight(2024, 3, 2)}, // day overflow rolls into March
         {u"Printed 01/02/2023. DATE: 03/15/24", localMidnight(2024, 3, 15)}, // the label wins
-        {u"DATE: 13/15/2024 then 04/01/2023", QDateTime()},          // only each pattern's first match
+        {u"DATE: 13/15/2024 then 04/01/2023", QDateTime()}, // only each pattern's first match
         {u"UPDATE: 03/15/24", localMidnight(2024, 3, 15)},
         {u"DATE: 3/15/099", localMidnight(2099, 3, 15)},
         {u"12/31/99", localMidnight(2099, 12, 31)},
-        {u"03/15/0000", localMidnight(-1, 3, 15)},                  // year 0 is 1 BC
+        {u"03/15/0000", localMidnight(-1, 3, 15)}, // year 0 is 1 BC
         {u"2024-1-5 ", localMidnight(2024, 1, 5)},
         {u"2024-01-015", QDateTime()},
-        {u"DATE:\u00A003/15/024", localMidnight(2024, 3, 15)},     // \s includes no-break space
+        {u"DATE:\u00A003/15/024", localMidnight(2024, 3, 15)}, // \s includes no-break space
         {u"DATE:\uFEFF\u20283/15/24", localMidnight(2024, 3, 15)},
         {u"\uFF10\uFF13/15/2024", QDateTime()},
     };
@@ -115,7 +124,7 @@ TEST(ParsingService, ServiceDate)
         }
     }
     EXPECT_EQ(ParsedFields::formatDateTime(*parse(QStringLiteral("03/15/0000")).detectedDate()),
-              QStringLiteral("0000-03-15T00:00:00.000"));
+        QStringLiteral("0000-03-15T00:00:00.000"));
 }
 
 TEST(ParsingService, Description)
@@ -126,7 +135,7 @@ TEST(ParsingService, Description)
     };
     const Case cases[] = {
         {u"no keyword at all", nullptr},
-        {u"3mri", u"Mri"},                                         // glued to a digit: fallback
+        {u"3mri", u"Mri"}, // glued to a digit: fallback
         {u"follow up consultation", u"Follow Up Consultation"},
         {u"Patient had knee surgery today.", u"Patient Had Knee Surgery"},
         {u"yesterday the patient underwent knee surgery", u"The Patient Underwent Knee Surgery"}, // 30-char reach
@@ -142,8 +151,9 @@ TEST(ParsingService, Description)
         EXPECT_EQ(parse(s(c.text)).description(), opt(c.description));
     }
     // Longer than 50 characters: the next keyword's phrase or the fallback applies.
-    EXPECT_EQ(parse(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa surgery bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")).description(),
-              QStringLiteral("Surgery"));
+    EXPECT_EQ(
+        parse(QStringLiteral("aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa surgery bbbbbbbbbbbbbbbbbbbbbbbbbbbbbb")).description(),
+        QStringLiteral("Surgery"));
 }
 
 TEST(ParsingService, Provider)
@@ -162,18 +172,18 @@ TEST(ParsingService, Provider)
         {s(u"PROVIDER: Springfield Clinic\n123 Main St\nMercy General Hospital"), u"Springfield Clinic"},
         {s(u"PROVIDER: Springfield Clinic\nBilling Office\n12 Main St"), u"Springfield Clinic\nBilling Office"},
         {s(u"Billed by: Springfield Clinic.,\n"), u"Springfield Clinic"},
-        {s(u"PROVIDER: Springfield Clinic"), u"Springfield Clinic"},            // $ at the very end
+        {s(u"PROVIDER: Springfield Clinic"), u"Springfield Clinic"}, // $ at the very end
         {s(u"PROVIDER: Springfield Clinic\r\n"), u"Springfield Clinic"},
         {s(u"PROVIDER: Springfield Clinic\u2028Billing\n"), u"Springfield Clinic\u2028Billing"},
         {s(u"PROVIDER:\uFEFFSpringfield Clinic\uFEFF\n"), u"Springfield Clinic"},
-        {s(u"PROVIDER: \u017Fpringfield Clinic\n"), u"pringfield Clinic"},     // long s does not fold to S
-        {s(u"PROVIDER: \u212Aelvin Clinic\n"), u"elvin Clinic"},               // Kelvin sign does not fold to K
+        {s(u"PROVIDER: \u017Fpringfield Clinic\n"), u"pringfield Clinic"}, // long s does not fold to S
+        {s(u"PROVIDER: \u212Aelvin Clinic\n"), u"elvin Clinic"}, // Kelvin sign does not fold to K
         // 2: women's and children's
         {s(u"KK Women\u2019s and Children\u2019s Hospital"), u"KK Women's and Children's Hospital"},
         {s(u"K K WOMEN\u00E2\u20AC\u2122S AND CHILDREN'S hospital"), u"K K Women's AND Children's hospital"},
         {s(u"KK Women's & Children's Hospital"), u"KK Women's Children's Hospital"}, // "&" after a space has no \b
         {s(u"KK ") + QStringLiteral("x ").repeated(110) + s(u"Women's and Children's Hospital"),
-         u"Women's and Children's Hospital"},                                     // beyond 200 characters
+            u"Women's and Children's Hospital"}, // beyond 200 characters
         // 3: assembled, facility word once
         {s(u"Dr Smith Springfield General Hospital"), u"Dr Smith Springfield General Hospital"},
         {s(u"St RB Mary Hospital"), u"St Mary Hospital"},
@@ -222,7 +232,8 @@ TEST(ParsingService, StatementFieldsAreNotTakenFromItsOtherNumbersAndDates)
 
 TEST(ParsingService, ANumberReadAsACodeIsNeverAnAmount)
 {
-    EXPECT_EQ(parse(QStringLiteral("CPT 99392 Preventive visit 210.00\nCPT 73560 X-ray of knee 96.00")).amountCents(), 21000);
+    EXPECT_EQ(
+        parse(QStringLiteral("CPT 99392 Preventive visit 210.00\nCPT 73560 X-ray of knee 96.00")).amountCents(), 21000);
     EXPECT_EQ(parse(QStringLiteral("HCPCS J7325 injection 38.00")).amountCents(), 3800);
     // Numbers that are not codes are read as the rules always read them.
     EXPECT_EQ(parse(QStringLiteral("Springfield, IL 62704 fee 35.50")).amountCents(), 62700);
@@ -234,8 +245,9 @@ TEST(ParsingService, DateOfServiceLabelsWinOverOtherDates)
         const char *text;
         QDateTime date;
     } cases[] = {
-        {"Statement Date: 07/25/2024\nDate of Service Description CPT Charges\n06/18/2024 MRI lumbar spine 72148 1,850.00",
-         localMidnight(2024, 6, 18)},
+        {"Statement Date: 07/25/2024\nDate of Service Description CPT Charges\n06/18/2024 MRI lumbar spine 72148 "
+         "1,850.00",
+            localMidnight(2024, 6, 18)},
         {"Printed 01/02/2023\nDOS: 03/15/24", localMidnight(2024, 3, 15)},
         {"DATE 08/20/24\nClaims between 08/12/2024 and 08/14/2024", localMidnight(2024, 8, 12)},
         {"Due date 09/30/2024\nServices From 08/12/24 Thru 08/14/24", localMidnight(2024, 8, 12)},
@@ -250,17 +262,17 @@ TEST(ParsingService, DateOfServiceLabelsWinOverOtherDates)
 TEST(ParsingService, LetterheadNamesTheProviderOnlyWhenNoLineIsLabelled)
 {
     EXPECT_EQ(parse(QStringLiteral("VALLEY IMAGING CENTER\n2290 Orchard Parkway")).provider(),
-              QStringLiteral("VALLEY IMAGING CENTER"));
+        QStringLiteral("VALLEY IMAGING CENTER"));
     EXPECT_EQ(parse(QStringLiteral("Brookside Pediatrics\nProvider: Dr. Ana Ruiz Clinic\n")).provider(),
-              QStringLiteral("Dr. Ana Ruiz Clinic"));
+        QStringLiteral("Dr. Ana Ruiz Clinic"));
     // A heading that is not a name.
     EXPECT_FALSE(parse(QStringLiteral("Statement for physical therapy\n")).provider());
 }
 
 TEST(ParsingService, LoneSurrogatesAndNulsAreHarmless)
 {
-    const QString text = QString(QChar(0xD800)) + QStringLiteral("PROVIDER: Springfield Clinic\n")
-                         + QChar(0xDC00) + QChar(0) + QStringLiteral("DATE: 03/15/24 99213 $1,250.00");
+    const QString text = QString(QChar(0xD800)) + QStringLiteral("PROVIDER: Springfield Clinic\n") + QChar(0xDC00)
+        + QChar(0) + QStringLiteral("DATE: 03/15/24 99213 $1,250.00");
     const ParsedFields p = parse(text);
     EXPECT_EQ(p.provider(), QStringLiteral("Springfield Clinic"));
     EXPECT_EQ(p.detectedDate(), localMidnight(2024, 3, 15));
@@ -296,7 +308,7 @@ TEST(ParsingService, HostileInputsFinish)
     EXPECT_FALSE(parse(QStringLiteral("Dr ").repeated(1 << 18)).provider());
     EXPECT_FALSE(parse(QStringLiteral("date ").repeated(1 << 18)).detectedDate());
     EXPECT_EQ(parse(QStringLiteral("Ab ").repeated(1 << 18) + QStringLiteral("Clinic")).provider(),
-              QStringLiteral("Ab ").repeated(20) + QStringLiteral("Clinic"));
+        QStringLiteral("Ab ").repeated(20) + QStringLiteral("Clinic"));
 }
 
 // The command-line tool, as a user runs it.
@@ -313,7 +325,7 @@ protected:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TALLYWICK_CLI_PATH), QStringList{QStringLiteral("parse")} + args);
+        p.start(QStringLiteral(TALLYWICK_CLI_PATH), QStringList {QStringLiteral("parse")} + args);
         EXPECT_TRUE(p.waitForStarted());
         p.write(input);
         p.closeWriteChannel();
@@ -326,15 +338,16 @@ protected:
 
 TEST_F(ParseCommand, FileAndStandardInputGiveTheSameCompactLine)
 {
-    const QByteArray text = "PROVIDER: Springfield Clinic\nDATE: 03/15/24\nCPT 99213\nTotal $185.00\nOffice consultation\n";
+    const QByteArray text
+        = "PROVIDER: Springfield Clinic\nDATE: 03/15/24\nCPT 99213\nTotal $185.00\nOffice consultation\n";
     const QString path = dir.filePath(QStringLiteral("bill.txt"));
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
     f.close();
-    const QByteArray expected =
-        "{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213, 185\",\"amountCents\":18500,"
-        "\"detectedDate\":\"2024-03-15T00:00:00.000\",\"description\":\"Office Consultation\",\"visitName\":null}\n";
+    const QByteArray expected
+        = "{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213, 185\",\"amountCents\":18500,"
+          "\"detectedDate\":\"2024-03-15T00:00:00.000\",\"description\":\"Office Consultation\",\"visitName\":null}\n";
     for (const Result &r : {run({path}), run({}, text)}) {
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, expected);
@@ -345,8 +358,9 @@ TEST_F(ParseCommand, InvalidUtf8IsReadWithReplacementCharacters)
 {
     const Result r = run({}, QByteArray("\xff\xfePROVIDER: Springfield Clinic\n\xc0 Caf\xc3\xa9 scan \xed\xa0\x80"));
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, QByteArray("{\"provider\":\"Springfield Clinic\",\"codeType\":null,\"codes\":null,\"amountCents\":null,"
-                                "\"detectedDate\":null,\"description\":\"Scan\",\"visitName\":null}\n"));
+    EXPECT_EQ(r.out,
+        QByteArray("{\"provider\":\"Springfield Clinic\",\"codeType\":null,\"codes\":null,\"amountCents\":null,"
+                   "\"detectedDate\":null,\"description\":\"Scan\",\"visitName\":null}\n"));
 }
 
 TEST_F(ParseCommand, UnreadableFileFails)

@@ -29,7 +29,10 @@ namespace {
 using Json = nlohmann::json;
 
 // The set sits next to the fixtures folder, which need not exist itself.
-QString dataDir() { return QDir::cleanPath(QStringLiteral(TALLYWICK_TEST_FIXTURES "/../data/real_documents")); }
+QString dataDir()
+{
+    return QDir::cleanPath(QStringLiteral(TALLYWICK_TEST_FIXTURES "/../data/real_documents"));
+}
 
 struct Recognised {
     QString text;
@@ -43,8 +46,9 @@ Recognised recognise(const QString &image)
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("out"));
     QProcess p;
-    p.start(QStringLiteral("tesseract"), {image, base, QStringLiteral("-l"), QStringLiteral("eng"), QStringLiteral("--psm"),
-                                          QStringLiteral("3"), QStringLiteral("txt"), QStringLiteral("tsv")});
+    p.start(QStringLiteral("tesseract"),
+        {image, base, QStringLiteral("-l"), QStringLiteral("eng"), QStringLiteral("--psm"), QStringLiteral("3"),
+            QStringLiteral("txt"), QStringLiteral("tsv")});
     EXPECT_TRUE(p.waitForFinished(300000)) << image.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
     QFile text(base + QStringLiteral(".txt"));
@@ -126,8 +130,7 @@ QString normalName(const QString &name)
     return n;
 }
 
-template <typename T>
-QString shown(const std::optional<T> &v)
+template <typename T> QString shown(const std::optional<T> &v)
 {
     if (!v)
         return QStringLiteral("none");
@@ -162,7 +165,7 @@ struct Score {
     void checkName(const QString &field, const std::optional<QString> &expected, const std::optional<QString> &got)
     {
         check(field, expected ? std::optional(normalName(*expected)) : std::nullopt,
-              got ? std::optional(normalName(*got)) : std::nullopt);
+            got ? std::optional(normalName(*got)) : std::nullopt);
     }
 };
 
@@ -172,13 +175,14 @@ Score score(const Json &truth, const Reading &r)
     const QString kind = QString::fromStdString(truth["kind"].get<std::string>());
     // A receipt is stored as a bill.
     s.check(QStringLiteral("kind"), std::optional(kind == QLatin1String("eob") ? kind : QStringLiteral("bill")),
-            std::optional(r.kind));
+        std::optional(r.kind));
     if (kind == QLatin1String("receipt")) {
         s.check(QStringLiteral("total"), cents(truth, "totalCents"), r.total);
         return s;
     }
-    const auto provider = truth.contains("provider") ? std::optional(QString::fromStdString(truth["provider"].get<std::string>()))
-                                                    : std::nullopt;
+    const auto provider = truth.contains("provider")
+        ? std::optional(QString::fromStdString(truth["provider"].get<std::string>()))
+        : std::nullopt;
     s.checkName(QStringLiteral("provider"), provider, r.provider);
     s.check(QStringLiteral("serviceDate"), date(truth, "serviceDate"), r.serviceDate);
     if (kind == QLatin1String("bill")) {
@@ -190,8 +194,8 @@ Score score(const Json &truth, const Reading &r)
     s.check(QStringLiteral("planPaid"), cents(truth, "planPaidCents"), r.planPaid);
     s.check(QStringLiteral("patientShare"), cents(truth, "patientShareCents"), r.patientShare);
     if (truth.contains("claimStatus"))
-        s.check(QStringLiteral("claimStatus"), std::optional(QString::fromStdString(truth["claimStatus"].get<std::string>())),
-                r.claimStatus);
+        s.check(QStringLiteral("claimStatus"),
+            std::optional(QString::fromStdString(truth["claimStatus"].get<std::string>())), r.claimStatus);
     if (truth.contains("appealDeadline"))
         s.check(QStringLiteral("appealDeadline"), date(truth, "appealDeadline"), r.appealDeadline);
     const Json &lines = truth["lines"];
@@ -199,7 +203,8 @@ Score score(const Json &truth, const Reading &r)
         const Json &t = lines[i];
         const QString at = QStringLiteral("line %1 ").arg(i + 1);
         const EobLine got = qsizetype(i) < r.lines.size() ? r.lines[qsizetype(i)] : EobLine();
-        const auto code = t.contains("code") ? std::optional(QString::fromStdString(t["code"].get<std::string>())) : std::nullopt;
+        const auto code
+            = t.contains("code") ? std::optional(QString::fromStdString(t["code"].get<std::string>())) : std::nullopt;
         s.check(at + QStringLiteral("code"), code, got.code);
         s.check(at + QStringLiteral("date"), date(t, "date"), got.date);
         s.check(at + QStringLiteral("billed"), cents(t, "billedCents"), got.billedCents);
@@ -261,8 +266,8 @@ TEST(RealDocuments, EveryPrintedFieldIsReadRight)
             limits << QString::fromStdString(f.get<std::string>());
         QStringList required;
         for (const QString &w : words.wrong) {
-            const bool limited = std::any_of(limits.cbegin(), limits.cend(),
-                                             [&](const QString &f) { return w.startsWith(f + QLatin1Char(':')); });
+            const bool limited = std::any_of(
+                limits.cbegin(), limits.cend(), [&](const QString &f) { return w.startsWith(f + QLatin1Char(':')); });
             std::cout << "    " << w.toStdString() << (limited ? " (beyond the plain recognition)" : "") << "\n";
             if (!limited)
                 required << w;

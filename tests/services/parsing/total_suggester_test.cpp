@@ -8,7 +8,10 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -20,7 +23,7 @@ struct SuggestCase {
     const char *line;
 };
 
-class TotalSuggesterTest : public ::testing::TestWithParam<SuggestCase> {};
+class TotalSuggesterTest : public ::testing::TestWithParam<SuggestCase> { };
 
 TEST_P(TotalSuggesterTest, FindsTheTotalThePatientIsAskedFor)
 {
@@ -37,49 +40,53 @@ TEST_P(TotalSuggesterTest, FindsTheTotalThePatientIsAskedFor)
 }
 
 // Receipts and bills as recognition gives them back, slips included.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TotalSuggesterTest,
+INSTANTIATE_TEST_SUITE_P(Cases, TotalSuggesterTest,
     ::testing::Values(
-        SuggestCase{"ItemisedBillAsksForTheBalanceNotTheCharges",
-                    "RIVERSIDE MEDICAL CENTER\n1200 Harbor Avenue, Springfield, IL 62704\n"
-                    "Patient: Jordan A. Smith Account: 88231904\n99213 Office visit, established patient $185.00\n"
-                    "71046 Chest x-ray, two views $310.00\n\nTotal Charges: $896.00\nInsurance Payments: $512.30\n"
-                    "Patient Balance Due: $383.70\n\nPlease remit payment by 04/20/2024. Questions? Call (217) 555-0148.",
-                    38370, "Balance due", "Patient Balance Due: $383.70"},
-        SuggestCase{"ChargesAloneAreTheTotal", "Springfield Clinic\nOffice visit $120.00\nLab work $42.00\nTotal Charges $162.00",
-                    16200, "Total charges", "Total Charges $162.00"},
-        SuggestCase{"ReceiptTotalAfterTaxNotTheSubtotal",
-                    "CVS/pharmacy #0921\nAMOXICILLIN 500MG 12.99\nBANDAGES 4.50\nSUBTOTAL 17.49\nTAX 0.31\nTOTAL 17.80\n"
-                    "CASH 20.00\nCHANGE 2.20\nStore 0921 (555) 201-7788 03/02/2024 14:31",
-                    1780, "Total", "TOTAL 17.80"},
-        SuggestCase{"TotalBeforeTheTaxLineIsASubtotal",
-                    "Urgent Care Copay Receipt\nTotal 45.00\nSales Tax 3.60\nAmount Due 48.60\nPaid by card",
-                    4860, "Amount due", "Amount Due 48.60"},
-        SuggestCase{"TotalBeforeTaxWithNoLaterTotalIsNoSuggestion", "Pharmacy\nTotal 45.00\nTax 3.60\nThank you",
-                    -1, "", ""},
-        SuggestCase{"TotalIncludingTaxIsTheTotal", "Optical Shop\nFrames 120.00\nTax 9.60\nTotal incl. tax 129.60",
-                    12960, "Total", "Total incl. tax 129.60"},
-        SuggestCase{"DigitOneForLetterL", "Dental Associates\nCleaning 95.00\nTota1 $95.00", 9500, "Total", "Tota1 $95.00"},
-        SuggestCase{"ZeroForLetterOAndPipeForL", "T0TA| DUE: $ 210.00", 21000, "Total due", "T0TA| DUE: $ 210.00"},
-        SuggestCase{"CapitalsWithColon", "STATEMENT\nAMOUNT DUE: $1,234.50\nDUE DATE: 05/01/2024", 123450, "Amount due",
-                    "AMOUNT DUE: $1,234.50"},
-        SuggestCase{"SpacesInsideTheNumber", "Balance due $ 1 ,234.50", 123450, "Balance due", "Balance due $ 1 ,234.50"},
-        SuggestCase{"RnReadForM", "Arnount Due $88.10", 8810, "Amount due", "Arnount Due $88.10"},
-        SuggestCase{"PatientResponsibilityOnAnEob",
-                    "EXPLANATION OF BENEFITS\nAmount billed $450.00\nPlan paid $300.00\nPatient Responsibi1ity $150.00",
-                    15000, "Patient responsibility", "Patient Responsibi1ity $150.00"},
-        SuggestCase{"YouOwe", "Summary\nYou owe: $72.15\nPay online at example.org", 7215, "You owe", "You owe: $72.15"},
-        SuggestCase{"AmountOnTheNextLine", "Amount Due\n$ 64.00\nThank you", 6400, "Amount due", "Amount Due $ 64.00"},
-        SuggestCase{"LastAmountOfATotalsRow", "Totals $896.00 $512.30 $383.70\nBalance Due $383.70", 38370,
-                    "Balance due", "Balance Due $383.70"},
-        SuggestCase{"ChangeDueIsNotWhatIsOwed", "TOTAL 8.40\nCASH TENDERED 10.00\nCHANGE DUE 1.60", 840, "Total", "TOTAL 8.40"},
-        SuggestCase{"PhoneNumberAfterTheLabelIsNoAmount", "Balance due questions call 555-0148", -1, "", ""},
-        SuggestCase{"DateAfterTheLabelIsNoAmount", "Amount due by 04/20/2024", -1, "", ""},
-        SuggestCase{"PaidAndPreviousBalancesAreNotAsked",
-                    "Previous balance $50.00\nPayment received $50.00\nTotal paid $50.00", -1, "", ""},
-        SuggestCase{"CreditBalanceIsNotToPay", "Balance -$20.00", -1, "", ""},
-        SuggestCase{"NoLabelNoSuggestion", "Office visit $120.00\nLab work $42.00", -1, "", ""},
-        SuggestCase{"EmptyText", "", -1, "", ""}),
+        SuggestCase {"ItemisedBillAsksForTheBalanceNotTheCharges",
+            "RIVERSIDE MEDICAL CENTER\n1200 Harbor Avenue, Springfield, IL 62704\n"
+            "Patient: Jordan A. Smith Account: 88231904\n99213 Office visit, established patient $185.00\n"
+            "71046 Chest x-ray, two views $310.00\n\nTotal Charges: $896.00\nInsurance Payments: $512.30\n"
+            "Patient Balance Due: $383.70\n\nPlease remit payment by 04/20/2024. Questions? Call (217) 555-0148.",
+            38370, "Balance due", "Patient Balance Due: $383.70"},
+        SuggestCase {"ChargesAloneAreTheTotal",
+            "Springfield Clinic\nOffice visit $120.00\nLab work $42.00\nTotal Charges $162.00", 16200, "Total charges",
+            "Total Charges $162.00"},
+        SuggestCase {"ReceiptTotalAfterTaxNotTheSubtotal",
+            "CVS/pharmacy #0921\nAMOXICILLIN 500MG 12.99\nBANDAGES 4.50\nSUBTOTAL 17.49\nTAX 0.31\nTOTAL 17.80\n"
+            "CASH 20.00\nCHANGE 2.20\nStore 0921 (555) 201-7788 03/02/2024 14:31",
+            1780, "Total", "TOTAL 17.80"},
+        SuggestCase {"TotalBeforeTheTaxLineIsASubtotal",
+            "Urgent Care Copay Receipt\nTotal 45.00\nSales Tax 3.60\nAmount Due 48.60\nPaid by card", 4860,
+            "Amount due", "Amount Due 48.60"},
+        SuggestCase {
+            "TotalBeforeTaxWithNoLaterTotalIsNoSuggestion", "Pharmacy\nTotal 45.00\nTax 3.60\nThank you", -1, "", ""},
+        SuggestCase {"TotalIncludingTaxIsTheTotal", "Optical Shop\nFrames 120.00\nTax 9.60\nTotal incl. tax 129.60",
+            12960, "Total", "Total incl. tax 129.60"},
+        SuggestCase {
+            "DigitOneForLetterL", "Dental Associates\nCleaning 95.00\nTota1 $95.00", 9500, "Total", "Tota1 $95.00"},
+        SuggestCase {"ZeroForLetterOAndPipeForL", "T0TA| DUE: $ 210.00", 21000, "Total due", "T0TA| DUE: $ 210.00"},
+        SuggestCase {"CapitalsWithColon", "STATEMENT\nAMOUNT DUE: $1,234.50\nDUE DATE: 05/01/2024", 123450,
+            "Amount due", "AMOUNT DUE: $1,234.50"},
+        SuggestCase {
+            "SpacesInsideTheNumber", "Balance due $ 1 ,234.50", 123450, "Balance due", "Balance due $ 1 ,234.50"},
+        SuggestCase {"RnReadForM", "Arnount Due $88.10", 8810, "Amount due", "Arnount Due $88.10"},
+        SuggestCase {"PatientResponsibilityOnAnEob",
+            "EXPLANATION OF BENEFITS\nAmount billed $450.00\nPlan paid $300.00\nPatient Responsibi1ity $150.00", 15000,
+            "Patient responsibility", "Patient Responsibi1ity $150.00"},
+        SuggestCase {
+            "YouOwe", "Summary\nYou owe: $72.15\nPay online at example.org", 7215, "You owe", "You owe: $72.15"},
+        SuggestCase {"AmountOnTheNextLine", "Amount Due\n$ 64.00\nThank you", 6400, "Amount due", "Amount Due $ 64.00"},
+        SuggestCase {"LastAmountOfATotalsRow", "Totals $896.00 $512.30 $383.70\nBalance Due $383.70", 38370,
+            "Balance due", "Balance Due $383.70"},
+        SuggestCase {
+            "ChangeDueIsNotWhatIsOwed", "TOTAL 8.40\nCASH TENDERED 10.00\nCHANGE DUE 1.60", 840, "Total", "TOTAL 8.40"},
+        SuggestCase {"PhoneNumberAfterTheLabelIsNoAmount", "Balance due questions call 555-0148", -1, "", ""},
+        SuggestCase {"DateAfterTheLabelIsNoAmount", "Amount due by 04/20/2024", -1, "", ""},
+        SuggestCase {"PaidAndPreviousBalancesAreNotAsked",
+            "Previous balance $50.00\nPayment received $50.00\nTotal paid $50.00", -1, "", ""},
+        SuggestCase {"CreditBalanceIsNotToPay", "Balance -$20.00", -1, "", ""},
+        SuggestCase {"NoLabelNoSuggestion", "Office visit $120.00\nLab work $42.00", -1, "", ""},
+        SuggestCase {"EmptyText", "", -1, "", ""}),
     [](const ::testing::TestParamInfo<SuggestCase> &info) { return std::string(info.param.name); });
 
 TEST(TotalSuggesterWordsTest, LabelAndAmountInSeparateBlocksAreOneLine)
@@ -101,16 +108,16 @@ TEST(TotalSuggesterWordsTest, LabelAndAmountInSeparateBlocksAreOneLine)
                                .words();
     const auto found = TotalSuggester::suggest(text, {page});
     ASSERT_TRUE(found);
-    EXPECT_EQ(*found, (TotalSuggester::Suggestion{5740, QStringLiteral("Total"), QStringLiteral("TOTAL $57.40")}));
+    EXPECT_EQ(*found, (TotalSuggester::Suggestion {5740, QStringLiteral("Total"), QStringLiteral("TOTAL $57.40")}));
     EXPECT_EQ(TotalSuggester::suggest(text, {}), TotalSuggester::suggest(text));
 }
 
 TEST(TotalSuggesterJsonTest, SuggestionOrEmptyObject)
 {
     EXPECT_EQ(TotalSuggester::toJsonText(std::nullopt), QStringLiteral("{}"));
-    EXPECT_EQ(TotalSuggester::toJsonText(TotalSuggester::Suggestion{12345, QStringLiteral("Amount due"),
-                                                                    QStringLiteral("AMOUNT DUE: \"$123.45\"")}),
-              QStringLiteral("{\"totalCents\":12345,\"label\":\"Amount due\",\"line\":\"AMOUNT DUE: \\\"$123.45\\\"\"}"));
+    EXPECT_EQ(TotalSuggester::toJsonText(TotalSuggester::Suggestion {
+                  12345, QStringLiteral("Amount due"), QStringLiteral("AMOUNT DUE: \"$123.45\"")}),
+        QStringLiteral("{\"totalCents\":12345,\"label\":\"Amount due\",\"line\":\"AMOUNT DUE: \\\"$123.45\\\"\"}"));
 }
 
 } // namespace

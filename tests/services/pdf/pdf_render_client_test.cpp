@@ -2,8 +2,8 @@
 
 #include "base/app_exception.h"
 #include "services/ocr_documents.h"
-#include "support/hostile_documents.h"
 #include "services/task_wait.h"
+#include "support/hostile_documents.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,7 @@ protected:
         QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return path;
     }
-    template <typename T>
-    static QString failureOf(QCoro::Task<T> task)
+    template <typename T> static QString failureOf(QCoro::Task<T> task)
     {
         try {
             waitForTask(std::move(task));
@@ -58,7 +57,8 @@ TEST_F(PdfRenderClientTest, CountsMeasuresAndRendersPagesInTheWorker)
 {
     const QString pdf = dir.filePath(QStringLiteral("two pages.pdf"));
     ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {{QStringLiteral("FIRST")}, {QStringLiteral("SECOND")}}));
-    ASSERT_TRUE(QFileInfo(PdfRenderClient::defaultHelperPath()).isExecutable()) << PdfRenderClient::defaultHelperPath().toStdString();
+    ASSERT_TRUE(QFileInfo(PdfRenderClient::defaultHelperPath()).isExecutable())
+        << PdfRenderClient::defaultHelperPath().toStdString();
 
     PdfRenderClient client(pdf);
     EXPECT_EQ(waitForTask(client.pageCount()), 2);
@@ -74,7 +74,8 @@ TEST_F(PdfRenderClientTest, CountsMeasuresAndRendersPagesInTheWorker)
     EXPECT_EQ(colour.size(), QSize(297, 421));
 
     // Pages that do not exist are failures of that request only.
-    EXPECT_EQ(failureOf(client.renderPagePng(3, 72, PdfRenderClient::Mode::Grey)), QStringLiteral("there is no page 3"));
+    EXPECT_EQ(
+        failureOf(client.renderPagePng(3, 72, PdfRenderClient::Mode::Grey)), QStringLiteral("there is no page 3"));
     EXPECT_EQ(waitForTask(client.renderPage(1, 18)).width(), 148);
 }
 
@@ -98,7 +99,7 @@ TEST_F(PdfRenderClientTest, AWorkerStartedAheadOpensTheFileItIsGivenAndFitsPages
     PdfRenderClient broken(notPdf);
     broken.adoptWaitingWorker(PdfRenderClient::startWaitingWorker());
     EXPECT_EQ(failureOf(broken.pageCount()),
-              QStringLiteral("Cannot open PDF: ") + notPdf + QStringLiteral(": it is not a PDF or it is damaged"));
+        QStringLiteral("Cannot open PDF: ") + notPdf + QStringLiteral(": it is not a PDF or it is damaged"));
 }
 
 TEST_F(PdfRenderClientTest, HugePageIsRenderedBelowThePixelCap)
@@ -126,7 +127,8 @@ TEST_F(PdfRenderClientTest, GreyPixelsAreThePngPageWithoutTheEncoding)
     int differing = 0;
     for (int y = 0; y < png.height(); ++y)
         differing += std::memcmp(png.constScanLine(y), grey.pixels.constData() + qsizetype(y) * grey.size.width(),
-                                 size_t(grey.size.width())) != 0;
+                         size_t(grey.size.width()))
+            != 0;
     EXPECT_EQ(differing, 0) << "rows that differ from the PNG rendering";
     EXPECT_EQ(failureOf(client.renderPageGrey(2, 100)), QStringLiteral("there is no page 2"));
 
@@ -145,15 +147,17 @@ struct DrawingOrderCase {
     bool glyphByGlyph;
 };
 
-void PrintTo(const DrawingOrderCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DrawingOrderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
-class PageTextOrderTest : public PdfRenderClientTest, public ::testing::WithParamInterface<DrawingOrderCase> {};
+class PageTextOrderTest : public PdfRenderClientTest, public ::testing::WithParamInterface<DrawingOrderCase> { };
 
 TEST_P(PageTextOrderTest, TextComesInReadingOrderWithParagraphsApart)
 {
     const QStringList lines = {QStringLiteral("RIVERSIDE MEDICAL CENTER"), QStringLiteral("Statement Date: 03/21/2024"),
-                               QStringLiteral("99213 Office visit $185.00"),
-                               QStringLiteral("Patient Balance Due: $383.70")};
+        QStringLiteral("99213 Office visit $185.00"), QStringLiteral("Patient Balance Due: $383.70")};
     // Points from the top of a letter page; drawn bottom line first, then the others upwards.
     const QList<int> tops = {92, 108, 124, 192};
     const QString pdf = dir.filePath(QStringLiteral("order.pdf"));
@@ -171,23 +175,26 @@ TEST_P(PageTextOrderTest, TextComesInReadingOrderWithParagraphsApart)
     } else {
         QByteArray content;
         for (int i = int(lines.size()) - 1; i >= 0; --i)
-            content += "BT /F1 12 Tf 72 " + QByteArray::number(792 - tops[i]) + " Td (" + lines[i].toLatin1() + ") Tj ET\n";
-        ASSERT_TRUE(hostile_documents::write(
-            pdf, hostile_documents::pdf({
-                     "<< /Type /Catalog /Pages 2 0 R >>",
-                     "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                     "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
-                     "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
-                     "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-                 })));
+            content
+                += "BT /F1 12 Tf 72 " + QByteArray::number(792 - tops[i]) + " Td (" + lines[i].toLatin1() + ") Tj ET\n";
+        ASSERT_TRUE(hostile_documents::write(pdf,
+            hostile_documents::pdf({
+                "<< /Type /Catalog /Pages 2 0 R >>",
+                "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R "
+                ">> >> >>",
+                "<< /Length " + QByteArray::number(content.size()) + " >>\nstream\n" + content + "endstream",
+                "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+            })));
     }
     PdfRenderClient client(pdf);
-    EXPECT_EQ(waitForTask(client.pageText(1)), lines.mid(0, 3).join(QLatin1Char('\n')) + QStringLiteral("\n\n") + lines[3]);
+    EXPECT_EQ(
+        waitForTask(client.pageText(1)), lines.mid(0, 3).join(QLatin1Char('\n')) + QStringLiteral("\n\n") + lines[3]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, PageTextOrderTest,
-                         ::testing::Values(DrawingOrderCase{"GlyphByGlyph", true}, DrawingOrderCase{"LineByLine", false}),
-                         [](const ::testing::TestParamInfo<DrawingOrderCase> &info) { return std::string(info.param.name); });
+    ::testing::Values(DrawingOrderCase {"GlyphByGlyph", true}, DrawingOrderCase {"LineByLine", false}),
+    [](const ::testing::TestParamInfo<DrawingOrderCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PdfRenderClientTest, LoopingPageTreeIsAbandonedAtTheOpenLimit)
 {
@@ -199,7 +206,8 @@ TEST_F(PdfRenderClientTest, LoopingPageTreeIsAbandonedAtTheOpenLimit)
     timer.start();
     const QString message = failureOf(client.pageCount());
     EXPECT_LT(timer.elapsed(), 15'000);
-    EXPECT_EQ(message, QStringLiteral("Cannot open PDF: ") + pdf + QStringLiteral(": opening the file took longer than 3 s"));
+    EXPECT_EQ(
+        message, QStringLiteral("Cannot open PDF: ") + pdf + QStringLiteral(": opening the file took longer than 3 s"));
 }
 
 TEST_F(PdfRenderClientTest, UnreadableFilesAreRefusedWithTheReason)
@@ -217,7 +225,7 @@ TEST_F(PdfRenderClientTest, UnreadableFilesAreRefusedWithTheReason)
         const QString path = file(QString::fromUtf8(c.name), c.bytes);
         PdfRenderClient client(path);
         EXPECT_EQ(failureOf(client.pageCount()),
-                  QStringLiteral("Cannot open PDF: ") + path + QStringLiteral(": ") + QString::fromUtf8(c.reason))
+            QStringLiteral("Cannot open PDF: ") + path + QStringLiteral(": ") + QString::fromUtf8(c.reason))
             << c.name;
     }
     PdfRenderClient missingHelper(dir.filePath(QStringLiteral("x.pdf")), {}, dir.filePath(QStringLiteral("nope")));
@@ -235,34 +243,36 @@ TEST_F(PdfRenderClientTest, WorkerThatHangsOrDiesOnAPageFailsThatPageAndIsReplac
     // the next request.
     const QString counter = dir.filePath(QStringLiteral("starts"));
     PdfRenderClient hanging(pdf, limits,
-                            helper(QStringLiteral("hanging"),
-                                   "echo started >> '" + counter.toUtf8() + "'\necho 'pages 3'\nread line\nexec sleep 60"));
+        helper(QStringLiteral("hanging"),
+            "echo started >> '" + counter.toUtf8() + "'\necho 'pages 3'\nread line\nexec sleep 60"));
     EXPECT_EQ(waitForTask(hanging.pageCount()), 3);
     QElapsedTimer timer;
     timer.start();
     EXPECT_EQ(failureOf(hanging.renderPagePng(1, 200, PdfRenderClient::Mode::Grey)),
-              QStringLiteral("rendering page 1 took longer than 1 s"));
+        QStringLiteral("rendering page 1 took longer than 1 s"));
     EXPECT_LT(timer.elapsed(), 5'000);
     EXPECT_EQ(failureOf(hanging.renderPagePng(2, 200, PdfRenderClient::Mode::Grey)),
-              QStringLiteral("rendering page 2 took longer than 1 s"));
+        QStringLiteral("rendering page 2 took longer than 1 s"));
     QFile starts(counter);
     ASSERT_TRUE(starts.open(QIODevice::ReadOnly));
     EXPECT_EQ(starts.readAll().count('\n'), 2);
 
     // Crashes on the first request (as when the memory cap is hit).
-    PdfRenderClient crashing(pdf, limits, helper(QStringLiteral("crashing"), "echo 'pages 1'\nread line\nkill -SEGV $$"));
+    PdfRenderClient crashing(
+        pdf, limits, helper(QStringLiteral("crashing"), "echo 'pages 1'\nread line\nkill -SEGV $$"));
     EXPECT_TRUE(failureOf(crashing.renderPagePng(1, 200, PdfRenderClient::Mode::Grey))
                     .startsWith(QStringLiteral("the PDF reader stopped while rendering page 1")));
 
     // Never says a word: the open limit.
     PdfRenderClient mute(pdf, limits, helper(QStringLiteral("mute"), "exec sleep 60"));
     EXPECT_EQ(failureOf(mute.pageCount()),
-              QStringLiteral("Cannot open PDF: ") + pdf + QStringLiteral(": opening the file took longer than 2 s"));
+        QStringLiteral("Cannot open PDF: ") + pdf + QStringLiteral(": opening the file took longer than 2 s"));
 
     // Garbage instead of the protocol.
     PdfRenderClient babbling(pdf, limits, helper(QStringLiteral("babbling"), "echo 'hello there'\nexec sleep 60"));
-    EXPECT_EQ(failureOf(babbling.pageCount()), QStringLiteral("Cannot open PDF: ") + pdf
-                                                   + QStringLiteral(": the PDF reader gave an answer that makes no sense"));
+    EXPECT_EQ(failureOf(babbling.pageCount()),
+        QStringLiteral("Cannot open PDF: ") + pdf
+            + QStringLiteral(": the PDF reader gave an answer that makes no sense"));
 }
 
 TEST_F(PdfRenderClientTest, WorkerOverItsMemoryCapFailsWithoutHarmingTheCaller)

@@ -1,10 +1,10 @@
 #include "services/reports/summary_generator.h"
 
-#include "harness/memory_key_value_store.h"
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "support/test_database.h"
+#include "harness/memory_key_value_store.h"
 #include "services/task_wait.h"
+#include "support/test_database.h"
 
 #include <gtest/gtest.h>
 
@@ -95,8 +95,8 @@ protected:
         }));
     }
     qint64 bill(const QString &date, std::optional<QString> provider, std::optional<qint64> cents,
-                std::optional<QString> codes = QStringLiteral("99213"),
-                std::optional<QString> description = QStringLiteral("Office visit"))
+        std::optional<QString> codes = QStringLiteral("99213"),
+        std::optional<QString> description = QStringLiteral("Office visit"))
     {
         const int no = ++m_billNo;
         return TestDatabase::await(t.db().run([=](SqlConnection &c) {
@@ -152,16 +152,15 @@ protected:
 
 TEST(SummaryGeneratorFormats, AmountsDatesAndReasons)
 {
-    const std::vector<std::pair<std::optional<qint64>, const char *>> amounts{
-        {12345, "$123.45"}, {0, "$0.00"}, {5, "$0.05"}, {100000000, "$1000000.00"}, {-250, "$-2.50"},
-        {std::nullopt, "N/A"}};
+    const std::vector<std::pair<std::optional<qint64>, const char *>> amounts {{12345, "$123.45"}, {0, "$0.00"},
+        {5, "$0.05"}, {100000000, "$1000000.00"}, {-250, "$-2.50"}, {std::nullopt, "N/A"}};
     for (const auto &[cents, text] : amounts)
         EXPECT_EQ(SummaryGenerator::_formatAmount(cents), QLatin1String(text));
 
     EXPECT_EQ(SummaryGenerator::_formatDateForDisplay(QDate(2024, 3, 5)), QStringLiteral("March 05, 2024"));
     EXPECT_EQ(SummaryGenerator::_formatDateForDisplay(QDate(1999, 12, 31)), QStringLiteral("December 31, 1999"));
 
-    const std::vector<std::pair<std::optional<QString>, const char *>> reasons{
+    const std::vector<std::pair<std::optional<QString>, const char *>> reasons {
         {QStringLiteral("{\"why\":\"W\",\"reason\":\"R\"}"), "W"},
         {QStringLiteral("{\"reason\":\"R\"}"), "R"},
         {QStringLiteral("{\"why\":null,\"reason\":\"R\"}"), "R"},
@@ -172,7 +171,8 @@ TEST(SummaryGeneratorFormats, AmountsDatesAndReasons)
         {std::nullopt, "No details available"},
     };
     for (const auto &[json, text] : reasons)
-        EXPECT_EQ(SummaryGenerator::_extractFlagReason(json), QString::fromUtf8(text)) << json.value_or(QString()).toStdString();
+        EXPECT_EQ(SummaryGenerator::_extractFlagReason(json), QString::fromUtf8(text))
+            << json.value_or(QString()).toStdString();
 }
 
 TEST(SummaryGeneratorFormats, DateTextMustBeThreeIntegers)
@@ -219,7 +219,8 @@ TEST_F(SummaryGeneratorTest, DatePageListsBillsInOrderWithTotalsAndFooter)
 {
     visit(QStringLiteral("2024-03-05"));
     bill(QStringLiteral("2024-03-05"), QStringLiteral("B Clinic"), 5000);
-    bill(QStringLiteral("2024-03-05"), QStringLiteral("A Clinic"), 1000, QStringLiteral("80050"), QStringLiteral("Labs"));
+    bill(QStringLiteral("2024-03-05"), QStringLiteral("A Clinic"), 1000, QStringLiteral("80050"),
+        QStringLiteral("Labs"));
     bill(QStringLiteral("2024-03-05"), std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     bill(QStringLiteral("2024-03-05"), QStringLiteral("A Clinic"), 12345);
     bill(QStringLiteral("2024-03-06"), QStringLiteral("Other day"), 1);
@@ -230,15 +231,14 @@ TEST_F(SummaryGeneratorTest, DatePageListsBillsInOrderWithTotalsAndFooter)
     const QStringList pages = pdfPages(path);
     ASSERT_EQ(pages.size(), 1);
     const QString page = squeezed(pages[0]);
-    expectInOrder(page, {QStringLiteral("Tallywick - Audit Summary"), QStringLiteral("Summary for March 05, 2024"),
-                         QStringLiteral("Bills"), QStringLiteral("Provider | Code(s) | Description | Amount"),
-                         QStringLiteral("N/A | N/A | N/A | N/A"),
-                         QStringLiteral("A Clinic | 99213 | Office visit | $123.45"),
-                         QStringLiteral("A Clinic | 80050 | Labs | $10.00"),
-                         QStringLiteral("B Clinic | 99213 | Office visit | $50.00"),
-                         QStringLiteral("Total Bills: | 4"), QStringLiteral("Total Flags: | 0"),
-                         QStringLiteral("Total Billed Amount: | $183.45"),
-                         QStringLiteral("Generated locally by Tallywick | Page 1 of 1")});
+    expectInOrder(page,
+        {QStringLiteral("Tallywick - Audit Summary"), QStringLiteral("Summary for March 05, 2024"),
+            QStringLiteral("Bills"), QStringLiteral("Provider | Code(s) | Description | Amount"),
+            QStringLiteral("N/A | N/A | N/A | N/A"), QStringLiteral("A Clinic | 99213 | Office visit | $123.45"),
+            QStringLiteral("A Clinic | 80050 | Labs | $10.00"),
+            QStringLiteral("B Clinic | 99213 | Office visit | $50.00"), QStringLiteral("Total Bills: | 4"),
+            QStringLiteral("Total Flags: | 0"), QStringLiteral("Total Billed Amount: | $183.45"),
+            QStringLiteral("Generated locally by Tallywick | Page 1 of 1")});
     EXPECT_TRUE(page.contains(QStringLiteral("Date Generated:")));
     EXPECT_FALSE(page.contains(QStringLiteral("Other day")));
     EXPECT_FALSE(page.contains(QStringLiteral("Explanation of Benefits")));
@@ -260,9 +260,10 @@ TEST_F(SummaryGeneratorTest, DatePageWithEobLinesAndFlags)
     const qint64 b1 = bill(d, QStringLiteral("Clinic"), 100);
     const qint64 b2 = bill(d, std::nullopt, 200);
     const qint64 other = bill(QStringLiteral("2024-04-01"), QStringLiteral("Elsewhere"), 300);
-    eob(d, QStringLiteral("[{\"payer\":\"Payer B\",\"date\":\"2024-03-05\",\"allowed\":9000,\"paid\":7000,"
-                          "\"patient_responsibility\":2000},{\"payer\":null,\"date\":\"2024-03-04\",\"allowed\":1,"
-                          "\"paid\":null,\"patient_responsibility\":0}]"));
+    eob(d,
+        QStringLiteral("[{\"payer\":\"Payer B\",\"date\":\"2024-03-05\",\"allowed\":9000,\"paid\":7000,"
+                       "\"patient_responsibility\":2000},{\"payer\":null,\"date\":\"2024-03-04\",\"allowed\":1,"
+                       "\"paid\":null,\"patient_responsibility\":0}]"));
     flag(b2, QStringLiteral("MISSING_EOB"), reason(QStringLiteral("No EOB found")));
     flag(b1, QStringLiteral("DUPLICATE"), QStringLiteral("{\"why\":\"Same amount twice\",\"reason\":\"x\"}"));
     flag(b1, QStringLiteral("MISSING_EOB"), QStringLiteral("garbage"));
@@ -273,17 +274,16 @@ TEST_F(SummaryGeneratorTest, DatePageWithEobLinesAndFlags)
     const QStringList pages = pdfPages(path);
     ASSERT_EQ(pages.size(), 1);
     const QString page = squeezed(pages[0]);
-    expectInOrder(page, {QStringLiteral("Bills"), QStringLiteral("Clinic | 99213"),
-                         QStringLiteral("Explanation of Benefits (EOB)"),
-                         QStringLiteral("Payer | Date | Allowed | Paid | Patient"),
-                         QStringLiteral("N/A | 2024-03-04 | $0.01 | N/A | $0.00"),
-                         QStringLiteral("Payer B | 2024-03-05 | $90.00 | $70.00 | $20.00"),
-                         QStringLiteral("Detected Issues (Flags)"),
-                         QStringLiteral("Flag Type | Bill | Provider | Reason"),
-                         QStringLiteral("DUPLICATE | %1 | Clinic | Same amount twice").arg(b1),
-                         QStringLiteral("MISSING_EOB | %1 | Clinic | See details").arg(b1),
-                         QStringLiteral("MISSING_EOB | %1 | N/A | No EOB found").arg(b2),
-                         QStringLiteral("Total Flags: | 3"), QStringLiteral("Total Billed Amount: | $3.00")});
+    expectInOrder(page,
+        {QStringLiteral("Bills"), QStringLiteral("Clinic | 99213"), QStringLiteral("Explanation of Benefits (EOB)"),
+            QStringLiteral("Payer | Date | Allowed | Paid | Patient"),
+            QStringLiteral("N/A | 2024-03-04 | $0.01 | N/A | $0.00"),
+            QStringLiteral("Payer B | 2024-03-05 | $90.00 | $70.00 | $20.00"),
+            QStringLiteral("Detected Issues (Flags)"), QStringLiteral("Flag Type | Bill | Provider | Reason"),
+            QStringLiteral("DUPLICATE | %1 | Clinic | Same amount twice").arg(b1),
+            QStringLiteral("MISSING_EOB | %1 | Clinic | See details").arg(b1),
+            QStringLiteral("MISSING_EOB | %1 | N/A | No EOB found").arg(b2), QStringLiteral("Total Flags: | 3"),
+            QStringLiteral("Total Billed Amount: | $3.00")});
     EXPECT_FALSE(page.contains(QStringLiteral("not this date")));
 }
 
@@ -292,9 +292,10 @@ TEST_F(SummaryGeneratorTest, DateWithoutBillsStillGetsHeaderTotalsAndFooter)
     const QStringList pages = pdfPages(forDate(QStringLiteral("2023-12-31")));
     ASSERT_EQ(pages.size(), 1);
     const QString page = squeezed(pages[0]);
-    expectInOrder(page, {QStringLiteral("Summary for December 31, 2023"), QStringLiteral("Total Bills: | 0"),
-                         QStringLiteral("Total Flags: | 0"), QStringLiteral("Total Billed Amount: | $0.00"),
-                         QStringLiteral("Page 1 of 1")});
+    expectInOrder(page,
+        {QStringLiteral("Summary for December 31, 2023"), QStringLiteral("Total Bills: | 0"),
+            QStringLiteral("Total Flags: | 0"), QStringLiteral("Total Billed Amount: | $0.00"),
+            QStringLiteral("Page 1 of 1")});
     EXPECT_FALSE(page.contains(QStringLiteral("Provider")));
 }
 
@@ -304,8 +305,8 @@ TEST_F(SummaryGeneratorTest, DatePageColoursFollowTheFlagTypes)
     flag(bill(d, QStringLiteral("Clinic"), 100), QStringLiteral("MISSING_EOB"), reason(QStringLiteral("r")));
     const QString path = forDate(d);
     const QString png = t.root() + QStringLiteral("/page");
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
-                                         QStringLiteral("-singlefile"), path, png});
+    runTool(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), path, png});
     const QImage image(png + QStringLiteral(".png"));
     ASSERT_FALSE(image.isNull());
     auto count = [&image](QRgb rgb) {
@@ -331,24 +332,28 @@ TEST_F(SummaryGeneratorTest, BothReportsListTheLineChecksFindingsInTheirColours)
     const QString d = QStringLiteral("2024-04-02");
     visit(d);
     const qint64 b = bill(d, QStringLiteral("Lakeside Labs"), 26500, QStringLiteral("99214, 81001, 87880"));
-    flag(b, QStringLiteral("SERVICE_NOT_ON_EOB"), reason(QStringLiteral("The bill lists a service that no line of its EOB(s) shows")));
-    flag(b, QStringLiteral("PATIENT_SHARE_MISMATCH"), reason(QStringLiteral("The bill asks more than the EOB(s) say the patient owes")));
-    flag(b, QStringLiteral("DENIED_SERVICE"), reason(QStringLiteral("The insurer allowed nothing and paid nothing for this service")));
+    flag(b, QStringLiteral("SERVICE_NOT_ON_EOB"),
+        reason(QStringLiteral("The bill lists a service that no line of its EOB(s) shows")));
+    flag(b, QStringLiteral("PATIENT_SHARE_MISMATCH"),
+        reason(QStringLiteral("The bill asks more than the EOB(s) say the patient owes")));
+    flag(b, QStringLiteral("DENIED_SERVICE"),
+        reason(QStringLiteral("The insurer allowed nothing and paid nothing for this service")));
 
     const QString datePdf = forDate(d);
     keep(datePdf, QStringLiteral("line_checks_date_page.pdf"));
     const QStringList datePages = pdfPages(datePdf);
     ASSERT_EQ(datePages.size(), 1);
     // The long type texts wrap in their column.
-    const QStringList rows{
+    const QStringList rows {
         QStringLiteral("DENIED_SERVICE | %1 | Lakeside Labs | The insurer allowed nothing and paid").arg(b),
         QStringLiteral("PATIENT_SHARE_ | %1 | Lakeside Labs | The bill asks more than the EOB(s)").arg(b),
         QStringLiteral("SERVICE_NOT_ON_ | %1 | Lakeside Labs | The bill lists a service that no line of its").arg(b)};
     expectInOrder(squeezed(datePages[0]), rows);
 
     const QString png = t.root() + QStringLiteral("/line_checks");
-    runTool(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"),
-                                         QStringLiteral("-singlefile"), datePdf, png});
+    runTool(QStringLiteral("pdftoppm"),
+        {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-singlefile"), datePdf,
+            png});
     const QImage image(png + QStringLiteral(".png"));
     ASSERT_FALSE(image.isNull());
     auto count = [&image](QRgb rgb) {
@@ -367,7 +372,7 @@ TEST_F(SummaryGeneratorTest, BothReportsListTheLineChecksFindingsInTheirColours)
     const QStringList allPages = pdfPages(all);
     ASSERT_EQ(allPages.size(), 2);
     expectInOrder(squeezed(allPages[0]), rows);
-    expectInOrder(squeezed(allPages[1]), QStringList{QStringLiteral("(3 total flags)")} + rows);
+    expectInOrder(squeezed(allPages[1]), QStringList {QStringLiteral("(3 total flags)")} + rows);
 }
 
 TEST_F(SummaryGeneratorTest, SecondExportReplacesTheFile)
@@ -384,7 +389,7 @@ TEST_F(SummaryGeneratorTest, SecondExportReplacesTheFile)
     EXPECT_TRUE(text.contains(QStringLiteral("Second Provider")));
     EXPECT_FALSE(text.contains(QStringLiteral("First Provider")));
     EXPECT_EQ(QDir(t.root() + QStringLiteral("/_Summaries")).entryList(QDir::Files),
-              QStringList{QStringLiteral("2024-03-05__Summary.pdf")});
+        QStringList {QStringLiteral("2024-03-05__Summary.pdf")});
 }
 
 TEST_F(SummaryGeneratorTest, BadDateFailsAndWritesNothing)
@@ -403,8 +408,7 @@ TEST_F(SummaryGeneratorTest, TooManyRowsShrinkOntoOnePageAndKeepEveryRow)
     const QString d = QStringLiteral("2024-03-05");
     for (int i = 0; i < 80; ++i) {
         const qint64 id = bill(d, QStringLiteral("Provider %1").arg(i, 3, 10, QLatin1Char('0')), 100 + i,
-                               QStringLiteral("99213"),
-                               QStringLiteral("A rather long description of the service that wraps over lines"));
+            QStringLiteral("99213"), QStringLiteral("A rather long description of the service that wraps over lines"));
         if (i % 4 == 0)
             flag(id, QStringLiteral("MISSING_EOB"), reason(QStringLiteral("Reason %1").arg(i)));
     }
@@ -414,8 +418,9 @@ TEST_F(SummaryGeneratorTest, TooManyRowsShrinkOntoOnePageAndKeepEveryRow)
     const QString page = pdfPages(path).value(0);
     for (int i = 0; i < 80; ++i)
         EXPECT_TRUE(page.contains(QStringLiteral("Provider %1").arg(i, 3, 10, QLatin1Char('0')))) << i;
-    expectInOrder(squeezed(page), {QStringLiteral("Reason 76"), QStringLiteral("Total Bills: | 80"),
-                                   QStringLiteral("Total Flags: | 20"), QStringLiteral("Page 1 of 1")});
+    expectInOrder(squeezed(page),
+        {QStringLiteral("Reason 76"), QStringLiteral("Total Bills: | 80"), QStringLiteral("Total Flags: | 20"),
+            QStringLiteral("Page 1 of 1")});
 }
 
 // ---- all dates ---------------------------------------------------------------------------------
@@ -432,28 +437,29 @@ TEST_F(SummaryGeneratorTest, AllDatesSkipsOrphanedVisitsNewestFirst)
     std::vector<std::pair<int, int>> progress;
     const QString path = allDates(&progress);
     EXPECT_EQ(path, exportsFile());
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}}));
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>> {{1, 3}, {2, 3}}));
 
     const QStringList pages = pdfPages(path);
     ASSERT_EQ(pages.size(), 2);
-    expectInOrder(squeezed(pages[0]), {QStringLiteral("Summary for March 01, 2024"), QStringLiteral("March Clinic"),
-                                       QStringLiteral("Page 1 of 2")});
-    expectInOrder(squeezed(pages[1]), {QStringLiteral("Summary for January 01, 2024"),
-                                       QStringLiteral("Explanation of Benefits (EOB)"),
-                                       QStringLiteral("Payer | Date | Allowed | Paid | Patient"),
-                                       QStringLiteral("Total Bills: | 0"), QStringLiteral("Page 2 of 2")});
+    expectInOrder(squeezed(pages[0]),
+        {QStringLiteral("Summary for March 01, 2024"), QStringLiteral("March Clinic"), QStringLiteral("Page 1 of 2")});
+    expectInOrder(squeezed(pages[1]),
+        {QStringLiteral("Summary for January 01, 2024"), QStringLiteral("Explanation of Benefits (EOB)"),
+            QStringLiteral("Payer | Date | Allowed | Paid | Patient"), QStringLiteral("Total Bills: | 0"),
+            QStringLiteral("Page 2 of 2")});
 
-    EXPECT_EQ(cap.lines(), (QStringList{
-                               QStringLiteral("📊 Found 3 visit dates in database"),
-                               QStringLiteral("📊 Found 1 bills and 1 EOBs"),
-                               QStringLiteral("📊 Dates with bills/EOBs: [2024-01-01, 2024-03-01]"),
-                               QStringLiteral("✅ Generating page for 2024-03-01 - 1 bills, 0 EOBs"),
-                               QStringLiteral("⚠️ Skipping visit 2024-02-01 - no bills or EOBs found (orphaned visit record)"),
-                               QStringLiteral("✅ Generating page for 2024-01-01 - 0 bills, 1 EOBs"),
-                               QStringLiteral("📊 Summary: Generated 2 pages, skipped 1 orphaned visits"),
-                               QStringLiteral("📊 Total flags for comprehensive summary: 0"),
-                               QStringLiteral("⚠️ No flags found - skipping comprehensive flags summary page"),
-                           }));
+    EXPECT_EQ(cap.lines(),
+        (QStringList {
+            QStringLiteral("📊 Found 3 visit dates in database"),
+            QStringLiteral("📊 Found 1 bills and 1 EOBs"),
+            QStringLiteral("📊 Dates with bills/EOBs: [2024-01-01, 2024-03-01]"),
+            QStringLiteral("✅ Generating page for 2024-03-01 - 1 bills, 0 EOBs"),
+            QStringLiteral("⚠️ Skipping visit 2024-02-01 - no bills or EOBs found (orphaned visit record)"),
+            QStringLiteral("✅ Generating page for 2024-01-01 - 0 bills, 1 EOBs"),
+            QStringLiteral("📊 Summary: Generated 2 pages, skipped 1 orphaned visits"),
+            QStringLiteral("📊 Total flags for comprehensive summary: 0"),
+            QStringLiteral("⚠️ No flags found - skipping comprehensive flags summary page"),
+        }));
 }
 
 TEST_F(SummaryGeneratorTest, FlagsPagesOfTenNumberedOnlyWhenThereAreSeveral)
@@ -462,7 +468,7 @@ TEST_F(SummaryGeneratorTest, FlagsPagesOfTenNumberedOnlyWhenThereAreSeveral)
         int flags;
         std::vector<int> perPage;
     };
-    for (const Case &c : {Case{23, {10, 10, 3}}, Case{7, {7}}, Case{10, {10}}}) {
+    for (const Case &c : {Case {23, {10, 10, 3}}, Case {7, {7}}, Case {10, {10}}}) {
         SCOPED_TRACE(c.flags);
         TestDatabase::await(t.db().run([](SqlConnection &conn) {
             conn.exec(QStringLiteral("DELETE FROM \"flags_local\"; DELETE FROM \"bills_local\"; "
@@ -471,7 +477,8 @@ TEST_F(SummaryGeneratorTest, FlagsPagesOfTenNumberedOnlyWhenThereAreSeveral)
         visit(QStringLiteral("2024-03-01"));
         const qint64 b = bill(QStringLiteral("2024-03-01"), QStringLiteral("Clinic"), 100);
         for (int i = 0; i < c.flags; ++i)
-            flag(b, QStringLiteral("MISSING_EOB"), reason(QStringLiteral("Flag number %1").arg(i, 2, 10, QLatin1Char('0'))));
+            flag(b, QStringLiteral("MISSING_EOB"),
+                reason(QStringLiteral("Flag number %1").arg(i, 2, 10, QLatin1Char('0'))));
 
         DebugLog::Capture cap;
         const QStringList pages = pdfPages(allDates());
@@ -480,9 +487,9 @@ TEST_F(SummaryGeneratorTest, FlagsPagesOfTenNumberedOnlyWhenThereAreSeveral)
         int next = 0;
         for (int k = 1; k <= flagsPages; ++k) {
             const QString page = squeezed(pages[k]);
-            QStringList expected{QStringLiteral("All Detected Issues (Complete List)"),
-                                 QStringLiteral("Complete Flags Summary"),
-                                 QStringLiteral("All detected issues across all dates (%1 total flags)").arg(c.flags)};
+            QStringList expected {QStringLiteral("All Detected Issues (Complete List)"),
+                QStringLiteral("Complete Flags Summary"),
+                QStringLiteral("All detected issues across all dates (%1 total flags)").arg(c.flags)};
             if (flagsPages > 1)
                 expected << QStringLiteral("Page %1 of %2").arg(k).arg(flagsPages);
             expected << QStringLiteral("Flag Type | Bill | Provider | Reason");
@@ -495,12 +502,15 @@ TEST_F(SummaryGeneratorTest, FlagsPagesOfTenNumberedOnlyWhenThereAreSeveral)
         }
         QStringList creating;
         for (int k = 1; k <= flagsPages; ++k)
-            creating << QStringLiteral("📄 Creating flags page %1/%2 with %3 flags").arg(k).arg(flagsPages).arg(c.perPage[size_t(k - 1)]);
+            creating << QStringLiteral("📄 Creating flags page %1/%2 with %3 flags")
+                            .arg(k)
+                            .arg(flagsPages)
+                            .arg(c.perPage[size_t(k - 1)]);
         EXPECT_EQ(cap.linesStartingWith(QStringLiteral("📄 Creating flags page")), creating);
-        EXPECT_TRUE(cap.contains(QStringLiteral("📄 Will create %1 page(s) for flags (%2 flags, 10 per page)")
-                                     .arg(flagsPages)
-                                     .arg(c.flags)));
-        EXPECT_TRUE(cap.contains(QStringLiteral("✅ Added comprehensive flags summary page(s) with %1 total flags").arg(c.flags)));
+        EXPECT_TRUE(cap.contains(
+            QStringLiteral("📄 Will create %1 page(s) for flags (%2 flags, 10 per page)").arg(flagsPages).arg(c.flags)));
+        EXPECT_TRUE(cap.contains(
+            QStringLiteral("✅ Added comprehensive flags summary page(s) with %1 total flags").arg(c.flags)));
     }
 }
 
@@ -521,14 +531,13 @@ TEST_F(SummaryGeneratorTest, FlagsPagesSortWithinEachPieceAndListEveryFlag)
     keep(path, QStringLiteral("flags_pages.pdf"));
     const QStringList pages = pdfPages(path);
     ASSERT_EQ(pages.size(), 3);
-    expectInOrder(squeezed(pages[1]), {QStringLiteral("Page 1 of 2"),
-                                       QStringLiteral("DOUBLE_CHARGE | %1 | N/A | dc").arg(noProvider),
-                                       QStringLiteral("UNBUNDLING_ | %1 | Named | u0").arg(named),
-                                       QStringLiteral("u8"), QStringLiteral("Page 2 of 3")});
-    expectInOrder(squeezed(pages[2]), {QStringLiteral("Page 2 of 2"),
-                                       QStringLiteral("AAA_CUSTOM | %1 | No Visit Row | gone").arg(noVisit),
-                                       QStringLiteral("DUPLICATE | 987654 | N/A | orphan flag"),
-                                       QStringLiteral("Page 3 of 3")});
+    expectInOrder(squeezed(pages[1]),
+        {QStringLiteral("Page 1 of 2"), QStringLiteral("DOUBLE_CHARGE | %1 | N/A | dc").arg(noProvider),
+            QStringLiteral("UNBUNDLING_ | %1 | Named | u0").arg(named), QStringLiteral("u8"),
+            QStringLiteral("Page 2 of 3")});
+    expectInOrder(squeezed(pages[2]),
+        {QStringLiteral("Page 2 of 2"), QStringLiteral("AAA_CUSTOM | %1 | No Visit Row | gone").arg(noVisit),
+            QStringLiteral("DUPLICATE | 987654 | N/A | orphan flag"), QStringLiteral("Page 3 of 3")});
 }
 
 TEST_F(SummaryGeneratorTest, AllDatesFailuresWriteNothing)
@@ -567,7 +576,7 @@ TEST_F(SummaryGeneratorTest, AllDatesFailuresWriteNothing)
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("old"));
     EXPECT_EQ(QDir(t.root() + QStringLiteral("/_Exports")).entryList(QDir::Files),
-              QStringList{QStringLiteral("AllDates__Summary.pdf")});
+        QStringList {QStringLiteral("AllDates__Summary.pdf")});
 }
 
 TEST_F(SummaryGeneratorTest, AllDatesReplacesAnEarlierExport)
@@ -581,7 +590,7 @@ TEST_F(SummaryGeneratorTest, AllDatesReplacesAnEarlierExport)
     ASSERT_EQ(pages.size(), 2);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Later Clinic")));
     EXPECT_EQ(QDir(t.root() + QStringLiteral("/_Exports")).entryList(QDir::Files),
-              QStringList{QStringLiteral("AllDates__Summary.pdf")});
+        QStringList {QStringLiteral("AllDates__Summary.pdf")});
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "base/app_exception.h"
 #include "harness/memory_credential_store.h"
-#include "services/security/keychain_service.h"
 #include "harness/sync_wait.h"
 #include "platform/slow_credential_store.h"
+#include "services/security/keychain_service.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +19,18 @@ enum class Answer { Key, NewKey, ErrorWithoutWrite, Error };
 
 struct Row {
     const char *name;
-    bool stored;           // a key is in the store
-    bool databaseExists;   // tallywick.db exists and is not empty
-    bool readFails;        // the store cannot be read (locked, prompt dismissed)
-    bool writeFails;       // the store refuses writes
+    bool stored; // a key is in the store
+    bool databaseExists; // tallywick.db exists and is not empty
+    bool readFails; // the store cannot be read (locked, prompt dismissed)
+    bool writeFails; // the store refuses writes
     Answer answer;
-    const char *message;   // a part of the error text
+    const char *message; // a part of the error text
 };
 
 // The whole decision, through the real service over an in-memory store.
 TEST(KeychainServiceTest, KeyDecisionTable)
 {
-    const std::vector<Row> rows{
+    const std::vector<Row> rows {
         {"found", true, true, false, false, Answer::Key, nullptr},
         {"not found without a database", false, false, false, false, Answer::NewKey, nullptr},
         {"not found with a database", false, true, false, false, Answer::ErrorWithoutWrite, "tallywick.db exists"},
@@ -68,7 +68,8 @@ TEST(KeychainServiceTest, KeyDecisionTable)
             EXPECT_EQ(store->writes(), 0);
             break;
         case Answer::NewKey:
-            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(key).hasMatch()) << key.toStdString();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(key).hasMatch())
+                << key.toStdString();
             EXPECT_EQ(store->values().value(KeychainService::kKeyEntry), key);
             EXPECT_EQ(store->values().value(KeychainService::kGeneratedEntry), QStringLiteral("true"));
             break;
@@ -120,7 +121,7 @@ TEST(KeychainServiceTest, TwoFirstOpeningsAtOnceShareOneKey)
         auto b = second.getOrGenerateDbKey(db);
         QString keyA = co_await std::move(a);
         QString keyB = co_await std::move(b);
-        co_return std::pair{keyA, keyB};
+        co_return std::pair {keyA, keyB};
     };
     const auto [keyA, keyB] = syncWait(both());
     EXPECT_EQ(keyA, keyB);

@@ -1,6 +1,6 @@
 #include "base/app_exception.h"
-#include "services/vault/local_vault_service.h"
 #include "harness/memory_key_value_store.h"
+#include "services/vault/local_vault_service.h"
 
 #include <gtest/gtest.h>
 
@@ -150,7 +150,7 @@ TEST_F(LocalVaultServiceTest, ConcurrentCopiesNeverReplaceEachOther)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat st {};
+    struct stat st { };
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
     return st.st_mode & 0777;
 }
@@ -159,8 +159,8 @@ TEST_F(LocalVaultServiceTest, FoldersAndCopiesArePrivateWhateverTheUmask)
 {
     const mode_t old = ::umask(022);
     const QString source = writeFile(src.path() + QStringLiteral("/scan.pdf"), QByteArrayLiteral("%PDF-1.4 scan"));
-    QFile::setPermissions(source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                      | QFileDevice::ReadOther);
+    QFile::setPermissions(
+        source, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     const QString copy = vault().copyIntoBillingDocs(QDate(2024, 3, 5), source);
     const QString summaries = vault().getSummariesDir();
     ::umask(old);
@@ -178,7 +178,7 @@ TEST_F(LocalVaultServiceTest, CopyThatFailsHalfwayLeavesNothingBehind)
 {
     const QString source = writeFile(src.path() + QStringLiteral("/big.pdf"), QByteArray(3 << 20, 'x'));
     const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
+    rlimit limit {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
     rlimit small = limit;
     small.rlim_cur = 1 << 20;
@@ -195,9 +195,11 @@ TEST_F(LocalVaultServiceTest, CopyThatFailsHalfwayLeavesNothingBehind)
     EXPECT_TRUE(error.startsWith(QStringLiteral("Failed to copy file from ") + source + QStringLiteral(" to ")))
         << error.toStdString();
     const QDir folder(root.path() + QStringLiteral("/_BillingDocs/2024-03-05"));
-    EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden).isEmpty()) << folder.entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden).isEmpty())
+        << folder.entryList(QDir::Files | QDir::Hidden).join(QLatin1Char(',')).toStdString();
     // The next copy of the same file gets the plain name, not a version.
-    EXPECT_TRUE(vault().copyIntoBillingDocs(QDate(2024, 3, 5), writeFile(src.path() + QStringLiteral("/big.pdf"), "small"))
+    EXPECT_TRUE(vault()
+                    .copyIntoBillingDocs(QDate(2024, 3, 5), writeFile(src.path() + QStringLiteral("/big.pdf"), "small"))
                     .endsWith(QStringLiteral("/big.pdf")));
 }
 

@@ -5,12 +5,12 @@
 
 #include "database/sql_connection.h"
 #include "database/tables.h"
-#include "services/ocr_documents.h"
 #include "harness/memory_key_value_store.h"
-#include "services/documents/file_item_service.h"
 #include "services/app/notification_service.h"
-#include "services/ocr/ocr_service.h"
+#include "services/documents/file_item_service.h"
 #include "services/intake/upload_pipeline.h"
+#include "services/ocr/ocr_service.h"
+#include "services/ocr_documents.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -33,15 +33,15 @@ public:
     bool isShown() const override { return true; }
     QCoro::Task<QStringList> pickFiles(QStringList) override { co_return QStringList(); }
     int showProgressDialog(const QString &) override { return 1; }
-    void closeProgressDialog(int) override {}
+    void closeProgressDialog(int) override { }
     QCoro::Task<std::optional<ParsedFields>> showConfirmDialog(QString, ParsedFields) override
     {
         co_return std::nullopt;
     }
-    void showNotice(const UploadNotice &) override {}
-    void applyDateFilter() override {}
-    void clearDisplayedItems() override {}
-    void rebuild() override {}
+    void showNotice(const UploadNotice &) override { }
+    void applyDateFilter() override { }
+    void clearDisplayedItems() override { }
+    void rebuild() override { }
 };
 
 // The file layer refuses to grow any file beyond 1 MB while it lives.
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    rlimit m_old{};
+    rlimit m_old {};
     void (*m_signal)(int) = nullptr;
 };
 
@@ -73,8 +73,8 @@ protected:
         OcrService::clearCache();
         ASSERT_TRUE(QDir().mkpath(vaultRoot()));
         prefs->setValue(PrefsService::kRootDirOverride, vaultRoot());
-        auto ocr = std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
-                                                TesseractBundler(kAssets));
+        auto ocr = std::make_shared<OcrService>(
+            PrefsService(std::make_shared<MemoryKeyValueStore>()), TesseractBundler(kAssets));
         pipeline = UploadPipeline::create(fileItems, notifications, vault(), ocr);
         pipeline->setView(&view);
     }
@@ -94,8 +94,8 @@ protected:
     {
         const QString path = dir.path() + QStringLiteral("/picked/") + name;
         QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(ocr_documents::writeTextPng(path, {QStringLiteral("DATE OF SERVICE: 03/15/2024"),
-                                                       QStringLiteral("AMOUNT DUE: $125.00")}));
+        EXPECT_TRUE(ocr_documents::writeTextPng(
+            path, {QStringLiteral("DATE OF SERVICE: 03/15/2024"), QStringLiteral("AMOUNT DUE: $125.00")}));
         return path;
     }
     void exec(const QString &sql)
@@ -109,13 +109,16 @@ protected:
     QStringList vaultFiles() const
     {
         QStringList files;
-        QDirIterator it(vaultRoot() + QStringLiteral("/_BillingDocs"), QDir::Files | QDir::Hidden,
-                        QDirIterator::Subdirectories);
+        QDirIterator it(
+            vaultRoot() + QStringLiteral("/_BillingDocs"), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext())
             files << it.next();
         return files;
     }
-    VaultCheckService checker() { return VaultCheckService(t.db(), fileItems, t.keychain(), vault(), nullptr, t.path()); }
+    VaultCheckService checker()
+    {
+        return VaultCheckService(t.db(), fileItems, t.keychain(), vault(), nullptr, t.path());
+    }
 
     // Every stored document is listed, or listed through a batch document that names it; every
     // vault file has its row and no partial copy is left.
@@ -138,24 +141,24 @@ protected:
         }
         for (const FileItem &item : all)
             EXPECT_TRUE(reachable.contains(item.id())) << "hidden: " << item.name().toStdString();
-        EXPECT_EQ(vaultFiles().size(), qsizetype(all.size() - std::count_if(all.begin(), all.end(), [](const FileItem &i) {
-                                                     return i.isBatch();
-                                                 })));
+        EXPECT_EQ(vaultFiles().size(),
+            qsizetype(
+                all.size() - std::count_if(all.begin(), all.end(), [](const FileItem &i) { return i.isBatch(); })));
     }
 
     QTemporaryDir dir;
     TestDatabase t;
-    FileItemService fileItems{t.db()};
+    FileItemService fileItems {t.db()};
     std::shared_ptr<MemoryKeyValueStore> prefs = std::make_shared<MemoryKeyValueStore>();
-    NotificationService notifications{PrefsService(std::make_shared<MemoryKeyValueStore>())};
+    NotificationService notifications {PrefsService(std::make_shared<MemoryKeyValueStore>())};
     QuietView view;
     std::shared_ptr<UploadPipeline> pipeline;
 };
 
 TEST_F(VaultFaultInjectionTest, CopyThatFailsLeavesNoFileAndTheOthersStayListed)
 {
-    const QStringList files{picked(QStringLiteral("one.txt")), picked(QStringLiteral("big.txt"), QByteArray(3 << 20, 'x')),
-                            picked(QStringLiteral("three.txt"))};
+    const QStringList files {picked(QStringLiteral("one.txt")),
+        picked(QStringLiteral("big.txt"), QByteArray(3 << 20, 'x')), picked(QStringLiteral("three.txt"))};
     int stored = 0;
     {
         FileSizeLimit limit;
@@ -184,8 +187,8 @@ TEST_F(VaultFaultInjectionTest, UpdateThatFailsKeepsTheStoredDocumentListed)
 {
     exec(QStringLiteral("CREATE TEMP TRIGGER refuse BEFORE UPDATE ON bills_local "
                         "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
-    const int stored = TestDatabase::await(pipeline->_processBatch({pickedPng(QStringLiteral("first.png")),
-                                                                    pickedPng(QStringLiteral("second.png"))}));
+    const int stored = TestDatabase::await(
+        pipeline->_processBatch({pickedPng(QStringLiteral("first.png")), pickedPng(QStringLiteral("second.png"))}));
     EXPECT_EQ(stored, 2);
     for (const BillsLocalData &b : bills())
         EXPECT_FALSE(b.rawText.has_value()) << "the second pass could not be written";
@@ -198,7 +201,8 @@ TEST_F(VaultFaultInjectionTest, StopsAtTheCopyTheInsertAndBeforeTheBatchAreRepai
     const QDate day(2024, 3, 15);
     const QString folder = vault().getBillingDocsDir(day);
     // Stopped in the middle of the copy: a partial file of a process that no longer runs.
-    const QString partial = folder + QLatin1Char('/') + LocalVaultService::partialPrefix() + QStringLiteral("999999999-abc");
+    const QString partial
+        = folder + QLatin1Char('/') + LocalVaultService::partialPrefix() + QStringLiteral("999999999-abc");
     QFile f(partial);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("half a doc");
@@ -212,7 +216,7 @@ TEST_F(VaultFaultInjectionTest, StopsAtTheCopyTheInsertAndBeforeTheBatchAreRepai
     const QString batchId = QStringLiteral("6f1f4c1e-2b0a-4c55-9d59-0e6a3f1f2a10");
     for (const QString &name : {QStringLiteral("m1.txt"), QStringLiteral("m2.txt")}) {
         const QString copy = vault().copyIntoBillingDocs(day, picked(name));
-        TestDatabase::await(fileItems.addItem(FileItem(FileItem::Fields{
+        TestDatabase::await(fileItems.addItem(FileItem(FileItem::Fields {
             .id = name,
             .name = name,
             .type = QStringLiteral("other"),
@@ -228,8 +232,8 @@ TEST_F(VaultFaultInjectionTest, StopsAtTheCopyTheInsertAndBeforeTheBatchAreRepai
     }
 
     const VaultCheckReport before = TestDatabase::await(checker().check());
-    EXPECT_EQ(before.partialCopies, QStringList{partial});
-    EXPECT_EQ(before.orphanFiles, (QStringList{orphan, stray}));
+    EXPECT_EQ(before.partialCopies, QStringList {partial});
+    EXPECT_EQ(before.orphanFiles, (QStringList {orphan, stray}));
     EXPECT_EQ(before.ungroupedBatchMembers, 2);
     EXPECT_EQ(before.hiddenRows, 0) << "members of a batch cut short are listed on their own";
     EXPECT_FALSE(before.clean());
@@ -242,8 +246,9 @@ TEST_F(VaultFaultInjectionTest, StopsAtTheCopyTheInsertAndBeforeTheBatchAreRepai
     EXPECT_EQ(after.actions[0], QStringLiteral("Removed the incomplete copy ") + partial);
     EXPECT_TRUE(after.actions[1].startsWith(QStringLiteral("Filed ") + orphan + QStringLiteral(" back as document ")));
     EXPECT_TRUE(after.actions[1].endsWith(QStringLiteral(" of 2024-03-15")));
-    EXPECT_EQ(after.actions[2], QStringLiteral("Moved ") + stray + QStringLiteral(" to ") + vaultRoot()
-                                    + QStringLiteral("/_Recovered/stray.txt"));
+    EXPECT_EQ(after.actions[2],
+        QStringLiteral("Moved ") + stray + QStringLiteral(" to ") + vaultRoot()
+            + QStringLiteral("/_Recovered/stray.txt"));
     expectNothingLostOrHidden();
 }
 

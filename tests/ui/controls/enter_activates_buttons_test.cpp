@@ -3,8 +3,8 @@
 #include "ui/ui_fixture.h"
 
 #include "ui/controls/content_button.h"
-#include "ui/documents/empty_state_card.h"
 #include "ui/controls/enter_activates_buttons.h"
+#include "ui/documents/empty_state_card.h"
 #include "ui/documents/list_upload_card.h"
 #include "ui/notifications/notification_dropdown.h"
 #include "ui/shell/sidebar.h"
@@ -31,22 +31,23 @@ TEST(EnterActivatesButtonsTest, EnterPressesButtonsOnceAndLeavesDialogsTheirOwn)
         Qt::Key key;
         int clicks;
     };
-    const QList<Case> cases{
+    const QList<Case> cases {
         {"push button outside a dialog, Return",
-         [](QWidget *w, QVBoxLayout *) { return new QPushButton(QStringLiteral("Next"), w); }, Qt::Key_Return, 1},
+            [](QWidget *w, QVBoxLayout *) { return new QPushButton(QStringLiteral("Next"), w); }, Qt::Key_Return, 1},
         {"push button outside a dialog, keypad Enter",
-         [](QWidget *w, QVBoxLayout *) { return new QPushButton(QStringLiteral("Next"), w); }, Qt::Key_Enter, 1},
+            [](QWidget *w, QVBoxLayout *) { return new QPushButton(QStringLiteral("Next"), w); }, Qt::Key_Enter, 1},
         {"tool button", [](QWidget *w, QVBoxLayout *) { return new QToolButton(w); }, Qt::Key_Return, 1},
         {"disabled push button",
-         [](QWidget *w, QVBoxLayout *) {
-             auto *b = new QPushButton(QStringLiteral("Next"), w);
-             b->setEnabled(false);
-             return b;
-         },
-         Qt::Key_Return, 0},
+            [](QWidget *w, QVBoxLayout *) {
+                auto *b = new QPushButton(QStringLiteral("Next"), w);
+                b->setEnabled(false);
+                return b;
+            },
+            Qt::Key_Return, 0},
         {"check box (Enter belongs to the dialog)", [](QWidget *w, QVBoxLayout *) { return new QCheckBox(w); },
-         Qt::Key_Return, 0},
-        {"other key", [](QWidget *w, QVBoxLayout *) { return new QPushButton(QStringLiteral("Next"), w); }, Qt::Key_A, 0},
+            Qt::Key_Return, 0},
+        {"other key", [](QWidget *w, QVBoxLayout *) { return new QPushButton(QStringLiteral("Next"), w); }, Qt::Key_A,
+            0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -85,23 +86,26 @@ TEST(EnterActivatesButtonsTest, SelfPaintedButtonsTakeEachActivationOnce)
         const char *what;
         std::function<QAbstractButton *(QWidget *window)> make;
     };
-    const QList<Case> cases{
-        {"row or card", [](QWidget *w) {
-             auto *b = new ContentButton(w);
-             auto *row = new QHBoxLayout(b);
-             row->addWidget(new QLabel(QStringLiteral("Replay"), b));
-             return b;
-         }},
+    const QList<Case> cases {
+        {"row or card",
+            [](QWidget *w) {
+                auto *b = new ContentButton(w);
+                auto *row = new QHBoxLayout(b);
+                row->addWidget(new QLabel(QStringLiteral("Replay"), b));
+                return b;
+            }},
         {"upload tile", [](QWidget *w) { return new EmptyStateCard(w); }},
         {"upload card", [](QWidget *w) { return new ListUploadCard(w); }},
         {"notification row",
-         [](QWidget *w) {
-             const AppNotification n = makeNotification(QStringLiteral("n"), NotificationPriority::normal,
-                                                        QDateTime(QDate(2024, 3, 14), QTime(15, 0)));
-             return new NotificationItem(n, false, false, std::nullopt, QColor(), QStringLiteral("Just now"), w);
-         }},
+            [](QWidget *w) {
+                const AppNotification n = makeNotification(
+                    QStringLiteral("n"), NotificationPriority::normal, QDateTime(QDate(2024, 3, 14), QTime(15, 0)));
+                return new NotificationItem(n, false, false, std::nullopt, QColor(), QStringLiteral("Just now"), w);
+            }},
         {"navigation entry",
-         [](QWidget *w) { return new NavItem(AppIcons::flag, QStringLiteral("Flags"), QStringLiteral("flags"), w); }},
+            [](QWidget *w) {
+                return new NavItem(AppIcons::flag, QStringLiteral("Flags"), QStringLiteral("flags"), w);
+            }},
     };
     for (const bool applicationFilter : {false, true}) {
         EnterActivatesButtons filter;

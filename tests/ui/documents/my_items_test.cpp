@@ -7,13 +7,11 @@
 #include "design_system/app_theme.h"
 #include "harness/memory_key_value_store.h"
 #include "services/documents/file_item_service.h"
-#include "services/ocr_documents.h"
-#include "services/ocr/ocr_service.h"
 #include "services/intake/upload_pipeline.h"
+#include "services/ocr/ocr_service.h"
+#include "services/ocr_documents.h"
 #include "support/test_database.h"
-#include "ui/shell/dashboard_screen.h"
-#include "ui/notifications/app_notice.h"
-#include "ui/intake/confirm_extraction_dialog.h"
+#include "ui/controls/progress_dialog.h"
 #include "ui/documents/date_range_summary_bar.h"
 #include "ui/documents/delete_confirm_dialog.h"
 #include "ui/documents/empty_state_card.h"
@@ -21,13 +19,15 @@
 #include "ui/documents/file_info_dialog.h"
 #include "ui/documents/file_item_list_model.h"
 #include "ui/documents/file_items_view.h"
-#include "ui/findings/filter_calendar_widget.h"
 #include "ui/documents/list_upload_card.h"
 #include "ui/documents/my_items_section.h"
-#include "ui/controls/progress_dialog.h"
-#include "ui/shell/sidebar.h"
 #include "ui/documents/thumbnail_loader.h"
+#include "ui/findings/filter_calendar_widget.h"
+#include "ui/intake/confirm_extraction_dialog.h"
 #include "ui/intake/upload_summary_panel.h"
+#include "ui/notifications/app_notice.h"
+#include "ui/shell/dashboard_screen.h"
+#include "ui/shell/sidebar.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -48,14 +48,16 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
 const QString kAssets = QStringLiteral(TALLYWICK_BUILD_ASSET_DIR);
 
-template <typename T>
-T *openDialog()
+template <typename T> T *openDialog()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
@@ -64,8 +66,7 @@ T *openDialog()
     return nullptr;
 }
 
-template <typename T>
-T *waitForDialog(int ms = 60000)
+template <typename T> T *waitForDialog(int ms = 60000)
 {
     T *found = nullptr;
     if (!QTest::qWaitFor([&] { return (found = openDialog<T>()) != nullptr; }, ms))
@@ -91,7 +92,7 @@ protected:
         services.context.setFileItemService(&fileItems);
         services.context.setOcrServiceFactory([] {
             return std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
-                                                TesseractBundler(kAssets), ProcessRunner::system());
+                TesseractBundler(kAssets), ProcessRunner::system());
         });
         services.context.setFilePicker([this](QWidget *, QStringList extensions) -> QCoro::Task<QStringList> {
             pickerExtensions = extensions;
@@ -143,13 +144,13 @@ protected:
     }
 
     FileItem add(const QString &name, const QString &type, const QDateTime &uploaded,
-                 std::optional<ParsedFields> parsed = std::nullopt, std::optional<QString> batchId = std::nullopt,
-                 std::optional<QStringList> members = std::nullopt, QString path = {})
+        std::optional<ParsedFields> parsed = std::nullopt, std::optional<QString> batchId = std::nullopt,
+        std::optional<QStringList> members = std::nullopt, QString path = {})
     {
         if (path.isEmpty())
             path = type == QLatin1String("batch") ? FileItem::batchPathFor(*batchId)
                                                   : writeFile(name, QByteArrayLiteral("stored"));
-        FileItem item(FileItem::Fields{
+        FileItem item(FileItem::Fields {
             .id = QString(),
             .name = name,
             .type = type,
@@ -188,26 +189,29 @@ protected:
 
     QTemporaryDir dir;
     TestDatabase t;
-    FileItemService fileItems{t.db()};
+    FileItemService fileItems {t.db()};
     UiServices services;
     QStringList picked;
     QStringList pickerExtensions;
     std::unique_ptr<DashboardScreen> screen;
 };
 
-QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0)); }
+QDateTime at(int day, int hour = 10)
+{
+    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
+}
 
 ParsedFields amount(qint64 cents, QString provider = QStringLiteral("Riverside Clinic"))
 {
-    return ParsedFields(ParsedFields::Fields{.provider = provider,
-                                             .codeType = QStringLiteral("CPT"),
-                                             .codes = QStringLiteral("99213"),
-                                             .amountCents = cents,
-                                             .detectedDate = std::nullopt,
-                                             .description = std::nullopt,
-                                             .visitName = std::nullopt,
-                                             .amountDueCents = std::nullopt,
-                                             .notRead = std::nullopt});
+    return ParsedFields(ParsedFields::Fields {.provider = provider,
+        .codeType = QStringLiteral("CPT"),
+        .codes = QStringLiteral("99213"),
+        .amountCents = cents,
+        .detectedDate = std::nullopt,
+        .description = std::nullopt,
+        .visitName = std::nullopt,
+        .amountDueCents = std::nullopt,
+        .notRead = std::nullopt});
 }
 
 // ---- the grid and the list ----------------------------------------------------------------------
@@ -242,7 +246,7 @@ TEST_F(MyItemsTest, BatchMembersNeverShowUpOnTheirOwnWithOrWithoutASearch)
     const FileItem a = add(QStringLiteral("scan-a.png"), QStringLiteral("image"), at(3), std::nullopt, batchId);
     const FileItem b = add(QStringLiteral("scan-b.png"), QStringLiteral("image"), at(3), std::nullopt, batchId);
     add(QStringLiteral("Bulk Upload (2 files)"), QStringLiteral("batch"), at(3, 11), std::nullopt, batchId,
-        QStringList{a.id(), b.id()});
+        QStringList {a.id(), b.id()});
     add(QStringLiteral("scan-single.pdf"), QStringLiteral("pdf"), at(4));
     showScreen();
     ASSERT_EQ(screen->displayedItems().size(), 2);
@@ -250,13 +254,14 @@ TEST_F(MyItemsTest, BatchMembersNeverShowUpOnTheirOwnWithOrWithoutASearch)
     EXPECT_TRUE(screen->displayedItems().at(1).isBatch());
     EXPECT_EQ(view()->model()->rowCount(), 3);
     // Read back, a batch is named by its id; people see what the upload called it.
-    EXPECT_EQ(view()->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Bulk Upload (2 files)"));
+    EXPECT_EQ(
+        view()->model()->index(2, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("Bulk Upload (2 files)"));
     EXPECT_EQ(view()->model()->index(1, 0).data(Qt::AccessibleTextRole).toString(), QStringLiteral("scan-single.pdf"));
 
     // A search matching the members' names still shows no member alone.
     screen->searchController()->setText(QStringLiteral("scan-"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->displayedItems().size() == 1; }, 5000));
-    EXPECT_EQ(names(screen->displayedItems()), QStringList{QStringLiteral("scan-single.pdf")});
+    EXPECT_EQ(names(screen->displayedItems()), QStringList {QStringLiteral("scan-single.pdf")});
 }
 
 TEST_F(MyItemsTest, NonAdjacentFilterDaysShowOnlyThoseDaysAndTheFilterSurvivesASortChange)
@@ -281,13 +286,14 @@ TEST_F(MyItemsTest, NonAdjacentFilterDaysShowOnlyThoseDaysAndTheFilterSurvivesAS
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 2000));
 
     EXPECT_EQ(names(screen->displayedItems()),
-              (QStringList{QStringLiteral("day10-late.pdf"), QStringLiteral("day10.pdf"), QStringLiteral("day3.pdf")}));
-    EXPECT_EQ(section()->summaryBar()->currentText(), QStringLiteral("Showing files uploaded from Mar 3, 2024 – Mar 10, 2024"));
+        (QStringList {QStringLiteral("day10-late.pdf"), QStringLiteral("day10.pdf"), QStringLiteral("day3.pdf")}));
+    EXPECT_EQ(section()->summaryBar()->currentText(),
+        QStringLiteral("Showing files uploaded from Mar 3, 2024 – Mar 10, 2024"));
     EXPECT_TRUE(section()->summaryBar()->isVisible());
 
     screen->_changeSort(QStringLiteral("upload_date_asc"));
     EXPECT_EQ(names(screen->displayedItems()),
-              (QStringList{QStringLiteral("day3.pdf"), QStringLiteral("day10.pdf"), QStringLiteral("day10-late.pdf")}));
+        (QStringList {QStringLiteral("day3.pdf"), QStringLiteral("day10.pdf"), QStringLiteral("day10-late.pdf")}));
     EXPECT_EQ(section()->sortButton()->text(), QStringLiteral("Upload Date (Oldest First)"));
 
     // Reopening shows the chosen days; tapping one again unchooses it.
@@ -295,7 +301,7 @@ TEST_F(MyItemsTest, NonAdjacentFilterDaysShowOnlyThoseDaysAndTheFilterSurvivesAS
     dialog = waitForDialog<QDialog>(3000);
     ASSERT_NE(dialog, nullptr);
     calendar = dialog->findChild<FilterCalendarWidget *>();
-    EXPECT_EQ(calendar->selectedDates(), (QSet<QDate>{QDate(2024, 3, 3), QDate(2024, 3, 10)}));
+    EXPECT_EQ(calendar->selectedDates(), (QSet<QDate> {QDate(2024, 3, 3), QDate(2024, 3, 10)}));
     calendar->_onDaySelected(QDate(2024, 3, 10));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("calendarApply")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog || !dialog->isVisible(); }, 2000));
@@ -304,8 +310,8 @@ TEST_F(MyItemsTest, NonAdjacentFilterDaysShowOnlyThoseDaysAndTheFilterSurvivesAS
     // Clearing from the bar restores everything in the current order.
     QTest::mouseClick(section()->summaryBar()->clearButton(), Qt::LeftButton);
     EXPECT_EQ(names(screen->displayedItems()),
-              (QStringList{QStringLiteral("day3.pdf"), QStringLiteral("day5.pdf"), QStringLiteral("day10.pdf"),
-                           QStringLiteral("day10-late.pdf")}));
+        (QStringList {QStringLiteral("day3.pdf"), QStringLiteral("day5.pdf"), QStringLiteral("day10.pdf"),
+            QStringLiteral("day10-late.pdf")}));
     EXPECT_FALSE(section()->summaryBar()->isVisible());
     EXPECT_FALSE(screen->filterStart().has_value());
 }
@@ -322,7 +328,7 @@ TEST_F(MyItemsTest, CalendarPagesOnlyWithinTwoYearsEitherSide)
         calendar.pageBy(1);
     EXPECT_EQ(calendar.monthTitle(), QStringLiteral("December 2028"));
     // Applying with nothing chosen removes the filter, like "Clear".
-    QSet<QDate> applied{QDate(2024, 1, 1)};
+    QSet<QDate> applied {QDate(2024, 1, 1)};
     QObject::connect(&calendar, &FilterCalendarWidget::applied, [&](const QSet<QDate> &d) { applied = d; });
     calendar._applyFilter();
     EXPECT_TRUE(applied.isEmpty());
@@ -334,7 +340,8 @@ TEST_F(MyItemsTest, OnlyTheCardsOnScreenAskForThumbnails)
     for (int i = 0; i < 300; ++i) {
         const QString link = dir.path() + QStringLiteral("/photo-%1.png").arg(i, 3, 10, QLatin1Char('0'));
         ASSERT_TRUE(QFile::link(png, link));
-        add(QFileInfo(link).fileName(), QStringLiteral("image"), at(3).addSecs(i), std::nullopt, std::nullopt, std::nullopt, link);
+        add(QFileInfo(link).fileName(), QStringLiteral("image"), at(3).addSecs(i), std::nullopt, std::nullopt,
+            std::nullopt, link);
     }
     showScreen();
     ASSERT_EQ(screen->displayedItems().size(), 300);
@@ -425,8 +432,8 @@ TEST_F(MyItemsTest, DeletingAFileAsksFirstAndRemovesItsStoredCopy)
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->windowTitle(), QStringLiteral("Delete Medical Bill"));
     EXPECT_EQ(ask->findChild<QLabel *>(QStringLiteral("deleteConfirmText"))->text(),
-              QStringLiteral("Are you sure you want to delete \"bill1.pdf\"?\n\nThis will permanently delete the file and "
-                             "all its data. This action cannot be undone."));
+        QStringLiteral("Are you sure you want to delete \"bill1.pdf\"?\n\nThis will permanently delete the file and "
+                       "all its data. This action cannot be undone."));
     QTest::mouseClick(ask->findChild<QPushButton *>(QStringLiteral("deleteCancel")), Qt::LeftButton);
     waitIdle(300);
     EXPECT_TRUE(QFileInfo::exists(item.path()));
@@ -446,7 +453,7 @@ TEST_F(MyItemsTest, DeletingABatchWhoseMembersAreGoneReportsFailureButRemovesThe
 {
     const QString batchId = QStringLiteral("7a1c2a9e-1111-4222-8333-944455556666");
     const FileItem batch = add(QStringLiteral("Bulk Upload (2 files)"), QStringLiteral("batch"), at(3), std::nullopt,
-                               batchId, QStringList{QStringLiteral("9001"), QStringLiteral("9002")});
+        batchId, QStringList {QStringLiteral("9001"), QStringLiteral("9002")});
     showScreen();
     ASSERT_EQ(screen->displayedItems().size(), 1);
     screen->_handleDeleteFile(screen->displayedItems().first());
@@ -467,11 +474,12 @@ TEST_F(MyItemsTest, TappingABatchWhoseFilesAreMissingShowsTheOrangeNotice)
     const FileItem member = add(QStringLiteral("gone.png"), QStringLiteral("image"), at(3), std::nullopt, batchId);
     QFile::remove(member.path());
     add(QStringLiteral("Bulk Upload (2 files)"), QStringLiteral("batch"), at(3), std::nullopt, batchId,
-        QStringList{member.id(), QStringLiteral("424242")});
+        QStringList {member.id(), QStringLiteral("424242")});
     showScreen();
     DebugLog::Capture cap;
     screen->_handleFileTap(screen->displayedItems().first());
-    ASSERT_TRUE(waitNotice(QStringLiteral("Could not load batch files. 2 files not found."), 5000)) << noticeText().toStdString();
+    ASSERT_TRUE(waitNotice(QStringLiteral("Could not load batch files. 2 files not found."), 5000))
+        << noticeText().toStdString();
     EXPECT_TRUE(cap.lines().contains(QStringLiteral("⚠️ Batch file item not found: 424242")));
     EXPECT_TRUE(cap.lines().contains(QStringLiteral("⚠️ Batch file does not exist: ") + member.path()));
 }
@@ -482,9 +490,10 @@ TEST_F(MyItemsTest, SinglePdfUploadGoesThroughBothDialogsToTheConfirmDialogAndSa
 {
     const QString pdf = dir.path() + QStringLiteral("/picked/Clinic Bill.pdf");
     QDir().mkpath(QFileInfo(pdf).absolutePath());
-    ASSERT_TRUE(ocr_documents::writeTextPdf(pdf, {{QStringLiteral("PROVIDER: Riverside Clinic"),
-                                                   QStringLiteral("DATE: 04/02/2024"), QStringLiteral("Total Due: $245.00")}},
-                                            18));
+    ASSERT_TRUE(ocr_documents::writeTextPdf(pdf,
+        {{QStringLiteral("PROVIDER: Riverside Clinic"), QStringLiteral("DATE: 04/02/2024"),
+            QStringLiteral("Total Due: $245.00")}},
+        18));
     picked = {pdf};
     showScreen();
     // Every progress dialog that shows, however briefly (a repeated OCR run is answered at once).
@@ -505,11 +514,13 @@ TEST_F(MyItemsTest, SinglePdfUploadGoesThroughBothDialogsToTheConfirmDialogAndSa
     auto *confirm = waitForDialog<ConfirmExtractionDialog>(120000);
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(pickerExtensions, UploadPipeline::kPickerExtensions);
-    EXPECT_EQ(progressTexts, (QStringList{QStringLiteral("Processing file..."), QStringLiteral("Running OCR...")}));
+    EXPECT_EQ(progressTexts, (QStringList {QStringLiteral("Processing file..."), QStringLiteral("Running OCR...")}));
     EXPECT_EQ(openDialog<ProgressDialog>(), nullptr);
     EXPECT_EQ(confirm->dateField()->text(), QStringLiteral("04/02/2024"));
     EXPECT_EQ(confirm->amountField()->text(), QStringLiteral("245.00"));
-    EXPECT_TRUE(confirm->findChild<QPlainTextEdit *>(QStringLiteral("confirmOcrText"))->toPlainText().contains(QStringLiteral("Riverside")));
+    EXPECT_TRUE(confirm->findChild<QPlainTextEdit *>(QStringLiteral("confirmOcrText"))
+                    ->toPlainText()
+                    .contains(QStringLiteral("Riverside")));
 
     // The amount keeps only what reads as dollars and cents.
     confirm->amountField()->clear();
@@ -529,16 +540,16 @@ TEST_F(MyItemsTest, SinglePdfUploadGoesThroughBothDialogsToTheConfirmDialogAndSa
 
 TEST_F(MyItemsTest, BackingOutOfTheConfirmDialogKeepsTheDocumentWithoutConfirmedFields)
 {
-    const QString png = writePng(QStringLiteral("receipt.png"), {QStringLiteral("PROVIDER: Lakeside Lab"),
-                                                                 QStringLiteral("Total Due: $80.00")});
+    const QString png = writePng(
+        QStringLiteral("receipt.png"), {QStringLiteral("PROVIDER: Lakeside Lab"), QStringLiteral("Total Due: $80.00")});
     picked = {png};
     showScreen();
     screen->_handleUploadFile();
     auto *confirm = waitForDialog<ConfirmExtractionDialog>(120000);
     ASSERT_NE(confirm, nullptr);
     QTest::keyClick(confirm, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->displayedItems().size() == 1 && screen->displayedItems().first().rawText(); },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return screen->displayedItems().size() == 1 && screen->displayedItems().first().rawText(); }, 10000));
     EXPECT_NE(noticeText(), QStringLiteral("Bill saved successfully"));
     EXPECT_TRUE(services.notifications.notifications().isEmpty());
 }
@@ -553,7 +564,7 @@ TEST_F(MyItemsTest, ADropOfThreeFilesRunsAsABatchInThePanelAndEndsAsOneBatchItem
     // A real drop event with a folder and a vanished path among the files: only files count.
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(dir.path()), QUrl::fromLocalFile(b),
-                  QUrl::fromLocalFile(dir.path() + QStringLiteral("/nothing.png")), QUrl::fromLocalFile(c)});
+        QUrl::fromLocalFile(dir.path() + QStringLiteral("/nothing.png")), QUrl::fromLocalFile(c)});
     const QPoint where = screen->rect().center();
     QDragEnterEvent enter(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(screen.get(), &enter);
@@ -564,7 +575,7 @@ TEST_F(MyItemsTest, ADropOfThreeFilesRunsAsABatchInThePanelAndEndsAsOneBatchItem
     auto *panel = section()->uploadPanel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel->isVisible(); }, 5000));
     ASSERT_EQ(screen->uploadBatches().size(), 1);
-    EXPECT_EQ(screen->uploadBatches().first()->files(), (QStringList{a, b, c}));
+    EXPECT_EQ(screen->uploadBatches().first()->files(), (QStringList {a, b, c}));
     EXPECT_EQ(panel->headerText(), QStringLiteral("Uploads (1)"));
     EXPECT_TRUE(panel->findChild<QLabel *>(QStringLiteral("uploadSummaryActive"))->isVisible());
     QTest::mouseClick(panel->findChild<QToolButton *>(QStringLiteral("uploadSummaryExpand")), Qt::LeftButton);
@@ -575,14 +586,16 @@ TEST_F(MyItemsTest, ADropOfThreeFilesRunsAsABatchInThePanelAndEndsAsOneBatchItem
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->displayedItems().size() == 1; }, 10000));
     EXPECT_TRUE(screen->displayedItems().first().isBatch());
     EXPECT_EQ(view()->model()->index(1, 0).data(Qt::DisplayRole).toString(), QStringLiteral("Bulk Upload (3 files)"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QToolButton *>(QStringLiteral("batchCancel")) == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel->findChild<QToolButton *>(QStringLiteral("batchCancel")) == nullptr; }, 2000));
     EXPECT_NE(panel->findChild<QPushButton *>(QStringLiteral("uploadSummaryFooterClose")), nullptr);
     // Previews: two pictures and the file icon of the text file.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel->isLoadingThumbnails(screen->uploadBatches().first()->id()); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !panel->isLoadingThumbnails(screen->uploadBatches().first()->id()); }, 5000));
     QStringList shows;
     for (auto *tile : panel->findChildren<QLabel *>(QStringLiteral("batchFileTile")))
         shows << tile->property("shows").toString();
-    EXPECT_EQ(shows, (QStringList{QStringLiteral("preview"), QStringLiteral("preview"), QStringLiteral("file")}));
+    EXPECT_EQ(shows, (QStringList {QStringLiteral("preview"), QStringLiteral("preview"), QStringLiteral("file")}));
 
     // "Close" clears the ended batch away.
     QTest::mouseClick(panel->findChild<QToolButton *>(QStringLiteral("uploadSummaryClose")), Qt::LeftButton);
@@ -606,10 +619,12 @@ TEST_F(MyItemsTest, CancellingARunningBatchTurnsItsCardToFailed)
     const auto batch = screen->uploadBatches().first();
     EXPECT_TRUE(batch->hasError());
     EXPECT_EQ(batch->errorMessage(), QStringLiteral("Upload cancelled"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QLabel *>(QStringLiteral("batchErrorText")) != nullptr; }, 2000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return panel->findChild<QLabel *>(QStringLiteral("batchErrorText")) != nullptr; }, 2000));
     EXPECT_EQ(panel->findChild<QLabel *>(QStringLiteral("batchErrorText"))->text(), QStringLiteral("Upload cancelled"));
     // The old card goes at the next turn of the event loop.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return panel->findChild<QToolButton *>(QStringLiteral("batchCancel")) == nullptr; }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return panel->findChild<QToolButton *>(QStringLiteral("batchCancel")) == nullptr; }, 2000));
     EXPECT_NE(panel->findChild<QFrame *>(QStringLiteral("stat_Failed")), nullptr);
     // The file already started finishes; nothing after it is stored.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->pipeline().isProcessingDrop(); }, 120000));
@@ -621,8 +636,8 @@ TEST_F(MyItemsTest, CancellingARunningBatchTurnsItsCardToFailed)
 TEST_F(MyItemsTest, SidebarEntriesAreNamedButtonsThatEnterAndSpaceChoose)
 {
     showScreen();
-    const QStringList expected{QStringLiteral("Dashboard"), QStringLiteral("My Items"), QStringLiteral("Flags & Summaries"),
-                               QStringLiteral("Settings")};
+    const QStringList expected {QStringLiteral("Dashboard"), QStringLiteral("My Items"),
+        QStringLiteral("Flags & Summaries"), QStringLiteral("Settings")};
     QStringList named;
     for (auto *item : screen->sidebar()->navItems()) {
         named << item->accessibleName();
@@ -681,11 +696,11 @@ TEST(ThumbnailLoaderTest, ScalesTheLongerSideToTheTarget)
         int target;
         QSize expected;
     };
-    for (const Case &c : {Case{{1600, 1200}, 400, {400, 300}}, Case{{1600, 1200}, 64, {64, 48}},
-                          Case{{1200, 1600}, 400, {300, 400}}, Case{{1200, 1600}, 64, {48, 64}},
-                          Case{{500, 500}, 400, {400, 400}}, Case{{500, 500}, 64, {64, 64}},
-                          Case{{10000, 3}, 64, {64, 1}}}) {
-        EXPECT_EQ(ThumbnailLoader::scaledSize(c.source, c.target), c.expected) << c.source.width() << "x" << c.source.height();
+    for (const Case &c : {Case {{1600, 1200}, 400, {400, 300}}, Case {{1600, 1200}, 64, {64, 48}},
+             Case {{1200, 1600}, 400, {300, 400}}, Case {{1200, 1600}, 64, {48, 64}},
+             Case {{500, 500}, 400, {400, 400}}, Case {{500, 500}, 64, {64, 64}}, Case {{10000, 3}, 64, {64, 1}}}) {
+        EXPECT_EQ(ThumbnailLoader::scaledSize(c.source, c.target), c.expected)
+            << c.source.width() << "x" << c.source.height();
     }
 }
 
@@ -699,7 +714,9 @@ TEST(ThumbnailLoaderTest, EmptyCorruptAndOversizedImagesGiveNoThumbnailAndRealOn
         return f.fileName();
     };
     EXPECT_TRUE(ThumbnailLoader::decodeScaled(write(QStringLiteral("empty.png"), {}), 400).isNull());
-    EXPECT_TRUE(ThumbnailLoader::decodeScaled(write(QStringLiteral("corrupt.png"), QByteArray("\x89PNG garbage", 12)), 400).isNull());
+    EXPECT_TRUE(
+        ThumbnailLoader::decodeScaled(write(QStringLiteral("corrupt.png"), QByteArray("\x89PNG garbage", 12)), 400)
+            .isNull());
     EXPECT_TRUE(ThumbnailLoader::decodeScaled(write(QStringLiteral("huge.png"), hugePng()), 400).isNull());
     EXPECT_TRUE(ThumbnailLoader::decodeScaled(dir.filePath(QStringLiteral("missing.png")), 400).isNull());
     QImage photo(1600, 1200, QImage::Format_RGB32);
@@ -750,15 +767,15 @@ TEST_F(MyItemsTest, Screenshots)
         const QString link = dir.path() + QStringLiteral("/scan-%1.jpg").arg(i);
         ASSERT_TRUE(QFile::link(photos[i % 3], link));
         members << add(QStringLiteral("scan-%1.jpg").arg(i), QStringLiteral("image"), at(12), std::nullopt, batchId,
-                       std::nullopt, link)
+            std::nullopt, link)
                        .id();
     }
     add(QStringLiteral("Bulk Upload (5 files)"), QStringLiteral("batch"), at(12, 11), std::nullopt, batchId, members);
     add(QStringLiteral("Riverside Clinic statement.pdf"), QStringLiteral("pdf"), at(14, 9), amount(24500));
-    add(QStringLiteral("knee x-ray invoice.jpg"), QStringLiteral("image"), at(13), amount(128050, QStringLiteral("Hill Imaging")),
-        std::nullopt, std::nullopt, photos[1]);
-    add(QStringLiteral("pharmacy receipt.png"), QStringLiteral("image"), at(1), std::nullopt, std::nullopt, std::nullopt,
-        photos[2]);
+    add(QStringLiteral("knee x-ray invoice.jpg"), QStringLiteral("image"), at(13),
+        amount(128050, QStringLiteral("Hill Imaging")), std::nullopt, std::nullopt, photos[1]);
+    add(QStringLiteral("pharmacy receipt.png"), QStringLiteral("image"), at(1), std::nullopt, std::nullopt,
+        std::nullopt, photos[2]);
     add(QStringLiteral("insurance letter.txt"), QStringLiteral("other"), at(2));
     services.now = QDateTime(QDate(2024, 3, 14), QTime(15, 0));
 
@@ -778,13 +795,14 @@ TEST_F(MyItemsTest, Screenshots)
         screen->_toggleView();
 
         UploadSummaryPanel panel;
-        auto running = std::make_shared<UploadBatch>(QStringList{photos[0], photos[1], dir.path() + QStringLiteral("/a.pdf")});
+        auto running
+            = std::make_shared<UploadBatch>(QStringList {photos[0], photos[1], dir.path() + QStringLiteral("/a.pdf")});
         running->updateProgress(1, 3);
         auto done = std::make_shared<UploadBatch>(
-            QStringList{photos[0], photos[1], photos[2], photos[0], photos[1], photos[2], photos[0], photos[1]});
+            QStringList {photos[0], photos[1], photos[2], photos[0], photos[1], photos[2], photos[0], photos[1]});
         done->updateProgress(8, 8);
         done->markComplete();
-        auto cancelled = std::make_shared<UploadBatch>(QStringList{photos[2], photos[0]});
+        auto cancelled = std::make_shared<UploadBatch>(QStringList {photos[2], photos[0]});
         cancelled->markError(QStringLiteral("Upload cancelled"));
         panel.resize(980, 200);
         panel.setBatches({done, running, cancelled});
@@ -795,8 +813,10 @@ TEST_F(MyItemsTest, Screenshots)
         panel.resize(980, panel.sizeHint().height());
         save(panel, QStringLiteral("upload_panel_expanded"));
 
-        ConfirmExtractionDialog confirm(QStringLiteral("RIVERSIDE CLINIC\nPatient statement\nDATE: 04/02/2024\nCPT 99213 Office visit\nTotal Due: $245.00"),
-                                        amount(24500), services.now, nullptr);
+        ConfirmExtractionDialog confirm(
+            QStringLiteral(
+                "RIVERSIDE CLINIC\nPatient statement\nDATE: 04/02/2024\nCPT 99213 Office visit\nTotal Due: $245.00"),
+            amount(24500), services.now, nullptr);
         confirm.show();
         save(confirm, QStringLiteral("confirm_dialog"));
 
@@ -808,9 +828,9 @@ TEST_F(MyItemsTest, Screenshots)
         screen->_onDateFilterApplied({});
 
         DeleteConfirmDialog ask(QStringLiteral("Delete Medical Bill"),
-                                QStringLiteral("Are you sure you want to delete \"Riverside Clinic statement.pdf\"?\n\nThis will "
-                                               "permanently delete the file and all its data. This action cannot be undone."),
-                                nullptr);
+            QStringLiteral("Are you sure you want to delete \"Riverside Clinic statement.pdf\"?\n\nThis will "
+                           "permanently delete the file and all its data. This action cannot be undone."),
+            nullptr);
         ask.show();
         save(ask, QStringLiteral("delete_confirm"));
         screen.reset();

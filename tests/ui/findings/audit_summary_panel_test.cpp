@@ -94,7 +94,8 @@ TEST(AuditSummaryPanelTest, HoverHoldsThePanelAndLeavingDismissesItLater)
 
 TEST(AuditSummaryPanelTest, ButtonsAndTilesAndInsights)
 {
-    PanelWindow w({flag(1, "MISSING_EOB"), flag(2, "DUPLICATE"), flag(3, "DUPLICATE_SUSPECT"), flag(4, "UNBUNDLING_SUSPECT")}, 0);
+    PanelWindow w(
+        {flag(1, "MISSING_EOB"), flag(2, "DUPLICATE"), flag(3, "DUPLICATE_SUSPECT"), flag(4, "UNBUNDLING_SUSPECT")}, 0);
     w.panel->findChild<QPushButton *>(QStringLiteral("viewDateSummaryButton"))->click();
     w.panel->findChild<QPushButton *>(QStringLiteral("panelExportButton"))->click();
     EXPECT_EQ(w.dateSummaries, 1);
@@ -105,26 +106,26 @@ TEST(AuditSummaryPanelTest, ButtonsAndTilesAndInsights)
     QStringList finals;
     for (auto *t : tiles)
         finals << t->finalText();
-    EXPECT_EQ(finals, (QStringList{QStringLiteral("No bills uploaded"), QStringLiteral("4"), QStringLiteral("2.4s"),
-                                   QStringLiteral("5")}));
+    EXPECT_EQ(finals,
+        (QStringList {
+            QStringLiteral("No bills uploaded"), QStringLiteral("4"), QStringLiteral("2.4s"), QStringLiteral("5")}));
     ASSERT_EVENTUALLY_EQ_WITHIN(tiles[2]->valueText(), QStringLiteral("2.4s"), 3000);
     EXPECT_EQ(w.panel->insightCard()->insights(),
-              (QStringList{QStringLiteral("1 bill(s) have missing EOBs within the 3-day window."),
-                           QStringLiteral("2 duplicate pair(s) detected."),
-                           QStringLiteral("1 unbundling violation(s) found."),
-                           QStringLiteral("Audit completed successfully in 2.4 seconds.")}));
+        (QStringList {QStringLiteral("1 bill(s) have missing EOBs within the 3-day window."),
+            QStringLiteral("2 duplicate pair(s) detected."), QStringLiteral("1 unbundling violation(s) found."),
+            QStringLiteral("Audit completed successfully in 2.4 seconds.")}));
 }
 
 TEST(AuditSummaryPanelTest, InsightsForTheLineChecksFollowTheOlderOnes)
 {
     PanelWindow w({flag(1, "SERVICE_NOT_ON_EOB"), flag(2, "DENIED_SERVICE"), flag(3, "PATIENT_SHARE_MISMATCH"),
-                   flag(4, "DENIED_SERVICE"), flag(5, "MISSING_EOB")});
+        flag(4, "DENIED_SERVICE"), flag(5, "MISSING_EOB")});
     EXPECT_EQ(w.panel->insightCard()->insights(),
-              (QStringList{QStringLiteral("1 bill(s) have missing EOBs within the 3-day window."),
-                           QStringLiteral("1 bill(s) ask more than the EOB says you owe."),
-                           QStringLiteral("2 service(s) denied by your insurer: you can appeal."),
-                           QStringLiteral("1 billed service(s) missing from the EOB: the claim may not have been filed."),
-                           QStringLiteral("Audit completed successfully in 2.4 seconds.")}));
+        (QStringList {QStringLiteral("1 bill(s) have missing EOBs within the 3-day window."),
+            QStringLiteral("1 bill(s) ask more than the EOB says you owe."),
+            QStringLiteral("2 service(s) denied by your insurer: you can appeal."),
+            QStringLiteral("1 billed service(s) missing from the EOB: the claim may not have been filed."),
+            QStringLiteral("Audit completed successfully in 2.4 seconds.")}));
 }
 
 TEST(AuditSummaryPanelTest, NoFlagsMeansNoChartAndOnlyTheClosingInsight)
@@ -132,7 +133,8 @@ TEST(AuditSummaryPanelTest, NoFlagsMeansNoChartAndOnlyTheClosingInsight)
     PanelWindow w({});
     EXPECT_EQ(w.panel->chart()->height(), 0);
     EXPECT_FALSE(w.panel->chart()->isVisible());
-    EXPECT_EQ(w.panel->insightCard()->insights(), QStringList{QStringLiteral("Audit completed successfully in 2.4 seconds.")});
+    EXPECT_EQ(w.panel->insightCard()->insights(),
+        QStringList {QStringLiteral("Audit completed successfully in 2.4 seconds.")});
     ASSERT_EVENTUALLY_EQ_WITHIN(w.panel->findChildren<MetricCard *>()[1]->valueText(), QStringLiteral("0"), 3000);
 }
 
@@ -140,22 +142,24 @@ TEST(FlagDistributionChartTest, BarPerKnownTypeAxisAndLegendInFirstOccurrenceOrd
 {
     int taps = 0;
     QWidget host;
-    auto *chart = new FlagDistributionChart({flag(1, "DOUBLE_CHARGE"), flag(2, "MISSING_EOB"), flag(3, "MISSING_EOB"),
-                                             flag(4, "MISSING_EOB"), flag(5, "ODD_TYPE"), flag(6, "SERVICE_NOT_ON_EOB"),
-                                             flag(7, "DENIED_SERVICE"), flag(8, "SERVICE_NOT_ON_EOB")},
-                                            [&] { ++taps; }, &host);
+    auto *chart = new FlagDistributionChart(
+        {flag(1, "DOUBLE_CHARGE"), flag(2, "MISSING_EOB"), flag(3, "MISSING_EOB"), flag(4, "MISSING_EOB"),
+            flag(5, "ODD_TYPE"), flag(6, "SERVICE_NOT_ON_EOB"), flag(7, "DENIED_SERVICE"),
+            flag(8, "SERVICE_NOT_ON_EOB")},
+        [&] { ++taps; }, &host);
     host.resize(420, 400);
     chart->resize(400, 300);
     host.show();
     // The seven older types, then patient share, denied, not on EOB.
-    EXPECT_EQ(chart->barValues(), (QList<int>{3, 0, 0, 0, 0, 1, 0, 0, 1, 2}));
+    EXPECT_EQ(chart->barValues(), (QList<int> {3, 0, 0, 0, 0, 1, 0, 0, 1, 2}));
     EXPECT_DOUBLE_EQ(chart->axisMax(), 3.6);
     QStringList chips;
     for (auto *chip : chart->chips())
         chips << static_cast<QPushButton *>(chip)->text();
-    EXPECT_EQ(chips, (QStringList{QStringLiteral("Double Charge: 1"), QStringLiteral("Missing EOB: 3"),
-                                  QStringLiteral("ODD_TYPE: 1"), QStringLiteral("Service Not on EOB: 2"),
-                                  QStringLiteral("Denied Service: 1")}));
+    EXPECT_EQ(chips,
+        (QStringList {QStringLiteral("Double Charge: 1"), QStringLiteral("Missing EOB: 3"),
+            QStringLiteral("ODD_TYPE: 1"), QStringLiteral("Service Not on EOB: 2"),
+            QStringLiteral("Denied Service: 1")}));
     static_cast<QPushButton *>(chart->chips()[1])->click();
     EXPECT_EQ(taps, 1);
 }
@@ -164,7 +168,7 @@ TEST(AuditSummaryPanelTest, LegendChipClearsTheFilterAndNeverNarrows)
 {
     PanelWindow w({flag(1, "EOB_MISMATCH")});
     static_cast<QPushButton *>(w.panel->chart()->chips().first())->click();
-    EXPECT_EQ(w.filters, QStringList{QString()});
+    EXPECT_EQ(w.filters, QStringList {QString()});
 }
 
 TEST(AnimatedProgressRingTest, StageIconsAndPercentages)
@@ -174,9 +178,9 @@ TEST(AnimatedProgressRingTest, StageIconsAndPercentages)
         AppIcons::Glyph icon;
         const char *percent;
     };
-    const Case cases[] = {{0.0, AppIcons::search, "0%"},         {0.15, AppIcons::search, "15%"},
-                          {0.2, AppIcons::description, "20%"},   {0.60, static_cast<AppIcons::Glyph>(0xf1c2), "60%"},
-                          {0.90, AppIcons::checkCircle, "90%"},  {1.0, AppIcons::checkCircle, "100%"}};
+    const Case cases[] = {{0.0, AppIcons::search, "0%"}, {0.15, AppIcons::search, "15%"},
+        {0.2, AppIcons::description, "20%"}, {0.60, static_cast<AppIcons::Glyph>(0xf1c2), "60%"},
+        {0.90, AppIcons::checkCircle, "90%"}, {1.0, AppIcons::checkCircle, "100%"}};
     for (const auto &c : cases) {
         EXPECT_EQ(AnimatedProgressRing::stageIcon(c.progress), c.icon) << c.progress;
         EXPECT_EQ(AnimatedProgressRing::percentText(c.progress), QString::fromLatin1(c.percent)) << c.progress;
@@ -184,7 +188,8 @@ TEST(AnimatedProgressRingTest, StageIconsAndPercentages)
     AnimatedProgressRing ring;
     ring.show();
     ring.setProgress(0.15);
-    ASSERT_EVENTUALLY(qFuzzyCompare(ring.shownProgress(), 0.15)); // an animated value: compared as QTest compares doubles
+    ASSERT_EVENTUALLY(
+        qFuzzyCompare(ring.shownProgress(), 0.15)); // an animated value: compared as QTest compares doubles
 }
 
 } // namespace

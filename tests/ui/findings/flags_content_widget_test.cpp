@@ -1,14 +1,14 @@
 // The findings view over a real store: list states, filters from every control, the audit run,
 // deletes, exports and printing, and the flag cards it shows.
-#include "ui/flags_fixture.h"
 #include "models/flag_type_table.h"
+#include "ui/flags_fixture.h"
 
 #include "services/vault/local_vault_service.h"
 #include "ui/findings/audit_summary_panel.h"
-#include "ui/viewer/file_preview_thumbnail.h"
 #include "ui/findings/filter_calendar_widget.h"
 #include "ui/findings/flag_card.h"
 #include "ui/findings/flag_list_view.h"
+#include "ui/viewer/file_preview_thumbnail.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -55,7 +55,7 @@ TEST_F(FlagsFixture, SearchForEobKeepsTypeAndDetailMatchesWhileTyping)
     EXPECT_EQ(v.listState(), QStringLiteral("list"));
     EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (4)"));
     QTest::keyClicks(v.searchField(), QStringLiteral("eob"));
-    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{3, 2, 1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {3, 2, 1}));
     EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (3)"));
     QTest::keyClicks(v.searchField(), QStringLiteral("zz"));
     ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("noMatch"));
@@ -71,19 +71,21 @@ TEST_F(FlagsFixture, DateFilterFromThePickerUsesDayWideExclusiveBounds)
     addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(d1.addDays(3), QTime(0, 0))});
     auto &v = open();
     std::optional<QDate> shownStart;
-    v.setDatePicker([&](QWidget *, std::optional<QDate> start, std::optional<QDate>, std::function<void(QList<QDate>)> apply) {
-        shownStart = start;
-        apply({d1.addDays(2), d1}); // any order: the earliest and latest are the bounds
-    });
+    v.setDatePicker(
+        [&](QWidget *, std::optional<QDate> start, std::optional<QDate>, std::function<void(QList<QDate>)> apply) {
+            shownStart = start;
+            apply({d1.addDays(2), d1}); // any order: the earliest and latest are the bounds
+        });
     auto *dateButton = v.findChild<QPushButton *>(QStringLiteral("dateFilterButton"));
     QTest::mouseClick(dateButton, Qt::LeftButton);
-    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{2}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {2}));
     EXPECT_EQ(dateButton->text(), QStringLiteral("Date Filter"));
     // The picker opens on the chosen range; an empty choice clears it.
-    v.setDatePicker([&](QWidget *, std::optional<QDate> start, std::optional<QDate>, std::function<void(QList<QDate>)> apply) {
-        shownStart = start;
-        apply({});
-    });
+    v.setDatePicker(
+        [&](QWidget *, std::optional<QDate> start, std::optional<QDate>, std::function<void(QList<QDate>)> apply) {
+            shownStart = start;
+            apply({});
+        });
     QTest::mouseClick(dateButton, Qt::LeftButton);
     EXPECT_EQ(shownStart, std::optional<QDate>(d1));
     ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 3);
@@ -110,14 +112,14 @@ TEST_F(FlagsFixture, DateFilterButtonOpensTheSharedCalendarOnTheChosenRange)
     calendar->_onDaySelected(d1.addDays(2));
     calendar->_onDaySelected(d1);
     calendar->_applyFilter();
-    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {1}));
     EXPECT_EQ(dateButton->text(), QStringLiteral("Date Filter"));
     ASSERT_EVENTUALLY(!v.findChild<QDialog *>(QStringLiteral("filterCalendarDialog")));
 
     // It opens again on the bounds; "Clear" lifts the filter.
     calendar = openCalendar();
     ASSERT_NE(calendar, nullptr);
-    EXPECT_EQ(calendar->selectedDates(), (QSet<QDate>{d1, d1.addDays(2)}));
+    EXPECT_EQ(calendar->selectedDates(), (QSet<QDate> {d1, d1.addDays(2)}));
     calendar->_clearFilter();
     ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 2);
     EXPECT_EQ(dateButton->text(), QStringLiteral("Filter by Date"));
@@ -129,7 +131,7 @@ TEST_F(FlagsFixture, TypeFilterFromThePanelThatTheMenuDoesNotListStillFilters)
     addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
     auto &v = open();
     v.onFilterByType(QStringLiteral("EOB_MISMATCH"));
-    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {1}));
     auto *menu = v.findChild<QComboBox *>(QStringLiteral("typeMenu"));
     EXPECT_EQ(menu->currentIndex(), -1);
     EXPECT_EQ(menu->placeholderText(), QStringLiteral("Filter: EOB Mismatch"));
@@ -140,7 +142,7 @@ TEST_F(FlagsFixture, TypeFilterFromThePanelThatTheMenuDoesNotListStillFilters)
     // The menu's own entries.
     menu->setCurrentIndex(1);
     Q_EMIT menu->activated(1);
-    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{2}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {2}));
 }
 
 TEST_F(FlagsFixture, SortDateOrdersByIdWhateverTheCreationTimes)
@@ -149,17 +151,17 @@ TEST_F(FlagsFixture, SortDateOrdersByIdWhateverTheCreationTimes)
     addFlag({QStringLiteral("DUPLICATE"), std::nullopt, QDateTime(QDate(2023, 1, 1), QTime(9, 0))});
     addFlag({QStringLiteral("DOUBLE_CHARGE"), std::nullopt, QDateTime(QDate(2024, 2, 1), QTime(9, 0))});
     auto &v = open();
-    EXPECT_EQ(shownIds(v), (QList<qint64>{3, 2, 1}));
+    EXPECT_EQ(shownIds(v), (QList<qint64> {3, 2, 1}));
     auto *sort = v.findChild<QComboBox *>(QStringLiteral("sortMenu"));
     sort->setCurrentIndex(1);
     Q_EMIT sort->activated(1);
-    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{3, 2, 1})); // DOUBLE_CHARGE, DUPLICATE, MISSING_EOB
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {3, 2, 1})); // DOUBLE_CHARGE, DUPLICATE, MISSING_EOB
     addFlag({QStringLiteral("AMOUNT_MISMATCH"), std::nullopt});
     v.setSortBy(QStringLiteral("Type"));
     v._loadFlags();
-    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{4, 3, 2, 1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {4, 3, 2, 1}));
     v.setSortBy(QStringLiteral("Date"));
-    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{4, 3, 2, 1}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {4, 3, 2, 1}));
     EXPECT_EQ(sort->currentText(), QStringLiteral("Sort: Date"));
 }
 
@@ -192,7 +194,7 @@ TEST_F(FlagsFixture, AuditRunSuppressesTheEmptyStateThenShowsFlagsAndPanel)
         EXPECT_TRUE(v.isRunningAudit());
         EXPECT_FALSE(v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit"))->isEnabled());
         EXPECT_EQ(v.findChild<QPushButton *>(QStringLiteral("walkthrough_run_audit"))->text(),
-                  QStringLiteral("Running Audit..."));
+            QStringLiteral("Running Audit..."));
     });
     // Watched before the key press: when the store answers at once the whole run can end inside it.
     QSignalSpy finished(&v, &FlagsContentWidget::auditFinished);
@@ -248,8 +250,9 @@ TEST_F(FlagsFixture, DeletingAfterConfirmationReloadsAndTheLastShowsAllClear)
     answer = false;
     QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked.first(), QStringLiteral("Delete Flag|Are you sure you want to delete this \"Duplicate\" flag?\n\n"
-                                            "This action cannot be undone."));
+    EXPECT_EQ(asked.first(),
+        QStringLiteral("Delete Flag|Are you sure you want to delete this \"Duplicate\" flag?\n\n"
+                       "This action cannot be undone."));
     QTest::qWait(100);
     EXPECT_EQ(v.allFlags().size(), 1u);
     answer = true;
@@ -264,7 +267,7 @@ TEST_F(FlagsFixture, CardsAreNamedByTypeAndBillAndOnlyVisibleOnesExist)
     std::vector<FlagSpec> flags;
     for (int i = 0; i < 2000; ++i)
         flags.push_back({i % 2 ? QStringLiteral("MISSING_EOB") : QStringLiteral("SOMETHING_NEW"), std::nullopt,
-                         QDateTime(QDate(2024, 3, 10), QTime(12, 0)), 100 + i});
+            QDateTime(QDate(2024, 3, 10), QTime(12, 0)), 100 + i});
     addFlags(flags);
     auto &v = open(1280, 860);
     EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (2000)"));
@@ -292,7 +295,8 @@ TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
 {
     addBill();
     addFlag({QStringLiteral("MISSING_EOB"),
-             QStringLiteral(R"({"reason":"No EOB","provider":"City Clinic","relatedFilePaths":["/no/such/a.png","/no/b.png","/no/c.png"]})")});
+        QStringLiteral(
+            R"({"reason":"No EOB","provider":"City Clinic","relatedFilePaths":["/no/such/a.png","/no/b.png","/no/c.png"]})")});
     auto &v = open();
     auto *card = v.flagList()->cardForRow(0);
     ASSERT_TRUE(card);
@@ -318,12 +322,12 @@ TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
     ASSERT_EQ(tiles.size(), 3);
     ASSERT_EVENTUALLY_EQ(tiles[2]->state(), FilePreviewThumbnail::State::missing);
     QTest::mouseClick(tiles[2], Qt::LeftButton);
-    EXPECT_EQ(previews, QStringList{QStringLiteral("Related Files: /no/such/a.png,/no/b.png,/no/c.png")});
+    EXPECT_EQ(previews, QStringList {QStringLiteral("Related Files: /no/such/a.png,/no/b.png,/no/c.png")});
     // No row for the paths themselves.
     QStringList labels;
     for (auto *l : card->findChildren<QLabel *>(QStringLiteral("detailLabel")))
         labels << l->text();
-    EXPECT_EQ(labels, (QStringList{QStringLiteral("Reason"), QStringLiteral("Provider")}));
+    EXPECT_EQ(labels, (QStringList {QStringLiteral("Reason"), QStringLiteral("Provider")}));
     // A filter pass remakes the card: it comes back open, with the same comparison.
     QTest::keyClicks(v.searchField(), QStringLiteral("missing"));
     ASSERT_EVENTUALLY(v.flagList()->cardForRow(0) && v.flagList()->cardForRow(0) != card);
@@ -341,8 +345,8 @@ TEST_F(FlagsFixture, LineCheckCardsExplainWhyAndWhatToDoByKeyboardAndOnTheBus)
     auto &v = open();
     ASSERT_EVENTUALLY_EQ(int(v.filteredFlags().size()), 3);
     // Newest first: the patient share card leads.
-    const QStringList titles{QStringLiteral("Patient Share Mismatch"), QStringLiteral("Denied Service"),
-                             QStringLiteral("Service Not on EOB")};
+    const QStringList titles {QStringLiteral("Patient Share Mismatch"), QStringLiteral("Denied Service"),
+        QStringLiteral("Service Not on EOB")};
     for (int row = 0; row < 3; ++row) {
         SCOPED_TRACE(row);
         FlagCard *card = v.flagList()->cardForRow(row, true);
@@ -385,7 +389,7 @@ TEST_F(FlagsFixture, LineCheckCardsExplainWhyAndWhatToDoByKeyboardAndOnTheBus)
     EXPECT_GE(menu->findText(QStringLiteral("Service Not on EOB")), 0);
     menu->setCurrentIndex(denied);
     Q_EMIT menu->activated(denied);
-    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64>{2}));
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {2}));
 }
 
 TEST_F(FlagsFixture, EmptyRelatedFilesShowTheLineWithNothingUnder)
@@ -406,7 +410,8 @@ TEST_F(FlagsFixture, EmptyRelatedFilesShowTheLineWithNothingUnder)
 TEST_F(FlagsFixture, ExportWritesThePdfAndOffersToOpenItAndItsFolder)
 {
     const qint64 bill = addBill();
-    addFlag({QStringLiteral("MISSING_EOB"), QStringLiteral(R"({"reason":"No EOB"})"), QDateTime::currentDateTime(), bill});
+    addFlag(
+        {QStringLiteral("MISSING_EOB"), QStringLiteral(R"({"reason":"No EOB"})"), QDateTime::currentDateTime(), bill});
     services.context.setToastTimeScale(0.05);
     auto &v = open();
     auto *button = v.findChild<QPushButton *>(QStringLiteral("walkthrough_export"));
@@ -417,13 +422,14 @@ TEST_F(FlagsFixture, ExportWritesThePdfAndOffersToOpenItAndItsFolder)
     EXPECT_FALSE(button->isEnabled());
     ASSERT_EVENTUALLY_EQ_WITHIN(done.size(), 1, 20000);
     const QString path = done.first().first().toString();
-    EXPECT_EQ(path, QDir(LocalVaultService(services.prefs()).getExportsDir()).filePath(QStringLiteral("AllDates__Summary.pdf")));
+    EXPECT_EQ(path,
+        QDir(LocalVaultService(services.prefs()).getExportsDir()).filePath(QStringLiteral("AllDates__Summary.pdf")));
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     ASSERT_EVENTUALLY(notices().startsWith(QStringLiteral("✅ Export Complete: ")));
     ActionNotice::current(window.get())->actionButton()->click();
-    EXPECT_EQ(opened, QStringList{path});
+    EXPECT_EQ(opened, QStringList {path});
     ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("📂 Open export folder?"));
     ActionNotice::current(window.get())->actionButton()->click();
     EXPECT_EQ(opened.last(), LocalVaultService(services.prefs()).getExportsDir());
@@ -439,8 +445,9 @@ TEST_F(FlagsFixture, PrintHandsTheLatestVisitDateSummaryToThePrintDialog)
     auto &v = open();
     v.printLatestDateSummary();
     ASSERT_EVENTUALLY_EQ_WITHIN(printed.size(), 1, 20000);
-    EXPECT_EQ(printed.first(), QDir(LocalVaultService(services.prefs()).getSummariesDir())
-                                   .filePath(QStringLiteral("2024-03-07__Summary.pdf")));
+    EXPECT_EQ(printed.first(),
+        QDir(LocalVaultService(services.prefs()).getSummariesDir())
+            .filePath(QStringLiteral("2024-03-07__Summary.pdf")));
     EXPECT_TRUE(QFile::exists(printed.first()));
 }
 
@@ -466,17 +473,33 @@ namespace {
 
 const std::vector<FlagSpec> &everyType()
 {
-    static const std::vector<FlagSpec> flags{
-        {QStringLiteral("MISSING_EOB"), QStringLiteral(R"({"reason":"No EOB found within 3 days of the service date","provider":"City Clinic","billDate":"2024-03-07","amount":125.0,"relatedFilePaths":["/no/such/bill.png"]})")},
-        {QStringLiteral("EOB_MISMATCH"), QStringLiteral(R"({"reason":"Billed amount differs from the EOB by more than the tolerance","billAmount":434.56,"eobAmounts":[300.0,25.5],"eobMatchStatus":"Doesn't Match","providerMismatch":false})")},
-        {QStringLiteral("DUPLICATE"), QStringLiteral(R"({"reason":"Same description within 3 days","description":"Office visit","duplicateCount":2,"duplicateBillIds":[1,2]})")},
-        {QStringLiteral("DOUBLE_CHARGE"), QStringLiteral(R"({"reason":"Same amount charged within 3 days","amount":434.56,"doubleChargeCount":2,"doubleChargeBillIds":[1,2]})")},
-        {QStringLiteral("UNBUNDLING_SUSPECT"), QStringLiteral(R"({"reason":"Codes that must not be billed together","ruleId":"R-100","code1":"99213","code2":"36415","description":"Venipuncture bundled into office visit","ruleSource":"rules.csv","billCodes":["99213","36415"],"billCodeType":"CPT"})")},
+    static const std::vector<FlagSpec> flags {
+        {QStringLiteral("MISSING_EOB"),
+            QStringLiteral(
+                R"({"reason":"No EOB found within 3 days of the service date","provider":"City Clinic","billDate":"2024-03-07","amount":125.0,"relatedFilePaths":["/no/such/bill.png"]})")},
+        {QStringLiteral("EOB_MISMATCH"),
+            QStringLiteral(
+                R"({"reason":"Billed amount differs from the EOB by more than the tolerance","billAmount":434.56,"eobAmounts":[300.0,25.5],"eobMatchStatus":"Doesn't Match","providerMismatch":false})")},
+        {QStringLiteral("DUPLICATE"),
+            QStringLiteral(
+                R"({"reason":"Same description within 3 days","description":"Office visit","duplicateCount":2,"duplicateBillIds":[1,2]})")},
+        {QStringLiteral("DOUBLE_CHARGE"),
+            QStringLiteral(
+                R"({"reason":"Same amount charged within 3 days","amount":434.56,"doubleChargeCount":2,"doubleChargeBillIds":[1,2]})")},
+        {QStringLiteral("UNBUNDLING_SUSPECT"),
+            QStringLiteral(
+                R"({"reason":"Codes that must not be billed together","ruleId":"R-100","code1":"99213","code2":"36415","description":"Venipuncture bundled into office visit","ruleSource":"rules.csv","billCodes":["99213","36415"],"billCodeType":"CPT"})")},
         {QStringLiteral("AMOUNT_MISMATCH"), QStringLiteral(R"({"reason":"Amount differs from the EOB"})")},
         {QStringLiteral("DUPLICATE_SUSPECT"), QStringLiteral(R"({"reason":"Similar bills"})")},
-        {QStringLiteral("PATIENT_SHARE_MISMATCH"), QStringLiteral(R"({"reason":"The bill asks more than the EOB(s) say the patient owes","amountDue":125.0,"eobPatientShare":30.0,"difference":95.0,"tolerance":25.0,"services":["99214","81001"],"billDate":"2024-04-02","billProvider":"Lakeside Labs","billFile":"/no/such/bill.png","eobFiles":["/no/such/eob.png"],"relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
-        {QStringLiteral("DENIED_SERVICE"), QStringLiteral(R"({"reason":"The insurer marked this service as denied","code":"72148","billedAmount":1850.0,"remark":"CO-197 Precertification absent","appealDeadline":"2024-11-20","serviceDate":"2024-05-14","payer":"Crescent Health","eobFile":"/no/such/eob.png","relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
-        {QStringLiteral("SERVICE_NOT_ON_EOB"), QStringLiteral(R"({"reason":"The bill lists a service that no line of its EOB(s) shows","code":"87880","charge":null,"billDate":"2024-06-03","billProvider":"Birch Family Medicine","eobFiles":["/no/such/eob.png"],"relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
+        {QStringLiteral("PATIENT_SHARE_MISMATCH"),
+            QStringLiteral(
+                R"({"reason":"The bill asks more than the EOB(s) say the patient owes","amountDue":125.0,"eobPatientShare":30.0,"difference":95.0,"tolerance":25.0,"services":["99214","81001"],"billDate":"2024-04-02","billProvider":"Lakeside Labs","billFile":"/no/such/bill.png","eobFiles":["/no/such/eob.png"],"relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
+        {QStringLiteral("DENIED_SERVICE"),
+            QStringLiteral(
+                R"({"reason":"The insurer marked this service as denied","code":"72148","billedAmount":1850.0,"remark":"CO-197 Precertification absent","appealDeadline":"2024-11-20","serviceDate":"2024-05-14","payer":"Crescent Health","eobFile":"/no/such/eob.png","relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
+        {QStringLiteral("SERVICE_NOT_ON_EOB"),
+            QStringLiteral(
+                R"({"reason":"The bill lists a service that no line of its EOB(s) shows","code":"87880","charge":null,"billDate":"2024-06-03","billProvider":"Birch Family Medicine","eobFiles":["/no/such/eob.png"],"relatedFilePaths":["/no/such/bill.png","/no/such/eob.png"]})")},
         {QStringLiteral("LEGACY_TYPE"), std::nullopt},
     };
     return flags;
@@ -515,7 +538,8 @@ protected:
             card->setExpanded(true, false);
             QTest::qWait(400);
             card = v.flagList()->cardForRow(row);
-            card->grab().save(prefix + QStringLiteral("card_") + card->flag().flagType.toLower() + QStringLiteral(".png"));
+            card->grab().save(
+                prefix + QStringLiteral("card_") + card->flag().flagType.toLower() + QStringLiteral(".png"));
         }
         v.searchField()->setText(QStringLiteral("no such text"));
         ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("noMatch"));
@@ -541,8 +565,10 @@ TEST_F(FlagsScreens, ViewCardsPanelAndChartInBothThemes)
         c.exec(QStringLiteral(
             "INSERT INTO eobs_local (visit_date_full, structured_lines_json, source_path) VALUES ('2024-04-02', "
             "'{\"provider\":\"Lakeside Labs\",\"totalAmount\":265.0,\"lines\":["
-            "{\"date\":\"2024-04-02\",\"code\":\"99214\",\"billed\":22000,\"allowed\":15000,\"paid\":12000,\"patient_responsibility\":3000},"
-            "{\"date\":\"2024-04-02\",\"code\":\"81001\",\"billed\":4500,\"allowed\":0,\"paid\":0,\"patient_responsibility\":4500}]}', "
+            "{\"date\":\"2024-04-02\",\"code\":\"99214\",\"billed\":22000,\"allowed\":15000,\"paid\":12000,\"patient_"
+            "responsibility\":3000},"
+            "{\"date\":\"2024-04-02\",\"code\":\"81001\",\"billed\":4500,\"allowed\":0,\"paid\":0,\"patient_"
+            "responsibility\":4500}]}', "
             "'/vault/lakeside-eob.pdf')"));
     }));
     for (bool dark : {false, true})

@@ -7,10 +7,10 @@
 #include "services/documents/file_item_service.h"
 #include "services/ocr/ocr_service.h"
 #include "support/test_database.h"
-#include "ui/shell/dashboard_screen.h"
-#include "ui/home/dashboard_home.h"
-#include "ui/findings/flags_content_widget.h"
 #include "ui/documents/my_items_section.h"
+#include "ui/findings/flags_content_widget.h"
+#include "ui/home/dashboard_home.h"
+#include "ui/shell/dashboard_screen.h"
 #include "ui/shell/sidebar.h"
 
 #include <QAbstractButton>
@@ -23,26 +23,32 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
 const QString kAssets = QStringLiteral(TALLYWICK_BUILD_ASSET_DIR);
 
-QDateTime at(int day, int hour = 10) { return QDateTime(QDate(2024, 3, day), QTime(hour, 0)); }
-
-ParsedFields fields(std::optional<qint64> amount, std::optional<QDateTime> date, std::optional<qint64> due = std::nullopt,
-                    bool notRead = false)
+QDateTime at(int day, int hour = 10)
 {
-    return ParsedFields(ParsedFields::Fields{.provider = QStringLiteral("Riverside Clinic"),
-                                             .codeType = QStringLiteral("CPT"),
-                                             .codes = QStringLiteral("99213"),
-                                             .amountCents = amount,
-                                             .detectedDate = date,
-                                             .description = std::nullopt,
-                                             .visitName = std::nullopt,
-                                             .amountDueCents = due,
-                                             .notRead = notRead ? std::optional<bool>(true) : std::nullopt});
+    return QDateTime(QDate(2024, 3, day), QTime(hour, 0));
+}
+
+ParsedFields fields(std::optional<qint64> amount, std::optional<QDateTime> date,
+    std::optional<qint64> due = std::nullopt, bool notRead = false)
+{
+    return ParsedFields(ParsedFields::Fields {.provider = QStringLiteral("Riverside Clinic"),
+        .codeType = QStringLiteral("CPT"),
+        .codes = QStringLiteral("99213"),
+        .amountCents = amount,
+        .detectedDate = date,
+        .description = std::nullopt,
+        .visitName = std::nullopt,
+        .amountDueCents = due,
+        .notRead = notRead ? std::optional<bool>(true) : std::nullopt});
 }
 
 class DashboardHomeTest : public ::testing::Test {
@@ -54,7 +60,7 @@ protected:
         services.store->setValue(PrefsService::kRootDirOverride, dir.path() + QStringLiteral("/vault"));
         services.context.setOcrServiceFactory([] {
             return std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
-                                                TesseractBundler(kAssets), ProcessRunner::system());
+                TesseractBundler(kAssets), ProcessRunner::system());
         });
     }
     void TearDown() override
@@ -63,18 +69,26 @@ protected:
         QTest::qWait(50);
     }
 
-    FileItem add(const QString &name, QDate service, std::optional<ParsedFields> parsed, DocumentKind kind = DocumentKind::Bill,
-                 QDateTime uploaded = at(14))
+    FileItem add(const QString &name, QDate service, std::optional<ParsedFields> parsed,
+        DocumentKind kind = DocumentKind::Bill, QDateTime uploaded = at(14))
     {
         const QString path = dir.path() + QStringLiteral("/vault/") + name;
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("stored");
         f.close();
-        FileItem item(FileItem::Fields{.id = QString(), .name = name, .type = FileItem::kindForFileName(name), .path = path,
-                                       .serviceDate = service, .uploadDate = uploaded, .views = 0,
-                                       .rawText = QStringLiteral("text"), .parsed = std::move(parsed),
-                                       .batchId = std::nullopt, .batchFileIds = std::nullopt, .kind = kind});
+        FileItem item(FileItem::Fields {.id = QString(),
+            .name = name,
+            .type = FileItem::kindForFileName(name),
+            .path = path,
+            .serviceDate = service,
+            .uploadDate = uploaded,
+            .views = 0,
+            .rawText = QStringLiteral("text"),
+            .parsed = std::move(parsed),
+            .batchId = std::nullopt,
+            .batchFileIds = std::nullopt,
+            .kind = kind});
         return TestDatabase::await(services.context.fileItems().addItem(item));
     }
     void addFlags(const QString &type, int count)
@@ -141,7 +155,7 @@ protected:
 
     QTemporaryDir dir;
     TestDatabase t;
-    UiServices services{std::make_shared<MemoryKeyValueStore>(), &t.db()};
+    UiServices services {std::make_shared<MemoryKeyValueStore>(), &t.db()};
     std::unique_ptr<DashboardScreen> screen;
 };
 
@@ -157,7 +171,8 @@ TEST_F(DashboardHomeTest, AnEmptyVaultKeepsTheWelcomeCardAndShowsTheFirstStepsAn
         EXPECT_FALSE(button(QString::fromLatin1(step))->property("done").toBool()) << step;
     }
     EXPECT_EQ(button(QStringLiteral("homeStepBill"))->accessibleName(), QStringLiteral("Step 1 of 3: Add a bill"));
-    EXPECT_TRUE(labelText(QStringLiteral("homeFindingsLine")).startsWith(QStringLiteral("An audit compares each bill")));
+    EXPECT_TRUE(
+        labelText(QStringLiteral("homeFindingsLine")).startsWith(QStringLiteral("An audit compares each bill")));
     EXPECT_EQ(labelText(QStringLiteral("homeLastAudit")), QStringLiteral("No audit has run yet"));
     EXPECT_NE(home()->findChild<QLabel *>(QStringLiteral("homeRecentNone")), nullptr);
     EXPECT_EQ(labelText(QStringLiteral("homeAsked")), QStringLiteral("—"));
@@ -181,9 +196,10 @@ TEST_F(DashboardHomeTest, EachFigureOpensMyItemsShowingOnlyItsDocumentsUntilShow
     EXPECT_EQ(labelText(QStringLiteral("homeEobsValue")), QStringLiteral("1"));
     EXPECT_EQ(labelText(QStringLiteral("homeBillsWithoutEobValue")), QStringLiteral("2"));
     EXPECT_EQ(labelText(QStringLiteral("homeNeedsReviewValue")), QStringLiteral("1"));
-    EXPECT_EQ(button(QStringLiteral("homeBillsWithoutEob"))->accessibleName(), QStringLiteral("2 bills still without an EOB"));
+    EXPECT_EQ(button(QStringLiteral("homeBillsWithoutEob"))->accessibleName(),
+        QStringLiteral("2 bills still without an EOB"));
     EXPECT_EQ(button(QStringLiteral("homeNeedsReview"))->accessibleName(),
-              QStringLiteral("1 document whose fields need review"));
+        QStringLiteral("1 document whose fields need review"));
     EXPECT_EQ(labelText(QStringLiteral("homeBilled")), QStringLiteral("$200.00"));
     EXPECT_EQ(labelText(QStringLiteral("homeAsked")), QStringLiteral("$80.00"));
 
@@ -193,16 +209,19 @@ TEST_F(DashboardHomeTest, EachFigureOpensMyItemsShowingOnlyItsDocumentsUntilShow
         const char *label;
     };
     const Case cases[] = {
-        {"homeBillsWithoutEob", {QStringLiteral("lonely.pdf"), QStringLiteral("unread.png")}, "Bills still without an EOB"},
+        {"homeBillsWithoutEob", {QStringLiteral("lonely.pdf"), QStringLiteral("unread.png")},
+            "Bills still without an EOB"},
         {"homeNeedsReview", {QStringLiteral("unread.png")}, "Documents whose fields need review"},
         {"homeEobs", {QStringLiteral("eob-march.pdf")}, "EOBs"},
-        {"homeBills", {QStringLiteral("covered.pdf"), QStringLiteral("lonely.pdf"), QStringLiteral("unread.png")}, "Bills"},
+        {"homeBills", {QStringLiteral("covered.pdf"), QStringLiteral("lonely.pdf"), QStringLiteral("unread.png")},
+            "Bills"},
     };
     for (const Case &c : cases) {
         screen->_handleRouteSelected(QStringLiteral("dashboard"));
         ASSERT_TRUE(waitShown());
         QTest::mouseClick(button(QString::fromLatin1(c.figure)), Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentRoute() == QLatin1String("my_items"); }, 5000)) << c.figure;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentRoute() == QLatin1String("my_items"); }, 5000))
+            << c.figure;
         EXPECT_EQ(displayedNames(), c.shown) << c.figure;
         ASSERT_NE(screen->myItemsSection(), nullptr);
         EXPECT_TRUE(screen->myItemsSection()->focusBar()->isVisible()) << c.figure;
@@ -240,14 +259,15 @@ TEST_F(DashboardHomeTest, FindingsByTypeOpenTheFindingsViewFilteredAndCarryTheLa
     EXPECT_EQ(labelText(QStringLiteral("homeFindingsLine")), QStringLiteral("4 open findings: 1 Critical, 3 Warning"));
     ASSERT_NE(button(QStringLiteral("homeFinding_MISSING_EOB")), nullptr);
     EXPECT_EQ(button(QStringLiteral("homeFinding_MISSING_EOB"))->accessibleName(),
-              QStringLiteral("3 Missing EOB findings, Warning"));
+        QStringLiteral("3 Missing EOB findings, Warning"));
     EXPECT_EQ(button(QStringLiteral("homeFinding_DOUBLE_CHARGE"))->accessibleName(),
-              QStringLiteral("1 Double Charge finding, Critical"));
+        QStringLiteral("1 Double Charge finding, Critical"));
     // The first steps stay until an EOB is stored too.
     EXPECT_TRUE(button(QStringLiteral("homeStepBill"))->property("done").toBool());
     EXPECT_FALSE(button(QStringLiteral("homeStepEob"))->property("done").toBool());
     EXPECT_TRUE(button(QStringLiteral("homeStepAudit"))->property("done").toBool());
-    EXPECT_EQ(button(QStringLiteral("homeStepAudit"))->accessibleName(), QStringLiteral("Step 3 of 3: Run the audit, done"));
+    EXPECT_EQ(
+        button(QStringLiteral("homeStepAudit"))->accessibleName(), QStringLiteral("Step 3 of 3: Run the audit, done"));
 
     QTest::mouseClick(button(QStringLiteral("homeFinding_MISSING_EOB")), Qt::LeftButton);
     auto *flags = qobject_cast<FlagsContentWidget *>(screen->currentSection());
@@ -285,7 +305,8 @@ TEST_F(DashboardHomeTest, ARecentDocumentOpensInItsViewerAndTheFiguresFollowNewD
     // A document stored while the home is shown: the list reload brings the figures along.
     add(QStringLiteral("later.pdf"), QDate(2024, 3, 3), fields(100, at(3)), DocumentKind::Bill, at(12));
     screen->_loadItems();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return labelText(QStringLiteral("homeBillsValue")) == QLatin1String("2"); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return labelText(QStringLiteral("homeBillsValue")) == QLatin1String("2"); }, 5000));
     EXPECT_EQ(button(QStringLiteral("homeRecent_0"))->accessibleName(), QStringLiteral("Open later.pdf"));
 }
 
@@ -309,7 +330,7 @@ TEST_F(DashboardHomeTest, EveryControlIsNamedAndTabGoesTopToBottomThenLeftToRigh
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));
     first->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(QTest::qWaitFor([&] { return first->hasFocus(); }, 2000));
-    QList<QWidget *> order{first};
+    QList<QWidget *> order {first};
     for (int i = 0; i < 40; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget *now = QApplication::focusWidget();
@@ -341,9 +362,11 @@ TEST(DashboardHomeTexts, TheMoneySentenceSaysPlainlyWhenBillsAskMore)
     const Case cases[] = {
         {0, 0, 5000, 1, QStringLiteral("What your bills ask shows here once their amount due has been read.")},
         {12000, 2, 0, 0,
-         QStringLiteral("Your bills ask $120.00, and no EOB says yet what you owe. Wait for the EOB before paying.")},
+            QStringLiteral(
+                "Your bills ask $120.00, and no EOB says yet what you owe. Wait for the EOB before paying.")},
         {123456, 2, 3456, 1,
-         QStringLiteral("Your bills ask $1,200.00 more than your EOBs say you owe. Ask the provider why before paying.")},
+            QStringLiteral(
+                "Your bills ask $1,200.00 more than your EOBs say you owe. Ask the provider why before paying.")},
         {5000, 1, 5000, 1, QStringLiteral("Your bills ask no more than your EOBs say you owe.")},
         {4000, 1, 5000, 1, QStringLiteral("Your bills ask no more than your EOBs say you owe.")},
     };

@@ -13,7 +13,7 @@ const QDateTime kNow(QDate(2024, 3, 14), QTime(15, 0));
 
 ParsedFields withAmount(std::optional<qint64> cents)
 {
-    return ParsedFields(ParsedFields::Fields{
+    return ParsedFields(ParsedFields::Fields {
         .provider = QStringLiteral("Riverside Clinic"),
         .codeType = std::nullopt,
         .codes = std::nullopt,
@@ -27,8 +27,9 @@ ParsedFields withAmount(std::optional<qint64> cents)
 }
 
 // A bill whose largest number is the phone number's first group, as recognition reads it.
-const QString kBill = QStringLiteral("RIVERSIDE CLINIC\nDATE: 04/02/2024\nOffice visit $185.00\nTotal Charges: $896.00\n"
-                                     "Insurance Payments: $512.30\nAMOUNT DUE: $383.70\nCall (217) 555-0148");
+const QString kBill
+    = QStringLiteral("RIVERSIDE CLINIC\nDATE: 04/02/2024\nOffice visit $185.00\nTotal Charges: $896.00\n"
+                     "Insurance Payments: $512.30\nAMOUNT DUE: $383.70\nCall (217) 555-0148");
 
 TEST(ConfirmExtractionDialogTest, LabelledTotalIsOneClickBesideTheAmount)
 {
@@ -55,15 +56,16 @@ TEST(ConfirmExtractionDialogTest, LabelledTotalIsOneClickBesideTheAmount)
 
 TEST(ConfirmExtractionDialogTest, NoButtonWithoutALabelledTotalOrWhenItIsTheAmountFound)
 {
-    ConfirmExtractionDialog unlabelled(QStringLiteral("Office visit $185.00\nLab work $42.00"), withAmount(18500), kNow,
-                                       nullptr);
+    ConfirmExtractionDialog unlabelled(
+        QStringLiteral("Office visit $185.00\nLab work $42.00"), withAmount(18500), kNow, nullptr);
     EXPECT_EQ(unlabelled.suggestedTotalButton(), nullptr);
     ConfirmExtractionDialog same(QStringLiteral("Total Due: $245.00"), withAmount(24500), kNow, nullptr);
     EXPECT_EQ(same.suggestedTotalButton(), nullptr);
     ConfirmExtractionDialog empty(QString(), withAmount(std::nullopt), kNow, nullptr);
     EXPECT_EQ(empty.suggestedTotalButton(), nullptr);
     // Offered when nothing was found at all.
-    ConfirmExtractionDialog nothingFound(QStringLiteral("Balance due $ 1 ,234.50"), withAmount(std::nullopt), kNow, nullptr);
+    ConfirmExtractionDialog nothingFound(
+        QStringLiteral("Balance due $ 1 ,234.50"), withAmount(std::nullopt), kNow, nullptr);
     ASSERT_TRUE(nothingFound.suggestedTotalButton());
     EXPECT_EQ(nothingFound.suggestedTotalButton()->text(), QStringLiteral("Use $1234.50 — Balance due"));
 }
@@ -75,7 +77,8 @@ TEST(ConfirmExtractionDialogTest, LooksRightInBothThemes)
         AppTheme::apply(dark);
         ConfirmExtractionDialog dialog(kBill, withAmount(89600), kNow, nullptr);
         showWindow(dialog, {720, 680});
-        const QString file = QStringLiteral("/tmp/intake_confirm_%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const QString file
+            = QStringLiteral("/tmp/intake_confirm_%1.png").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"));
         EXPECT_TRUE(dialog.grab().save(file));
     }
     AppTheme::apply(false);

@@ -6,20 +6,20 @@
 #include "database/tables.h"
 #include "design_system/app_theme.h"
 #include "harness/memory_key_value_store.h"
+#include "services/documents/file_item_service.h"
+#include "services/eob_documents.h"
+#include "services/ocr/ocr_service.h"
+#include "services/ocr_documents.h"
 #include "services/parsing/confirm_extraction_rules.h"
 #include "services/parsing/document_reader.h"
-#include "services/eob_documents.h"
-#include "services/documents/file_item_service.h"
-#include "services/ocr_documents.h"
-#include "services/ocr/ocr_service.h"
 #include "support/test_database.h"
-#include "ui/shell/dashboard_screen.h"
-#include "ui/notifications/app_notice.h"
-#include "ui/intake/confirm_extraction_dialog.h"
 #include "ui/documents/file_item_list_model.h"
 #include "ui/documents/file_item_texts.h"
 #include "ui/documents/file_items_view.h"
 #include "ui/documents/my_items_section.h"
+#include "ui/intake/confirm_extraction_dialog.h"
+#include "ui/notifications/app_notice.h"
+#include "ui/shell/dashboard_screen.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,14 +38,20 @@
 
 #include <ostream>
 
-inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
 const QString kAssets = QStringLiteral(TALLYWICK_BUILD_ASSET_DIR);
 const QDateTime kNow(QDate(2024, 6, 20), QTime(15, 0));
 
-QString eobText(const eob_documents::EobDocument &eob) { return eob.lines.join(QLatin1Char('\n')); }
+QString eobText(const eob_documents::EobDocument &eob)
+{
+    return eob.lines.join(QLatin1Char('\n'));
+}
 
 QStringList chipTexts(const FileItem &item, FileItemTexts::Variant variant)
 {
@@ -55,7 +61,10 @@ QStringList chipTexts(const FileItem &item, FileItemTexts::Variant variant)
     return out;
 }
 
-QPushButton *saveButton(const ConfirmExtractionDialog &d) { return d.findChild<QPushButton *>(QStringLiteral("confirmSave")); }
+QPushButton *saveButton(const ConfirmExtractionDialog &d)
+{
+    return d.findChild<QPushButton *>(QStringLiteral("confirmSave"));
+}
 
 QString amountLabel(const ConfirmExtractionDialog &d)
 {
@@ -136,7 +145,8 @@ TEST(ConfirmKindChoiceTest, RecognisedEobIsPreselectedAndSwitchingShowsEachKinds
 TEST(ConfirmKindChoiceTest, RecognisedBillSwitchedToEobWithSpaceAndCancelAnswersNothing)
 {
     UiServices s;
-    const QString text = QStringLiteral("RIVERSIDE CLINIC\nDATE: 04/02/2024\nCPT 99213 Office visit\nTotal Due: $245.00");
+    const QString text
+        = QStringLiteral("RIVERSIDE CLINIC\nDATE: 04/02/2024\nCPT 99213 Office visit\nTotal Due: $245.00");
     const DocumentReader::Reading reading = DocumentReader().read(text);
     ASSERT_EQ(reading.kind, DocumentKind::Bill);
     ConfirmExtractionDialog dialog(text, reading.fields, reading.kind, kNow, nullptr);
@@ -250,8 +260,10 @@ TEST(DocumentKindChipTest, AnEobSaysSoBeforeItsStateOnCardsAndRows)
         QStringList card, row;
     };
     const Case cases[] = {
-        {DocumentKind::Eob, true, true, {QStringLiteral("EOB"), QStringLiteral("Parsed")}, {QStringLiteral("EOB"), QStringLiteral("Parsed")}},
-        {DocumentKind::Eob, false, true, {QStringLiteral("EOB"), QStringLiteral("Needs review")}, {QStringLiteral("EOB"), QStringLiteral("Needs Review")}},
+        {DocumentKind::Eob, true, true, {QStringLiteral("EOB"), QStringLiteral("Parsed")},
+            {QStringLiteral("EOB"), QStringLiteral("Parsed")}},
+        {DocumentKind::Eob, false, true, {QStringLiteral("EOB"), QStringLiteral("Needs review")},
+            {QStringLiteral("EOB"), QStringLiteral("Needs Review")}},
         {DocumentKind::Eob, false, false, {QStringLiteral("EOB")}, {QStringLiteral("EOB")}},
         {DocumentKind::Bill, true, true, {QStringLiteral("Parsed")}, {QStringLiteral("Parsed")}},
         {DocumentKind::Bill, false, false, {}, {}},
@@ -261,14 +273,15 @@ TEST(DocumentKindChipTest, AnEobSaysSoBeforeItsStateOnCardsAndRows)
         EXPECT_EQ(chipTexts(i, FileItemTexts::Variant::card), c.card);
         EXPECT_EQ(chipTexts(i, FileItemTexts::Variant::row), c.row);
     }
-    EXPECT_TRUE(FileItemTexts::accessibleDescription(item(DocumentKind::Eob, true, true), kNow).contains(QStringLiteral("EOB")));
-    EXPECT_FALSE(FileItemTexts::accessibleDescription(item(DocumentKind::Bill, true, true), kNow).contains(QStringLiteral("EOB")));
+    EXPECT_TRUE(FileItemTexts::accessibleDescription(item(DocumentKind::Eob, true, true), kNow)
+                    .contains(QStringLiteral("EOB")));
+    EXPECT_FALSE(FileItemTexts::accessibleDescription(item(DocumentKind::Bill, true, true), kNow)
+                     .contains(QStringLiteral("EOB")));
 }
 
 // ---- in the window, over a real store -------------------------------------------------------------
 
-template <typename T>
-T *openDialog()
+template <typename T> T *openDialog()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
         if (auto *d = qobject_cast<T *>(w); d && d->isVisible())
@@ -277,8 +290,7 @@ T *openDialog()
     return nullptr;
 }
 
-template <typename T>
-T *waitForDialog(int ms)
+template <typename T> T *waitForDialog(int ms)
 {
     T *found = nullptr;
     if (!QTest::qWaitFor([&] { return (found = openDialog<T>()) != nullptr; }, ms))
@@ -297,9 +309,10 @@ protected:
         services.context.setFileItemService(&fileItems);
         services.context.setOcrServiceFactory([] {
             return std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()),
-                                                TesseractBundler(kAssets), ProcessRunner::system());
+                TesseractBundler(kAssets), ProcessRunner::system());
         });
-        services.context.setFilePicker([this](QWidget *, QStringList) -> QCoro::Task<QStringList> { co_return picked; });
+        services.context.setFilePicker(
+            [this](QWidget *, QStringList) -> QCoro::Task<QStringList> { co_return picked; });
         OcrService::clearCache();
     }
 
@@ -359,7 +372,7 @@ protected:
 
     QTemporaryDir dir;
     TestDatabase t;
-    FileItemService fileItems{t.db()};
+    FileItemService fileItems {t.db()};
     UiServices services;
     QStringList picked;
     std::unique_ptr<DashboardScreen> screen;
@@ -389,8 +402,9 @@ TEST_F(DocumentKindsWindowTest, ARecognisedEobStoredAsABillWhenTheUserSaysSo)
 TEST_F(DocumentKindsWindowTest, ARecognisedBillStoredAsAnEobWhenTheUserSaysSoAndShowsItsChip)
 {
     const QString png = dir.path() + QStringLiteral("/clinic statement.png");
-    ASSERT_TRUE(ocr_documents::writeTextPng(png, {QStringLiteral("PROVIDER: Riverside Clinic"), QStringLiteral("DATE: 04/02/2024"),
-                                                  QStringLiteral("Total Due: $245.00")}));
+    ASSERT_TRUE(ocr_documents::writeTextPng(png,
+        {QStringLiteral("PROVIDER: Riverside Clinic"), QStringLiteral("DATE: 04/02/2024"),
+            QStringLiteral("Total Due: $245.00")}));
     ConfirmExtractionDialog *confirm = upload(png);
     ASSERT_NE(confirm, nullptr);
     QRadioButton *bill = confirm->kindOption(DocumentKind::Bill);
@@ -467,7 +481,8 @@ TEST_F(DocumentKindsWindowTest, TheCardActionTurnsAStoredBillIntoAnEobAndBack)
     EXPECT_EQ(item.serviceDate(), eob.serviceDate);
     EXPECT_TRUE(billRows().empty());
     EXPECT_EQ(eobRows().size(), 1u);
-    EXPECT_TRUE(view->itemsModel()->index(1).data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("EOB")));
+    EXPECT_TRUE(
+        view->itemsModel()->index(1).data(Qt::AccessibleDescriptionRole).toString().contains(QStringLiteral("EOB")));
 
     chooseFromMenu(QStringLiteral("Mark as bill"));
     ASSERT_TRUE(waitNotice(QStringLiteral("Marked as bill"))) << noticeText().toStdString();
@@ -490,7 +505,7 @@ TEST_F(DocumentKindsWindowTest, Screenshots)
                                             "Office visit, urinalysis, strep test\nTotal Due: $325.00");
     const QString billPath = dir.path() + QStringLiteral("/lakeside statement.png");
     ASSERT_TRUE(ocr_documents::writeTextPng(billPath, billText.split(QLatin1Char('\n'))));
-    for (const auto &[path, text] : {std::pair{billPath, billText}, std::pair{eobPath, eobText(eob)}}) {
+    for (const auto &[path, text] : {std::pair {billPath, billText}, std::pair {eobPath, eobText(eob)}}) {
         const DocumentReader::Reading r = DocumentReader().read(text);
         FileItem::Fields f;
         f.name = QFileInfo(path).fileName();
@@ -520,7 +535,8 @@ TEST_F(DocumentKindsWindowTest, Screenshots)
             save(confirm, kind == DocumentKind::Eob ? QStringLiteral("confirm_eob") : QStringLiteral("confirm_bill"));
         }
         {
-            const QString text = QStringLiteral("EXPLANATION OF BENEFITS\nThis is not a bill\nProvider: Lakeside Family Practice");
+            const QString text
+                = QStringLiteral("EXPLANATION OF BENEFITS\nThis is not a bill\nProvider: Lakeside Family Practice");
             const DocumentReader::Reading r = DocumentReader().read(text);
             ConfirmExtractionDialog confirm(text, r.fields, r.kind, kNow, nullptr);
             showWindow(confirm, {720, 720});

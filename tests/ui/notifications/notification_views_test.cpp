@@ -117,8 +117,8 @@ TEST(NotificationDropdownTest, OpeningThePanelClearsTheBadgeAndShowsNothingUnrea
     EXPECT_EQ(w.bar->bell()->badgeText(), QStringLiteral("1"));
 
     // A tap outside the panel closes it.
-    QTest::mouseClick(w.window.findChild<QWidget *>(QStringLiteral("notificationOverlay")), Qt::LeftButton, {},
-                      QPoint(20, 400));
+    QTest::mouseClick(
+        w.window.findChild<QWidget *>(QStringLiteral("notificationOverlay")), Qt::LeftButton, {}, QPoint(20, 400));
     EXPECT_FALSE(w.bar->isDropdownOpen());
 }
 
@@ -179,13 +179,13 @@ TEST(NotificationDropdownTest, GroupsByAgeInFixedOrder)
         return out;
     };
     EXPECT_EQ(groups[0].first, QStringLiteral("Today"));
-    EXPECT_EQ(ids(groups[0].second), QStringList{QStringLiteral("today")});
+    EXPECT_EQ(ids(groups[0].second), QStringList {QStringLiteral("today")});
     EXPECT_EQ(groups[1].first, QStringLiteral("Yesterday"));
-    EXPECT_EQ(ids(groups[1].second), (QStringList{QStringLiteral("yesterday"), QStringLiteral("lateYesterday")}));
+    EXPECT_EQ(ids(groups[1].second), (QStringList {QStringLiteral("yesterday"), QStringLiteral("lateYesterday")}));
     EXPECT_EQ(groups[2].first, QStringLiteral("Last 7 Days"));
-    EXPECT_EQ(ids(groups[2].second), QStringList{QStringLiteral("sixDays")});
+    EXPECT_EQ(ids(groups[2].second), QStringList {QStringLiteral("sixDays")});
     EXPECT_EQ(groups[3].first, QStringLiteral("Older"));
-    EXPECT_EQ(ids(groups[3].second), (QStringList{QStringLiteral("weekAndDay"), QStringLiteral("exactlyWeek")}));
+    EXPECT_EQ(ids(groups[3].second), (QStringList {QStringLiteral("weekAndDay"), QStringLiteral("exactlyWeek")}));
 }
 
 TEST(NotificationDropdownTest, TimeTexts)
@@ -195,8 +195,14 @@ TEST(NotificationDropdownTest, TimeTexts)
         qint64 secondsAgo;
         const char *text;
     } cases[] = {
-        {0, "Just now"},      {59, "Just now"},        {90, "1m ago"},          {3599, "59m ago"},
-        {3600, "1h ago"},     {25 * 3600, "1d ago"},   {7 * 86400 - 1, "6d ago"}, {7 * 86400, "3/7"},
+        {0, "Just now"},
+        {59, "Just now"},
+        {90, "1m ago"},
+        {3599, "59m ago"},
+        {3600, "1h ago"},
+        {25 * 3600, "1d ago"},
+        {7 * 86400 - 1, "6d ago"},
+        {7 * 86400, "3/7"},
         {30 * 86400, "2/13"},
     };
     for (const auto &c : cases)
@@ -261,9 +267,9 @@ TEST(NotificationToastTest, ThreeQuickPushesStackAndEachLeavesAfterItsOwnTime)
         return out;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ids().contains(QStringLiteral("low")); }, 4000));
-    EXPECT_EQ(ids(), (QStringList{QStringLiteral("high"), QStringLiteral("normal")}));
+    EXPECT_EQ(ids(), (QStringList {QStringLiteral("high"), QStringLiteral("normal")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ids().contains(QStringLiteral("normal")); }, 4000));
-    EXPECT_EQ(ids(), QStringList{QStringLiteral("high")});
+    EXPECT_EQ(ids(), QStringList {QStringLiteral("high")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return ids().isEmpty(); }, 4000));
     // The high one stayed longest: 1200 ms scaled plus the 150 ms leave.
     EXPECT_GE(clock.elapsed(), 1200);

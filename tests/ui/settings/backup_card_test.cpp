@@ -17,8 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScrollArea>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -40,8 +40,7 @@ struct CardWindow {
     BackupCard *card = nullptr;
 };
 
-template <typename T>
-T *child(QWidget *parent, const char *name)
+template <typename T> T *child(QWidget *parent, const char *name)
 {
     return parent->findChild<T *>(QString::fromLatin1(name));
 }
@@ -53,13 +52,13 @@ struct FakeWork {
     BackupDialog::Runner runner()
     {
         return [this](QString file, QString folder, QByteArray passphrase,
-                      BackupProgressFn progress) -> QCoro::Task<BackupOutcome> {
+                   BackupProgressFn progress) -> QCoro::Task<BackupOutcome> {
             calls << file + QLatin1Char('|') + folder + QLatin1Char('|') + QString::fromUtf8(passphrase);
             progress({512 << 10, 1 << 20, 1, 3});
             co_await QCoro::sleepFor(std::chrono::milliseconds(300));
             if (fail)
                 throw AppException(QStringLiteral("The passphrase is wrong. Nothing was restored."));
-            co_return BackupOutcome{folder.isEmpty() ? file : folder, 3, 1 << 20};
+            co_return BackupOutcome {folder.isEmpty() ? file : folder, 3, 1 << 20};
         };
     }
 };
@@ -106,7 +105,7 @@ TEST(BackupCardTest, BackUpAsksForTheSamePassphraseTwiceThenShowsProgressAndTheR
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->progressText().contains(QLatin1String("1 of 3 files")); }, 3000));
     EXPECT_EQ(dialog->progressText(), QStringLiteral("Backing up: 512.00 KiB of 1.00 MiB, 1 of 3 files"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.card->resultText().isEmpty(); }, 5000));
-    EXPECT_EQ(work.calls, QStringList{QStringLiteral("/backups/v.twbackup||long enough two")});
+    EXPECT_EQ(work.calls, QStringList {QStringLiteral("/backups/v.twbackup||long enough two")});
     EXPECT_EQ(w.card->resultText(), QStringLiteral("Backup written: /backups/v.twbackup (3 files, 1.00 MiB)."));
 }
 
@@ -153,7 +152,8 @@ TEST(BackupCardTest, TheRecoveryCodeIsShownOnRequestAndSavedAsASheet)
     RecoveryCodeDialog *dialog = w.card->codeDialog();
     EXPECT_EQ(asked, 1);
     auto *shown = child<QLabel>(dialog, "recoveryCodeText");
-    EXPECT_EQ(shown->text().remove(QLatin1Char(' ')).remove(QLatin1Char('\n')), QString(kCode).remove(QLatin1Char('-')));
+    EXPECT_EQ(
+        shown->text().remove(QLatin1Char(' ')).remove(QLatin1Char('\n')), QString(kCode).remove(QLatin1Char('-')));
     EXPECT_TRUE(child<QLabel>(dialog, "recoveryNoWayBack")->text().contains(QLatin1String("cannot be recovered")));
     // The sheet goes through the writer it was given; here a real PDF writer is not needed.
     QStringList written;
@@ -165,7 +165,7 @@ TEST(BackupCardTest, TheRecoveryCodeIsShownOnRequestAndSavedAsASheet)
     replacement.setPdfPicker([](QWidget *) { return QStringLiteral("/tmp/sheet.pdf"); });
     replacement.savePdf();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !replacement.statusText().isEmpty(); }, 3000));
-    EXPECT_EQ(written, QStringList{QStringLiteral("/tmp/sheet.pdf|") + kCode});
+    EXPECT_EQ(written, QStringList {QStringLiteral("/tmp/sheet.pdf|") + kCode});
     EXPECT_TRUE(replacement.statusText().startsWith(QLatin1String("Saved to /tmp/sheet.pdf")));
 
     // Without a key the card says why instead.
@@ -178,7 +178,7 @@ TEST(BackupCardTest, TheRecoveryCodeIsShownOnRequestAndSavedAsASheet)
     w.card->showRecoveryCode();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.card->resultText().isEmpty(); }, 3000));
     EXPECT_EQ(w.card->resultText(),
-              QStringLiteral("The recovery code cannot be shown: The database key is not in the keyring."));
+        QStringLiteral("The recovery code cannot be shown: The database key is not in the keyring."));
 }
 
 TEST(BackupCardTest, TheMissingKeyOfferTakesACodeOrARestoreAndSaysPlainlyWhatIsLostWithout)
@@ -186,7 +186,8 @@ TEST(BackupCardTest, TheMissingKeyOfferTakesACodeOrARestoreAndSaysPlainlyWhatIsL
     UiServices s;
     QWidget window;
     showWindow(window, {1000, 800});
-    auto *dialog = new MissingKeyDialog(s.context, QStringLiteral("/home/me/Documents/Tallywick/tallywick.db"), &window);
+    auto *dialog
+        = new MissingKeyDialog(s.context, QStringLiteral("/home/me/Documents/Tallywick/tallywick.db"), &window);
     QStringList codes;
     bool accept = false;
     dialog->setCodeRunner([&](QString code) -> QCoro::Task<void> {
@@ -205,8 +206,9 @@ TEST(BackupCardTest, TheMissingKeyOfferTakesACodeOrARestoreAndSaysPlainlyWhatIsL
     accept = true;
     edit->setText(kCode);
     QTest::mouseClick(child<QPushButton>(dialog, "useRecoveryCode"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->statusText().contains(QLatin1String("back in the keyring")); }, 3000));
-    EXPECT_EQ(codes, (QStringList{QStringLiteral("abcd"), kCode}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialog->statusText().contains(QLatin1String("back in the keyring")); }, 3000));
+    EXPECT_EQ(codes, (QStringList {QStringLiteral("abcd"), kCode}));
 
     FakeWork work;
     dialog->setRestoreRunner(work.runner());

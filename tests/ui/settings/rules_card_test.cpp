@@ -81,20 +81,22 @@ TEST(RulesCardTest, ListsEachFileWithItsFactsAndNamesTheUnreadable)
 {
     UiServices s;
     CardWindow w(s);
-    CodePairEditFiles::writeZip(QDir(w.rules).filePath(QStringLiteral("edits.zip")),
-                                {{QStringLiteral("edits.txt"), sampleEdits()}});
+    CodePairEditFiles::writeZip(
+        QDir(w.rules).filePath(QStringLiteral("edits.zip")), {{QStringLiteral("edits.txt"), sampleEdits()}});
     CodePairEditFiles::writeFile(QDir(w.rules).filePath(QStringLiteral("mine.csv")), "A100,B200\n");
     CodePairEditFiles::writeFile(QDir(w.rules).filePath(QStringLiteral("broken.zip")), "not a zip");
     w.open();
     QStringList names = w.shown("ruleFileName");
     names.sort();
-    EXPECT_EQ(names, (QStringList{QStringLiteral("broken.zip"), QStringLiteral("edits.zip"), QStringLiteral("mine.csv")}));
+    EXPECT_EQ(
+        names, (QStringList {QStringLiteral("broken.zip"), QStringLiteral("edits.zip"), QStringLiteral("mine.csv")}));
     QStringList facts = w.shown("ruleFileFacts");
     facts.sort();
     ASSERT_EQ(facts.size(), 3);
     EXPECT_EQ(facts[0], QStringLiteral("CSV rules · 1 row"));
     EXPECT_EQ(facts[1], QStringLiteral("Code-pair edits · 2 rows · effective 1996-01-01 to 2024-04-01"));
-    EXPECT_TRUE(facts[2].startsWith(QStringLiteral("Could not be read: Error parsing broken.zip: Exception: Not a readable zip archive")))
+    EXPECT_TRUE(facts[2].startsWith(
+        QStringLiteral("Could not be read: Error parsing broken.zip: Exception: Not a readable zip archive")))
         << facts[2].toStdString();
 
     // Names and roles as assistive technology reads them; Tab walks the Remove buttons, then Add.
@@ -134,18 +136,21 @@ TEST(RulesCardTest, AddsPickedFilesSayingWhyOneWasNotAddedThenRemovesOne)
     CodePairEditFiles::writeZip(zip, {{QStringLiteral("edits.txt"), sampleEdits()}});
     const QString pdf = downloads.filePath(QStringLiteral("bill.pdf"));
     CodePairEditFiles::writeFile(pdf, "%PDF-1.4");
-    s.context.setFilePicker([&](QWidget *, QStringList) -> QCoro::Task<QStringList> { co_return QStringList{zip, pdf}; });
+    s.context.setFilePicker([&](QWidget *, QStringList) -> QCoro::Task<QStringList> {
+        co_return QStringList {zip, pdf};
+    });
     CardWindow w(s);
     w.open();
-    EXPECT_EQ(w.card->statusText(), QStringLiteral("No rule files yet. The audit's rules check finds nothing to apply."));
+    EXPECT_EQ(
+        w.card->statusText(), QStringLiteral("No rule files yet. The audit's rules check finds nothing to apply."));
 
     QTest::mouseClick(w.card->findChild<QPushButton *>(QStringLiteral("addRuleFileButton")), Qt::LeftButton);
     w.settle();
     EXPECT_EQ(w.card->statusText(),
-              QStringLiteral("Added edits.zip: Code-pair edits · 2 rows · effective 1996-01-01 to 2024-04-01\n"
-                             "Not added: bill.pdf is not a rule file (rule files end in .csv, .json, .txt or .zip)"));
+        QStringLiteral("Added edits.zip: Code-pair edits · 2 rows · effective 1996-01-01 to 2024-04-01\n"
+                       "Not added: bill.pdf is not a rule file (rule files end in .csv, .json, .txt or .zip)"));
     EXPECT_TRUE(QFileInfo::exists(QDir(w.rules).filePath(QStringLiteral("edits.zip"))));
-    EXPECT_EQ(w.shown("ruleFileName"), QStringList{QStringLiteral("edits.zip")});
+    EXPECT_EQ(w.shown("ruleFileName"), QStringList {QStringLiteral("edits.zip")});
 
     // Cancelled first, then confirmed.
     bool answer = false;
@@ -160,7 +165,7 @@ TEST(RulesCardTest, AddsPickedFilesSayingWhyOneWasNotAddedThenRemovesOne)
     answer = true;
     QTest::mouseClick(w.remove(QStringLiteral("edits.zip")), Qt::LeftButton);
     w.settle();
-    EXPECT_EQ(asked, (QStringList{QStringLiteral("edits.zip"), QStringLiteral("edits.zip")}));
+    EXPECT_EQ(asked, (QStringList {QStringLiteral("edits.zip"), QStringLiteral("edits.zip")}));
     EXPECT_FALSE(QFileInfo::exists(QDir(w.rules).filePath(QStringLiteral("edits.zip"))));
     EXPECT_EQ(w.card->statusText(), QStringLiteral("Removed edits.zip."));
     EXPECT_TRUE(w.shown("ruleFileName").isEmpty());
@@ -192,7 +197,7 @@ TEST(RulesCardTest, Screenshots)
         AppTheme::apply(dark);
         CardWindow w(s);
         CodePairEditFiles::writeZip(QDir(w.rules).filePath(QStringLiteral("invented-ptp-edits-2026q4.zip")),
-                                    {{QStringLiteral("edits.txt"), sampleEdits()}});
+            {{QStringLiteral("edits.txt"), sampleEdits()}});
         CodePairEditFiles::writeFile(QDir(w.rules).filePath(QStringLiteral("my-pairs.csv")), "A100,B200\nC300,D400\n");
         CodePairEditFiles::writeFile(QDir(w.rules).filePath(QStringLiteral("old-download.zip")), "not a zip");
         auto *page = new SettingsScreenContent(s.context, dark, &w.window);
@@ -206,7 +211,7 @@ TEST(RulesCardTest, Screenshots)
         QTest::qWait(300);
         QDir().mkpath(dir);
         EXPECT_TRUE(card->grab().save(dir + (dark ? QStringLiteral("/dark") : QStringLiteral("/light"))
-                                      + QStringLiteral("_settings_rules_card.png")));
+            + QStringLiteral("_settings_rules_card.png")));
     }
     AppTheme::apply(false);
 }
@@ -221,8 +226,8 @@ TEST(RulesCardLive, ShowUntilToldToStop)
     QDir().mkpath(dir);
     UiServices s;
     CardWindow w(s);
-    CodePairEditFiles::writeZip(QDir(w.rules).filePath(QStringLiteral("edits.zip")),
-                                {{QStringLiteral("edits.txt"), sampleEdits()}});
+    CodePairEditFiles::writeZip(
+        QDir(w.rules).filePath(QStringLiteral("edits.zip")), {{QStringLiteral("edits.txt"), sampleEdits()}});
     CodePairEditFiles::writeFile(QDir(w.rules).filePath(QStringLiteral("mine.csv")), "A100,B200\n");
     CodePairEditFiles::writeFile(QDir(w.rules).filePath(QStringLiteral("broken.zip")), "not a zip");
     w.window.setWindowTitle(QStringLiteral("Coding rules check"));

@@ -3,10 +3,10 @@
 
 #include "base/app_exception.h"
 #include "design_system/app_theme.h"
-#include "services/vault/local_vault_service.h"
 #include "services/app/onboarding_service.h"
-#include "ui/onboarding/slides_onboarding.h"
+#include "services/vault/local_vault_service.h"
 #include "ui/notifications/app_notice.h"
+#include "ui/onboarding/slides_onboarding.h"
 #include "ui/settings/settings_content.h"
 #include "ui/settings/vault_check_card.h"
 
@@ -171,10 +171,10 @@ TEST(SettingsContentTest, VaultCheckAndRepairRunWithoutBlockingAndSayWhatTheyFou
     w.click("repairVaultButton");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !card->isBusy(); }, 3000));
     EXPECT_EQ(card->resultText(),
-              QStringLiteral("Filed /v/_BillingDocs/2024-03-15/scan.pdf back as document 7 of 2024-03-15\n"
-                             "Everything is in order: the database is intact, every document has its file and every "
-                             "file its document."));
-    EXPECT_EQ(calls, (QList<bool>{false, true}));
+        QStringLiteral("Filed /v/_BillingDocs/2024-03-15/scan.pdf back as document 7 of 2024-03-15\n"
+                       "Everything is in order: the database is intact, every document has its file and every "
+                       "file its document."));
+    EXPECT_EQ(calls, (QList<bool> {false, true}));
 }
 
 TEST(SettingsContentTest, VaultCheckThatFailsSaysWhy)

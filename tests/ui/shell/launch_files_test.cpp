@@ -5,14 +5,14 @@
 
 #include "harness/memory_key_value_store.h"
 #include "services/documents/file_item_service.h"
-#include "services/ocr_documents.h"
 #include "services/ocr/ocr_service.h"
+#include "services/ocr_documents.h"
 #include "support/test_database.h"
+#include "ui/intake/confirm_extraction_dialog.h"
+#include "ui/onboarding/slides_onboarding.h"
 #include "ui/shell/dashboard_screen.h"
 #include "ui/shell/launch_files.h"
 #include "ui/shell/main_app.h"
-#include "ui/onboarding/slides_onboarding.h"
-#include "ui/intake/confirm_extraction_dialog.h"
 
 #include <QApplication>
 #include <QDir>
@@ -48,16 +48,16 @@ TEST(LaunchFilesTest, OnlyExistingRegularFilesCountAsAbsolutePathsInTheGivenOrde
     const QStringList files = LaunchFiles::fromArguments({
         eob,
         QStringLiteral("missing.pdf"),
-        dir.path(),                              // a folder
-        QUrl::fromLocalFile(bill).toString(),    // a file: URL
-        QStringLiteral("eob.png"),               // relative: the same file again
+        dir.path(), // a folder
+        QUrl::fromLocalFile(bill).toString(), // a file: URL
+        QStringLiteral("eob.png"), // relative: the same file again
         QString(),
         QStringLiteral("--some-option"),
         dangling,
         link,
     });
     QDir::setCurrent(before);
-    EXPECT_EQ(files, (QStringList{eob, bill, link}));
+    EXPECT_EQ(files, (QStringList {eob, bill, link}));
     EXPECT_TRUE(LaunchFiles::fromArguments({}).isEmpty());
 }
 
@@ -72,13 +72,14 @@ TEST(LaunchFilesTest, AFileGivenOnAFirstRunIsUploadedOnceTheSlidesAreDone)
     s.store->setValue(PrefsService::kRootDirOverride, dir.filePath(QStringLiteral("vault")));
     s.context.setFileItemService(&fileItems);
     s.context.setOcrServiceFactory([] {
-        return std::make_shared<OcrService>(PrefsService(std::make_shared<MemoryKeyValueStore>()), TesseractBundler(kAssets),
-                                            ProcessRunner::system());
+        return std::make_shared<OcrService>(
+            PrefsService(std::make_shared<MemoryKeyValueStore>()), TesseractBundler(kAssets), ProcessRunner::system());
     });
     OcrService::clearCache();
     const QString png = dir.filePath(QStringLiteral("opened.png"));
-    ASSERT_TRUE(ocr_documents::writeTextPng(png, {QStringLiteral("PROVIDER: Riverside Clinic"), QStringLiteral("DATE: 04/02/2024"),
-                                                  QStringLiteral("Total Due: $245.00")}));
+    ASSERT_TRUE(ocr_documents::writeTextPng(png,
+        {QStringLiteral("PROVIDER: Riverside Clinic"), QStringLiteral("DATE: 04/02/2024"),
+            QStringLiteral("Total Due: $245.00")}));
 
     MainApp app(s.context);
     LaunchFiles::openWhenReady(app, LaunchFiles::fromArguments({png}));

@@ -1,12 +1,12 @@
 // The window's root: loading page, first-run slides, dashboard, and the stored theme.
 #include "ui/ui_fixture.h"
 
-#include "design_system/app_theme.h"
 #include "base/debug_log.h"
+#include "design_system/app_theme.h"
 #include "services/app/onboarding_service.h"
+#include "ui/onboarding/slides_onboarding.h"
 #include "ui/shell/dashboard_screen.h"
 #include "ui/shell/main_app.h"
-#include "ui/onboarding/slides_onboarding.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/topbar.h"
 

@@ -5,17 +5,17 @@
 #include "design_system/app_logo.h"
 #include "design_system/app_theme.h"
 #include "platform/slow_credential_store.h"
-#include "services/documents/file_item_service.h"
 #include "services/app/walkthrough_steps.h"
+#include "services/documents/file_item_service.h"
 #include "support/test_database.h"
 #include "ui/shell/dashboard_screen.h"
 #include "ui/shell/sidebar.h"
 #include "ui/shell/topbar.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -133,7 +133,7 @@ TEST(SidebarTest, ShipsTheLogoTintedInTheBrandColourOfEachTheme)
 /// The window's services over a store of its own.
 struct DashboardServices {
     TestDatabase database;
-    UiServices ui{std::make_shared<MemoryKeyValueStore>(), &database.db()};
+    UiServices ui {std::make_shared<MemoryKeyValueStore>(), &database.db()};
 };
 
 TEST(DashboardFrameTest, BellAndThemeButtonKeepTheirPlaceOnEveryRouteAndSearchFillsTheRest)
@@ -156,7 +156,7 @@ TEST(DashboardFrameTest, BellAndThemeButtonKeepTheirPlaceOnEveryRouteAndSearchFi
                 themeAt = theme;
                 // At the top bar's right end.
                 EXPECT_EQ(theme.x() + bar->themeButton()->width(),
-                          bar->mapTo(&dashboard, QPoint(bar->width(), 0)).x() - bar->layout()->contentsMargins().right());
+                    bar->mapTo(&dashboard, QPoint(bar->width(), 0)).x() - bar->layout()->contentsMargins().right());
             }
             EXPECT_EQ(bell, *bellAt) << route << " at " << size.width();
             EXPECT_EQ(theme, *themeAt) << route << " at " << size.width();
@@ -240,7 +240,7 @@ TEST(DashboardFrameTest, ClosedDuringItsFirstLoadLeavesNothingBehind)
         constexpr auto keyDelay = std::chrono::milliseconds(300);
         KeychainService slowKeys(
             std::make_shared<SlowCredentialStore>(std::make_shared<MemoryCredentialStore>(), keyDelay));
-        auto database = std::make_unique<TestDatabase>(AppDatabaseOptions{{}, {}, &slowKeys});
+        auto database = std::make_unique<TestDatabase>(AppDatabaseOptions {{}, {}, &slowKeys});
         auto services = std::make_unique<UiServices>(std::make_shared<MemoryKeyValueStore>(), &database->db());
         auto dashboard = std::make_unique<DashboardScreen>(services->context);
         showWindow(*dashboard);

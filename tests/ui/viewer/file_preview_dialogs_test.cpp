@@ -1,7 +1,7 @@
 // The two preview dialogs: preparation sizes, placeholders that keep their place, navigation state
 // and keys, PDFs rendered in place of the failure page, hostile files and a renderer that hangs.
-#include "ui/preview_fixtures.h"
 #include "ui/eventually.h"
+#include "ui/preview_fixtures.h"
 #include "ui/ui_fixture.h"
 
 #include "base/debug_log.h"
@@ -37,7 +37,8 @@ namespace {
 /// Makes either dialog, so that the behaviours they share run against both.
 enum class Kind { dialog, modal };
 
-std::unique_ptr<FilePreviewFrame> makePreview(Kind kind, const QStringList &files, const QString &title = QStringLiteral("Batch"))
+std::unique_ptr<FilePreviewFrame> makePreview(
+    Kind kind, const QStringList &files, const QString &title = QStringLiteral("Batch"))
 {
     if (kind == Kind::dialog)
         return std::make_unique<FilePreviewDialog>(files, title);
@@ -142,7 +143,7 @@ TEST_F(FilePreviewDialogsTest, LargePicturesArePreparedAtMost1920PixelsOnTheLong
     const struct {
         int w, h, expectW, expectH;
     } cases[] = {{4000, 3000, 1920, 1440}, {3000, 4000, 1440, 1920}, {1920, 1080, 1920, 1080}, {2500, 2500, 1920, 1920},
-                 {3001, 1000, 1920, 640}};
+        {3001, 1000, 1920, 640}};
     QStringList files;
     for (const auto &c : cases)
         files << writeImage(file(QStringLiteral("%1x%2.jpg").arg(c.w).arg(c.h)), c.w, c.h, "JPEG");
@@ -183,9 +184,9 @@ TEST_F(FilePreviewDialogsTest, ASingleFileShowsNoArrowsAndTheRightNavigationBar)
 
 TEST_F(FilePreviewDialogsTest, ThreeFilesCountAndEnableTheRightButtons)
 {
-    const QStringList files{writeImage(file(QStringLiteral("a.png")), 400, 300),
-                            writeImage(file(QStringLiteral("b.jpg")), 300, 400, "JPEG"),
-                            writeImage(file(QStringLiteral("c.png")), 500, 500)};
+    const QStringList files {writeImage(file(QStringLiteral("a.png")), 400, 300),
+        writeImage(file(QStringLiteral("b.jpg")), 300, 400, "JPEG"),
+        writeImage(file(QStringLiteral("c.png")), 500, 500)};
     for (Kind kind : {Kind::dialog, Kind::modal}) {
         SCOPED_TRACE(kind == Kind::dialog ? "dialog" : "modal");
         auto preview = makePreview(kind, files);
@@ -220,9 +221,8 @@ TEST_F(FilePreviewDialogsTest, ThreeFilesCountAndEnableTheRightButtons)
 
 TEST_F(FilePreviewDialogsTest, ThumbnailsAndKeysNavigateAndZoom)
 {
-    const QStringList files{writeImage(file(QStringLiteral("a.png")), 400, 300),
-                            writeImage(file(QStringLiteral("b.png")), 300, 400),
-                            writeImage(file(QStringLiteral("c.png")), 500, 500)};
+    const QStringList files {writeImage(file(QStringLiteral("a.png")), 400, 300),
+        writeImage(file(QStringLiteral("b.png")), 300, 400), writeImage(file(QStringLiteral("c.png")), 500, 500)};
     FilePreviewDialog dialog(files, QStringLiteral("Batch"));
     showAndWaitAllPrepared(dialog);
     QTest::mouseClick(dialog.thumbnailStrip()->button(2), Qt::LeftButton);
@@ -254,8 +254,8 @@ TEST_F(FilePreviewDialogsTest, AMissingOrBrokenFileKeepsItsPlaceWithAFailurePage
     const QString missing = file(QStringLiteral("gone.png"));
     const QString empty = writeBytes(file(QStringLiteral("empty.png")), {});
     const QString garbage = writeBytes(file(QStringLiteral("garbage.png")), QByteArray(5000, 'x'));
-    const QStringList files{writeImage(file(QStringLiteral("a.png")), 400, 300), missing, empty, garbage,
-                            writeImage(file(QStringLiteral("e.png")), 400, 300)};
+    const QStringList files {writeImage(file(QStringLiteral("a.png")), 400, 300), missing, empty, garbage,
+        writeImage(file(QStringLiteral("e.png")), 400, 300)};
     for (Kind kind : {Kind::dialog, Kind::modal}) {
         SCOPED_TRACE(kind == Kind::dialog ? "dialog" : "modal");
         auto preview = makePreview(kind, files);
@@ -268,7 +268,7 @@ TEST_F(FilePreviewDialogsTest, AMissingOrBrokenFileKeepsItsPlaceWithAFailurePage
             auto *page = preview->findChild<PreviewFailurePage *>();
             EXPECT_EQ(page->path(), files[i]);
             EXPECT_EQ(page->findChild<QLabel *>(QStringLiteral("failedToLoadLabel"))->text(),
-                      QStringLiteral("Failed to load image"));
+                QStringLiteral("Failed to load image"));
         }
         preview->_goToPage(4);
         EXPECT_EVENTUALLY_EQ(preview->pager()->pageKind(), QStringLiteral("image"));
@@ -286,7 +286,7 @@ TEST_F(FilePreviewDialogsTest, APdfShowsItsFirstPageInBothDialogs)
     // A PDF whose name does not say so is recognised by its content.
     const QString disguised = file(QStringLiteral("scan.png"));
     QFile::copy(pdf, disguised);
-    const QStringList files{writeImage(file(QStringLiteral("a.png")), 400, 300), pdf, disguised};
+    const QStringList files {writeImage(file(QStringLiteral("a.png")), 400, 300), pdf, disguised};
     for (Kind kind : {Kind::dialog, Kind::modal}) {
         SCOPED_TRACE(kind == Kind::dialog ? "dialog" : "modal");
         auto preview = makePreview(kind, files, QStringLiteral("Related Files"));
@@ -309,7 +309,7 @@ TEST_F(FilePreviewDialogsTest, NoFilesShowTheEmptyState)
 {
     FilePreviewDialog dialog({}, QStringLiteral("Empty"));
     FilePreviewModal modal({}, QStringLiteral("Related Files"));
-    for (FilePreviewFrame *f : std::initializer_list<FilePreviewFrame *>{&dialog, &modal}) {
+    for (FilePreviewFrame *f : std::initializer_list<FilePreviewFrame *> {&dialog, &modal}) {
         f->show();
         EXPECT_EQ(f->bodyState(), QStringLiteral("empty"));
     }
@@ -344,11 +344,9 @@ TEST_F(FilePreviewDialogsTest, ALongBatchShowsTheFirstPageFirstAndKeepsFewPagesD
 
 TEST_F(FilePreviewDialogsTest, HostileFilesEndAsBoundedPagesOrFailurePages)
 {
-    const QStringList files{writeHugePng(file(QStringLiteral("huge.png")), 20000, 20000),
-                            writeTruncatedJpeg(file(QStringLiteral("cut.jpg"))),
-                            writeEncryptedPdf(file(QStringLiteral("locked.pdf"))),
-                            writeZeroSizePdf(file(QStringLiteral("zero.pdf"))),
-                            writePdfPages(file(QStringLiteral("long.pdf")), 500)};
+    const QStringList files {writeHugePng(file(QStringLiteral("huge.png")), 20000, 20000),
+        writeTruncatedJpeg(file(QStringLiteral("cut.jpg"))), writeEncryptedPdf(file(QStringLiteral("locked.pdf"))),
+        writeZeroSizePdf(file(QStringLiteral("zero.pdf"))), writePdfPages(file(QStringLiteral("long.pdf")), 500)};
     FilePreviewModal modal(files, QStringLiteral("Related Files"));
     showAndWaitAllPrepared(modal);
     for (int i = 0; i < files.size(); ++i) {
@@ -372,7 +370,7 @@ TEST_F(FilePreviewDialogsTest, ARendererThatHangsIsAbandonedAndTheDialogStaysRes
     DebugLog::Capture log;
     auto renderer = std::make_shared<HangingRenderer>();
     const QString pdf = writePdfPages(file(QStringLiteral("stuck.pdf")), 1);
-    const QStringList files{pdf, writeImage(file(QStringLiteral("b.png")), 400, 300)};
+    const QStringList files {pdf, writeImage(file(QStringLiteral("b.png")), 400, 300)};
     {
         FilePreviewDialog dialog(files, QStringLiteral("Batch"));
         dialog.setPdfRenderer(renderer);

@@ -1,7 +1,7 @@
 // The image viewer: pictures and PDFs page by page, the error texts that stay, the header and
 // footer details, hostile documents and a renderer that hangs.
-#include "ui/preview_fixtures.h"
 #include "ui/eventually.h"
+#include "ui/preview_fixtures.h"
 #include "ui/ui_fixture.h"
 
 #include "services/pdf/abandonable_job_runner.h"
@@ -17,13 +17,13 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QToolButton>
+#include <QWheelEvent>
 
 #include <atomic>
-#include <set>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 
 using namespace PreviewFixtures;
 
@@ -53,15 +53,15 @@ ParsedFields fields(std::optional<QString> provider, std::optional<qint64> cents
 /// Fails pages at the given indexes and counts every call.
 class FlakyRenderer : public QtPdfPageRenderer {
 public:
-    explicit FlakyRenderer(std::set<int> failing) : m_failing(std::move(failing)) {}
+    explicit FlakyRenderer(std::set<int> failing) : m_failing(std::move(failing)) { }
     Page renderPage(const QString &path, int index, QSize size) override
     {
         ++renders;
         if (m_failing.count(index))
-            return Page{{}, QStringLiteral("broken content stream")};
+            return Page {{}, QStringLiteral("broken content stream")};
         return QtPdfPageRenderer::renderPage(path, index, size);
     }
-    std::atomic<int> renders{0};
+    std::atomic<int> renders {0};
 
 private:
     std::set<int> m_failing;
@@ -115,7 +115,8 @@ TEST_F(ImageViewerDialogTest, APictureIsShownWholeWithItsDetails)
     EXPECT_FALSE(viewer.isPdf());
     EXPECT_EQ(viewer.decodedImage().size(), QSize(2600, 1400)); // no 1920 reduction here
     EXPECT_FALSE(viewer.pageControl()->isVisible());
-    EXPECT_EQ(viewer.findChild<ElidingLabel *>(QStringLiteral("providerLabel"))->fullText(), QStringLiteral("City Clinic"));
+    EXPECT_EQ(
+        viewer.findChild<ElidingLabel *>(QStringLiteral("providerLabel"))->fullText(), QStringLiteral("City Clinic"));
     EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("amountLabel"))->text(), QStringLiteral("$123.45"));
     EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("typeChipText"))->text(), QStringLiteral("IMAGE"));
     EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("dateChipText"))->text(), QStringLiteral("2024-03-07"));
@@ -187,7 +188,7 @@ TEST_F(ImageViewerDialogTest, AOnePagePdfHasNoPageControl)
 TEST_F(ImageViewerDialogTest, APageFailureStaysWhileTheCounterMoves)
 {
     const QString path = writePdf(file(QStringLiteral("three.pdf")), {false, false, false});
-    auto renderer = std::make_shared<FlakyRenderer>(std::set<int>{1});
+    auto renderer = std::make_shared<FlakyRenderer>(std::set<int> {1});
     ImageViewerDialog viewer(item(path, QStringLiteral("pdf")), path);
     viewer.setPdfRenderer(renderer);
     openAndSettle(viewer);
@@ -206,7 +207,7 @@ TEST_F(ImageViewerDialogTest, APageFailureStaysWhileTheCounterMoves)
     EXPECT_EVENTUALLY_EQ(viewer.currentPage(), 0);
     EXPECT_EQ(viewer.contentState(), QStringLiteral("error"));
     EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("errorMessage"))->text(),
-              QStringLiteral("Failed to load PDF page: broken content stream"));
+        QStringLiteral("Failed to load PDF page: broken content stream"));
 }
 
 TEST_F(ImageViewerDialogTest, FilesThatCannotBeShownGiveTheirErrorTexts)
@@ -273,7 +274,7 @@ TEST_F(ImageViewerDialogTest, ARenderThatHangsEndsInAnErrorAndIsAbandoned)
         viewer.show();
         ASSERT_EVENTUALLY(viewer.errorMessage().has_value());
         EXPECT_EQ(*viewer.errorMessage(),
-                  QStringLiteral("Failed to load PDF page: no answer from the renderer within 0.25 seconds"));
+            QStringLiteral("Failed to load PDF page: no answer from the renderer within 0.25 seconds"));
         EXPECT_EQ(viewer.pageCounter()->text(), QStringLiteral("1 / 2"));
         EXPECT_EQ(AbandonableJobRunner::abandonedRunning(), 1);
     }
@@ -300,8 +301,8 @@ TEST_F(ImageViewerDialogTest, ZoomAndPanByWheelDragDoubleClickAndKeys)
     openAndSettle(viewer);
     ZoomPanView *view = viewer.view();
     const QPoint centre = view->rect().center();
-    QWheelEvent wheel(centre, view->mapToGlobal(centre), {}, QPoint(0, 240), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(
+        centre, view->mapToGlobal(centre), {}, QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(view, &wheel);
     EXPECT_NEAR(view->zoom(), 1.5625, 1e-6);
     const QRectF before = view->imageRect();

@@ -27,9 +27,9 @@ TEST(ViewerDialogsLive, ShowAllThreeUntilToldToStop)
     QDir().mkpath(dir);
     AppTheme::apply(qEnvironmentVariable("TALLYWICK_LIVE_THEME") == QLatin1String("dark"));
     auto path = [&](const QString &name) { return QDir(dir).filePath(name); };
-    const QStringList batch{writeImage(path(QStringLiteral("receipt.png")), 1200, 1600),
-                            writePdf(path(QStringLiteral("statement.pdf")), {false}),
-                            writeImage(path(QStringLiteral("eob.jpg")), 1600, 1200, "JPEG", QColor(0x97, 0xBA, 0xD4))};
+    const QStringList batch {writeImage(path(QStringLiteral("receipt.png")), 1200, 1600),
+        writePdf(path(QStringLiteral("statement.pdf")), {false}),
+        writeImage(path(QStringLiteral("eob.jpg")), 1600, 1200, "JPEG", QColor(0x97, 0xBA, 0xD4))};
     FilePreviewDialog dialog(batch, QStringLiteral("Bulk Upload (3 files)"));
     FilePreviewModal modal({batch[1]}, QStringLiteral("Related Files"));
     const QString pdf = writePdf(path(QStringLiteral("bill.pdf")), {false, true, false});
@@ -45,7 +45,7 @@ TEST(ViewerDialogsLive, ShowAllThreeUntilToldToStop)
     f.parsed = ParsedFields(parsed);
     ImageViewerDialog viewer(FileItem(f), pdf);
     // Side by side rather than stacked modally, so a reader can see all three at once.
-    for (QDialog *d : std::initializer_list<QDialog *>{&dialog, &modal, &viewer}) {
+    for (QDialog *d : std::initializer_list<QDialog *> {&dialog, &modal, &viewer}) {
         d->setModal(false);
         d->resize(900, 700);
     }
@@ -70,10 +70,9 @@ TEST(ViewerDialogsLive, Screenshots)
     QDir().mkpath(out);
     QTemporaryDir tmp;
     auto path = [&](const QString &name) { return tmp.filePath(name); };
-    const QStringList batch{writeImage(path(QStringLiteral("receipt.png")), 1200, 1600),
-                            writePdf(path(QStringLiteral("statement.pdf")), {false}),
-                            path(QStringLiteral("missing_scan.png")),
-                            writeImage(path(QStringLiteral("eob.jpg")), 1600, 1200, "JPEG", QColor(0x97, 0xBA, 0xD4))};
+    const QStringList batch {writeImage(path(QStringLiteral("receipt.png")), 1200, 1600),
+        writePdf(path(QStringLiteral("statement.pdf")), {false}), path(QStringLiteral("missing_scan.png")),
+        writeImage(path(QStringLiteral("eob.jpg")), 1600, 1200, "JPEG", QColor(0x97, 0xBA, 0xD4))};
     const QString pdf = writePdf(path(QStringLiteral("City_Clinic_March.pdf")), {false, true, false});
     ParsedFields::Fields parsed;
     parsed.provider = QStringLiteral("City Clinic");
@@ -93,7 +92,8 @@ TEST(ViewerDialogsLive, Screenshots)
         const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
         auto save = [&](QWidget &w, const QString &name) {
             QTest::qWait(450);
-            EXPECT_TRUE(w.grab().save(out + QLatin1Char('/') + theme + QLatin1Char('_') + name + QStringLiteral(".png")));
+            EXPECT_TRUE(
+                w.grab().save(out + QLatin1Char('/') + theme + QLatin1Char('_') + name + QStringLiteral(".png")));
         };
         {
             FilePreviewDialog dialog(batch, QStringLiteral("Bulk Upload (4 files)"));
