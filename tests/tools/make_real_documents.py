@@ -733,6 +733,19 @@ def receipt_corner_market(dpi=200):
 
 # ---- the set ---------------------------------------------------------------------------------------
 
+def unreadable_pages(statement):
+    """Two pages no reading can be trusted on: a phone photo taken in the dark with the hand
+    moving, and the blank back of a sheet with the front showing through, mirrored and faint."""
+    dark = rescale(statement.img, 200, 100).filter(ImageFilter.GaussianBlur(5))
+    dark = dark.point(lambda v: 20 + v * 40 // 255)
+    dark = phone_noise(dark, 91, amount=30, blur=1.5)
+    back = statement.img.transpose(Image.FLIP_LEFT_RIGHT).point(lambda v: 238 + v * 17 // 255)
+    back = phone_noise(back.filter(ImageFilter.GaussianBlur(2.5)), 92, amount=6, blur=1.0)
+    truth = {"kind": "unreadable", "notRead": True}
+    return [(dark, dict(truth, degraded="dark, moved phone photo")),
+            (back, dict(truth, degraded="blank back of a sheet, the front showing through"))]
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     for f in os.listdir(OUT):
@@ -776,6 +789,9 @@ def main():
     save("statement_brookside", [p.img], t, p.dpi)
     img = phone_noise(skew(rescale(p.img, 200, 150), -3), 21, amount=25)
     save("statement_brookside_phone", [img], dict(t, degraded="150 dpi, skew 3 degrees, noise, JPEG"), 150, "jpeg", 50)
+    (dark, dt), (back, bt) = unreadable_pages(p)
+    save("unreadable_dark_photo", [dark], dt, 100, "jpeg", 40)
+    save("unreadable_back_of_sheet", [back], bt, 200, "jpeg", 50)
     p, t = statement_valley_imaging()
     save("statement_valley_imaging", [p.img], t, p.dpi)
     p, t = claim_form_willamette()

@@ -230,7 +230,14 @@ OcrService::RecognizedPage OcrService::pageOfTsv(const QString &rows)
     // A page without a single row (not even its own) has no words to judge it by.
     PageWords words = pages.isEmpty() ? PageWords() : pages.first();
     words.page = 1;
-    return RecognizedPage {words.text(), words};
+    RecognizedPage first {words.text(), words, {}};
+    // A picture file of several pages (a scanner's multi-page TIFF) gives them all at once.
+    for (qsizetype i = 1; i < pages.size(); ++i) {
+        PageWords later = pages[i];
+        later.page = int(i) + 1;
+        first.laterPages.append(RecognizedPage {later.text(), later, {}});
+    }
+    return first;
 }
 
 OcrService::RecognizedPage OcrService::judged(RecognizedPage page)
@@ -241,6 +248,46 @@ OcrService::RecognizedPage OcrService::judged(RecognizedPage page)
     // Text and words from one reading: the text is built from the words, in Tesseract's order.
     page.text = page.words->text();
     return page;
+}
+
+RecognizedDocument OcrService::assembled(const std::vector<std::optional<RecognizedPage>> &pageTexts)
+{
+    const int pageCount = int(pageTexts.size());
+    RecognizedDocument document;
+    QString &text = document.text;
+    bool anyJudged = false;
+    bool anyRead = false;
+    for (int page = 1; page <= pageCount; ++page) {
+        const std::optional<RecognizedPage> &reading = pageTexts[size_t(page - 1)];
+        if (reading && reading->words) {
+            PageWords words = *reading->words;
+            words.page = page;
+            anyJudged = true;
+            anyRead = anyRead || !words.notRead;
+            document.pages.append(std::move(words));
+        } else if (reading) {
+            anyRead = true;
+        }
+    }
+    document.notRead = anyJudged && !anyRead;
+    for (int page = 1; page <= pageCount; ++page) {
+        const std::optional<RecognizedPage> &reading = pageTexts[size_t(page - 1)];
+        // A page that could not be read is left out of a document that could: nothing is guessed
+        // from it. A document none of whose pages could be read keeps what was recognised, to be
+        // looked at, while its fields are not read from it.
+        if (reading && reading->words && reading->words->notRead && !document.notRead)
+            continue;
+        const QString pageText = reading ? reading->text : QString();
+        if (pageText.isEmpty())
+            continue;
+        if (pageCount > 1)
+            text += QStringLiteral("--- Page ") + QString::number(page) + QStringLiteral(" ---\n");
+        text += pageText + QLatin1Char('\n');
+        if (pageCount > 1 && page < pageCount)
+            text += QLatin1Char('\n');
+    }
+    text = text.trimmed();
+    return document;
 }
 
 QCoro::Task<QString> OcrService::extractText(QString filePath, OcrProgress progress)
@@ -310,12 +357,12 @@ QCoro::Task<RecognizedDocument> OcrService::extractDocument(QString filePath, Oc
             // Made before it is awaited: g++ 12 destroys a by-value argument inside co_await twice.
             auto recognising = extractTextFromImage(filePath, progress.stop);
             RecognizedPage recognised = co_await recognising;
-            const RecognizedPage page = judged(std::move(recognised));
-            text.text = page.text;
-            if (page.words) {
-                text.pages.append(*page.words);
-                text.notRead = page.words->notRead;
-            }
+            std::vector<std::optional<RecognizedPage>> pages;
+            for (RecognizedPage &later : recognised.laterPages)
+                pages.emplace_back(judged(std::move(later)));
+            recognised.laterPages.clear();
+            pages.insert(pages.begin(), judged(std::move(recognised)));
+            text = assembled(pages);
         }
         if (text.notRead)
             DebugLog::write(QStringLiteral("⚠️ No page could be read reliably: ") + filePath);
@@ -363,6 +410,13 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::extractTextFromImage(
         DebugLog::write(QStringLiteral("✅ File path has no whitespace, using directly"));
     }
 
+    // A picture file of several pages (a scanner's multi-page TIFF) is read as it is: Tesseract
+    // reads every page of it, while the preparation below would keep only the first.
+    if (QImageReader(path).imageCount() > 1) {
+        DebugLog::write(QStringLiteral("🔍 Several pages in one picture: read as they are"));
+        auto reading = _runTesseract(input, stop);
+        co_return co_await reading;
+    }
     // A small scan of a page is enlarged to about 300 dpi before it is read at all.
     const QSize pixels = QImageReader(path).size();
     const QImage picture = ScanPreparation::mightBeSmallPage(pixels) ? readPicture(path) : QImage();
@@ -390,8 +444,9 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::extractTextFromImage(
 QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(
     QString picturePath, RecognizedPage first, double scale, std::shared_ptr<StopSignal> stop)
 {
-    // A stand-in program's plain text tells nothing about how well it read.
-    if (!first.words)
+    // A stand-in program's plain text tells nothing about how well it read, and a reading of
+    // several pages is kept whole.
+    if (!first.words || !first.laterPages.isEmpty())
         co_return first;
     RecognizedPage best = std::move(first);
     const PageWords &words = *best.words;
@@ -475,13 +530,16 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(
             scale *= moreScale;
         }
     }
-    if (isReadable(*best.words) && PageReadingChecks::columnsReadApart(*best.words)) {
+    for (const int psm : kTablePsms) {
+        if (!isReadable(*best.words) || !PageReadingChecks::columnsReadApart(*best.words))
+            break;
         // Lines across the whole page keep a table's labels and figures together.
-        auto across = readAgain(scale, rotation, kTablePsm);
+        auto across = readAgain(scale, rotation, psm);
         const std::optional<RecognizedPage> table = co_await across;
         if (table && table->words && isReadable(*table->words)
             && PageReadingChecks::tableRows(*table->words) > PageReadingChecks::tableRows(*best.words)) {
-            DebugLog::write(QStringLiteral("🔍 Table read again with lines across the page"));
+            DebugLog::write(QStringLiteral("🔍 Table read again with lines across the page (--psm ")
+                + QString::number(psm) + QLatin1Char(')'));
             best = *table;
         }
     }
@@ -724,43 +782,10 @@ QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(
     if (stopped)
         std::rethrow_exception(stopped);
 
-    RecognizedDocument document;
-    QString &text = document.text;
-    bool anyJudged = false;
-    bool anyRead = false;
-    for (int page = 1; page <= pageCount; ++page) {
-        const std::optional<RecognizedPage> &reading = pageTexts[size_t(page)];
-        if (reading && reading->words) {
-            PageWords words = *reading->words;
-            words.page = page;
-            anyJudged = true;
-            anyRead = anyRead || !words.notRead;
-            document.pages.append(std::move(words));
-        } else if (reading) {
-            anyRead = true;
-        }
-    }
-    document.notRead = anyJudged && !anyRead;
-    for (int page = 1; page <= pageCount; ++page) {
-        const std::optional<RecognizedPage> &reading = pageTexts[size_t(page)];
-        // A page that could not be read is left out of a document that could: nothing is guessed
-        // from it. A document none of whose pages could be read keeps what was recognised, to be
-        // looked at, while its fields are not read from it.
-        if (reading && reading->words && reading->words->notRead && !document.notRead)
-            continue;
-        const QString pageText = reading ? reading->text : QString();
-        if (pageText.isEmpty())
-            continue;
-        if (pageCount > 1)
-            text += QStringLiteral("--- Page ") + QString::number(page) + QStringLiteral(" ---\n");
-        text += pageText + QLatin1Char('\n');
-        if (pageCount > 1 && page < pageCount)
-            text += QLatin1Char('\n');
-    }
+    RecognizedDocument document = assembled({pageTexts.begin() + 1, pageTexts.end()});
     // Empty text from a document none of whose pages could be read would pass for a blank page.
     if (failedPages == pageCount)
         throw AppException(QStringLiteral("No page of the PDF could be read: ") + lastPageError);
-    text = text.trimmed();
     co_return document;
 }
 
@@ -774,7 +799,7 @@ QCoro::Task<std::optional<OcrService::RecognizedPage>> OcrService::readTextLayer
         if (verdict.usable) {
             DebugLog::write(
                 QStringLiteral("📄 Page ") + QString::number(page) + QStringLiteral(" read from its text layer"));
-            co_return RecognizedPage {text, std::move(layer.words)};
+            co_return RecognizedPage {text, std::move(layer.words), {}};
         }
         DebugLog::write(QStringLiteral("🔍 Page ") + QString::number(page) + QStringLiteral(" text layer not used (")
             + verdict.reason + QStringLiteral("); recognising the page"));
@@ -863,7 +888,7 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(
         const QString output = QString::fromUtf8(result.standardOutput);
         if (output.startsWith(QLatin1String("level\t")))
             co_return pageOfTsv(output);
-        co_return RecognizedPage {output.trimmed(), std::nullopt};
+        co_return RecognizedPage {output.trimmed(), std::nullopt, {}};
     } catch (...) {
         if (OcrCancelled::is(std::current_exception()))
             throw;

@@ -15,6 +15,7 @@
 #include <QSizeF>
 #include <QString>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -68,9 +69,10 @@ public:
     static constexpr double kMinReadableConfidence = 55;
     /// Whether recognised words are enough to read the page from.
     static bool isReadable(const PageWords &page);
-    /// The page segmentation of a second reading when a column of figures was read apart from its
-    /// labels: one column of lines across the page.
-    static constexpr int kTablePsm = 4;
+    /// The page segmentations of further readings when a column of figures was read apart from
+    /// its labels, tried in turn: one column of lines across the page, then the page as one block
+    /// (a receipt whose amounts stand far right of their labels needs the second).
+    static constexpr std::array<int, 2> kTablePsms = {4, 6};
     /// How many recognised texts the per-process cache keeps.
     static constexpr int kCacheCapacity = 64;
     /// Forgets every remembered text (tests and benchmarks).
@@ -89,7 +91,12 @@ private:
     struct RecognizedPage {
         QString text;
         std::optional<PageWords> words;
+        /// The pages after the first of a picture file that holds several.
+        QList<RecognizedPage> laterPages;
     };
+    /// Pages read one by one (none: a page that failed) as one document: a page that could not be
+    /// read left out of a document that could; marked not read when none could.
+    static RecognizedDocument assembled(const std::vector<std::optional<RecognizedPage>> &pageTexts);
     /// Tesseract's TSV rows of one page.
     static RecognizedPage pageOfTsv(const QString &rows);
     /// A recognised page's text and words as the document carries them, judged readable or not.

@@ -69,16 +69,28 @@ int PageReadingChecks::tableRows(const PageWords &page)
 
 bool PageReadingChecks::columnsReadApart(const PageWords &page)
 {
+    // A label of a sum that ends its line with no figure anywhere on the line.
+    static const QRegularExpression sumLabel(
+        QStringLiteral(R"(^(sub)?total:?$|^balance:?$|^(amount)?due:?$)"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression digit(QStringLiteral(R"(\d)"));
     int amountOnlyLines = 0;
+    int bareSumLabels = 0;
     for (qsizetype i = 0; i < page.words.size();) {
         const LineKey line = lineOf(page.words[i]);
         bool onlyAmounts = true;
-        for (; i < page.words.size() && lineOf(page.words[i]) == line; ++i)
+        bool anyDigit = false;
+        QString last;
+        for (; i < page.words.size() && lineOf(page.words[i]) == line; ++i) {
             onlyAmounts = onlyAmounts && isAmount(page.words[i].text);
+            anyDigit = anyDigit || page.words[i].text.contains(digit);
+            last = page.words[i].text;
+        }
         if (onlyAmounts)
             ++amountOnlyLines;
+        else if (!anyDigit && sumLabel.match(last).hasMatch())
+            ++bareSumLabels;
     }
-    return amountOnlyLines >= 2;
+    return amountOnlyLines >= 2 || bareSumLabels >= 2;
 }
 
 double PageReadingChecks::score(const PageWords &page)

@@ -16,8 +16,9 @@ public:
     /// Recognised lines that hold an amount and something beside it: the rows of a table, or a
     /// label with its amount.
     static int tableRows(const PageWords &page);
-    /// Two or more recognised lines hold nothing but an amount: a column of figures was read as
-    /// a block of its own, apart from the labels it belongs to.
+    /// Two or more recognised lines hold nothing but an amount, or two or more end in the label
+    /// of a sum ("Total", "Subtotal", "Balance", "Due") with no figure on them: a column of figures
+    /// was read as a block of its own, apart from its labels, or left out.
     static bool columnsReadApart(const PageWords &page);
     /// How much a reading is worth when two readings of one page are compared: the confidence
     /// of its words added up (unknown confidences count in full).

@@ -45,6 +45,18 @@ TEST(PageReadingChecksTest, AColumnOfFiguresReadApartFromItsLabelsIsNoticed)
     EXPECT_FALSE(PageReadingChecks::columnsReadApart(across));
     EXPECT_EQ(PageReadingChecks::tableRows(across), 2);
     EXPECT_GT(PageReadingChecks::score(across), 0);
+
+    // The amount column left out altogether: the labels of the sums stand alone.
+    PageWords missing;
+    missing.words = {word(QStringLiteral("SUBTOTAL"), {50, 100, 200, 30}, 1),
+        word(QStringLiteral("TOTAL"), {50, 150, 150, 30}, 2), word(QStringLiteral("VISA"), {50, 200, 100, 30}, 3)};
+    EXPECT_TRUE(PageReadingChecks::columnsReadApart(missing));
+    // One heading "Total" over a table is no missing column.
+    PageWords heading;
+    heading.words = {word(QStringLiteral("Service"), {50, 100, 200, 30}, 1),
+        word(QStringLiteral("Total"), {600, 100, 100, 30}, 1), word(QStringLiteral("99213"), {50, 150, 100, 30}, 2),
+        word(QStringLiteral("120.00"), {600, 150, 100, 30}, 2)};
+    EXPECT_FALSE(PageReadingChecks::columnsReadApart(heading));
 }
 
 TEST(PageReadingChecksTest, WordsStandingOnEndMakeASidewaysPage)

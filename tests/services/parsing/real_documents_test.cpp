@@ -3,12 +3,17 @@
 // Tesseract, its text and word boxes from the same run, and every field its truth file lists is
 // checked against what the readers make of it. A field the truth leaves out must come out empty.
 
+#include "harness/memory_key_value_store.h"
 #include "models/page_words.h"
+#include "platform/qprocess_runner.h"
+#include "services/ocr/ocr_service.h"
 #include "services/parsing/document_kind_recognizer.h"
+#include "services/parsing/document_reader.h"
 #include "services/parsing/eob_field_extractor.h"
 #include "services/parsing/layout_reader.h"
 #include "services/parsing/parsing_service.h"
 #include "services/parsing/total_suggester.h"
+#include "services/task_wait.h"
 
 #include <gtest/gtest.h>
 
@@ -244,8 +249,8 @@ TEST(RealDocuments, EveryPrintedFieldIsReadRight)
     int textRight = 0, wordsRight = 0, printed = 0, receipts = 0, textTotals = 0, wordsTotals = 0;
     for (const Document &d : docs) {
         SCOPED_TRACE(d.name.toStdString());
-        if (d.truth.value("needsOrientation", false))
-            continue; // a turned page is for the recognition's orientation step to right first
+        if (d.truth.value("needsOrientation", false) || d.truth["kind"] == "unreadable")
+            continue; // a turned page is for the program's recognition to right first; see below
         const Recognised r = recognise(d.image);
         const Score text = score(d.truth, readDocument(r, false));
         const Score words = score(d.truth, readDocument(r, true));
@@ -277,6 +282,44 @@ TEST(RealDocuments, EveryPrintedFieldIsReadRight)
     std::cout << "printed fields right: text only " << textRight << " of " << printed << ", with words " << wordsRight
               << " of " << printed << "\nreceipt totals right: text only " << textTotals << " of " << receipts
               << ", with words " << wordsTotals << " of " << receipts << "\n";
+}
+
+// The same set as the program reads it at import: its own recognition (pages enlarged when
+// scanned coarsely, turned upright, read once more when a column of figures came apart from its
+// labels), then the readers on the text and words it gives. Here every printed field must come out
+// right, the coarse and turned pages included; a page that cannot be read is marked so and gives
+// no field at all.
+TEST(RealDocuments, TheProgramsOwnRecognitionReadsEveryPrintedField)
+{
+    const QList<Document> docs = corpus();
+    auto runner = ProcessRunner::system();
+    OcrService ocr(PrefsService(std::make_shared<MemoryKeyValueStore>()),
+        TesseractBundler(QStringLiteral(TALLYWICK_BUILD_ASSET_DIR), runner), runner);
+    waitForTask(ocr.initialize());
+    int right = 0, printed = 0, unreadable = 0;
+    for (const Document &d : docs) {
+        SCOPED_TRACE(d.name.toStdString());
+        const RecognizedDocument document = waitForTask(ocr.extractDocument(d.image));
+        if (d.truth["kind"] == "unreadable") {
+            ++unreadable;
+            EXPECT_TRUE(document.notRead);
+            const DocumentReader::Reading reading = DocumentReader().read(document);
+            EXPECT_TRUE(reading.fields.isNotRead());
+            EXPECT_FALSE(reading.fields.amountCents().has_value());
+            EXPECT_FALSE(reading.fields.provider().has_value());
+            EXPECT_FALSE(reading.fields.codes().has_value());
+            EXPECT_FALSE(reading.fields.detectedDate().has_value());
+            continue;
+        }
+        EXPECT_FALSE(document.notRead);
+        const Score s = score(d.truth, readDocument({document.text, document.pages}, true));
+        right += s.right;
+        printed += s.printed;
+        std::cout << d.name.toStdString() << ": " << s.right << "/" << s.printed << "\n";
+        EXPECT_TRUE(s.wrong.isEmpty()) << s.wrong.join(QStringLiteral("; ")).toStdString();
+    }
+    EXPECT_EQ(unreadable, 2);
+    std::cout << "printed fields right through the program's recognition: " << right << " of " << printed << "\n";
 }
 
 } // namespace
