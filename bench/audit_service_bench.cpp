@@ -6,6 +6,7 @@
 #include "harness/memory_credential_store.h"
 #include "harness/memory_key_value_store.h"
 #include "models/eob_fields.h"
+#include "platform/local_time_rules.h"
 #include "services/app/notification_service.h"
 #include "services/audit/audit_service.h"
 #include "services/security/keychain_service.h"
@@ -337,6 +338,8 @@ BENCHMARK(BM_RulesStage_100000RulesOver10000Bills)->Unit(benchmark::kMillisecond
 
 int main(int argc, char **argv)
 {
+    // As the program and the command-line tool start.
+    LocalTimeRules::readOnce();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_logo.h"
 #include "design_system/app_theme.h"
+#include "platform/local_time_rules.h"
 #include "platform/system_credential_store.h"
 #include "services/app/program_services.h"
 #include "services/ocr/tesseract_bundler.h"
@@ -107,6 +108,7 @@ private:
 
 int main(int argc, char **argv)
 {
+    LocalTimeRules::readOnce();
     // 1. The toolkit first, so that preferences, secure storage and files can be used.
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Tallywick"));

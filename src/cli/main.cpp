@@ -4,6 +4,7 @@
 #include "base/debug_log.h"
 #include "cli/cli_command.h"
 #include "harness/sync_wait.h"
+#include "platform/local_time_rules.h"
 #include "platform/runtime_directory.h"
 #include "platform/system_credential_store.h"
 #include "services/vault/local_vault_service.h"
@@ -88,6 +89,7 @@ int main(int argc, char **argv)
     // The tool never shows a window.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    LocalTimeRules::readOnce();
     RuntimeDirectory::prepare();
     QGuiApplication app(argc, argv);
     QGuiApplication::setOrganizationName(QStringLiteral("Tallywick"));
