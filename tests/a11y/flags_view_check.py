@@ -110,7 +110,9 @@ heading = find(root, contains="Detected Issues (", role=pyatspi.ROLE_LABEL)
 check(heading is not None and heading.name == "Detected Issues (%d)" % len(stored),
       "heading %r counts the %d flags of tallywick-cli flags" % (heading.name if heading else None, len(stored)))
 titles = {"MISSING_EOB": "Missing EOB", "EOB_MISMATCH": "EOB Mismatch", "DUPLICATE": "Duplicate",
-          "DOUBLE_CHARGE": "Double Charge", "UNBUNDLING_SUSPECT": "Unbundling Suspect"}
+          "DOUBLE_CHARGE": "Double Charge", "UNBUNDLING_SUSPECT": "Unbundling Suspect",
+          "PATIENT_SHARE_MISMATCH": "Patient Share Mismatch", "DENIED_SERVICE": "Denied Service",
+          "SERVICE_NOT_ON_EOB": "Service Not on EOB"}
 expected = ["%s, Bill ID: #%d" % (titles.get(f["flagType"], f["flagType"]), f["billId"])
             for f in sorted(stored, key=lambda f: -f["id"])]
 cards = []
@@ -123,8 +125,10 @@ for n in walk(root):
         pass
 check(len(cards) > 0 and cards == expected[:len(cards)],
       "cards on screen, in order, are the CLI's flags newest first: %s" % cards)
-check(set(f["flagType"] for f in stored) >= {"MISSING_EOB", "UNBUNDLING_SUSPECT"},
-      "the rules file produced an unbundling flag: %s" % sorted(set(f["flagType"] for f in stored)))
+check(set(f["flagType"] for f in stored) >= {"UNBUNDLING_SUSPECT", "PATIENT_SHARE_MISMATCH", "DENIED_SERVICE",
+                                             "SERVICE_NOT_ON_EOB"},
+      "the rules file and the EOBs produced unbundling and what-you-owe flags: %s"
+      % sorted(set(f["flagType"] for f in stored)))
 
 # Tab order from the run button onwards, as a keyboard user walks it.
 run = find(root, name="Run Audit", role=pyatspi.ROLE_PUSH_BUTTON)

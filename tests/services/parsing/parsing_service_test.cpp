@@ -221,13 +221,21 @@ TEST(ParsingService, StatementFieldsAreNotTakenFromItsOtherNumbersAndDates)
         "Service date 08/05/2024\nCPT 99392 Preventive visit, age 1-4 210.00\nCPT 73560 X-ray of knee, 3 views 96.00\n"
         "Total charges 306.00\nAmount due $96.00\n");
     const ParsedFields p = parse(statement);
-    EXPECT_EQ(p.codes(), QStringLiteral("99392, 73560, 210, 306"));
+    EXPECT_EQ(p.codes(), QStringLiteral("99392, 73560"));
     EXPECT_EQ(p.codeType(), QStringLiteral("CPT"));
     EXPECT_EQ(p.detectedDate(), localMidnight(2024, 8, 5));
     EXPECT_EQ(p.provider(), QStringLiteral("Brookside Pediatrics"));
     // The bill's own amount due comes with the reading that gets the page's words.
     EXPECT_FALSE(p.amountDueCents());
     EXPECT_EQ(ParsingService().parse(statement, {}).amountDueCents(), 9600);
+}
+
+TEST(ParsingService, ASumOfMoneyIsNeverACode)
+{
+    EXPECT_EQ(parse(QStringLiteral("CPT 99213\nAmount Due: $434.56")).codes(), QStringLiteral("99213"));
+    EXPECT_EQ(parse(QStringLiteral("Payment received -148.00\nRev code 450 charge 1,250.00 and $96")).codes(),
+        QStringLiteral("450"));
+    EXPECT_EQ(parse(QStringLiteral("Charges 12345.67")).codes(), std::nullopt);
 }
 
 TEST(ParsingService, ANumberReadAsACodeIsNeverAnAmount)
@@ -346,7 +354,7 @@ TEST_F(ParseCommand, FileAndStandardInputGiveTheSameCompactLine)
     f.write(text);
     f.close();
     const QByteArray expected
-        = "{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213, 185\",\"amountCents\":18500,"
+        = "{\"provider\":\"Springfield Clinic\",\"codeType\":\"CPT\",\"codes\":\"99213\",\"amountCents\":18500,"
           "\"detectedDate\":\"2024-03-15T00:00:00.000\",\"description\":\"Office Consultation\",\"visitName\":null}\n";
     for (const Result &r : {run({path}), run({}, text)}) {
         EXPECT_EQ(r.code, 0);
