@@ -199,5 +199,16 @@ shot("04-after-export")
 if wrote:
     subprocess.run(["pdftoppm", "-png", "-r", "50", "-f", "1", "-l", "2", pdf, os.path.join(shots, "05-export")])
 
+# The same cards in the dark theme, the first one open.
+theme = find(root, name="Switch theme", role=pyatspi.ROLE_PUSH_BUTTON)
+check(theme is not None, "\"Switch theme\" is a push button")
+if theme is not None:
+    theme.queryComponent().grabFocus()
+    key(SPACE)
+    time.sleep(1.5)
+    shot("06-cards-dark")
+    key(SPACE)
+    time.sleep(0.5)
+
 print("%d failure(s)" % len(failures))
 sys.exit(1 if failures else 0)
