@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <sodium.h>
 
 namespace {
@@ -79,7 +81,6 @@ BackupDialog::BackupDialog(Mode mode, Runner runner, QWidget *parent)
     setWindowTitle(title);
     setAccessibleName(title);
     setModal(true);
-    setMinimumWidth(520);
 
     m_filePicker = [backup](QWidget *p) {
         return backup
@@ -175,6 +176,12 @@ BackupDialog::BackupDialog(Mode mode, Runner runner, QWidget *parent)
     m_poll = new QTimer(this);
     m_poll->setInterval(100);
     connect(m_poll, &QTimer::timeout, this, &BackupDialog::showProgress);
+    // An explicit minimum width would override the layout's own (the path rows and their labels
+    // then overlap); the wrapped texts get the lines they need at the width the dialog opens with.
+    // Polished first: the texts' fonts come with the style sheet.
+    ensurePolished();
+    setMinimumWidth(std::max(560, minimumSizeHint().width()));
+    adjustSize();
     m_file->setFocus();
 }
 

@@ -11,7 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QCoro::Task<QString> codeCaught(MissingKeyDialog::CodeRunner runner, QString code)
@@ -39,7 +42,6 @@ MissingKeyDialog::MissingKeyDialog(const AppContext &context, const QString &dat
     setWindowTitle(title);
     setAccessibleName(title);
     setModal(true);
-    setMinimumWidth(560);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(24, 20, 24, 16);
@@ -104,6 +106,20 @@ MissingKeyDialog::MissingKeyDialog(const AppContext &context, const QString &dat
     buttons->addWidget(later);
     buttons->addWidget(restore);
     column->addLayout(buttons);
+    // An explicit minimum width would override the layout's own, and a window is first shown at
+    // its size hint, which does not give wrapped text the lines it needs: both are set from the
+    // layout at the width the dialog opens with.
+    // Polished first: the texts' fonts come with the style sheet.
+    ensurePolished();
+    setMinimumWidth(std::max(560, minimumSizeHint().width()));
+    adjustSize();
+    // Once shown, the wrapped text is measured at the width it got.
+    QTimer::singleShot(0, this, [this] {
+        for (QLabel *label : findChildren<QLabel *>())
+            if (label->wordWrap())
+                label->setMinimumHeight(label->heightForWidth(label->width()));
+        adjustSize();
+    });
     m_code->setFocus();
 }
 

@@ -22,7 +22,7 @@ def find_app(deadline):
     while time.time() < deadline:
         desktop = pyatspi.Registry.getDesktop(0)
         for app in desktop:
-            if app is not None and app.name and APP_BINARY in app.name:
+            if app is not None and app.name and (APP_BINARY in app.name or app.name.lower() == "tallywick"):
                 return app
         time.sleep(0.3)
     return None

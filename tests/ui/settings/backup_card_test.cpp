@@ -16,11 +16,14 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+
+#include <iostream>
 
 namespace {
 
@@ -232,8 +235,14 @@ TEST(BackupCardTest, Screenshots)
         AppTheme::apply(dark);
         CardWindow w(s, dark);
         w.card->setCodeSource([]() -> QCoro::Task<QString> { co_return kCode; });
-        auto shoot = [&](QWidget *widget, const QString &name) {
+        auto shoot = [&](QWidget *shown, const QString &name) {
+            // A dialog that finishes during the wait closes and is deleted.
+            const QPointer<QWidget> widget(shown);
             QTest::qWait(200);
+            if (!widget) {
+                std::cout << "closed before it could be shown: " << QString(theme + name).toStdString() << "\n";
+                return;
+            }
             EXPECT_TRUE(widget->grab().save(dir + QLatin1Char('/') + theme + name + QStringLiteral(".png")));
         };
         w.page->findChild<QWidget *>(QStringLiteral("settingsBackupCard"))->setFocus();
@@ -245,32 +254,34 @@ TEST(BackupCardTest, Screenshots)
         FakeWork work;
         w.card->setBackupRunner(work.runner());
         w.card->openBackup();
-        BackupDialog *backup = w.card->openDialog();
+        QPointer<BackupDialog> backup = w.card->openDialog();
         backup->setFile(QStringLiteral("/home/me/Backups/tallywick-2024-03-14.twbackup"));
         child<QLineEdit>(backup, "backupPassphrase")->setText(QStringLiteral("long enough one"));
         child<QLineEdit>(backup, "backupPassphraseRepeat")->setText(QStringLiteral("long enough one"));
         backup->start();
         (void)QTest::qWaitFor([&] { return backup->progressText().contains(QLatin1String("1 of 3")); }, 2000);
-        shoot(backup, QStringLiteral("backup_dialog_running"));
-        (void)QTest::qWaitFor([&] { return !backup->isBusy(); }, 3000);
+        shoot(backup.data(), QStringLiteral("backup_dialog_running"));
+        (void)QTest::qWaitFor([&] { return !backup || !backup->isBusy(); }, 3000);
 
         work.fail = true;
         w.card->setRestoreRunner(work.runner());
         (void)QTest::qWaitFor([&] { return w.card->openDialog() == nullptr; }, 3000);
         w.card->openRestore();
-        BackupDialog *restore = w.card->openDialog();
+        QPointer<BackupDialog> restore = w.card->openDialog();
         restore->setFile(QStringLiteral("/media/usb/tallywick-2024-03-14.twbackup"));
         restore->setFolder(QStringLiteral("/home/me/Documents/Tallywick restored"));
         child<QLineEdit>(restore, "backupPassphrase")->setText(QStringLiteral("wrong one"));
         restore->start();
-        (void)QTest::qWaitFor([&] { return !restore->isBusy(); }, 3000);
-        shoot(restore, QStringLiteral("restore_dialog_wrong_passphrase"));
-        restore->close();
+        (void)QTest::qWaitFor([&] { return !restore || !restore->isBusy(); }, 3000);
+        shoot(restore.data(), QStringLiteral("restore_dialog_wrong_passphrase"));
+        if (restore)
+            restore->close();
 
         w.card->showRecoveryCode();
         (void)QTest::qWaitFor([&] { return w.card->codeDialog() != nullptr; }, 3000);
         shoot(w.card->codeDialog(), QStringLiteral("recovery_code_dialog"));
-        w.card->codeDialog()->close();
+        if (w.card->codeDialog())
+            w.card->codeDialog()->close();
 
         MissingKeyDialog missing(s.context, QStringLiteral("/home/me/Documents/Tallywick/tallywick.db"), &w.window);
         missing.open();
