@@ -120,7 +120,9 @@ else:
           "\"1 bill still without an EOB\" (the April bill)")
     check(find(root, contains="Last audit: ") is not None, "the date of the last audit is on the bus")
     titles = {"MISSING_EOB": "Missing EOB", "EOB_MISMATCH": "EOB Mismatch", "DUPLICATE": "Duplicate",
-              "DOUBLE_CHARGE": "Double Charge", "UNBUNDLING_SUSPECT": "Unbundling Suspect"}
+              "DOUBLE_CHARGE": "Double Charge", "UNBUNDLING_SUSPECT": "Unbundling Suspect",
+              "PATIENT_SHARE_MISMATCH": "Patient Share Mismatch", "DENIED_SERVICE": "Denied Service",
+              "SERVICE_NOT_ON_EOB": "Service Not on EOB"}
     for t, n in by_type.items():
         title = titles.get(t, t)
         words = "%d %s finding%s, " % (n, title, "" if n == 1 else "s")
