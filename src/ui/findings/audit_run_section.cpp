@@ -40,6 +40,9 @@ AuditRunSection::AuditRunSection(QWidget *parent) : QWidget(parent)
     m_stageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *processing = new QLabel(QStringLiteral("Processing your billing data..."), m_progressSection);
     AppFonts::apply(processing, AppTypography::body, "muted");
+    // Wraps on a narrow page rather than widening it.
+    processing->setWordWrap(true);
+    processing->setMinimumWidth(100);
     progressTexts->addWidget(m_stageLabel);
     progressTexts->addWidget(processing);
     progressTexts->addStretch(1);
@@ -58,6 +61,8 @@ AuditRunSection::AuditRunSection(QWidget *parent) : QWidget(parent)
     exportLine->addWidget(spinner);
     m_exportStatusLabel = new QLabel(m_exportSection);
     AppFonts::apply(m_exportStatusLabel, AppTypography::body, "body");
+    m_exportStatusLabel->setWordWrap(true);
+    m_exportStatusLabel->setMinimumWidth(100);
     exportLine->addWidget(m_exportStatusLabel, 1);
     m_exportPercent = new QLabel(m_exportSection);
     AppFonts::apply(m_exportPercent, AppTypography::body, "label");

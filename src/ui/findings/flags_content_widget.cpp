@@ -127,8 +127,9 @@ void FlagsContentWidget::buildUi()
     main->setSpacing(14);
     main->addWidget(buildHeader(content));
 
-    // Actions.
-    auto *actions = new QHBoxLayout;
+    // Actions: side by side, or one under the other on a narrow page.
+    auto *actions = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_actions = actions;
     actions->setSpacing(12);
     m_runButton = new QPushButton(content);
     m_runButton->setObjectName(QStringLiteral("walkthrough_run_audit"));
@@ -145,8 +146,8 @@ void FlagsContentWidget::buildUi()
     m_exportButton->setIconSize(QSize(20, 20));
     m_exportButton->setAutoDefault(true);
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportAllDates(); });
-    actions->addWidget(m_runButton);
-    actions->addWidget(m_exportButton);
+    actions->addWidget(m_runButton, 0, Qt::AlignLeft);
+    actions->addWidget(m_exportButton, 0, Qt::AlignLeft);
     actions->addStretch(1);
     main->addLayout(actions);
 
@@ -172,6 +173,7 @@ void FlagsContentWidget::buildUi()
         m_list, &FlagListView::deleteRequested, this, [this](const FlagsLocalData &flag) { _handleDeleteFlag(flag); });
     main->addWidget(m_listStates, 1);
     m_page->setWidget(content);
+    m_page->viewport()->installEventFilter(this);
     row->addWidget(m_page, 1);
 
     // Summary panel beside the page.
@@ -646,6 +648,18 @@ void FlagsContentWidget::showEvent(QShowEvent *event)
         return;
     m_firstShown = true;
     _loadFlags();
+}
+
+bool FlagsContentWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_page->viewport() && event->type() == QEvent::Resize) {
+        const QMargins margins = m_page->widget()->layout()->contentsMargins();
+        const int room = m_page->viewport()->width() - margins.left() - margins.right();
+        const int sideBySide
+            = m_runButton->sizeHint().width() + m_actions->spacing() + m_exportButton->sizeHint().width();
+        m_actions->setDirection(room >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void FlagsContentWidget::resizeEvent(QResizeEvent *event)

@@ -19,6 +19,7 @@
 
 class AppContext;
 class AuditRunSection;
+class QBoxLayout;
 class FindingsController;
 class FlagFilterBar;
 class FlagListStates;
@@ -106,6 +107,7 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
@@ -154,6 +156,7 @@ private:
 
     // Controls.
     QScrollArea *m_page = nullptr;
+    QBoxLayout *m_actions = nullptr;
     QLabel *m_badge = nullptr;
     QPushButton *m_runButton = nullptr;
     QPushButton *m_exportButton = nullptr;
