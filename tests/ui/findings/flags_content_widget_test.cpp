@@ -609,6 +609,34 @@ TEST_F(FlagsFixture, TheViewIsOneScrollingPageThatStillMakesOnlyTheCardsOnScreen
     EXPECT_TRUE(v.page()->viewport()->rect().contains(shown)) << "the last card is on screen";
 }
 
+TEST_F(FlagsFixture, TabWalksFromTheFiltersThroughTheCardsOnThePage)
+{
+    std::vector<FlagSpec> flags;
+    for (int i = 0; i < 7; ++i)
+        flags.push_back(
+            {QStringLiteral("DOUBLE_CHARGE"), std::nullopt, QDateTime(QDate(2024, 3, 10), QTime(12, 0)), i});
+    addFlags(flags);
+    auto &v = open(1280, 820);
+    v.findChild<QComboBox *>(QStringLiteral("typeMenu"))->setFocus();
+    QStringList walked;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::qWait(30);
+        QWidget *focus = QApplication::focusWidget();
+        walked << (focus
+                ? focus->accessibleName() + QLatin1Char('/') + QString::fromLatin1(focus->metaObject()->className())
+                : QStringLiteral("none"));
+    }
+    const QStringList expected {QStringLiteral("Double Charge, Bill ID: #6"), QStringLiteral("Delete flag"),
+        QStringLiteral("Double Charge, Bill ID: #5"), QStringLiteral("Delete flag"),
+        QStringLiteral("Double Charge, Bill ID: #4"), QStringLiteral("Delete flag"),
+        QStringLiteral("Double Charge, Bill ID: #3"), QStringLiteral("Delete flag")};
+    QStringList names;
+    for (const QString &w : walked)
+        names << w.section(QLatin1Char('/'), 0, 0);
+    EXPECT_EQ(names, expected) << walked.join(QStringLiteral(" | ")).toStdString();
+}
+
 TEST_F(FlagsFixture, FilterRowNeverOverlapsOrCutsItsControls)
 {
     QWidget host;
