@@ -7,6 +7,8 @@
 #include "ui_fixture.h"
 
 #include "database/tables.h"
+#include "services/audit/findings_controller.h"
+#include "services/vault/local_vault_service.h"
 #include "support/test_database.h"
 #include "ui/findings/flags_content_widget.h"
 #include "ui/notifications/action_notice.h"
@@ -83,7 +85,7 @@ protected:
         window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        view = new FlagsContentWidget(services.context, db(), window.get());
+        view = new FlagsContentWidget(services.context, findings, window.get());
         view->setConfirm([this](QWidget *, const QString &title, const QString &text, std::function<void(bool)> done) {
             asked << title + QStringLiteral("|") + text;
             done(answer);
@@ -117,6 +119,7 @@ protected:
 
     UiServices services;
     TestDatabase t;
+    FindingsController findings {&t.db(), services.notifications, LocalVaultService(services.prefs())};
     std::unique_ptr<QWidget> window;
     FlagsContentWidget *view = nullptr;
     int bills = 0;

@@ -8,6 +8,7 @@
 #include "services/app/onboarding_service.h"
 #include "services/audit/audit_service.h"
 #include "services/documents/file_item_service.h"
+#include "ui/findings/flags_content_widget.h"
 #include "ui/home/dashboard_home.h"
 #include "ui/notifications/app_notice.h"
 #include "ui/notifications/notification_dropdown.h"
@@ -21,6 +22,9 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -256,6 +260,66 @@ void shootHomeStates(const QString &dir, bool dark)
     AuditService audit(database.db(), s.notifications, LocalVaultService(s.prefs()));
     TestDatabase::await(audit.runAudit({}));
     shootHome(shots, dir, theme, app, QStringLiteral("42_home_after_audit"));
+}
+
+/// The findings view after an audit with the summary panel open, at the top and scrolled to the
+/// bottom, on a small and a common window.
+void shootFindings(const QString &dir, bool dark)
+{
+    const QString theme = dark ? QStringLiteral("dark") : QStringLiteral("light");
+    Shots shots(dir, theme);
+    TestDatabase database;
+    UiServices s(std::make_shared<MemoryKeyValueStore>(), &database.db());
+    s.prefs().setRootDirOverride(database.root());
+    s.now = QDateTime(QDate(2024, 4, 2), QTime(10, 0));
+    if (dark)
+        s.theme.toggleTheme();
+    s.notifications.toggleSilentMode();
+    OnboardingService(s.prefs()).setFirstRunCompleted();
+    FileItemService &items = s.context.fileItems();
+    const QDateTime uploaded(QDate(2024, 4, 1), QTime(9, 0));
+    for (int i = 0; i < 6; ++i) {
+        const QDate day = QDate(2024, 3, 4).addDays(i * 5);
+        addDocument(items, QStringLiteral("statement-%1.pdf").arg(i + 1), day, 24500 + i * 1000, 9800,
+            DocumentKind::Bill, uploaded.addSecs(i * 60));
+        addDocument(items, QStringLiteral("statement-%1-copy.pdf").arg(i + 1), day.addDays(1), 24500 + i * 1000, 9800,
+            DocumentKind::Bill, uploaded.addSecs(i * 60 + 30));
+    }
+    MainApp app(s.context);
+    app.resize(1280, 820);
+    app.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&app));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == MainApp::State::dashboard; }, 2000));
+    DashboardScreen *dashboard = app.dashboard();
+    dashboard->_handleRouteSelected(QStringLiteral("flags"));
+    auto *flags = qobject_cast<FlagsContentWidget *>(dashboard->currentSection());
+    ASSERT_TRUE(flags);
+    flags->setPanelAutoDismissMs(600000);
+    QSignalSpy finished(flags, &FlagsContentWidget::auditFinished);
+    flags->_runAudit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, 30000));
+    QTest::qWait(2200); // tiles, chart and insights have entered
+    for (const QSize size : {QSize(1280, 820), QSize(1024, 600), QSize(1100, 700)}) {
+        app.resize(size);
+        QTest::qWait(200);
+        const QString name = QStringLiteral("50_findings_after_audit_%1x%2").arg(size.width()).arg(size.height());
+        flags->page()->verticalScrollBar()->setValue(0);
+        shots.take(app, name);
+        flags->page()->verticalScrollBar()->setValue(flags->page()->verticalScrollBar()->maximum());
+        shots.take(app, name + QStringLiteral("_scrolled"));
+    }
+}
+
+TEST(Screenshots, FindingsAfterAnAuditInBothThemes)
+{
+    const QString dir = qEnvironmentVariable("TALLYWICK_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set TALLYWICK_SCREENSHOT_DIR to write the screenshots";
+    QDir().mkpath(dir);
+    shootFindings(dir, false);
+    AppTheme::apply(false);
+    shootFindings(dir, true);
+    AppTheme::apply(false);
 }
 
 TEST(Screenshots, DashboardHomeInBothThemes)

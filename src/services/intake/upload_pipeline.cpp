@@ -5,6 +5,7 @@
 #include "services/app/notification_service.h"
 #include "services/documents/batch_membership.h"
 #include "services/documents/file_item_service.h"
+#include "services/documents/my_items_controller.h"
 #include "services/intake/batch_read_ahead.h"
 #include "services/intake/stored_copy.h"
 #include "services/ocr/ocr_service.h"
@@ -75,8 +76,14 @@ UploadPipeline::UploadPipeline(FileItemService &fileItems, NotificationService &
       m_notifications(notifications),
       m_vault(std::move(vault)),
       m_ocr(std::move(ocr)),
-      m_parsing(std::move(parsing))
+      m_parsing(std::move(parsing)),
+      m_items(std::make_unique<MyItemsController>(fileItems, [this] { return isViewShown(); }))
 {
+}
+
+const QList<FileItem> &UploadPipeline::allItems() const
+{
+    return m_items->allItems();
 }
 
 UploadPipeline::~UploadPipeline()
@@ -783,39 +790,16 @@ void UploadPipeline::_clearAllBatches()
 QCoro::Task<void> UploadPipeline::_loadItems()
 {
     auto self = shared_from_this();
-    bool failed = false;
-    QString error;
-    try {
-        const QString query = m_view ? m_view->searchText() : QString();
-        auto search = m_fileItems.searchItems(query);
-        const QList<FileItem> items = co_await search;
-        // The screen may have gone meanwhile, and its owner's services with it.
-        if (!isViewShown())
-            co_return;
-        // Membership is judged against every document: a batch document the search does not match
-        // still stands for its members.
-        QList<FileItem> all = items;
-        if (!query.isEmpty()) {
-            auto everything = m_fileItems.searchItems(QString());
-            all = co_await everything;
-        }
-        if (!isViewShown())
-            co_return;
-        m_allItems = BatchMembership::visibleItems(items, all);
+    const QString query = m_view ? m_view->searchText() : QString();
+    auto reloading = m_items->reload(query);
+    const MyItemsController::Reload result = co_await reloading;
+    if (result == MyItemsController::Reload::Abandoned || !isViewShown())
+        co_return;
+    if (result == MyItemsController::Reload::Failed)
+        m_view->clearDisplayedItems();
+    else
         m_view->applyDateFilter();
-        m_view->rebuild();
-    } catch (...) {
-        failed = true;
-        error = currentErrorText();
-    }
-    if (failed) {
-        DebugLog::write(QStringLiteral("Error loading items: ") + error);
-        if (isViewShown()) {
-            m_allItems.clear();
-            m_view->clearDisplayedItems();
-            m_view->rebuild();
-        }
-    }
+    m_view->rebuild();
 }
 
 DocumentReader::Reading UploadPipeline::readDocument(const RecognizedDocument &document) const

@@ -21,6 +21,7 @@
 
 class BatchReadAhead;
 class FileItemService;
+class MyItemsController;
 class NotificationService;
 class OcrService;
 
@@ -53,7 +54,9 @@ public:
     const QHash<QString, bool> &cancelledBatchIds() const { return m_cancelledBatchIds; }
     bool isProcessingDrop() const { return m_isProcessingDrop; }
     /// The last loaded list, batch members left out.
-    const QList<FileItem> &allItems() const { return m_allItems; }
+    const QList<FileItem> &allItems() const;
+    /// The My items list the pipeline reloads after storing documents.
+    MyItemsController &items() const { return *m_items; }
 
     // Entry points.
     /// Resolves the vault root (creating the default folders), then initialises OCR.
@@ -72,7 +75,7 @@ public:
     void _cancelBatch(UploadBatch &batch);
     /// Removes every ended batch from the panel and forgets the cancellations.
     void _clearAllBatches();
-    /// Reloads allItems with the screen's search text.
+    /// Reloads the My items list with the screen's search text and has the screen redraw it.
     QCoro::Task<void> _loadItems();
 
     /// Batch documents and documents of no batch: the members are reached through their batch.
@@ -137,7 +140,7 @@ private:
     QList<std::shared_ptr<UploadBatch>> m_uploadBatches;
     QHash<QString, bool> m_cancelledBatchIds;
     bool m_isProcessingDrop = false;
-    QList<FileItem> m_allItems;
+    std::unique_ptr<MyItemsController> m_items;
     // Cancellations of batches still running. Clearing the panel forgets cancelledBatchIds, but
     // a cancelled batch must still stop before its next file.
     QSet<QString> m_stopRequested;

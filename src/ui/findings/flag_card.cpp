@@ -4,7 +4,6 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
-#include "services/documents/eob_match_service.h"
 #include "ui/controls/circular_progress.h"
 #include "ui/controls/enter_activates_buttons.h"
 #include "ui/findings/flag_details.h"
@@ -419,10 +418,9 @@ QCoro::Task<void> FlagCard::_loadEobMatchStatus()
     refreshComparison();
     QString status;
     try {
-        if (!m_hooks.database)
-            throw std::runtime_error("no database");
-        EobMatchService service(*m_hooks.database);
-        auto task = service.compareEob(m_flag.billId);
+        if (!m_hooks.compareEob)
+            throw std::runtime_error("no comparison");
+        auto task = m_hooks.compareEob(m_flag.billId);
         status = co_await std::move(task);
     } catch (...) {
         status = QStringLiteral("Error");

@@ -1,15 +1,15 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
-class AppDatabase;
 class QWidget;
 
-/// What the findings view lends its flag cards: the store for the EOB comparison and the dialogs,
-/// which tests answer in place of a person.
+/// What the findings view lends its flag cards: the EOB comparison (the findings controller's)
+/// and the dialogs, which tests answer in place of a person.
 struct FlagCardHooks {
     /// Opens the preview of the related files (paths in order, dialog title).
     using PreviewFn = std::function<void(const QStringList &paths, const QString &title, QWidget *parent)>;
@@ -17,7 +17,10 @@ struct FlagCardHooks {
     using ConfirmFn = std::function<void(
         QWidget *parent, const QString &title, const QString &text, std::function<void(bool)> done)>;
 
-    AppDatabase *database = nullptr;
+    /// The bill-to-EOB status of a bill ("Match", "No EOB Found", ...).
+    using CompareFn = std::function<QCoro::Task<QString>(qint64 billId)>;
+
+    CompareFn compareEob;
     PreviewFn openPreview;
     ConfirmFn confirm;
 

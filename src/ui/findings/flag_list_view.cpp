@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -17,7 +18,8 @@ FlagListView::FlagListView(FlagCardHooks hooks, QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setSingleStep(40);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
     connect(qApp, &QApplication::focusChanged, this, &FlagListView::onFocusChanged);
     m_offsets = {0};
@@ -70,9 +72,53 @@ void FlagListView::rebuildOffsets()
 
 void FlagListView::updateScrollRange()
 {
+    // As tall as the cards: the page around the list does the scrolling.
     const int total = m_offsets.back();
-    verticalScrollBar()->setPageStep(viewport()->height());
-    verticalScrollBar()->setRange(0, std::max(0, total - viewport()->height()));
+    if (height() != total) {
+        setFixedHeight(total);
+        updateGeometry();
+    }
+}
+
+QSize FlagListView::sizeHint() const
+{
+    return {QAbstractScrollArea::sizeHint().width(), m_offsets.back()};
+}
+
+QSize FlagListView::minimumSizeHint() const
+{
+    return {0, m_offsets.back()};
+}
+
+void FlagListView::setScrollHost(QScrollArea *host)
+{
+    m_host = host;
+    connect(host->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { layoutCards(); });
+    host->viewport()->installEventFilter(this);
+}
+
+bool FlagListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_host && watched == m_host->viewport() && event->type() == QEvent::Resize)
+        layoutCards();
+    return QAbstractScrollArea::eventFilter(watched, event);
+}
+
+std::pair<int, int> FlagListView::visibleSpan() const
+{
+    if (!m_host)
+        return {0, viewport()->height()};
+    const QPoint origin = viewport()->mapTo(m_host->viewport(), QPoint(0, 0));
+    return {-origin.y(), m_host->viewport()->height()};
+}
+
+void FlagListView::scrollToTop()
+{
+    if (!m_host || !m_host->widget())
+        return;
+    const int top = viewport()->mapTo(m_host->widget(), QPoint(0, 0)).y();
+    if (m_host->verticalScrollBar()->value() > top)
+        m_host->verticalScrollBar()->setValue(top);
 }
 
 FlagCard *FlagListView::makeCard(int row)
@@ -113,11 +159,11 @@ void FlagListView::layoutCards()
     if (m_layingOut)
         return;
     m_layingOut = true;
-    const int top = verticalScrollBar()->value();
-    const int height = viewport()->height();
+    const auto [top, height] = visibleSpan();
     const int width = viewport()->width();
     // One row beyond each edge is made too, so Tab can move on into it.
-    const auto first = std::upper_bound(m_offsets.begin(), m_offsets.end() - 1, top) - m_offsets.begin() - 1;
+    const auto first
+        = std::upper_bound(m_offsets.begin(), m_offsets.end() - 1, std::max(0, top)) - m_offsets.begin() - 1;
     int from = std::max<int>(0, int(first) - 1);
     int to = from;
     while (to < count() && m_offsets[size_t(to)] < top + height)
@@ -152,7 +198,7 @@ void FlagListView::layoutCards()
                                      : QStringLiteral("flag_") + QString::number(card->flag().id));
     }
     for (auto &[row, card] : m_cards) {
-        card->setGeometry(0, m_offsets[size_t(row)] - top, width, rowHeight(row));
+        card->setGeometry(0, m_offsets[size_t(row)], width, rowHeight(row));
         if (!card->isVisible())
             card->show();
     }
@@ -188,13 +234,20 @@ void FlagListView::onFocusChanged(QWidget *, QWidget *now)
 
 void FlagListView::ensureRowVisible(int row)
 {
-    const int top = verticalScrollBar()->value();
-    const int y = m_offsets[size_t(row)];
     const int h = rowHeight(row);
+    if (!m_host || !m_host->widget()) {
+        layoutCards();
+        return;
+    }
+    // The row's place on the page, and the part of the page on screen.
+    const int y = viewport()->mapTo(m_host->widget(), QPoint(0, m_offsets[size_t(row)])).y();
+    QScrollBar *bar = m_host->verticalScrollBar();
+    const int top = bar->value();
+    const int shown = m_host->viewport()->height();
     if (y < top)
-        verticalScrollBar()->setValue(y);
-    else if (y + h > top + viewport()->height())
-        verticalScrollBar()->setValue(std::min(y, y + h - viewport()->height()));
+        bar->setValue(y);
+    else if (y + h > top + shown)
+        bar->setValue(std::min(y, y + h - shown));
 }
 
 FlagCard *FlagListView::cardForRow(int row, bool ensure)
@@ -236,4 +289,10 @@ void FlagListView::scrollContentsBy(int, int)
 bool FlagListView::viewportEvent(QEvent *event)
 {
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+void FlagListView::wheelEvent(QWheelEvent *event)
+{
+    // The page scrolls, not the list.
+    event->ignore();
 }

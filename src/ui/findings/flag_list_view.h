@@ -7,6 +7,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <functional>
 #include <map>
@@ -14,9 +15,11 @@
 
 class FlagCard;
 
-/// The list of flag cards. Only the cards in (or just beside) the visible part exist; closed
-/// cards have a fixed height, so positions are known without making them. A card's open state and
-/// its comparison result are kept by flag id, so a card made again shows what it showed before.
+/// The list of flag cards. The list is as tall as all its cards and scrolls with the page around
+/// it (the scroll host), yet only the cards in (or just beside) the part of the page on screen
+/// exist; closed cards have a fixed height, so positions are known without making them. A card's
+/// open state and its comparison result are kept by flag id, so a card made again shows what it
+/// showed before. Without a scroll host the list shows what fits its own height.
 class FlagListView : public QAbstractScrollArea {
     Q_OBJECT
 public:
@@ -38,6 +41,13 @@ public:
     QList<FlagCard *> liveCards() const;
     /// The widget before the cards in the Tab order.
     void setTabAnchor(QWidget *anchor) { m_tabAnchor = anchor; }
+    /// The scroll area of the page the list is part of.
+    void setScrollHost(QScrollArea *host);
+    /// Scrolls the page back up to the first card when it is below it.
+    void scrollToTop();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 Q_SIGNALS:
     void deleteRequested(const FlagsLocalData &flag);
@@ -48,6 +58,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;
     bool viewportEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct CardState {
@@ -64,6 +76,8 @@ private:
     void chainFocus();
     void onFocusChanged(QWidget *old, QWidget *now);
     void ensureRowVisible(int row);
+    /// The part of the list on screen: its top and height in the list's coordinates.
+    std::pair<int, int> visibleSpan() const;
 
     FlagCardHooks m_hooks;
     FlagFilter::SharedSet m_set;
@@ -72,5 +86,6 @@ private:
     QHash<qint64, CardState> m_states;
     std::map<int, FlagCard *> m_cards; // by row
     QPointer<QWidget> m_tabAnchor;
+    QPointer<QScrollArea> m_host;
     bool m_layingOut = false;
 };

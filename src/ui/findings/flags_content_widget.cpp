@@ -2,18 +2,15 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "database/app_database.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
-#include "models/flag_type_table.h"
-#include "services/audit/audit_service.h"
-#include "services/reports/summary_thread_runner.h"
-#include "services/vault/local_vault_service.h"
-#include "ui/controls/animated_progress_ring.h"
-#include "ui/controls/circular_progress.h"
+#include "services/audit/findings_controller.h"
+#include "ui/findings/audit_run_section.h"
 #include "ui/findings/audit_summary_panel.h"
 #include "ui/findings/filter_calendar_dialog.h"
+#include "ui/findings/flag_filter_bar.h"
+#include "ui/findings/flag_list_states.h"
 #include "ui/findings/flag_list_view.h"
 #include "ui/findings/flag_type_style.h"
 #include "ui/findings/pdf_print_job.h"
@@ -21,32 +18,22 @@
 #include "ui/shell/app_context.h"
 #include "ui/viewer/file_preview_modal.h"
 
-#include <QComboBox>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTimer>
 #include <QDesktopServices>
-#include <QDialog>
 #include <QDir>
-#include <QEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStackedWidget>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 
 namespace {
 constexpr QRgb kAmber = 0xFFFFA000;
@@ -54,34 +41,10 @@ constexpr QRgb kRed = 0xFFE53935;
 constexpr QRgb kGreen = 0xFF4CAF50;
 constexpr QRgb kNavy = 0xFF1F324F;
 constexpr QRgb kNeutral = 0xFF323232;
-
-/// The type menu's entries: label and type text (none for "All Types").
-const QList<QPair<QString, QString>> &typeEntries()
-{
-    static const QList<QPair<QString, QString>> entries = [] {
-        QList<QPair<QString, QString>> e {{QStringLiteral("All Types"), QString()}};
-        for (const char *name : {"MISSING_EOB", "DUPLICATE", "DOUBLE_CHARGE", "PATIENT_SHARE_MISMATCH",
-                 "DENIED_SERVICE", "SERVICE_NOT_ON_EOB"}) {
-            const QString type = QString::fromLatin1(name);
-            e.append({FlagTypeTable::find(type).title, type});
-        }
-        return e;
-    }();
-    return entries;
-}
-
-QPushButton *outlinedButton(const QIcon &icon, const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(icon, text, parent);
-    button->setProperty("variant", QStringLiteral("outlined"));
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 } // namespace
 
-FlagsContentWidget::FlagsContentWidget(AppContext &context, AppDatabase &database, QWidget *parent)
-    : QWidget(parent), m_context(context), m_db(database), m_flagsDao(database), m_billsDao(database)
+FlagsContentWidget::FlagsContentWidget(AppContext &context, FindingsController &findings, QWidget *parent)
+    : QWidget(parent), m_context(context), m_findings(findings)
 {
     setObjectName(QStringLiteral("flags"));
     setAccessibleName(QStringLiteral("Flags & Summaries"));
@@ -96,7 +59,8 @@ FlagsContentWidget::~FlagsContentWidget() = default;
 FlagCardHooks FlagsContentWidget::cardHooks() const
 {
     FlagCardHooks hooks;
-    hooks.database = &m_db;
+    FindingsController *findings = &m_findings;
+    hooks.compareEob = [findings](qint64 billId) { return findings->compareEob(billId); };
     hooks.openPreview
         = m_openPreview ? m_openPreview : [](const QStringList &paths, const QString &title, QWidget *parent) {
               auto *dialog = new FilePreviewModal(paths, title, parent);
@@ -133,288 +97,130 @@ std::vector<FlagsLocalData> FlagsContentWidget::filteredFlags() const
     return rows;
 }
 
-bool FlagsContentWidget::isShown() const
+QLineEdit *FlagsContentWidget::searchField() const
 {
-    return isVisible();
+    return m_filterBar->searchField();
 }
 
 // ---- layout ------------------------------------------------------------------------------------
 
 void FlagsContentWidget::buildUi()
 {
-    const bool dark = AppTheme::isDark();
-    const QColor brand = AppTheme::brand(dark);
     auto *row = new QHBoxLayout(this);
     // The view takes the room the window gives it; a long log or status line never widens the window.
     row->setSizeConstraint(QLayout::SetNoConstraint);
-    row->setContentsMargins(32, 28, 24, 16);
+    row->setContentsMargins(0, 28, 24, 0);
     row->setSpacing(24);
-    auto *main = new QVBoxLayout;
+
+    // One vertically scrolling page: header, actions, run status, filters and every card.
+    m_page = new QScrollArea(this);
+    m_page->setObjectName(QStringLiteral("flagsPage"));
+    m_page->setWidgetResizable(true);
+    m_page->setFrameShape(QFrame::NoFrame);
+    m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_page->verticalScrollBar()->setSingleStep(40);
+    m_page->setFocusPolicy(Qt::NoFocus);
+    auto *content = new QWidget(m_page);
+    content->setObjectName(QStringLiteral("flagsPageContent"));
+    auto *main = new QVBoxLayout(content);
+    main->setContentsMargins(24, 0, 4, 16);
     main->setSpacing(14);
-    row->addLayout(main, 1);
+    main->addWidget(buildHeader(content));
 
-    // Header.
-    auto *header = new QHBoxLayout;
-    auto *titles = new QVBoxLayout;
-    titles->setSpacing(4);
-    auto *title = new QLabel(QStringLiteral("Flags & Summaries"), this);
-    title->setObjectName(QStringLiteral("sectionHeading"));
-    AppFonts::apply(title, AppTypography::headline, "headline");
-    auto *subtitle = new QLabel(QStringLiteral("Detected issues from your audit runs"), this);
-    AppFonts::apply(subtitle, AppTypography::body, "muted");
-    titles->addWidget(title);
-    titles->addWidget(subtitle);
-    header->addLayout(titles, 1);
-    m_badge = new QLabel(this);
-    m_badge->setObjectName(QStringLiteral("flagCountBadge"));
-    m_badge->setStyleSheet(QStringLiteral("QLabel{background:#E53935;color:white;border-radius:14px;padding:4px 12px;"
-                                          "font-weight:bold;}"));
-    header->addWidget(m_badge, 0, Qt::AlignTop);
-    main->addLayout(header);
-
-    // Actions.
-    auto *actions = new QHBoxLayout;
+    // Actions: side by side, or one under the other on a narrow page.
+    auto *actions = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_actions = actions;
     actions->setSpacing(12);
-    m_runButton = new QPushButton(this);
+    m_runButton = new QPushButton(content);
     m_runButton->setObjectName(QStringLiteral("walkthrough_run_audit"));
     m_runButton->setProperty("variant", QStringLiteral("filled"));
     m_runButton->setCursor(Qt::PointingHandCursor);
     m_runButton->setIconSize(QSize(20, 20));
     m_runButton->setAutoDefault(true);
     connect(m_runButton, &QPushButton::clicked, this, [this] { _runAudit(); });
-    m_exportButton = outlinedButton(QIcon(), QStringLiteral("Export Report"), this);
+    m_exportButton = new QPushButton(QStringLiteral("Export Report"), content);
+    m_exportButton->setProperty("variant", QStringLiteral("outlined"));
+    m_exportButton->setCursor(Qt::PointingHandCursor);
     m_exportButton->setObjectName(QStringLiteral("walkthrough_export"));
     m_exportButton->setAccessibleName(QStringLiteral("Export Report"));
     m_exportButton->setIconSize(QSize(20, 20));
     m_exportButton->setAutoDefault(true);
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportAllDates(); });
-    actions->addWidget(m_runButton);
-    actions->addWidget(m_exportButton);
+    actions->addWidget(m_runButton, 0, Qt::AlignLeft);
+    actions->addWidget(m_exportButton, 0, Qt::AlignLeft);
     actions->addStretch(1);
     main->addLayout(actions);
 
-    // Audit progress.
-    m_progressSection = new QWidget(this);
-    m_progressSection->setObjectName(QStringLiteral("auditProgressSection"));
-    auto *progressRow = new QHBoxLayout(m_progressSection);
-    progressRow->setContentsMargins(0, 0, 0, 0);
-    progressRow->setSpacing(16);
-    m_ring = new AnimatedProgressRing(m_progressSection);
-    progressRow->addWidget(m_ring);
-    auto *progressTexts = new QVBoxLayout;
-    progressTexts->addStretch(1);
-    m_stageLabel = new QLabel(m_progressSection);
-    m_stageLabel->setObjectName(QStringLiteral("auditStage"));
-    AppFonts::apply(m_stageLabel, AppTypography::body, "title");
-    m_stageLabel->setFont(AppFonts::font(AppTypography::body, 16, QFont::Bold));
-    // Bold labels report an oversized width hint here; they take the width the column gives.
-    m_stageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto *processing = new QLabel(QStringLiteral("Processing your billing data..."), m_progressSection);
-    AppFonts::apply(processing, AppTypography::body, "muted");
-    progressTexts->addWidget(m_stageLabel);
-    progressTexts->addWidget(processing);
-    progressTexts->addStretch(1);
-    progressRow->addLayout(progressTexts, 1);
-    main->addWidget(m_progressSection);
-
-    // Export progress.
-    m_exportSection = new QWidget(this);
-    m_exportSection->setObjectName(QStringLiteral("exportProgressSection"));
-    auto *exportColumn = new QVBoxLayout(m_exportSection);
-    exportColumn->setContentsMargins(0, 0, 0, 0);
-    exportColumn->setSpacing(6);
-    auto *exportLine = new QHBoxLayout;
-    auto *spinner = new CircularProgress(m_exportSection);
-    spinner->setFixedSize(20, 20);
-    exportLine->addWidget(spinner);
-    m_exportStatusLabel = new QLabel(m_exportSection);
-    AppFonts::apply(m_exportStatusLabel, AppTypography::body, "body");
-    exportLine->addWidget(m_exportStatusLabel, 1);
-    m_exportPercent = new QLabel(m_exportSection);
-    AppFonts::apply(m_exportPercent, AppTypography::body, "label");
-    exportLine->addWidget(m_exportPercent);
-    exportColumn->addLayout(exportLine);
-    m_exportBar = new QProgressBar(m_exportSection);
-    m_exportBar->setRange(0, 1000);
-    m_exportBar->setTextVisible(false);
-    m_exportBar->setFixedHeight(6);
-    m_exportBar->setAccessibleName(QStringLiteral("Export progress"));
-    exportColumn->addWidget(m_exportBar);
-    main->addWidget(m_exportSection);
-
-    // Audit log.
-    m_logSection = new QWidget(this);
-    auto *logColumn = new QVBoxLayout(m_logSection);
-    logColumn->setContentsMargins(0, 0, 0, 0);
-    logColumn->setSpacing(4);
-    m_logToggle = new QPushButton(m_logSection);
-    m_logToggle->setObjectName(QStringLiteral("auditLogToggle"));
-    m_logToggle->setProperty("variant", QStringLiteral("text"));
-    m_logToggle->setCursor(Qt::PointingHandCursor);
-    connect(m_logToggle, &QPushButton::clicked, this, [this] {
+    m_runSection = new AuditRunSection(content);
+    connect(m_runSection, &AuditRunSection::logToggled, this, [this] {
         m_showAuditLog = !m_showAuditLog;
         refresh();
     });
-    logColumn->addWidget(m_logToggle, 0, Qt::AlignLeft);
-    m_logBox = new QPlainTextEdit(m_logSection);
-    m_logBox->setObjectName(QStringLiteral("auditLog"));
-    m_logBox->setAccessibleName(QStringLiteral("Audit log"));
-    m_logBox->setReadOnly(true);
-    m_logBox->setMaximumHeight(170);
-    m_logBox->setFont(QFont(QStringLiteral("monospace"), 9));
-    m_logBox->setStyleSheet(
-        QStringLiteral("QPlainTextEdit{background:%1;border-radius:8px;border:1px solid %2;padding:6px;}")
-            .arg(dark ? QStringLiteral("#1B1B1B") : QStringLiteral("#F5F5F5"),
-                dark ? QStringLiteral("rgba(255,255,255,0.1)") : QStringLiteral("rgba(0,0,0,0.08)")));
-    logColumn->addWidget(m_logBox);
-    main->addWidget(m_logSection);
+    main->addWidget(m_runSection);
 
-    m_searchBar = buildSearchBar();
-    main->addWidget(m_searchBar);
-    main->addWidget(buildListStates(), 1);
-    Q_UNUSED(brand);
+    m_filterBar = new FlagFilterBar(content);
+    connect(m_filterBar, &FlagFilterBar::searchChanged, this, [this] { _applyFilters(); });
+    connect(m_filterBar, &FlagFilterBar::dateFilterRequested, this, &FlagsContentWidget::_showDateFilterDialog);
+    connect(m_filterBar, &FlagFilterBar::sortChosen, this, &FlagsContentWidget::setSortBy);
+    connect(m_filterBar, &FlagFilterBar::typeChosen, this, &FlagsContentWidget::onFilterByType);
+    main->addWidget(m_filterBar);
 
-    // Summary panel beside the list.
+    m_listStates = new FlagListStates(cardHooks(), content);
+    m_list = m_listStates->list();
+    m_list->setScrollHost(m_page);
+    connect(m_listStates, &FlagListStates::runAuditRequested, this, [this] { _runAudit(); });
+    connect(
+        m_list, &FlagListView::deleteRequested, this, [this](const FlagsLocalData &flag) { _handleDeleteFlag(flag); });
+    main->addWidget(m_listStates, 1);
+    m_page->setWidget(content);
+    m_page->viewport()->installEventFilter(this);
+    row->addWidget(m_page, 1);
+
+    // Summary panel beside the page.
     m_panelHolder = new QScrollArea(this);
     m_panelHolder->setObjectName(QStringLiteral("summaryPanelHolder"));
     m_panelHolder->setWidgetResizable(true);
     m_panelHolder->setFrameShape(QFrame::NoFrame);
     m_panelHolder->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_panelHolder->setFixedWidth(AuditSummaryPanel::panelWidth + 12);
+    m_panelHolder->setContentsMargins(0, 0, 0, 16);
     m_panelHolder->hide();
     // The whole height of the view: the panel is taller than its header, and scrolls on short windows.
     row->addWidget(m_panelHolder);
-    setDarkMode(dark);
+    setDarkMode(AppTheme::isDark());
 }
 
-QWidget *FlagsContentWidget::buildSearchBar()
+QWidget *FlagsContentWidget::buildHeader(QWidget *parent)
 {
-    auto *bar = new QWidget(this);
-    bar->setObjectName(QStringLiteral("flagSearchBar"));
-    auto *line = new QHBoxLayout(bar);
+    auto *header = new QWidget(parent);
+    auto *line = new QHBoxLayout(header);
     line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(10);
-    m_search = new QLineEdit(bar);
-    m_search->setObjectName(QStringLiteral("flagSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search issues..."));
-    m_search->setAccessibleName(QStringLiteral("Search issues"));
-    m_search->setClearButtonEnabled(true);
-    // Room for the placeholder beside the summary panel on a narrow window.
-    m_search->setMinimumWidth(170);
-    m_search->addAction(
-        AppIcons::icon(AppIcons::search, AppTheme::faded(AppTheme::isDark()), 18), QLineEdit::LeadingPosition);
-    connect(m_search, &QLineEdit::textChanged, this, [this] { _applyFilters(); });
-    line->addWidget(m_search, 1);
-    m_dateButton = outlinedButton(QIcon(), QStringLiteral("Filter by Date"), bar);
-    m_dateButton->setObjectName(QStringLiteral("dateFilterButton"));
-    connect(m_dateButton, &QPushButton::clicked, this, &FlagsContentWidget::_showDateFilterDialog);
-    line->addWidget(m_dateButton);
-    m_sortMenu = new QComboBox(bar);
-    m_sortMenu->setObjectName(QStringLiteral("sortMenu"));
-    m_sortMenu->setAccessibleName(QStringLiteral("Sort"));
-    m_sortMenu->addItem(QStringLiteral("Sort: Date"), QStringLiteral("Date"));
-    m_sortMenu->addItem(QStringLiteral("Sort: Type"), QStringLiteral("Type"));
-    connect(m_sortMenu, &QComboBox::activated, this,
-        [this](int index) { setSortBy(m_sortMenu->itemData(index).toString()); });
-    line->addWidget(m_sortMenu);
-    m_typeMenu = new QComboBox(bar);
-    m_typeMenu->setObjectName(QStringLiteral("typeMenu"));
-    m_typeMenu->setAccessibleName(QStringLiteral("Filter by type"));
-    m_typeMenu->setPlaceholderText(QStringLiteral("Filter: All"));
-    // Sized to a short label, not the longest type: "Patient Share Mismatch" widened the bar until
-    // a window with the summary panel could no longer be made narrower than 1100.
-    m_typeMenu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_typeMenu->setMinimumContentsLength(11);
-    for (const auto &[label, type] : typeEntries())
-        m_typeMenu->addItem(label, type);
-    m_typeMenu->setCurrentIndex(-1);
-    connect(m_typeMenu, &QComboBox::activated, this,
-        [this](int index) { onFilterByType(m_typeMenu->itemData(index).toString()); });
-    line->addWidget(m_typeMenu);
-    return bar;
-}
-
-QWidget *FlagsContentWidget::buildListStates()
-{
-    m_listStates = new QStackedWidget(this);
-    m_listStates->setObjectName(QStringLiteral("flagListStates"));
-
-    auto *loading = new QWidget(m_listStates);
-    loading->setObjectName(QStringLiteral("loading"));
-    auto *loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addStretch(1);
-    loadingColumn->addWidget(new CircularProgress(loading), 0, Qt::AlignHCenter);
-    loadingColumn->addStretch(2);
-    m_listStates->addWidget(loading);
-
-    auto *empty = new QWidget(m_listStates);
-    empty->setObjectName(QStringLiteral("empty"));
-    auto *emptyColumn = new QVBoxLayout(empty);
-    emptyColumn->setSpacing(10);
-    emptyColumn->addStretch(1);
-    auto *shield = new QLabel(empty);
-    shield->setPixmap(AppIcons::pixmap(AppIcons::verifiedUser, QColor(kGreen), 72, devicePixelRatioF()));
-    shield->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(shield);
-    auto *allClear = new QLabel(QStringLiteral("All Clear!"), empty);
-    AppFonts::apply(allClear, AppTypography::body, "title");
-    allClear->setFont(AppFonts::font(AppTypography::body, 22, QFont::Bold));
-    allClear->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(allClear);
-    auto *emptyText
-        = new QLabel(QStringLiteral("No issues found in your latest audit.\nEverything looks great."), empty);
-    AppFonts::apply(emptyText, AppTypography::body, "muted");
-    emptyText->setAlignment(Qt::AlignCenter);
-    emptyColumn->addWidget(emptyText);
-    auto *again = new QPushButton(
-        AppIcons::icon(AppIcons::analytics, Qt::white, 20), QStringLiteral("Run Another Audit"), empty);
-    again->setObjectName(QStringLiteral("runAnotherAudit"));
-    again->setProperty("variant", QStringLiteral("filled"));
-    again->setCursor(Qt::PointingHandCursor);
-    again->setAutoDefault(true);
-    connect(again, &QPushButton::clicked, this, [this] { _runAudit(); });
-    emptyColumn->addWidget(again, 0, Qt::AlignHCenter);
-    emptyColumn->addStretch(2);
-    m_listStates->addWidget(empty);
-
-    auto *noMatch = new QWidget(m_listStates);
-    noMatch->setObjectName(QStringLiteral("noMatch"));
-    auto *noMatchColumn = new QVBoxLayout(noMatch);
-    noMatchColumn->addStretch(1);
-    auto *off = new QLabel(noMatch);
-    off->setPixmap(
-        AppIcons::pixmap(FlagGlyphs::searchOff, AppTheme::faded(AppTheme::isDark()), 56, devicePixelRatioF()));
-    off->setAlignment(Qt::AlignCenter);
-    noMatchColumn->addWidget(off);
-    auto *noMatchText = new QLabel(QStringLiteral("No flags match your search"), noMatch);
-    AppFonts::apply(noMatchText, AppTypography::body, "muted");
-    noMatchText->setAlignment(Qt::AlignCenter);
-    noMatchColumn->addWidget(noMatchText);
-    noMatchColumn->addStretch(2);
-    m_listStates->addWidget(noMatch);
-
-    auto *listPage = new QWidget(m_listStates);
-    listPage->setObjectName(QStringLiteral("list"));
-    auto *listColumn = new QVBoxLayout(listPage);
-    listColumn->setContentsMargins(0, 0, 0, 0);
-    listColumn->setSpacing(10);
-    m_listHeading = new QLabel(listPage);
-    m_listHeading->setObjectName(QStringLiteral("detectedIssuesHeading"));
-    AppFonts::apply(m_listHeading, AppTypography::body, "title");
-    m_listHeading->setFont(AppFonts::font(AppTypography::body, 17, QFont::Bold));
-    m_listHeading->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    listColumn->addWidget(m_listHeading);
-    m_list = new FlagListView(cardHooks(), listPage);
-    connect(
-        m_list, &FlagListView::deleteRequested, this, [this](const FlagsLocalData &flag) { _handleDeleteFlag(flag); });
-    listColumn->addWidget(m_list, 1);
-    m_listStates->addWidget(listPage);
-    return m_listStates;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    auto *title = new QLabel(QStringLiteral("Flags & Summaries"), header);
+    title->setObjectName(QStringLiteral("sectionHeading"));
+    AppFonts::apply(title, AppTypography::headline, "headline");
+    auto *subtitle = new QLabel(QStringLiteral("Detected issues from your audit runs"), header);
+    AppFonts::apply(subtitle, AppTypography::body, "muted");
+    // Beside the summary panel on a narrow window the page is narrow: the texts wrap, not cut.
+    for (QLabel *label : {title, subtitle}) {
+        label->setWordWrap(true);
+        label->setMinimumWidth(120);
+    }
+    titles->addWidget(title);
+    titles->addWidget(subtitle);
+    line->addLayout(titles, 1);
+    m_badge = new QLabel(header);
+    m_badge->setObjectName(QStringLiteral("flagCountBadge"));
+    m_badge->setStyleSheet(QStringLiteral("QLabel{background:#E53935;color:white;border-radius:14px;padding:4px 12px;"
+                                          "font-weight:bold;}"));
+    line->addWidget(m_badge, 0, Qt::AlignTop);
+    return header;
 }
 
 QString FlagsContentWidget::listState() const
 {
-    return m_listStates->currentWidget()->objectName();
+    return m_listStates->currentPage();
 }
 
 void FlagsContentWidget::setDarkMode(bool isDarkMode)
@@ -423,21 +229,23 @@ void FlagsContentWidget::setDarkMode(bool isDarkMode)
     m_runButton->setIcon(AppIcons::icon(m_isRunningAudit ? FlagGlyphs::hourglass : AppIcons::analytics,
         QColor::fromRgba(AppTheme::tokens(isDarkMode).filledButtonForeground), 20));
     m_exportButton->setIcon(AppIcons::icon(FlagGlyphs::download, brand, 20));
-    m_dateButton->setIcon(AppIcons::icon(FlagGlyphs::calendar, brand, 18));
+    m_filterBar->applyTheme(isDarkMode);
+    // Idle outlined buttons are see-through with the brand's border; only hover, focus and a
+    // filter in force ("Date Filter") fill them.
     const QString outlined = QStringLiteral(
         "QPushButton[variant=\"outlined\"]{background:transparent;border:1.5px solid %1;color:%1;border-radius:10px;"
         "padding:8px 16px;font-weight:600;}"
         "QPushButton[variant=\"outlined\"]:hover,QPushButton[variant=\"outlined\"]:focus{background:%2;}"
+        "QPushButton[variant=\"outlined\"]:pressed{background:%4;}"
         "QPushButton[variant=\"outlined\"]:disabled{border-color:%3;color:%3;}"
-        "QPushButton[highlighted=\"true\"]{background:%2;}");
+        "QPushButton[variant=\"outlined\"][highlighted=\"true\"]{background:%2;}");
     setStyleSheet(outlined.arg(brand.name(),
         isDarkMode ? QStringLiteral("rgba(107,167,242,0.18)") : QStringLiteral("rgba(31,50,79,0.08)"),
-        isDarkMode ? QStringLiteral("rgba(255,255,255,0.3)") : QStringLiteral("rgba(0,0,0,0.25)")));
+        isDarkMode ? QStringLiteral("rgba(255,255,255,0.3)") : QStringLiteral("rgba(0,0,0,0.25)"),
+        isDarkMode ? QStringLiteral("rgba(107,167,242,0.28)") : QStringLiteral("rgba(31,50,79,0.16)")));
     update();
     for (auto *w : findChildren<QWidget *>())
         w->update();
-    if (m_allFlags->flags.empty() && !m_isLoading && m_firstShown)
-        _loadFlags();
 }
 
 void FlagsContentWidget::refresh()
@@ -459,55 +267,21 @@ void FlagsContentWidget::refresh()
     m_runButton->setEnabled(!m_isRunningAudit && !m_auditStarting);
     m_exportButton->setEnabled(hasFlags && !m_isExporting);
 
-    m_progressSection->setVisible(m_isRunningAudit || m_auditProgress > 0);
-    m_ring->setProgress(m_auditProgress);
-    m_ring->setRunning(m_isRunningAudit);
-    m_stageLabel->setText(m_auditStage);
+    m_runSection->showAudit({m_isRunningAudit, m_auditProgress, m_auditStage, m_auditLog, m_showAuditLog});
+    m_runSection->showExport({m_isExporting, m_exportProgress, m_exportStatus});
 
-    m_exportSection->setVisible(m_isExporting || m_exportProgress > 0);
-    m_exportStatusLabel->setText(m_exportStatus.isEmpty() ? QStringLiteral("Generating export...") : m_exportStatus);
-    m_exportPercent->setText(QString::number(std::lround(m_exportProgress * 100)) + QLatin1Char('%'));
-    m_exportBar->setValue(int(std::lround(m_exportProgress * 1000)));
+    m_filterBar->setVisible(!m_isRunningAudit && hasFlags);
+    m_filterBar->showState(m_startDate || m_endDate, m_sortBy, m_selectedFlagType);
 
-    m_logSection->setVisible(!m_auditLog.isEmpty() || m_isRunningAudit);
-    m_logToggle->setText(m_showAuditLog ? QStringLiteral("Hide Audit Log") : QStringLiteral("Show Audit Log"));
-    m_logBox->setVisible(m_showAuditLog);
-    const QString logText = m_auditLog.isEmpty() ? QStringLiteral("No logs yet.") : m_auditLog;
-    if (m_logBox->toPlainText() != logText) {
-        m_logBox->setPlainText(logText);
-        m_logBox->verticalScrollBar()->setValue(m_logBox->verticalScrollBar()->maximum());
-    }
-
-    m_searchBar->setVisible(!m_isRunningAudit && hasFlags);
-    const bool dated = m_startDate || m_endDate;
-    m_dateButton->setText(dated ? QStringLiteral("Date Filter") : QStringLiteral("Filter by Date"));
-    m_dateButton->setProperty("highlighted", dated);
-    m_dateButton->style()->unpolish(m_dateButton);
-    m_dateButton->style()->polish(m_dateButton);
-    m_sortMenu->setCurrentIndex(m_sortBy == QLatin1String("Type") ? 1 : 0);
-    int typeIndex = -1;
-    for (int i = 1; i < m_typeMenu->count(); ++i)
-        if (m_selectedFlagType && m_typeMenu->itemData(i).toString() == *m_selectedFlagType)
-            typeIndex = i;
-    // A type the menu does not list is shown by its title in the placeholder.
-    m_typeMenu->setPlaceholderText(m_selectedFlagType && typeIndex < 0
-            ? QStringLiteral("Filter: ") + FlagTypeStyle::forType(*m_selectedFlagType).title
-            : QStringLiteral("Filter: All"));
-    m_typeMenu->setCurrentIndex(typeIndex);
-
-    QWidget *page = nullptr;
+    QString page = QStringLiteral("list");
     if (m_isLoading)
-        page = m_listStates->findChild<QWidget *>(QStringLiteral("loading"));
+        page = QStringLiteral("loading");
     else if (!hasFlags && !m_isRunningAudit)
-        page = m_listStates->findChild<QWidget *>(QStringLiteral("empty"));
+        page = QStringLiteral("empty");
     else if (m_filteredOrder.empty() && hasFlags && m_filteredSet == m_allFlags)
-        page = m_listStates->findChild<QWidget *>(QStringLiteral("noMatch"));
-    else
-        page = m_listStates->findChild<QWidget *>(QStringLiteral("list"));
-    m_listStates->setCurrentWidget(page);
-    m_listHeading->setText(
-        QStringLiteral("Detected Issues (") + QString::number(m_filteredOrder.size()) + QLatin1Char(')'));
-    m_list->setTabAnchor(m_typeMenu);
+        page = QStringLiteral("noMatch");
+    m_listStates->showPage(page, qsizetype(m_filteredOrder.size()));
+    m_list->setTabAnchor(m_filterBar->findChild<QWidget *>(QStringLiteral("typeMenu")));
     refreshPanel();
 }
 
@@ -551,30 +325,20 @@ void FlagsContentWidget::refreshPanel()
         m_panel = new AuditSummaryPanel(std::move(inputs), m_panelAutoDismissMs);
         m_panelHolder->setWidget(m_panel);
         // The bill count is read again for the panel.
-        [](QPointer<FlagsContentWidget> self) -> QCoro::Task<void> {
+        [](QPointer<FlagsContentWidget> self, FindingsController &findings) -> QCoro::Task<void> {
             try {
-                auto task = self->countBills();
+                auto task = findings.countBills();
                 const int bills = co_await std::move(task);
                 if (self && self->m_panel)
                     self->m_panel->setTotalBills(bills);
             } catch (...) {
             }
-        }(self);
+        }(self, m_findings);
     }
     m_panelHolder->setVisible(wide);
 }
 
 // ---- operations --------------------------------------------------------------------------------
-
-QCoro::Task<int> FlagsContentWidget::countBills()
-{
-    auto future = m_db.run([](SqlConnection &c) {
-        const SqlValue count = c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"bills_local\""));
-        return std::holds_alternative<qint64>(count) ? int(std::get<qint64>(count)) : 0;
-    });
-    const int count = co_await future;
-    co_return count;
-}
 
 QCoro::Task<void> FlagsContentWidget::_loadFlags()
 {
@@ -582,21 +346,19 @@ QCoro::Task<void> FlagsContentWidget::_loadFlags()
     m_isLoading = true;
     refresh();
     try {
-        auto flagsTask = m_flagsDao.getAllFlags();
-        std::vector<FlagsLocalData> flags = co_await std::move(flagsTask);
+        auto loading = m_findings.loadFindings();
+        FindingsController::Findings findings = co_await std::move(loading);
         if (!self)
             co_return;
-        auto billsTask = countBills();
-        const int bills = co_await std::move(billsTask);
         // The search texts are prepared away from the window's thread.
-        auto future = QtConcurrent::run([rows = std::move(flags)]() mutable {
+        auto future = QtConcurrent::run([rows = std::move(findings.flags)]() mutable {
             return std::make_shared<const FlagFilter::FlagSet>(std::move(rows));
         });
         FlagFilter::SharedSet set = co_await future;
         if (!self)
             co_return;
         m_allFlags = std::move(set);
-        m_totalBills = bills;
+        m_totalBills = findings.totalBills;
         m_isLoading = false;
         _applyFilters();
     } catch (...) {
@@ -611,7 +373,7 @@ QCoro::Task<void> FlagsContentWidget::_loadFlags()
 FlagFilter::Criteria FlagsContentWidget::criteria() const
 {
     FlagFilter::Criteria c;
-    c.search = m_search->text();
+    c.search = m_filterBar->searchText();
     c.flagType = m_selectedFlagType;
     c.startDate = m_startDate;
     c.endDate = m_endDate;
@@ -633,7 +395,7 @@ void FlagsContentWidget::_applyFilters()
         m_filteredSet = set;
         m_filteredOrder = std::move(order);
         m_list->setFlags(set, m_filteredOrder);
-        m_list->verticalScrollBar()->setValue(0);
+        m_list->scrollToTop();
         refresh();
         Q_EMIT filtersApplied();
     });
@@ -691,11 +453,12 @@ QCoro::Task<void> FlagsContentWidget::_runAudit()
     if (m_isRunningAudit || m_auditStarting)
         co_return;
     QPointer<FlagsContentWidget> self = this;
+    FindingsController &findings = m_findings;
     m_auditStarting = true;
     refresh();
     int bills = 0;
     try {
-        auto task = countBills();
+        auto task = findings.countBills();
         bills = co_await std::move(task);
     } catch (...) {
         DebugLog::write(QStringLiteral("Audit error: ") + exceptionMessage(std::current_exception()));
@@ -718,31 +481,22 @@ QCoro::Task<void> FlagsContentWidget::_runAudit()
     QElapsedTimer clock;
     clock.start();
 
-    std::optional<QString> failure;
-    int ruleCount = 0;
-    try {
-        // The count shown is the one the run's rules stage loaded: the folder is read once.
-        AuditService audit(m_db, m_context.notifications(), LocalVaultService(m_context.prefs()));
-        auto auditTask = audit.runAudit([self](double progress, const QString &stage, const QString &log) {
-            if (!self)
-                return;
-            self->m_auditProgress = progress;
-            self->m_auditStage = stage;
-            self->m_auditLog = log;
-            self->refresh();
-            Q_EMIT self->auditProgressed(progress, stage);
-        });
-        co_await std::move(auditTask);
-        ruleCount = int(audit.rulesLoaded());
-    } catch (...) {
-        failure = exceptionMessage(std::current_exception());
-    }
+    auto running = findings.runAudit([self](double progress, const QString &stage, const QString &log) {
+        if (!self)
+            return;
+        self->m_auditProgress = progress;
+        self->m_auditStage = stage;
+        self->m_auditLog = log;
+        self->refresh();
+        Q_EMIT self->auditProgressed(progress, stage);
+    });
+    const FindingsController::AuditOutcome outcome = co_await std::move(running);
     if (!self)
         co_return;
-    if (failure)
-        DebugLog::write(QStringLiteral("Audit error: ") + *failure);
+    if (outcome.failure)
+        DebugLog::write(QStringLiteral("Audit error: ") + *outcome.failure);
     else
-        m_rulesLoaded = ruleCount;
+        m_rulesLoaded = int(outcome.rulesLoaded);
     m_lastAuditDuration = double(clock.elapsed()) / 1000.0;
     // A new run reuses flag ids, so what cards remembered no longer applies.
     m_list->forgetCardStates();
@@ -751,11 +505,19 @@ QCoro::Task<void> FlagsContentWidget::_runAudit()
     if (!self)
         co_return;
     m_showSummaryPanel = true;
-    if (failure)
-        notify(QStringLiteral("❌ Audit failed: ") + *failure, kRed, 5000);
+    if (outcome.failure)
+        notify(QStringLiteral("❌ Audit failed: ") + *outcome.failure, kRed, 5000);
     m_isRunningAudit = false;
     refresh();
     Q_EMIT auditFinished();
+}
+
+void FlagsContentWidget::openUrl(const QString &path) const
+{
+    if (m_openUrl)
+        m_openUrl(QUrl::fromLocalFile(path));
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 QCoro::Task<void> FlagsContentWidget::exportAllDates()
@@ -763,6 +525,7 @@ QCoro::Task<void> FlagsContentWidget::exportAllDates()
     if (m_isExporting)
         co_return;
     QPointer<FlagsContentWidget> self = this;
+    FindingsController &findings = m_findings;
     m_isExporting = true;
     m_exportProgress = 0;
     m_exportStatus = QStringLiteral("Preparing export...");
@@ -772,8 +535,7 @@ QCoro::Task<void> FlagsContentWidget::exportAllDates()
     QString path;
     QString exportsDir;
     try {
-        SummaryThreadRunner runner(m_db, LocalVaultService(m_context.prefs()));
-        auto task = runner.generateAllDatesMergedPdf([self](int current, int total) {
+        auto task = findings.exportAllDates([self](int current, int total) {
             if (!self || total <= 0)
                 return;
             self->m_exportProgress = double(current) / double(total);
@@ -781,7 +543,7 @@ QCoro::Task<void> FlagsContentWidget::exportAllDates()
             self->refresh();
         });
         path = co_await std::move(task);
-        exportsDir = LocalVaultService(m_context.prefs()).getExportsDir();
+        exportsDir = findings.exportsDir();
     } catch (...) {
         failure = exceptionMessage(std::current_exception());
     }
@@ -795,15 +557,13 @@ QCoro::Task<void> FlagsContentWidget::exportAllDates()
             notify(QStringLiteral("✅ Export Complete: ") + QDir::toNativeSeparators(path), kGreen, 6000,
                 QStringLiteral("Open"), [self, path] {
                     if (self)
-                        self->m_openUrl ? self->m_openUrl(QUrl::fromLocalFile(path))
-                                        : void(QDesktopServices::openUrl(QUrl::fromLocalFile(path)));
+                        self->openUrl(path);
                 });
             QTimer::singleShot(500, this, [this, exportsDir] {
                 notify(QStringLiteral("📂 Open export folder?"), kNavy, 4000, QStringLiteral("Open Folder"),
                     [self = QPointer<FlagsContentWidget>(this), exportsDir] {
                         if (self)
-                            self->m_openUrl ? self->m_openUrl(QUrl::fromLocalFile(exportsDir))
-                                            : void(QDesktopServices::openUrl(QUrl::fromLocalFile(exportsDir)));
+                            self->openUrl(exportsDir);
                     });
             });
             Q_EMIT exportFinished(path);
@@ -823,31 +583,18 @@ QCoro::Task<void> FlagsContentWidget::printLatestDateSummary()
     QPointer<FlagsContentWidget> self = this;
     std::optional<QString> failure;
     try {
-        auto future = m_db.run([](SqlConnection &c) -> std::optional<QString> {
-            SqlQuery q = c.query(
-                QStringLiteral("SELECT \"date_full\" FROM \"visits_local\" ORDER BY \"date_full\" DESC LIMIT 1"));
-            if (q.next())
-                return q.text(0);
-            return std::nullopt;
-        });
-        const std::optional<QString> latest = co_await future;
+        auto task = m_findings.latestDateSummary();
+        const std::optional<QString> path = co_await std::move(task);
         if (!self)
             co_return;
-        if (!latest) {
+        if (!path) {
             notify(QStringLiteral("No visit dates found"), kNeutral, 4000);
             co_return;
         }
-        SummaryThreadRunner runner(m_db, LocalVaultService(m_context.prefs()));
-        auto task = runner.generatePdfForDate(*latest);
-        const QString path = co_await std::move(task);
-        if (!QFileInfo(path).isFile())
-            throw AppException(QStringLiteral("The summary was not written"));
-        if (!self)
-            co_return;
         if (m_print)
-            m_print(this, path);
+            m_print(this, *path);
         else
-            PdfPrintJob::start(this, path);
+            PdfPrintJob::start(this, *path);
     } catch (...) {
         failure = exceptionMessage(std::current_exception());
     }
@@ -860,7 +607,7 @@ QCoro::Task<void> FlagsContentWidget::_handleDeleteFlag(FlagsLocalData flag)
     QPointer<FlagsContentWidget> self = this;
     std::optional<QString> failure;
     try {
-        auto task = m_flagsDao.deleteFlag(flag.id);
+        auto task = m_findings.deleteFlag(flag.id);
         co_await std::move(task);
         if (!self)
             co_return;
@@ -903,18 +650,21 @@ void FlagsContentWidget::showEvent(QShowEvent *event)
     _loadFlags();
 }
 
-void FlagsContentWidget::resizeEvent(QResizeEvent *event)
+bool FlagsContentWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    refreshPanel();
-    // With nothing listed, a change of the window reads the store again.
-    if (m_firstShown && m_allFlags->flags.empty() && !m_isLoading)
-        _loadFlags();
+    if (watched == m_page->viewport() && event->type() == QEvent::Resize) {
+        const QMargins margins = m_page->widget()->layout()->contentsMargins();
+        const int room = m_page->viewport()->width() - margins.left() - margins.right();
+        const int sideBySide
+            = m_runButton->sizeHint().width() + m_actions->spacing() + m_exportButton->sizeHint().width();
+        m_actions->setDirection(room >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
-void FlagsContentWidget::changeEvent(QEvent *event)
+void FlagsContentWidget::resizeEvent(QResizeEvent *event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && m_firstShown && m_allFlags->flags.empty() && !m_isLoading)
-        _loadFlags();
+    // A resize only decides whether the summary panel fits; the list stays as loaded.
+    QWidget::resizeEvent(event);
+    refreshPanel();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "database/daos/bills_dao.h"
-#include "database/daos/flags_dao.h"
+#include "database/tables.h"
 #include "ui/findings/audit_summary_panel.h"
 #include "ui/findings/flag_card_hooks.h"
 #include "ui/findings/flag_filter.h"
@@ -18,22 +17,22 @@
 #include <functional>
 #include <optional>
 
-class AnimatedProgressRing;
 class AppContext;
-class AppDatabase;
+class AuditRunSection;
+class QBoxLayout;
+class FindingsController;
+class FlagFilterBar;
+class FlagListStates;
 class FlagListView;
-class QComboBox;
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
-class QStackedWidget;
 
 /// The "Flags & Summaries" view: the audit's findings as a searchable, filterable list of flag
 /// cards, the audit run with its progress and log, the reports, and the summary panel on wide
-/// windows.
+/// windows. One vertically scrolling page; the summary panel beside it scrolls on its own. What
+/// touches the store goes through the findings controller.
 class FlagsContentWidget : public QWidget {
     Q_OBJECT
 public:
@@ -45,7 +44,7 @@ public:
 
     static constexpr int panelMinWindowWidth = 1100;
 
-    FlagsContentWidget(AppContext &context, AppDatabase &database, QWidget *parent = nullptr);
+    FlagsContentWidget(AppContext &context, FindingsController &findings, QWidget *parent = nullptr);
     ~FlagsContentWidget() override;
 
     // Hooks the window or a test replaces.
@@ -88,7 +87,11 @@ public:
     int rulesLoaded() const { return m_rulesLoaded; }
 
     FlagListView *flagList() const { return m_list; }
-    QLineEdit *searchField() const { return m_search; }
+    QLineEdit *searchField() const;
+    /// The scroll area of the view's page.
+    QScrollArea *page() const { return m_page; }
+    AuditRunSection *runSection() const { return m_runSection; }
+    FlagFilterBar *filterBar() const { return m_filterBar; }
     AuditSummaryPanel *summaryPanel() const { return m_panel; }
     /// The list area's page on screen: "loading", "empty", "noMatch" or "list".
     QString listState() const;
@@ -104,25 +107,21 @@ Q_SIGNALS:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildUi();
-    QWidget *buildSearchBar();
-    QWidget *buildListStates();
+    QWidget *buildHeader(QWidget *parent);
     void refresh();
     void refreshPanel();
     void notify(const QString &text, QRgb colour, int ms, const QString &actionLabel = {},
         std::function<void()> action = {}, bool spinner = false);
     FlagFilter::Criteria criteria() const;
-    QCoro::Task<int> countBills();
     FlagCardHooks cardHooks() const;
-    bool isShown() const;
+    void openUrl(const QString &path) const;
 
     AppContext &m_context;
-    AppDatabase &m_db;
-    FlagsDao m_flagsDao;
-    BillsDao m_billsDao;
+    FindingsController &m_findings;
     FlagCardHooks::PreviewFn m_openPreview;
     FlagCardHooks::ConfirmFn m_confirm;
     DatePickerFn m_datePicker;
@@ -156,26 +155,14 @@ private:
     bool m_firstShown = false;
 
     // Controls.
+    QScrollArea *m_page = nullptr;
+    QBoxLayout *m_actions = nullptr;
     QLabel *m_badge = nullptr;
     QPushButton *m_runButton = nullptr;
     QPushButton *m_exportButton = nullptr;
-    QWidget *m_progressSection = nullptr;
-    AnimatedProgressRing *m_ring = nullptr;
-    QLabel *m_stageLabel = nullptr;
-    QWidget *m_exportSection = nullptr;
-    QLabel *m_exportStatusLabel = nullptr;
-    QLabel *m_exportPercent = nullptr;
-    QProgressBar *m_exportBar = nullptr;
-    QWidget *m_logSection = nullptr;
-    QPushButton *m_logToggle = nullptr;
-    QPlainTextEdit *m_logBox = nullptr;
-    QWidget *m_searchBar = nullptr;
-    QLineEdit *m_search = nullptr;
-    QPushButton *m_dateButton = nullptr;
-    QComboBox *m_sortMenu = nullptr;
-    QComboBox *m_typeMenu = nullptr;
-    QStackedWidget *m_listStates = nullptr;
-    QLabel *m_listHeading = nullptr;
+    AuditRunSection *m_runSection = nullptr;
+    FlagFilterBar *m_filterBar = nullptr;
+    FlagListStates *m_listStates = nullptr;
     FlagListView *m_list = nullptr;
     QScrollArea *m_panelHolder = nullptr;
     QPointer<AuditSummaryPanel> m_panel;

@@ -6,9 +6,11 @@
 #include "services/app/onboarding_service.h"
 #include "services/app/theme_service.h"
 #include "services/app/walkthrough_controller.h"
+#include "services/audit/findings_controller.h"
 #include "services/documents/file_item_service.h"
 #include "services/ocr/ocr_service.h"
 #include "services/ocr/tesseract_bundler.h"
+#include "services/vault/local_vault_service.h"
 #include "ui/controls/dialog_waiter.h"
 #include "ui/shell/system_file_picker.h"
 #include "ui/viewer/file_preview_dialog.h"
@@ -24,7 +26,8 @@ AppContext::AppContext(ThemeService &theme, NotificationService &notifications, 
       m_prefs(std::move(prefs)),
       m_database(database),
       m_keychain(keychain),
-      m_ownFileItems(std::make_unique<FileItemService>(database))
+      m_ownFileItems(std::make_unique<FileItemService>(database)),
+      m_findings(std::make_unique<FindingsController>(database, notifications, LocalVaultService(m_prefs)))
 {
 }
 

@@ -13,6 +13,7 @@
 class AppDatabase;
 class FileItem;
 class FileItemService;
+class FindingsController;
 class KeychainService;
 class NotificationService;
 class OcrService;
@@ -21,8 +22,9 @@ class QWidget;
 class ThemeService;
 class WalkthroughController;
 
-/// What the window hands down to its screens: the process-wide services, the shared onboarding
-/// objects (made on first request) and the hooks tests replace (clock, folder picker, toast time).
+/// What the window hands down to its screens: the process-wide services, the controllers over
+/// them, the shared onboarding objects (made on first request) and the hooks tests replace (clock, folder picker, toast
+/// time).
 class AppContext {
 public:
     using FolderPicker = std::function<QString(QWidget *parent)>;
@@ -62,6 +64,9 @@ public:
     /// The store of documents: the context's own over its database unless replaced.
     FileItemService &fileItems() const;
     void setFileItemService(FileItemService *service) { m_fileItems = service; }
+    /// The findings view's controller over the context's database (its operations fail without
+    /// one).
+    FindingsController &findings() const { return *m_findings; }
     /// A fresh OCR service for a screen's uploads (tests point it at their own Tesseract set-up).
     std::shared_ptr<OcrService> makeOcrService() const;
     void setOcrServiceFactory(std::function<std::shared_ptr<OcrService>()> factory)
@@ -94,6 +99,7 @@ private:
     AppDatabase *m_database;
     KeychainService *m_keychain;
     std::unique_ptr<FileItemService> m_ownFileItems;
+    std::unique_ptr<FindingsController> m_findings;
     std::unique_ptr<OnboardingService> m_onboarding;
     std::unique_ptr<WalkthroughController> m_walkthrough;
     FolderPicker m_folderPicker;

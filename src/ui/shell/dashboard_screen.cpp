@@ -2,7 +2,6 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "database/app_database.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
@@ -11,9 +10,9 @@
 #include "services/app/theme_service.h"
 #include "services/app/walkthrough_controller.h"
 #include "services/documents/file_item_service.h"
+#include "services/documents/my_items_controller.h"
 #include "services/home/home_summary_service.h"
 #include "services/intake/upload_pipeline.h"
-#include "services/parsing/document_kind_service.h"
 #include "services/vault/local_vault_service.h"
 #include "ui/controls/progress_dialog.h"
 #include "ui/documents/delete_confirm_dialog.h"
@@ -21,9 +20,10 @@
 #include "ui/documents/file_item_texts.h"
 #include "ui/documents/my_items_section.h"
 #include "ui/documents/thumbnail_loader.h"
-#include "ui/findings/filter_calendar_widget.h"
+#include "ui/findings/filter_calendar_dialog.h"
 #include "ui/findings/flags_content_widget.h"
 #include "ui/home/dashboard_home.h"
+#include "ui/home/welcome_card.h"
 #include "ui/intake/widget_upload_view.h"
 #include "ui/notifications/app_notice.h"
 #include "ui/notifications/notification_toast.h"
@@ -35,9 +35,6 @@
 #include <QClipboard>
 #include <QCoro/QCoroTask>
 
-#include <algorithm>
-
-#include <QDialog>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -45,37 +42,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
-/// A faded glyph drawn at any size (the welcome card's large dashboard icon).
-class FadedGlyph : public QWidget {
-public:
-    FadedGlyph(AppIcons::Glyph glyph, int size, QWidget *parent) : QWidget(parent), m_glyph(glyph), m_size(size)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const bool dark = AppTheme::isDark();
-        AppIcons::paint(p, m_glyph, QRectF(rect()),
-            AppTheme::colour(dark ? AppPalette::withOpacity(AppPalette::white, 0.35)
-                                  : AppPalette::withOpacity(AppPalette::navy, 0.35)),
-            m_size);
-    }
-
-private:
-    AppIcons::Glyph m_glyph;
-    int m_size;
-};
-
 QScrollArea *scrollable(QWidget *content, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
@@ -99,11 +71,7 @@ DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
     m_sidebar = new Sidebar(m_currentRoute, frame);
     // A section chosen in the sidebar shows everything: a figure's focus ends there.
     connect(m_sidebar, &Sidebar::routeSelected, this, [this](const QString &route) {
-        if (m_focusLabel) {
-            m_focusLabel.reset();
-            m_focusIds.clear();
-            _applyDateFilter();
-        }
+        items().clearFocus();
         _handleRouteSelected(route);
     });
     row->addWidget(m_sidebar);
@@ -140,17 +108,14 @@ DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
         WidgetUploadView::ScreenHooks {
             [this] { return searchController()->text(); },
             [this] { _applyDateFilter(); },
-            [this] { m_displayedItems.clear(); },
+            [this] { items().clear(); },
             [this] { rebuild(); },
         });
     m_pipeline->setView(m_uploadView.get());
     // The whole window takes dropped files.
     setAcceptDrops(true);
-    // Every change of the search field reloads, its cursor and selection included.
-    QLineEdit *search = searchController();
-    connect(search, &QLineEdit::textChanged, this, &DashboardScreen::_onSearchChanged);
-    connect(search, &QLineEdit::cursorPositionChanged, this, &DashboardScreen::_onSearchChanged);
-    connect(search, &QLineEdit::selectionChanged, this, &DashboardScreen::_onSearchChanged);
+    // One search per change of the text; moving the cursor or selecting searches nothing.
+    connect(searchController(), &QLineEdit::textChanged, this, &DashboardScreen::_onSearchChanged);
 
     _handleRouteSelected(QStringLiteral("dashboard"));
     _initializeServices();
@@ -233,7 +198,7 @@ QWidget *DashboardScreen::_buildContentForRoute(const QString &route)
     if (route == QLatin1String("dashboard"))
         return buildWelcomeSection();
     if (route == QLatin1String("flags"))
-        return new FlagsContentWidget(m_context, m_context.database(), m_contentHolder);
+        return new FlagsContentWidget(m_context, m_context.findings(), m_contentHolder);
     if (route == QLatin1String("settings"))
         return new SettingsScreenContent(m_context, m_isDark, m_contentHolder);
     return buildMyItemsSection();
@@ -249,25 +214,7 @@ QWidget *DashboardScreen::buildWelcomeSection()
     headline->setObjectName(QStringLiteral("sectionHeading"));
     AppFonts::apply(headline, AppTypography::headline, "headline");
     column->addWidget(headline);
-    auto *card = new QFrame(content);
-    card->setObjectName(QStringLiteral("welcomeCard"));
-    card->setProperty("role", QStringLiteral("card"));
-    auto *cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(32, 36, 32, 36);
-    cardColumn->setSpacing(12);
-    cardColumn->addWidget(new FadedGlyph(AppIcons::dashboard, 64, card), 0, Qt::AlignHCenter);
-    auto *title = new QLabel(QStringLiteral("Welcome to Tallywick"), card);
-    AppFonts::apply(title, AppTypography::title, "title");
-    title->setAlignment(Qt::AlignCenter);
-    cardColumn->addWidget(title);
-    auto *body = new QLabel(card);
-    AppFonts::apply(body, AppTypography::body, "body");
-    AppFonts::setBodyText(
-        body, QStringLiteral("Review your latest billing items and manage your medical expenses."), Qt::AlignHCenter);
-    body->setAlignment(Qt::AlignCenter);
-    body->setWordWrap(true);
-    cardColumn->addWidget(body);
-    column->addWidget(card);
+    column->addWidget(new WelcomeCard(content));
 
     auto *home = new DashboardHome(*m_homeService, m_isDark, content);
     connect(home, &DashboardHome::focusRequested, this,
@@ -320,40 +267,14 @@ QCoro::Task<void> DashboardScreen::showItemsFocus(HomeFocus focus, QString label
         notice(QStringLiteral("Could not open the documents: ") + error, AppPalette::errorRed, 3000);
         co_return;
     }
-    m_focusLabel = label;
-    m_focusIds = std::move(ids);
-    _applyDateFilter();
+    items().setFocus(label, ids);
     _handleRouteSelected(QStringLiteral("my_items"));
 }
 
 void DashboardScreen::clearItemsFocus()
 {
-    m_focusLabel.reset();
-    m_focusIds.clear();
-    _applyDateFilter();
+    items().clearFocus();
     rebuild();
-}
-
-QList<FileItem> DashboardScreen::focusedItems() const
-{
-    if (!m_focusLabel)
-        return allItems();
-    QList<FileItem> kept;
-    for (const FileItem &item : allItems()) {
-        bool named = m_focusIds.contains(item.id());
-        // Members of a batch are reached through their batch, so the batch stands for them.
-        if (!named && item.isBatch()) {
-            for (const QString &member : *item.batchFileIds()) {
-                if (m_focusIds.contains(member)) {
-                    named = true;
-                    break;
-                }
-            }
-        }
-        if (named)
-            kept.append(item);
-    }
-    return kept;
 }
 
 void DashboardScreen::openFindings(const QString &flagType)
@@ -385,7 +306,7 @@ QCoro::Task<void> DashboardScreen::openDocument(QString itemId)
     QPointer<DashboardScreen> self(this);
     std::optional<FileItem> item;
     try {
-        auto lookup = m_context.fileItems().getItemById(itemId);
+        auto lookup = items().find(itemId);
         item = co_await lookup;
     } catch (...) {
         DebugLog::write(QStringLiteral("❌ Error opening document ") + itemId + QStringLiteral(": ")
@@ -402,28 +323,6 @@ QCoro::Task<void> DashboardScreen::openDocument(QString itemId)
     co_await tapping;
 }
 
-QWidget *DashboardScreen::buildSectionWithHeading(const QString &route, const QString &heading, const QString &subtitle)
-{
-    // The section's body is filled by the views that own it; the heading is its frame.
-    auto *content = new QWidget;
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(32, 28, 32, 32);
-    column->setSpacing(6);
-    auto *headline = new QLabel(heading, content);
-    headline->setObjectName(QStringLiteral("sectionHeading"));
-    AppFonts::apply(headline, AppTypography::headline, "headline");
-    column->addWidget(headline);
-    if (!subtitle.isEmpty()) {
-        auto *sub = new QLabel(subtitle, content);
-        AppFonts::apply(sub, AppTypography::body, "muted");
-        column->addWidget(sub);
-    }
-    column->addStretch(1);
-    auto *section = scrollable(content, m_contentHolder);
-    section->setObjectName(route);
-    return section;
-}
-
 void DashboardScreen::_handleProfilePressed()
 {
     try {
@@ -436,9 +335,44 @@ void DashboardScreen::_handleProfilePressed()
 
 // ---- My items ---------------------------------------------------------------------------------
 
+MyItemsController &DashboardScreen::items() const
+{
+    return m_pipeline->items();
+}
+
 const QList<FileItem> &DashboardScreen::allItems() const
 {
-    return m_pipeline->allItems();
+    return items().allItems();
+}
+
+const QList<FileItem> &DashboardScreen::displayedItems() const
+{
+    return items().displayedItems();
+}
+
+const QString &DashboardScreen::sortKey() const
+{
+    return items().sortKey();
+}
+
+const QSet<QDate> &DashboardScreen::filterDates() const
+{
+    return items().filterDates();
+}
+
+const std::optional<QDate> &DashboardScreen::filterStart() const
+{
+    return items().filterStart();
+}
+
+const std::optional<QDate> &DashboardScreen::filterEnd() const
+{
+    return items().filterEnd();
+}
+
+const std::optional<QString> &DashboardScreen::itemsFocus() const
+{
+    return items().focusLabel();
 }
 
 const QList<std::shared_ptr<UploadBatch>> &DashboardScreen::uploadBatches() const
@@ -453,15 +387,7 @@ MyItemsSection *DashboardScreen::myItemsSection() const
 
 QString DashboardScreen::_getSortLabel(const QString &sortKey)
 {
-    if (sortKey == QLatin1String("views_desc"))
-        return QStringLiteral("Views (Most Viewed)");
-    if (sortKey == QLatin1String("upload_date_asc") || sortKey == QLatin1String("date_asc"))
-        return QStringLiteral("Upload Date (Oldest First)");
-    if (sortKey == QLatin1String("service_date_desc"))
-        return QStringLiteral("Service Date (Newest First)");
-    if (sortKey == QLatin1String("service_date_asc"))
-        return QStringLiteral("Service Date (Oldest First)");
-    return QStringLiteral("Upload Date (Newest First)");
+    return MyItemsController::sortLabel(sortKey);
 }
 
 QWidget *DashboardScreen::buildMyItemsSection()
@@ -494,11 +420,12 @@ void DashboardScreen::rebuild()
     auto *section = myItemsSection();
     if (!section)
         return;
-    section->setItemsFocus(m_focusLabel);
-    section->setSortLabel(_getSortLabel(m_sortKey));
-    section->setFilter(!m_filterDates.isEmpty(), m_filterStart, m_filterEnd);
+    const MyItemsController &list = items();
+    section->setItemsFocus(list.focusLabel());
+    section->setSortLabel(_getSortLabel(list.sortKey()));
+    section->setFilter(!list.filterDates().isEmpty(), list.filterStart(), list.filterEnd());
     section->setBatches(m_pipeline->uploadBatches());
-    section->setItems(m_displayedItems);
+    section->setItems(list.displayedItems());
 }
 
 void DashboardScreen::notice(const QString &text, QRgb colour, int durationMs)
@@ -520,36 +447,18 @@ void DashboardScreen::_onSearchChanged()
 
 void DashboardScreen::_applyDateFilter()
 {
-    if (m_filterDates.isEmpty()) {
-        m_filterStart.reset();
-        m_filterEnd.reset();
-        m_displayedItems = FileItemService::sortItems(focusedItems(), m_sortKey);
-        return;
-    }
-    QList<QDate> days(m_filterDates.begin(), m_filterDates.end());
-    std::sort(days.begin(), days.end());
-    m_filterStart = days.first();
-    m_filterEnd = days.last();
-    // Membership of the chosen days, not the span between the first and the last.
-    QList<FileItem> kept;
-    for (const FileItem &item : focusedItems()) {
-        if (m_filterDates.contains(item.uploadDate().toLocalTime().date()))
-            kept.append(item);
-    }
-    m_displayedItems = FileItemService::sortItems(kept, m_sortKey);
+    items().applyFilters();
 }
 
 void DashboardScreen::_onDateFilterApplied(const QSet<QDate> &days)
 {
-    m_filterDates = days;
-    _applyDateFilter();
+    items().setFilterDates(days);
     rebuild();
 }
 
 void DashboardScreen::_changeSort(const QString &sortKey)
 {
-    m_sortKey = sortKey;
-    _applyDateFilter();
+    items().setSortKey(sortKey);
     rebuild();
 }
 
@@ -565,36 +474,11 @@ void DashboardScreen::_toggleView()
 
 void DashboardScreen::_showCalendarDialog()
 {
-    auto *dialog = new QDialog(this);
-    dialog->setObjectName(QStringLiteral("filterCalendarDialog"));
-    dialog->setWindowTitle(QStringLiteral("Filter by Date"));
-    dialog->setAccessibleName(QStringLiteral("Filter by Date"));
-    dialog->setModal(true);
-    auto *column = new QVBoxLayout(dialog);
-    column->setContentsMargins(0, 0, 0, 0);
-    auto *calendar = new FilterCalendarWidget(m_filterDates, m_context.now().date(), dialog);
-    column->addWidget(calendar, 0, Qt::AlignCenter);
-    // The 30 % black barrier over the window while the dialog is open.
-    auto *barrier = new QWidget(window());
-    barrier->setObjectName(QStringLiteral("dialogBarrier"));
-    barrier->setAttribute(Qt::WA_TransparentForMouseEvents);
-    barrier->setStyleSheet(QStringLiteral("background:rgba(0,0,0,0.3);"));
-    barrier->setGeometry(window()->rect());
-    barrier->show();
-    barrier->raise();
     QPointer<DashboardScreen> self(this);
-    connect(calendar, &FilterCalendarWidget::applied, dialog, [dialog, self](const QSet<QDate> &days) {
-        // The dialog closes first, then the filter applies.
-        dialog->accept();
+    FilterCalendarDialog::open(this, items().filterDates(), m_context.now().date(), [self](const QSet<QDate> &days) {
         if (self)
             self->_onDateFilterApplied(days);
     });
-    connect(dialog, &QDialog::finished, dialog, [dialog, barrier] {
-        barrier->deleteLater();
-        dialog->deleteLater();
-    });
-    dialog->open();
-    calendar->calendar()->setFocus();
 }
 
 QCoro::Task<void> DashboardScreen::_handleDeleteFile(FileItem item)
@@ -614,27 +498,14 @@ QCoro::Task<void> DashboardScreen::_handleDeleteFile(FileItem item)
     if (!confirmed || !self)
         co_return;
 
-    FileItemService &fileItems = m_context.fileItems();
     QPointer<ProgressDialog> progress = new ProgressDialog(QStringLiteral("Deleting file..."), window());
     progress->open();
     bool success = false;
     bool failed = false;
     QString error;
     try {
-        if (batch) {
-            int removed = 0;
-            const QStringList members = *item.batchFileIds();
-            for (const QString &id : members) {
-                auto removing = fileItems.removeItem(id);
-                removed += (co_await removing) ? 1 : 0;
-            }
-            auto removingBatch = fileItems.removeItem(item.id());
-            const bool batchRemoved = co_await removingBatch;
-            success = batchRemoved && removed == members.size();
-        } else {
-            auto removing = fileItems.removeItem(item.id());
-            success = co_await removing;
-        }
+        auto deleting = items().deleteItem(item);
+        success = co_await deleting;
         if (progress)
             progress->finish();
         progress = nullptr;
@@ -662,11 +533,10 @@ QCoro::Task<void> DashboardScreen::_handleDeleteFile(FileItem item)
 QCoro::Task<void> DashboardScreen::handleChangeKind(FileItem item, DocumentKind kind)
 {
     QPointer<DashboardScreen> self(this);
-    DocumentKindService kinds(m_context.fileItems());
     std::optional<FileItem> changed;
     QString error;
     try {
-        auto changing = kinds.changeItemKind(item.id(), kind);
+        auto changing = items().changeKind(item, kind);
         changed = co_await changing;
         if (self && changed) {
             auto loading = _loadItems();
@@ -689,15 +559,9 @@ QCoro::Task<void> DashboardScreen::handleChangeKind(FileItem item, DocumentKind 
 QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
 {
     QPointer<DashboardScreen> self(this);
-    FileItemService &fileItems = m_context.fileItems();
     AppContext &context = m_context;
-    try {
-        auto counting = fileItems.incrementViews(item.id());
-        co_await counting;
-    } catch (...) {
-        DebugLog::write(
-            QStringLiteral("⚠️ Could not count the view: ") + exceptionMessage(std::current_exception()));
-    }
+    auto counting = items().countView(item);
+    co_await counting;
     if (!self)
         co_return;
     if (!item.isBatch()) {
@@ -713,27 +577,10 @@ QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)
         }
         co_return;
     }
-    QStringList files;
-    int notFound = 0;
-    for (const QString &id : *item.batchFileIds()) {
-        try {
-            auto lookup = fileItems.getItemById(id);
-            const std::optional<FileItem> member = co_await lookup;
-            if (!member) {
-                DebugLog::write(QStringLiteral("⚠️ Batch file item not found: ") + id);
-                ++notFound;
-            } else if (!QFileInfo::exists(member->path())) {
-                DebugLog::write(QStringLiteral("⚠️ Batch file does not exist: ") + member->path());
-                ++notFound;
-            } else {
-                files.append(member->path());
-            }
-        } catch (...) {
-            DebugLog::write(QStringLiteral("❌ Error loading batch file ") + id + QStringLiteral(": ")
-                + exceptionMessage(std::current_exception()));
-            ++notFound;
-        }
-    }
+    auto reading = items().batchFiles(item);
+    const MyItemsController::BatchFiles batch = co_await reading;
+    const QStringList &files = batch.files;
+    const int notFound = batch.notFound;
     if (!self)
         co_return;
     if (files.isEmpty()) {

@@ -17,6 +17,7 @@
 class AppContext;
 class DashboardHome;
 class HomeSummaryService;
+class MyItemsController;
 class MyItemsSection;
 class ThumbnailLoader;
 class UploadPipeline;
@@ -51,14 +52,15 @@ public:
     QWidget *_buildContentForRoute(const QString &route);
     void _handleProfilePressed();
 
-    // My items: the state the section shows.
+    // My items: the state the section shows, kept by its controller.
+    MyItemsController &items() const;
     const QString &viewMode() const { return m_viewMode; }
-    const QString &sortKey() const { return m_sortKey; }
+    const QString &sortKey() const;
     const QList<FileItem> &allItems() const;
-    const QList<FileItem> &displayedItems() const { return m_displayedItems; }
-    const QSet<QDate> &filterDates() const { return m_filterDates; }
-    const std::optional<QDate> &filterStart() const { return m_filterStart; }
-    const std::optional<QDate> &filterEnd() const { return m_filterEnd; }
+    const QList<FileItem> &displayedItems() const;
+    const QSet<QDate> &filterDates() const;
+    const std::optional<QDate> &filterStart() const;
+    const std::optional<QDate> &filterEnd() const;
     const QList<std::shared_ptr<UploadBatch>> &uploadBatches() const;
     UploadPipeline &pipeline() const { return *m_pipeline; }
     ThumbnailLoader &thumbnails() const { return *m_thumbnails; }
@@ -72,7 +74,7 @@ public:
     QCoro::Task<void> showItemsFocus(HomeFocus focus, QString label);
     /// My items showing every document again.
     void clearItemsFocus();
-    const std::optional<QString> &itemsFocus() const { return m_focusLabel; }
+    const std::optional<QString> &itemsFocus() const;
     /// The findings view, filtered to the flag type unless it is empty.
     void openFindings(const QString &flagType);
     /// The findings view, running an audit.
@@ -115,9 +117,6 @@ private:
     void didChangeDependencies();
     QWidget *buildWelcomeSection();
     void reloadHomeSoon();
-    /// allItems narrowed to the focus: the documents it names, and batches holding one of them.
-    QList<FileItem> focusedItems() const;
-    QWidget *buildSectionWithHeading(const QString &route, const QString &heading, const QString &subtitle);
     QWidget *buildMyItemsSection();
     void onBatchTap(const std::shared_ptr<UploadBatch> &batch);
     void notice(const QString &text, QRgb colour, int durationMs);
@@ -135,16 +134,9 @@ private:
     QList<QPointer<QWidget>> m_retiredSections;
 
     QString m_viewMode = QStringLiteral("grid");
-    QString m_sortKey = QStringLiteral("upload_date_desc");
-    QList<FileItem> m_displayedItems;
-    QSet<QDate> m_filterDates;
-    std::optional<QDate> m_filterStart;
-    std::optional<QDate> m_filterEnd;
     ThumbnailLoader *m_thumbnails = nullptr;
     std::shared_ptr<UploadPipeline> m_pipeline;
     std::unique_ptr<WidgetUploadView> m_uploadView;
     std::unique_ptr<HomeSummaryService> m_homeService;
     bool m_homeReloadPending = false;
-    std::optional<QString> m_focusLabel;
-    QSet<QString> m_focusIds;
 };

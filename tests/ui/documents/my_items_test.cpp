@@ -264,6 +264,32 @@ TEST_F(MyItemsTest, BatchMembersNeverShowUpOnTheirOwnWithOrWithoutASearch)
     EXPECT_EQ(names(screen->displayedItems()), QStringList {QStringLiteral("scan-single.pdf")});
 }
 
+TEST_F(MyItemsTest, TheSearchRunsOncePerTextChangeAndNotForCursorMoves)
+{
+    add(QStringLiteral("qzx-alpha.pdf"), QStringLiteral("pdf"), at(3));
+    add(QStringLiteral("beta.pdf"), QStringLiteral("pdf"), at(4));
+    showScreen();
+    QLineEdit *search = screen->searchController();
+    search->setFocus();
+    QTest::keyClicks(search, QStringLiteral("qzx"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return names(screen->displayedItems()) == QStringList {QStringLiteral("qzx-alpha.pdf")}; }, 5000));
+    waitIdle();
+    // Stored behind the screen's back: a search would show it, a cursor move must not search.
+    add(QStringLiteral("qzx-later.pdf"), QStringLiteral("pdf"), at(5));
+    QTest::keyClick(search, Qt::Key_Home);
+    QTest::keyClick(search, Qt::Key_End, Qt::ShiftModifier);
+    search->setCursorPosition(1);
+    search->selectAll();
+    waitIdle(300);
+    EXPECT_EQ(names(screen->displayedItems()), QStringList {QStringLiteral("qzx-alpha.pdf")});
+    // The next change of the text searches again.
+    QTest::keyClick(search, Qt::Key_End);
+    QTest::keyClick(search, Qt::Key_Backspace);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->displayedItems().size() == 2; }, 5000))
+        << names(screen->displayedItems()).join(QLatin1Char(',')).toStdString();
+}
+
 TEST_F(MyItemsTest, NonAdjacentFilterDaysShowOnlyThoseDaysAndTheFilterSurvivesASortChange)
 {
     add(QStringLiteral("day3.pdf"), QStringLiteral("pdf"), at(3));

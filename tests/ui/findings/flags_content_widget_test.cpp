@@ -3,22 +3,34 @@
 #include "models/flag_type_table.h"
 #include "ui/flags_fixture.h"
 
+#include "design_system/app_theme.h"
 #include "services/vault/local_vault_service.h"
+#include "ui/findings/audit_run_section.h"
 #include "ui/findings/audit_summary_panel.h"
 #include "ui/findings/filter_calendar_widget.h"
 #include "ui/findings/flag_card.h"
+#include "ui/findings/flag_filter_bar.h"
 #include "ui/findings/flag_list_view.h"
 #include "ui/viewer/file_preview_thumbnail.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -458,6 +470,225 @@ TEST_F(FlagsFixture, PrintWithoutVisitsSaysSo)
     v.printLatestDateSummary();
     ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("No visit dates found"));
     EXPECT_TRUE(printed.isEmpty());
+}
+
+// ---- the page, its filter row and its log, as a person meets them ---------------------------
+
+double luminance(QColor c)
+{
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// The most common colour of a picture (its background) and the colour differing most from it
+/// (its text).
+std::pair<QColor, QColor> backgroundAndInk(const QImage &image)
+{
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ++counts[image.pixel(x, y)];
+    const QColor background = QColor::fromRgb(
+        std::max_element(counts.begin(), counts.end(), [](auto &a, auto &b) { return a.second < b.second; })->first);
+    QColor ink = background;
+    for (const auto &[rgb, n] : counts)
+        if (contrast(QColor::fromRgb(rgb), background) > contrast(ink, background))
+            ink = QColor::fromRgb(rgb);
+    return {background, ink};
+}
+
+TEST_F(FlagsFixture, AuditLogFollowsEveryThemeSwitch)
+{
+    AppTheme::apply(false);
+    addBill();
+    auto &v = open();
+    QSignalSpy finished(&v, &FlagsContentWidget::auditFinished);
+    v._runAudit();
+    ASSERT_EVENTUALLY_EQ_WITHIN(finished.size(), 1, 20000);
+    auto *log = v.findChild<QPlainTextEdit *>(QStringLiteral("auditLog"));
+    ASSERT_TRUE(log);
+    ASSERT_TRUE(log->isVisible());
+    for (bool dark : {true, false, true}) {
+        AppTheme::apply(dark);
+        QTest::qWait(50);
+        const auto [background, ink] = backgroundAndInk(log->viewport()->grab().toImage());
+        // The box is dark in the dark theme and light in the light one, and its text readable on it.
+        if (dark)
+            EXPECT_LT(luminance(background), 0.05) << background.name().toStdString();
+        else
+            EXPECT_GT(luminance(background), 0.8) << background.name().toStdString();
+        EXPECT_GE(contrast(background, ink), 7.0)
+            << (dark ? "dark: " : "light: ") << background.name().toStdString() << " / " << ink.name().toStdString();
+    }
+    AppTheme::apply(false);
+}
+
+TEST_F(FlagsFixture, OneSearchPerTextChangeAndNoneForCursorMoves)
+{
+    addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
+    addFlag({QStringLiteral("DUPLICATE"), QStringLiteral(R"({"reason":"Same as the Eob of"})")});
+    addFlag({QStringLiteral("DOUBLE_CHARGE"), QStringLiteral(R"({"reason":"twice"})")});
+    auto &v = open();
+    QLineEdit *field = v.searchField();
+    QSignalSpy searches(v.filterBar(), &FlagFilterBar::searchChanged);
+    field->setFocus();
+    QTest::keyClicks(field, QStringLiteral("eob"));
+    EXPECT_EQ(searches.size(), 3);
+    ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {2, 1}));
+    QTest::qWait(50);
+
+    QSignalSpy passes(&v, &FlagsContentWidget::filtersApplied);
+    QTest::keyClick(field, Qt::Key_Home);
+    QTest::keyClick(field, Qt::Key_Right);
+    QTest::keyClick(field, Qt::Key_End, Qt::ShiftModifier);
+    field->selectAll();
+    field->setCursorPosition(1);
+    QTest::qWait(200);
+    EXPECT_EQ(searches.size(), 3);
+    EXPECT_EQ(passes.size(), 0);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(searches.size(), 4);
+    ASSERT_EVENTUALLY_EQ(passes.size(), 1);
+}
+
+TEST_F(FlagsFixture, ResizingAnEmptyListReadsNothing)
+{
+    auto &v = open(1280, 860);
+    ASSERT_EQ(v.listState(), QStringLiteral("empty"));
+    // Stored behind the view's back: only a load shows it.
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt});
+    for (int width : {1000, 1200, 1099, 1100, 1280}) {
+        window->resize(width, 800);
+        QTest::qWait(30);
+    }
+    QTest::qWait(200);
+    EXPECT_FALSE(v.isLoading());
+    EXPECT_EQ(v.listState(), QStringLiteral("empty"));
+    EXPECT_TRUE(v.allFlags().empty());
+    v._loadFlags();
+    ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("list"));
+}
+
+TEST_F(FlagsFixture, TheViewIsOneScrollingPageThatStillMakesOnlyTheCardsOnScreen)
+{
+    std::vector<FlagSpec> flags;
+    for (int i = 0; i < 500; ++i)
+        flags.push_back({QStringLiteral("MISSING_EOB"), std::nullopt, QDateTime(QDate(2024, 3, 10), QTime(12, 0)), i});
+    addFlags(flags);
+    auto &v = open(1280, 820);
+    FlagListView *list = v.flagList();
+    QScrollBar *page = v.page()->verticalScrollBar();
+    // The list is as tall as its cards and does not scroll on its own; the page does.
+    EXPECT_EQ(list->height(), 500 * (FlagCard::collapsedHeight + FlagListView::spacing));
+    EXPECT_FALSE(list->verticalScrollBar()->isVisible());
+    EXPECT_GT(page->maximum(), list->height() - 820);
+    EXPECT_LT(list->liveCards().size(), 20);
+    EXPECT_TRUE(list->cardForRow(0));
+
+    // The list leaves the wheel to the page around it.
+    const QPoint centre = list->viewport()->rect().center();
+    QWheelEvent wheel(QPointF(centre), QPointF(list->viewport()->mapToGlobal(centre)), QPoint(), QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_FALSE(wheel.isAccepted());
+
+    // At the bottom of the page the last cards exist and the first are gone.
+    page->setValue(page->maximum());
+    ASSERT_EVENTUALLY(list->cardForRow(499) != nullptr);
+    EXPECT_EQ(list->cardForRow(0), nullptr);
+    EXPECT_LT(list->liveCards().size(), 20);
+    const QRect shown
+        = list->cardForRow(499)->geometry().translated(list->viewport()->mapTo(v.page()->viewport(), QPoint(0, 0)));
+    EXPECT_TRUE(v.page()->viewport()->rect().contains(shown)) << "the last card is on screen";
+}
+
+TEST_F(FlagsFixture, TabWalksFromTheFiltersThroughTheCardsOnThePage)
+{
+    std::vector<FlagSpec> flags;
+    for (int i = 0; i < 7; ++i)
+        flags.push_back(
+            {QStringLiteral("DOUBLE_CHARGE"), std::nullopt, QDateTime(QDate(2024, 3, 10), QTime(12, 0)), i});
+    addFlags(flags);
+    auto &v = open(1280, 820);
+    v.findChild<QComboBox *>(QStringLiteral("typeMenu"))->setFocus();
+    QStringList walked;
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QTest::qWait(30);
+        QWidget *focus = QApplication::focusWidget();
+        walked << (focus
+                ? focus->accessibleName() + QLatin1Char('/') + QString::fromLatin1(focus->metaObject()->className())
+                : QStringLiteral("none"));
+    }
+    const QStringList expected {QStringLiteral("Double Charge, Bill ID: #6"), QStringLiteral("Delete flag"),
+        QStringLiteral("Double Charge, Bill ID: #5"), QStringLiteral("Delete flag"),
+        QStringLiteral("Double Charge, Bill ID: #4"), QStringLiteral("Delete flag"),
+        QStringLiteral("Double Charge, Bill ID: #3"), QStringLiteral("Delete flag")};
+    QStringList names;
+    for (const QString &w : walked)
+        names << w.section(QLatin1Char('/'), 0, 0);
+    EXPECT_EQ(names, expected) << walked.join(QStringLiteral(" | ")).toStdString();
+}
+
+TEST_F(FlagsFixture, FilterRowNeverOverlapsOrCutsItsControls)
+{
+    QWidget host;
+    auto *bar = new FlagFilterBar(&host);
+    host.resize(1200, 300);
+    host.show();
+    const QList<QWidget *> controls {bar->searchField(), bar->dateButton(),
+        bar->findChild<QWidget *>(QStringLiteral("sortMenu")), bar->findChild<QWidget *>(QStringLiteral("typeMenu"))};
+    bool sawOneLine = false;
+    bool sawTwoLines = false;
+    for (int width = bar->minimumSizeHint().width(); width <= 1000; width += 30) {
+        // Its height follows the lines the width needs.
+        bar->setGeometry(0, 0, width, bar->heightForWidth(width));
+        QCoreApplication::processEvents();
+        (bar->isOneLine() ? sawOneLine : sawTwoLines) = true;
+        for (int i = 0; i < controls.size(); ++i) {
+            const QRect a = controls[i]->geometry();
+            const std::string name = std::to_string(width) + ": " + controls[i]->objectName().toStdString();
+            EXPECT_TRUE(bar->rect().contains(a)) << name;
+            // Buttons and menus get their whole text; the field at least room for its hint.
+            EXPECT_GE(a.width(), i == 0 ? 170 : controls[i]->sizeHint().width()) << name;
+            for (int j = i + 1; j < controls.size(); ++j)
+                EXPECT_FALSE(a.intersects(controls[j]->geometry()))
+                    << name << " and " << controls[j]->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(sawOneLine);
+    EXPECT_TRUE(sawTwoLines);
+}
+
+TEST_F(FlagsFixture, IdleFilterControlsLookIdle)
+{
+    addFlag({QStringLiteral("DUPLICATE"), std::nullopt});
+    for (bool dark : {false, true}) {
+        AppTheme::apply(dark);
+        auto &v = open();
+        v.setDarkMode(dark);
+        v.searchField()->setFocus();
+        QTest::qWait(50);
+        // The idle date button is see-through: inside its border it shows the page behind it.
+        QPushButton *date = v.filterBar()->dateButton();
+        const QImage page = v.page()->viewport()->grab().toImage();
+        const QPoint inside = date->mapTo(v.page()->viewport(), QPoint(5, date->height() / 2));
+        const QPoint beside = date->mapTo(v.page()->viewport(), QPoint(-4, date->height() / 2));
+        EXPECT_EQ(QColor(page.pixel(inside)).name(), QColor(page.pixel(beside)).name()) << (dark ? "dark" : "light");
+        // "Filter: All" is drawn like the sort menu's text, not in the faded hint colour.
+        auto *type = v.findChild<QComboBox *>(QStringLiteral("typeMenu"));
+        auto *sort = v.findChild<QComboBox *>(QStringLiteral("sortMenu"));
+        EXPECT_EQ(type->palette().color(QPalette::PlaceholderText), sort->palette().color(QPalette::ButtonText));
+        window.reset();
+    }
+    AppTheme::apply(false);
 }
 
 } // namespace
