@@ -1,45 +1,34 @@
 // tallywick-cli restore [--vault DIR] FILE
-#include "base/app_exception.h"
-#include "cli/backup_progress_line.h"
+#include "cli/backup_run.h"
 #include "cli/cli_command.h"
 #include "cli/passphrase_input.h"
 #include "services/backup/backup_service.h"
 
 #include <QLocale>
 
-#include <sodium.h>
-
 namespace {
 QCoro::Task<int> runRestore(CliContext &ctx)
 {
-    if (ctx.args.size() != 1)
-        co_return ctx.usageError(ctx.args.isEmpty()
-                ? QStringLiteral("no backup file given")
-                : QStringLiteral("unexpected argument '") + ctx.args.at(1) + QStringLiteral("'"));
+    if (const std::optional<int> usage = BackupRun::checkFileArgument(ctx))
+        co_return *usage;
     // The vault this run uses, unless another folder is named for the restore.
     const QString vault
         = ctx.isSet(QStringLiteral("vault")) ? ctx.value(QStringLiteral("vault")) : ctx.services->vault().getRootDir();
-    std::optional<QByteArray> passphrase = PassphraseInput::read("Passphrase of the backup: ");
-    if (!passphrase) {
-        ctx.err << "No passphrase was given; nothing was restored.\n";
-        co_return CliExit::failed;
-    }
     BackupService service(ctx.services->database(), ctx.services->keychain(), ctx.services->vault());
-    BackupProgressLine line(QStringLiteral("Restoring"));
-    try {
-        auto task = service.restore(ctx.args.first(), *passphrase, vault, line.reporter());
-        sodium_memzero(passphrase->data(), std::size_t(passphrase->size()));
-        const BackupOutcome outcome = co_await task;
-        line.finish();
-        ctx.out << "Restored into " << outcome.path << " (" << outcome.files << " files, "
-                << QLocale::c().formattedDataSize(outcome.bytes) << "); the database key is in the keyring.\n";
-        co_return CliExit::done;
-    } catch (...) {
-        line.finish();
-        ctx.out.flush();
-        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
-        co_return CliExit::failed;
-    }
+    const QString file = ctx.args.first();
+    auto running = BackupRun::run(
+        ctx, PassphraseInput::read("Passphrase of the backup: "), "No passphrase was given; nothing was restored.",
+        QStringLiteral("Restoring"),
+        [&](QByteArray passphrase, BackupProgressFn progress) {
+            return service.restore(file, std::move(passphrase), vault, std::move(progress));
+        },
+        [](const BackupOutcome &outcome) -> QString {
+            return QStringLiteral("Restored into ") + outcome.path + QStringLiteral(" (")
+                + QString::number(outcome.files) + QStringLiteral(" files, ")
+                + QLocale::c().formattedDataSize(outcome.bytes)
+                + QStringLiteral("); the database key is in the keyring.");
+        });
+    co_return co_await running;
 }
 const CliCommand::Registration reg {"restore",
     CliSpec {"[--vault DIR] FILE",

@@ -1,5 +1,7 @@
 #include "models/eob_fields.h"
 
+#include "models/eob_line_json.h"
+
 #include <cmath>
 
 namespace {
@@ -23,18 +25,12 @@ Json date(const std::optional<QDate> &d)
 
 std::optional<QString> readText(const Json &o, const char *key)
 {
-    const auto it = o.find(key);
-    if (it == o.end() || !it->is_string())
-        return std::nullopt;
-    return QString::fromStdString(it->get<std::string>());
+    return EobLineJson::text(o, key, EobLineJson::Rule::Forgiving);
 }
 
 std::optional<qint64> readCents(const Json &o, const char *key)
 {
-    const auto it = o.find(key);
-    if (it == o.end() || !it->is_number_integer())
-        return std::nullopt;
-    return it->get<qint64>();
+    return EobLineJson::cents(o, key, EobLineJson::Rule::Forgiving);
 }
 
 bool readFlag(const Json &o, const char *key)

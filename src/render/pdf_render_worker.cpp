@@ -1,5 +1,6 @@
 #include "render/pdf_render_worker.h"
 
+#include "base/pdf_error_text.h"
 #include "render/text_layer_lines.h"
 
 #include <QBuffer>
@@ -12,27 +13,6 @@
 #include <cmath>
 
 namespace {
-
-QString pdfErrorText(QPdfDocument::Error error)
-{
-    switch (error) {
-    case QPdfDocument::Error::None:
-        return QStringLiteral("no error");
-    case QPdfDocument::Error::DataNotYetAvailable:
-        return QStringLiteral("the file is incomplete");
-    case QPdfDocument::Error::FileNotFound:
-        return QStringLiteral("the file cannot be opened");
-    case QPdfDocument::Error::InvalidFileFormat:
-        return QStringLiteral("it is not a PDF or it is damaged");
-    case QPdfDocument::Error::IncorrectPassword:
-        return QStringLiteral("it is protected by a password");
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QStringLiteral("its encryption is not supported");
-    case QPdfDocument::Error::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown error");
-}
 
 // One line of at most `limit` bytes without its line break; none at the end of input.
 std::optional<QByteArray> readLine(std::FILE *in, int limit = 4096)
@@ -64,6 +44,33 @@ void writeError(std::FILE *out, const QString &message)
     writeLine(out, "error " + message.toUtf8());
 }
 
+// Page `page` (1-based) rendered at `size` on white paper in `format`; null with `error` set when
+// it cannot be.
+QImage renderOverWhite(QPdfDocument &document, int page, QSize size, QImage::Format format, QString *error)
+{
+    if (size.isEmpty()) {
+        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" has no size");
+        return {};
+    }
+    const QImage rendered = document.render(page - 1, size);
+    if (rendered.isNull()) {
+        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
+        return {};
+    }
+    // The rasteriser leaves the paper transparent; it is white.
+    QImage image(size, format);
+    if (image.isNull()) {
+        *error = QStringLiteral("not enough memory for page ") + QString::number(page);
+        return {};
+    }
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.drawImage(0, 0, rendered);
+    }
+    return image;
+}
+
 } // namespace
 
 PdfRenderWorker::PdfRenderWorker() : m_document(nullptr)
@@ -74,7 +81,7 @@ QString PdfRenderWorker::open(const QString &path)
 {
     const QPdfDocument::Error error = m_document.load(path);
     if (error != QPdfDocument::Error::None)
-        return pdfErrorText(error);
+        return PdfErrorText::reason(error);
     return {};
 }
 
@@ -254,27 +261,7 @@ QImage PdfRenderWorker::renderFitted(int page, QSize box, QString *error)
         *error = QStringLiteral("there is no page ") + QString::number(page);
         return {};
     }
-    const QSize size = fittedSize(*points, box);
-    if (size.isEmpty()) {
-        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" has no size");
-        return {};
-    }
-    const QImage rendered = m_document.render(page - 1, size);
-    if (rendered.isNull()) {
-        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
-        return {};
-    }
-    QImage image(size, QImage::Format_RGB32);
-    if (image.isNull()) {
-        *error = QStringLiteral("not enough memory for page ") + QString::number(page);
-        return {};
-    }
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.drawImage(0, 0, rendered);
-    }
-    return image;
+    return renderOverWhite(m_document, page, fittedSize(*points, box), QImage::Format_RGB32, error);
 }
 
 QImage PdfRenderWorker::renderAt(int page, int dpi, bool colour, QString *error)
@@ -284,29 +271,9 @@ QImage PdfRenderWorker::renderAt(int page, int dpi, bool colour, QString *error)
         *error = QStringLiteral("there is no page ") + QString::number(page);
         return {};
     }
-    const QSize size = renderSize(*points, dpi);
-    if (size.isEmpty()) {
-        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" has no size");
-        return {};
-    }
-    const QImage rendered = m_document.render(page - 1, size);
-    if (rendered.isNull()) {
-        *error = QStringLiteral("page ") + QString::number(page) + QStringLiteral(" could not be rendered");
-        return {};
-    }
-    // The rasteriser leaves the paper transparent; it is white. Grey levels carry all that text
-    // recognition uses.
-    QImage image(size, colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8);
-    if (image.isNull()) {
-        *error = QStringLiteral("not enough memory for page ") + QString::number(page);
-        return {};
-    }
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.drawImage(0, 0, rendered);
-    }
-    return image;
+    // Grey levels carry all that text recognition uses.
+    return renderOverWhite(
+        m_document, page, renderSize(*points, dpi), colour ? QImage::Format_RGB32 : QImage::Format_Grayscale8, error);
 }
 
 QByteArray PdfRenderWorker::renderPng(int page, int dpi, bool colour, QSize *renderedSize, QString *error)

@@ -5,91 +5,23 @@ pressed by keyboard opening My items narrowed to its documents, and the findings
 Exits non-zero on a failure."""
 import collections
 import json
-import os
 import subprocess
 import sys
 import time
 
 import pyatspi
 
+from window_bus import SPACE, TAB, Checks, app, find, focused, key, wait_for
+from window_bus import shot as shot_into
+
 phase, shots, cli = sys.argv[1], sys.argv[2], sys.argv[3].split(" ")
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + "[%s] %s" % (phase, what))
-    if not ok:
-        failures.append(what)
+check = Checks(phase)
 
 
 def shot(name):
-    subprocess.run(["import", "-window", "root", os.path.join(shots, name + ".png")], check=False)
+    shot_into(shots, name)
 
 
-def app():
-    for _ in range(60):
-        for a in pyatspi.Registry.getDesktop(0):
-            if a is not None and a.name and "tallywick" in a.name.lower():
-                return a
-        time.sleep(0.5)
-    raise SystemExit("the window never appeared on the accessibility bus")
-
-
-def walk(node, depth=0):
-    if node is None or depth > 60:
-        return
-    yield node
-    try:
-        for child in node:
-            yield from walk(child, depth + 1)
-    except Exception:
-        return
-
-
-def find(root, name=None, role=None, contains=None, showing=False):
-    for n in walk(root):
-        try:
-            if role is not None and n.getRole() != role:
-                continue
-            if name is not None and n.name != name:
-                continue
-            if contains is not None and contains not in (n.name or ""):
-                continue
-            if showing and not n.getState().contains(pyatspi.STATE_SHOWING):
-                continue
-            return n
-        except Exception:
-            continue
-    return None
-
-
-def wait_for(fn, timeout=30):
-    end = time.time() + timeout
-    while time.time() < end:
-        got = fn()
-        if got:
-            return got
-        time.sleep(0.3)
-    return None
-
-
-def key(sym):
-    pyatspi.Registry.generateKeyboardEvent(sym, None, pyatspi.KEY_SYM)
-    time.sleep(0.3)
-
-
-def focused(root):
-    f = None
-    for n in walk(root):
-        try:
-            if n.getState().contains(pyatspi.STATE_FOCUSED) and n.getRole() != pyatspi.ROLE_FILLER:
-                f = n
-        except Exception:
-            pass
-    return f
-
-
-SPACE, TAB = 0x20, 0xFF09
 BUTTON, LABEL = pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_LABEL
 
 root = app()
@@ -176,5 +108,4 @@ check(find(root, name="Show all documents", role=BUTTON) is not None, "\"Show al
 time.sleep(1)
 shot("home-%s-focus" % phase)
 
-print("%d failure(s)" % len(failures))
-sys.exit(1 if failures else 0)
+check.finish()

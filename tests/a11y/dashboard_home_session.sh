@@ -2,17 +2,12 @@
 # The inside of dashboard_home_check.sh: one session bus holds the keyring and the accessibility bus.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=virtual_display.sh
+source "$here/virtual_display.sh"
 vault="$HOME/Documents/Tallywick"
 cli=("$BUILD/tallywick-cli" --vault "$vault")
 
-Xvfb :58 -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=:58
-sleep 1
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-sleep 1
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+start_display :58
 
 run_window() { # phase
   "$BUILD/tallywick" >"$WORK/app-$1.log" 2>&1 &

@@ -8,74 +8,27 @@ import time
 
 import pyatspi
 
+from window_bus import RETURN, SPACE, TAB, Checks, app, focused, wait_for, walk
+from window_bus import key as key_with_pause
+from window_bus import find as find_any
+from window_bus import shot as shot_into
+
 vault, shots, cli = sys.argv[1], sys.argv[2], sys.argv[3].split(" ")
-failures = []
-
-
-def check(ok, what):
-    print(("ok   " if ok else "FAIL ") + what)
-    if not ok:
-        failures.append(what)
+check = Checks()
 
 
 def shot(name):
-    subprocess.run(["import", "-window", "root", os.path.join(shots, name + ".png")], check=False)
+    shot_into(shots, name)
 
 
-def app():
-    for _ in range(60):
-        desktop = pyatspi.Registry.getDesktop(0)
-        for a in desktop:
-            if a is not None and a.name and "tallywick" in a.name.lower():
-                return a
-        time.sleep(0.5)
-    raise SystemExit("the window never appeared on the accessibility bus")
-
-
-def walk(node, depth=0):
-    if node is None or depth > 60:
-        return
-    yield node
-    try:
-        for child in node:
-            yield from walk(child, depth + 1)
-    except Exception:
-        return
-
-
+# The findings view is searched among the controls on screen only.
 def find(root, name=None, role=None, contains=None, showing=True):
-    for n in walk(root):
-        try:
-            if role is not None and n.getRole() != role:
-                continue
-            if name is not None and n.name != name:
-                continue
-            if contains is not None and contains not in (n.name or ""):
-                continue
-            if showing and not n.getState().contains(pyatspi.STATE_SHOWING):
-                continue
-            return n
-        except Exception:
-            continue
-    return None
-
-
-def wait_for(fn, timeout=30):
-    end = time.time() + timeout
-    while time.time() < end:
-        got = fn()
-        if got:
-            return got
-        time.sleep(0.3)
-    return None
+    return find_any(root, name, role, contains, showing)
 
 
 def key(sym):
-    pyatspi.Registry.generateKeyboardEvent(sym, None, pyatspi.KEY_SYM)
-    time.sleep(0.25)
+    key_with_pause(sym, 0.25)
 
-
-SPACE, TAB, RETURN = 0x20, 0xFF09, 0xFF0D
 
 root = app()
 sidebar_entry = wait_for(lambda: find(root, name="Flags & Summaries", role=pyatspi.ROLE_PUSH_BUTTON)
@@ -137,14 +90,7 @@ time.sleep(0.3)
 order = []
 for _ in range(12):
     key(TAB)
-    f = None
-    for n in walk(root):
-        try:
-            # A scroll area's viewport reports its owner's focus: the owner is what is announced.
-            if n.getState().contains(pyatspi.STATE_FOCUSED) and n.getRole() != pyatspi.ROLE_FILLER:
-                f = n
-        except Exception:
-            pass
+    f = focused(root)
     entry = (f.name if f else None, f.getRoleName() if f else None)
     if f is not None and not f.name:
         # An unnamed focus: say whose part it is, for the report.
@@ -210,5 +156,4 @@ if theme is not None:
     key(SPACE)
     time.sleep(0.5)
 
-print("%d failure(s)" % len(failures))
-sys.exit(1 if failures else 0)
+check.finish()

@@ -2,6 +2,8 @@
 # The inside of flags_view_check.sh: one session bus holds the keyring and the accessibility bus.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=virtual_display.sh
+source "$here/virtual_display.sh"
 vault="$HOME/Documents/Tallywick"
 cli=("$BUILD/tallywick-cli" --vault "$vault")
 
@@ -44,14 +46,7 @@ mkdir -p "$vault/_Rules"
 printf 'code1,code2,description,id\n99213,36415,Venipuncture bundled into office visit,R-100\n' >"$vault/_Rules/rules.csv"
 
 # The display, the accessibility bus and the window.
-Xvfb :57 -screen 0 1400x900x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-trap 'kill $xvfb 2>/dev/null || true' EXIT
-export DISPLAY=:57
-sleep 1
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-sleep 1
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
+start_display :57
 "$BUILD/tallywick" >"$WORK/app.log" 2>&1 &
 app=$!
 trap 'kill $app 2>/dev/null || true; kill $xvfb 2>/dev/null || true' EXIT

@@ -66,8 +66,8 @@ CliRun onFreshKeyring(const QString &line)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
     env.insert(QStringLiteral("CLI"), QStringLiteral(TALLYWICK_CLI_PATH));
     p.setProcessEnvironment(env);
-    p.start(QDir::cleanPath(QStringLiteral(TALLYWICK_TEST_FIXTURES "/../../scripts/with-keyring")),
-        {QStringLiteral("bash"), QStringLiteral("-c"), line});
+    p.start(
+        QStringLiteral(TALLYWICK_SCRIPTS_DIR "/with-keyring"), {QStringLiteral("bash"), QStringLiteral("-c"), line});
     return finish(p);
 }
 

@@ -214,7 +214,6 @@ AuditService::AuditService(AppDatabase &database, NotificationService &notificat
     : m_db(database),
       m_notifications(notifications),
       m_billsDao(database),
-      m_eobsDao(database),
       m_flagsDao(database),
       m_rulesLoader(std::move(vault)),
       m_wait([](std::chrono::milliseconds ms) -> QCoro::Task<void> { co_await QCoro::sleepFor(ms); })

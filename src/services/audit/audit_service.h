@@ -104,7 +104,6 @@ private:
     AppDatabase &m_db;
     NotificationService &m_notifications;
     BillsDao m_billsDao;
-    EobsDao m_eobsDao;
     FlagsDao m_flagsDao;
     RulesLoader m_rulesLoader;
     QStringList m_log;

@@ -4,6 +4,7 @@
 #include "models/file_item.h"
 #include "services/audit/audit_json.h"
 #include "services/audit/audit_service.h"
+#include "services/audit/eob_match_window.h"
 #include "services/audit/midnight_cache.h"
 
 #include <QRegularExpression>
@@ -16,9 +17,6 @@ using Json = nlohmann::ordered_json;
 
 // One EOB as the line checks read it; worked out once for every bill.
 struct EobInfo {
-    qint64 midnight = 0;
-    bool namesProvider = false;
-    QString providerNormalized;
     EobFields fields;
     bool claimDenied = false;
 };
@@ -113,30 +111,22 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(
     const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs)
 {
     MidnightCache midnight;
+    const EobMatchWindow window(eobs, midnight);
     std::vector<EobInfo> info(eobs.size());
-    std::vector<std::size_t> byDate; // EOBs with a readable date, ordered by local midnight
     for (std::size_t i = 0; i < eobs.size(); ++i) {
-        const auto ms = midnight.parse(eobs[i].visitDateFull);
-        if (!ms)
+        if (!window[i].dated)
             continue;
         EobInfo &e = info[i];
-        e.midnight = *ms;
         parseDecoded(eobs[i].structuredLinesJson, e.fields);
-        const auto provider = AuditService::_extractProviderFromEob(eobs[i]);
-        e.namesProvider = provider && !provider->isEmpty();
-        if (e.namesProvider)
-            e.providerNormalized = AuditService::_normalizeProvider(*provider);
         e.claimDenied = saysDenied(e.fields.claimStatus) || saysDenied(e.fields.remark);
-        byDate.push_back(i);
     }
-    std::stable_sort(byDate.begin(), byDate.end(),
-        [&info](std::size_t a, std::size_t b) { return info[a].midnight < info[b].midnight; });
 
     const auto lineMidnight = [&](std::size_t eob, const EobLine &line) {
-        return line.date && line.date->isValid() ? midnight(*line.date) : info[eob].midnight;
+        return line.date && line.date->isValid() ? midnight(*line.date) : window[eob].midnight;
     };
 
     Outcome out;
+    std::vector<std::size_t> inWindow;
     std::vector<std::size_t> matched;
     for (const BillsLocalData &bill : bills) {
         // A batch document stands for its files, which are checked on their own; checked too, it
@@ -147,20 +137,14 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(
         if (!billMs)
             continue;
         // The bill's EOBs: those the matching stage compares it with, of its own provider.
-        const qint64 lo = *billMs - 4 * MidnightCache::kDayMs + 1;
-        const qint64 hi = *billMs + 4 * MidnightCache::kDayMs - 1;
-        auto first = std::lower_bound(
-            byDate.begin(), byDate.end(), lo, [&info](std::size_t i, qint64 v) { return info[i].midnight < v; });
-        auto last = std::upper_bound(
-            first, byDate.end(), hi, [&info](qint64 v, std::size_t i) { return v < info[i].midnight; });
+        window.around(*billMs, inWindow);
         const QString billProvider = bill.provider ? AuditService::_normalizeProvider(*bill.provider) : QString();
         matched.clear();
-        for (auto it = first; it != last; ++it)
-            if (billProvider.isEmpty() || !info[*it].namesProvider || info[*it].providerNormalized == billProvider)
-                matched.push_back(*it);
+        for (std::size_t e : inWindow)
+            if (window.providerFits(e, billProvider))
+                matched.push_back(e);
         if (matched.empty())
             continue; // the matching stage's "MISSING_EOB" or "EOB_MISMATCH" covers it
-        std::sort(matched.begin(), matched.end()); // back to EOB order
         ++out.billsWithEobs;
 
         // Lines by code; the lines dated on the bill's own day win over the rest of the window.
@@ -195,7 +179,7 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(
         // For the totals, the EOBs dated on the bill's own day when there are any.
         std::vector<std::size_t> claims;
         for (std::size_t e : matched)
-            if (info[e].midnight == *billMs)
+            if (window[e].midnight == *billMs)
                 claims.push_back(e);
         if (claims.empty())
             claims = matched;

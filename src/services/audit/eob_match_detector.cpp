@@ -2,6 +2,7 @@
 
 #include "services/audit/audit_json.h"
 #include "services/audit/audit_service.h"
+#include "services/audit/eob_match_window.h"
 #include "services/audit/midnight_cache.h"
 
 #include <algorithm>
@@ -10,30 +11,12 @@ EobMatchDetector::Outcome EobMatchDetector::detect(
     const std::vector<BillsLocalData> &bills, const std::vector<EobsLocalData> &eobs)
 {
     // What each EOB yields is the same for every bill, so it is worked out once.
-    struct EobInfo {
-        qint64 midnight;
-        std::optional<qint64> amount;
-        bool namesProvider; // extracted provider present and non-empty
-        QString providerNormalized;
-    };
     MidnightCache midnight;
-    std::vector<EobInfo> info(eobs.size());
-    std::vector<std::size_t> byDate; // EOBs with a readable date, ordered by local midnight
-    for (std::size_t i = 0; i < eobs.size(); ++i) {
-        const auto ms = midnight.parse(eobs[i].visitDateFull);
-        if (!ms)
-            continue;
-        EobInfo &e = info[i];
-        e.midnight = *ms;
-        e.amount = AuditService::_extractAmountFromEob(eobs[i]);
-        const auto provider = AuditService::_extractProviderFromEob(eobs[i]);
-        e.namesProvider = provider && !provider->isEmpty();
-        if (e.namesProvider)
-            e.providerNormalized = AuditService::_normalizeProvider(*provider);
-        byDate.push_back(i);
-    }
-    std::stable_sort(byDate.begin(), byDate.end(),
-        [&info](std::size_t a, std::size_t b) { return info[a].midnight < info[b].midnight; });
+    const EobMatchWindow window(eobs, midnight);
+    std::vector<std::optional<qint64>> amounts(eobs.size());
+    for (std::size_t i = 0; i < eobs.size(); ++i)
+        if (window[i].dated)
+            amounts[i] = AuditService::_extractAmountFromEob(eobs[i]);
 
     Outcome out;
     std::vector<std::size_t> dateCandidates;
@@ -42,15 +25,7 @@ EobMatchDetector::Outcome EobMatchDetector::detect(
         const auto billMs = midnight.parse(bill.visitDateFull);
         if (!billMs)
             continue;
-        // Elapsed time under four whole days either way, i.e. at most three once truncated.
-        const qint64 lo = *billMs - 4 * MidnightCache::kDayMs + 1;
-        const qint64 hi = *billMs + 4 * MidnightCache::kDayMs - 1;
-        auto first = std::lower_bound(
-            byDate.begin(), byDate.end(), lo, [&info](std::size_t i, qint64 v) { return info[i].midnight < v; });
-        auto last = std::upper_bound(
-            first, byDate.end(), hi, [&info](qint64 v, std::size_t i) { return v < info[i].midnight; });
-        dateCandidates.assign(first, last);
-        std::sort(dateCandidates.begin(), dateCandidates.end()); // back to EOB order
+        window.around(*billMs, dateCandidates);
 
         if (dateCandidates.empty()) {
             nlohmann::ordered_json d;
@@ -70,7 +45,7 @@ EobMatchDetector::Outcome EobMatchDetector::detect(
         candidates.clear();
         if (billNamesProvider) {
             for (std::size_t i : dateCandidates)
-                if (!info[i].namesProvider || info[i].providerNormalized == billProvider)
+                if (window.providerFits(i, billProvider))
                     candidates.push_back(i);
         }
         if (candidates.empty())
@@ -80,13 +55,13 @@ EobMatchDetector::Outcome EobMatchDetector::detect(
         bool fits = false;
         const qint64 tolerance = bill.amountCents ? AuditService::amountTolerance(*bill.amountCents) : 0;
         for (std::size_t i : candidates) {
-            if (billNamesProvider && info[i].namesProvider && info[i].providerNormalized != billProvider) {
+            if (!window.providerFits(i, billProvider)) {
                 providerMismatch = true;
                 continue;
             }
-            if (!bill.amountCents || !info[i].amount)
+            if (!bill.amountCents || !amounts[i])
                 continue;
-            const qint64 diff = *bill.amountCents - *info[i].amount;
+            const qint64 diff = *bill.amountCents - *amounts[i];
             if ((diff < 0 ? -diff : diff) <= tolerance) {
                 fits = true;
                 break;
@@ -102,11 +77,11 @@ EobMatchDetector::Outcome EobMatchDetector::detect(
             : "EOB amount differs from billed amount";
         d["billAmount"] = AuditService::dollars(*bill.amountCents);
         d["billProvider"] = AuditJson::textOrNull(bill.provider);
-        nlohmann::ordered_json amounts = nlohmann::ordered_json::array();
+        nlohmann::ordered_json eobAmounts = nlohmann::ordered_json::array();
         for (std::size_t i : candidates)
-            if (info[i].amount)
-                amounts.push_back(AuditService::dollars(*info[i].amount));
-        d["eobAmounts"] = std::move(amounts);
+            if (amounts[i])
+                eobAmounts.push_back(AuditService::dollars(*amounts[i]));
+        d["eobAmounts"] = std::move(eobAmounts);
         d["tolerance"] = AuditService::dollars(tolerance);
         d["billDate"] = AuditJson::utf8(bill.visitDateFull);
         d["eobMatchStatus"] = "Doesn't Match";

@@ -7,17 +7,12 @@
 #include "services/documents/file_item_service.h"
 #include "services/documents/my_items_controller.h"
 #include "services/intake/batch_read_ahead.h"
-#include "services/intake/stored_copy.h"
 #include "services/ocr/ocr_service.h"
 #include "services/ocr/process_slots.h"
 #include "services/ocr/read_failure_text.h"
-#include "services/parsing/document_kind_service.h"
 
-#include <QCoro/QCoroFuture>
 #include <QDateTime>
 #include <QFileInfo>
-#include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <exception>
@@ -25,19 +20,9 @@
 
 namespace {
 
-QString newId()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
-
 QString currentErrorText()
 {
     return exceptionDisplayText(std::current_exception());
-}
-
-bool isRecognised(const QString &kind)
-{
-    return kind == QLatin1String("pdf") || kind == QLatin1String("image");
 }
 
 QString kindOfFile(const QString &file)
@@ -74,9 +59,9 @@ UploadPipeline::UploadPipeline(FileItemService &fileItems, NotificationService &
     std::shared_ptr<OcrService> ocr, ParsingService parsing)
     : m_fileItems(fileItems),
       m_notifications(notifications),
-      m_vault(std::move(vault)),
+      m_vault(vault),
       m_ocr(std::move(ocr)),
-      m_parsing(std::move(parsing)),
+      m_store(fileItems, std::move(vault), std::move(parsing)),
       m_items(std::make_unique<MyItemsController>(fileItems, [this] { return isViewShown(); }))
 {
 }
@@ -291,41 +276,6 @@ QCoro::Task<int> UploadPipeline::_processBatch(QStringList files)
     co_return co_await run;
 }
 
-QCoro::Task<UploadPipeline::FirstPass> UploadPipeline::recognise(QString file, OcrProgress progress)
-{
-    auto extract = m_ocr->extractDocument(file, std::move(progress));
-    const RecognizedDocument document = co_await extract;
-    co_return firstPassOf(document);
-}
-
-UploadPipeline::FirstPass UploadPipeline::firstPassOf(const RecognizedDocument &document) const
-{
-    const DocumentReader::Reading reading = readDocument(document);
-    const ParsedFields &parsed = reading.fields;
-    FirstPass pass {QDate::currentDate(), parsed, reading.kind};
-    if (parsed.detectedDate())
-        pass.serviceDate = parsed.detectedDate()->date();
-    return pass;
-}
-
-QCoro::Task<QString> UploadPipeline::copyIntoVault(QDate date, QString file)
-{
-    // Exceptions do not cross QtConcurrent as themselves, so the worker hands back its failure.
-    using Result = std::pair<QString, std::exception_ptr>;
-    const LocalVaultService vault = m_vault;
-    QFuture<Result> future = QtConcurrent::run([vault, date, file]() -> Result {
-        try {
-            return {vault.copyIntoBillingDocs(date, file), nullptr};
-        } catch (...) {
-            return {QString(), std::current_exception()};
-        }
-    });
-    const Result result = co_await future;
-    if (result.second)
-        std::rethrow_exception(result.second);
-    co_return result.first;
-}
-
 QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
 {
     auto self = shared_from_this();
@@ -348,65 +298,31 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
         if (!QFileInfo(file).isFile())
             throwNotAFile(file);
         const QString kind = kindOfFile(file);
-        QDate serviceDate = QDate::currentDate();
-        std::optional<ParsedFields> parsed;
-        DocumentKind documentKind = m_documentKind.value_or(DocumentKind::Bill);
-
-        if (isRecognised(kind)) {
-            bool ocrFailed = false;
-            QString ocrError;
-            try {
-                auto reading = recognise(file, dialogProgress(dialog, QStringLiteral("Processing file...")));
-                const FirstPass pass = co_await reading;
-                parsed = pass.parsed;
-                serviceDate = pass.serviceDate;
-                documentKind = pass.kind;
-                const std::optional<QDateTime> &detected = pass.parsed->detectedDate();
-                DebugLog::write(QStringLiteral("✅ OCR completed. Detected date: ")
-                    + (detected ? detected->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
-                                : QStringLiteral("none, using current date")));
-            } catch (...) {
-                if (OcrCancelled::is(std::current_exception()))
-                    throw;
-                ocrFailed = true;
-                ocrError = currentErrorText();
-            }
-            if (ocrFailed) {
-                DebugLog::write(
-                    QStringLiteral("⚠️ OCR failed during initial processing, using current date: ") + ocrError);
-                parsed.reset();
-                serviceDate = QDate::currentDate();
-            }
+        const IntakeStore::Texts texts {
+            .readFailed = QStringLiteral("⚠️ OCR failed during initial processing, using current date: "),
+            .copyMissing = QStringLiteral("Failed to copy file. Copied file does not exist: "),
+            .logCopy = true,
+        };
+        auto reading = m_store.firstReading(
+            kind,
+            [&] { return m_ocr->extractDocument(file, dialogProgress(dialog, QStringLiteral("Processing file..."))); },
+            texts);
+        const IntakeStore::FirstPass pass = co_await reading;
+        if (pass.parsed) {
+            const std::optional<QDateTime> &detected = pass.parsed->detectedDate();
+            DebugLog::write(QStringLiteral("✅ OCR completed. Detected date: ")
+                + (detected ? detected->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+                            : QStringLiteral("none, using current date")));
         }
-
-        auto copying = copyIntoVault(serviceDate, file);
-        const QString copy = co_await copying;
-        if (!QFileInfo::exists(copy))
-            throw AppException(QStringLiteral("Failed to copy file. Copied file does not exist: ") + copy);
-        DebugLog::write(QStringLiteral("✅ File copied successfully: ") + copy);
-
-        const FileItem item(FileItem::Fields {
-            .id = newId(),
-            .name = QFileInfo(file).fileName(),
-            .type = kind,
-            .path = copy,
-            .serviceDate = serviceDate,
-            .uploadDate = QDateTime::currentDateTime(),
-            .views = 0,
-            .rawText = std::nullopt,
-            .parsed = parsed,
-            .batchId = std::nullopt,
-            .batchFileIds = std::nullopt,
-            .kind = documentKind,
-        });
-        auto adding = StoredCopy::add(m_fileItems, item);
-        stored = co_await adding;
+        auto storing = m_store.storeFirstCopy(file, kind, pass, std::nullopt, texts);
+        stored = co_await storing;
+        const QString copy = stored->path();
         auto loading = _loadItems();
         co_await loading;
 
         closeDialog();
 
-        if (isRecognised(kind)) {
+        if (IntakeStore::isRecognised(kind)) {
             auto second = _runOcrAndParse(*stored, copy, file);
             co_await second;
         } else {
@@ -495,7 +411,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
             co_return;
         }
 
-        const DocumentReader::Reading reading = readDocument(document);
+        const DocumentReader::Reading reading = m_store.readDocument(document);
         closeDialog();
         if (!isViewShown())
             co_return;
@@ -523,7 +439,7 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         changes.parsed = *answer;
         changes.rawText = keptText;
         changes.serviceDate = serviceDate;
-        auto storing = storeItem(item.copyWith(changes), confirmed->kind);
+        auto storing = m_store.storeItem(item.copyWith(changes), confirmed->kind);
         co_await storing;
         auto loading = _loadItems();
         co_await loading;
@@ -560,7 +476,8 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
         stop->stop();
     m_batchStops.insert(batchId, stop);
     const auto readAhead = BatchReadAhead::create(
-        m_ocr, files, [](const QString &file) { return QFileInfo(file).isFile() && isRecognised(kindOfFile(file)); },
+        m_ocr, files,
+        [](const QString &file) { return QFileInfo(file).isFile() && IntakeStore::isRecognised(kindOfFile(file)); },
         batchProgress(batchId), ProcessSlots::tesseract().capacity() + 1);
     // Every way out waits for the readings still running (stopped ones end at once), so that
     // nothing of the batch outlives it.
@@ -620,29 +537,7 @@ QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch>
 
     if (storedItems.size() >= 2) {
         try {
-            QDate serviceDate = storedItems.first().serviceDate();
-            bool allParsed = true;
-            QStringList memberIds;
-            for (const FileItem &stored : storedItems) {
-                serviceDate = std::min(serviceDate, stored.serviceDate());
-                allParsed = allParsed && stored.parsed().has_value();
-                memberIds.append(stored.id());
-            }
-            const FileItem batchItem(FileItem::Fields {
-                .id = newId(),
-                .name
-                = QStringLiteral("Bulk Upload (") + QString::number(storedItems.size()) + QStringLiteral(" files)"),
-                .type = QStringLiteral("batch"),
-                .path = FileItem::batchPathFor(batchId),
-                .serviceDate = serviceDate,
-                .uploadDate = QDateTime::currentDateTime(),
-                .views = 0,
-                .rawText = std::nullopt,
-                .parsed = allParsed ? std::optional<ParsedFields>(ParsedFields()) : std::nullopt,
-                .batchId = batchId,
-                .batchFileIds = memberIds,
-            });
-            auto adding = m_fileItems.addItem(batchItem);
+            auto adding = m_store.addBatchItem(batchId, storedItems);
             co_await adding;
             DebugLog::write(QStringLiteral("✅ Created batch item with ") + QString::number(storedItems.size())
                 + QStringLiteral(" files"));
@@ -676,54 +571,16 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(
         if (!QFileInfo(file).isFile())
             throwNotAFile(file);
         kind = kindOfFile(file);
-        QDate serviceDate = QDate::currentDate();
-        std::optional<ParsedFields> parsed;
-        DocumentKind documentKind = m_documentKind.value_or(DocumentKind::Bill);
-
-        if (isRecognised(kind)) {
-            bool ocrFailed = false;
-            QString ocrError;
-            try {
-                auto reading = readAhead->take(index);
-                const RecognizedDocument document = co_await reading;
-                const FirstPass pass = firstPassOf(document);
-                parsed = pass.parsed;
-                serviceDate = pass.serviceDate;
-                documentKind = pass.kind;
-            } catch (...) {
-                if (OcrCancelled::is(std::current_exception()))
-                    throw;
-                ocrFailed = true;
-                ocrError = currentErrorText();
-            }
-            if (ocrFailed) {
-                DebugLog::write(QStringLiteral("⚠️ OCR failed during batch processing: ") + ocrError);
-                parsed.reset();
-                serviceDate = QDate::currentDate();
-            }
-        }
-
-        auto copying = copyIntoVault(serviceDate, file);
-        copy = co_await copying;
-        if (!QFileInfo::exists(copy))
-            throw AppException(QStringLiteral("Failed to copy file: ") + copy);
-
-        const FileItem item(FileItem::Fields {
-            .id = newId(),
-            .name = QFileInfo(file).fileName(),
-            .type = kind,
-            .path = copy,
-            .serviceDate = serviceDate,
-            .uploadDate = QDateTime::currentDateTime(),
-            .views = 0,
-            .rawText = std::nullopt,
-            .parsed = parsed,
-            .batchId = batchId,
-            .batchFileIds = std::nullopt,
-            .kind = documentKind,
-        });
-        auto adding = StoredCopy::add(m_fileItems, item);
-        stored = co_await adding;
+        const IntakeStore::Texts texts {
+            .readFailed = QStringLiteral("⚠️ OCR failed during batch processing: "),
+            .copyMissing = QStringLiteral("Failed to copy file: "),
+        };
+        auto reading = m_store.firstReading(
+            kind, [&] { return readAhead->take(index); }, texts);
+        const IntakeStore::FirstPass pass = co_await reading;
+        auto storing = m_store.storeFirstCopy(file, kind, pass, batchId, texts);
+        stored = co_await storing;
+        copy = stored->path();
     } catch (...) {
         *cutShort = OcrCancelled::is(std::current_exception());
         failed = true;
@@ -735,7 +592,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(
             readFailed(file, file, error);
         co_return std::nullopt;
     }
-    if (!isRecognised(kind))
+    if (!IntakeStore::isRecognised(kind))
         co_return stored;
 
     std::optional<FileItem> updated;
@@ -743,7 +600,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(
         auto extract = m_ocr->extractDocument(copy, batchProgress(batchId));
         const RecognizedDocument document = co_await extract;
         const QString &text = document.text;
-        const DocumentReader::Reading reading = readDocument(document);
+        const DocumentReader::Reading reading = m_store.readDocument(document);
         const ParsedFields &parsed = reading.fields;
         if (parsed.isNotRead())
             notRead(file);
@@ -753,7 +610,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(
         if (!document.notRead)
             changes.rawText = text;
         changes.serviceDate = serviceDate;
-        auto storing = storeItem(stored->copyWith(changes), reading.kind);
+        auto storing = m_store.storeItem(stored->copyWith(changes), reading.kind);
         updated = co_await storing;
     } catch (...) {
         if (OcrCancelled::is(std::current_exception())) {
@@ -800,21 +657,4 @@ QCoro::Task<void> UploadPipeline::_loadItems()
     else
         m_view->applyDateFilter();
     m_view->rebuild();
-}
-
-DocumentReader::Reading UploadPipeline::readDocument(const RecognizedDocument &document) const
-{
-    return DocumentReader(m_parsing).read(document, m_documentKind);
-}
-
-QCoro::Task<FileItem> UploadPipeline::storeItem(FileItem item, DocumentKind kind)
-{
-    if (item.kind() == kind) {
-        auto updating = m_fileItems.updateItem(item);
-        co_await updating;
-        co_return item;
-    }
-    DocumentKindService kinds(m_fileItems);
-    auto converting = kinds.convertItem(item, kind);
-    co_return co_await converting;
 }

@@ -3,6 +3,7 @@
 #include "base/stop_signal.h"
 #include "models/file_item.h"
 #include "models/upload_batch.h"
+#include "services/intake/intake_store.h"
 #include "services/intake/upload_pipeline_view.h"
 #include "services/ocr/ocr_progress.h"
 #include "services/parsing/document_reader.h"
@@ -45,7 +46,7 @@ public:
     void setView(UploadPipelineView *view);
     UploadPipelineView *view() const { return m_view; }
     /// Every file is stored as this kind instead of the recognised one (none: recognise each).
-    void setDocumentKind(std::optional<DocumentKind> kind) { m_documentKind = kind; }
+    void setDocumentKind(std::optional<DocumentKind> kind) { m_store.setDocumentKind(kind); }
 
     // State read by the screen.
     /// Batches shown in the upload summary panel, newest last; updated in place.
@@ -98,19 +99,6 @@ private:
     QCoro::Task<std::optional<FileItem>> _processFileInBatch(
         QString file, QString batchId, bool *cutShort, std::shared_ptr<BatchReadAhead> readAhead, int index);
 
-    struct FirstPass {
-        QDate serviceDate;
-        std::optional<ParsedFields> parsed;
-        DocumentKind kind = DocumentKind::Bill;
-    };
-    /// Recognises the kind of a text (unless it was fixed) and picks out its fields.
-    DocumentReader::Reading readDocument(const RecognizedDocument &document) const;
-    /// Stores the confirmed or re-read item, as another kind when the kind changed.
-    QCoro::Task<FileItem> storeItem(FileItem item, DocumentKind kind);
-    /// Recognises and parses the picked file; the detected date or today. Throws on OCR failure.
-    QCoro::Task<FirstPass> recognise(QString file, OcrProgress progress);
-    /// The first pass over a document already read.
-    FirstPass firstPassOf(const RecognizedDocument &document) const;
     /// Notes a file stored with empty fields because its pages could not be read reliably; the
     /// explanation the user sees.
     QString notRead(const QString &pickedFile);
@@ -120,8 +108,6 @@ private:
     OcrProgress batchProgress(const QString &batchId);
     /// Notes a file whose text could not be read; the explanation the user sees.
     QString readFailed(const QString &pickedFile, const QString &readFile, const QString &error);
-    /// copyIntoBillingDocs on a worker thread, so that a large copy does not hold up the screen.
-    QCoro::Task<QString> copyIntoVault(QDate date, QString file);
 
     bool isViewShown() const { return m_view && m_view->isShown(); }
     void rebuildView();
@@ -133,8 +119,7 @@ private:
     NotificationService &m_notifications;
     LocalVaultService m_vault;
     std::shared_ptr<OcrService> m_ocr;
-    ParsingService m_parsing;
-    std::optional<DocumentKind> m_documentKind;
+    IntakeStore m_store;
     UploadPipelineView *m_view = nullptr;
 
     QList<std::shared_ptr<UploadBatch>> m_uploadBatches;

@@ -71,25 +71,12 @@ public:
     virtual int showProgressDialog(const QString &text) = 0;
     virtual void closeProgressDialog(int handle) = 0;
     /// The open progress dialog's text changed (a long PDF: "Running OCR... page 3 of 12").
-    virtual void updateProgressDialog(int handle, const QString &text)
-    {
-        (void)handle;
-        (void)text;
-    }
+    virtual void updateProgressDialog(int /*handle*/, const QString & /*text*/) { }
     /// Whether the user asked the open progress dialog to stop; looked at between pages. A
     /// dialog without a cancel button never is.
-    virtual bool isProgressDialogCancelled(int handle) const
-    {
-        (void)handle;
-        return false;
-    }
+    virtual bool isProgressDialogCancelled(int /*handle*/) const { return false; }
     /// The file of `batch` being recognised reached page `page` of `pageCount`.
-    virtual void showBatchPageProgress(const UploadBatch &batch, int page, int pageCount)
-    {
-        (void)batch;
-        (void)page;
-        (void)pageCount;
-    }
+    virtual void showBatchPageProgress(const UploadBatch & /*batch*/, int /*page*/, int /*pageCount*/) { }
 
     /// The confirm dialog: the OCR text and the fields found in it. Answers the fields the user
     /// accepted, or none when the user backs out.

@@ -2,9 +2,10 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
-#include "platform/huge_page_allocation.h"
+#include "base/pdf_error_text.h"
 #include "services/ocr/page_reading_checks.h"
 #include "services/ocr/process_slots.h"
+#include "services/ocr/recognized_text_cache.h"
 #include "services/ocr/scan_preparation.h"
 #include "services/ocr/tesseract_session.h"
 #include "services/ocr/text_layer_quality.h"
@@ -16,15 +17,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPromise>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -32,12 +29,8 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
-#include <list>
 
 namespace {
-
-const QString kNotFoundMessage = QStringLiteral(
-    "Tesseract not found. Please install Tesseract OCR and add it to PATH, or set a custom path in Settings.");
 
 QString boolText(bool b)
 {
@@ -68,73 +61,11 @@ private:
     QStringList m_paths;
 };
 
-// Recognised texts of recent documents, keyed by their bytes: the upload pipeline recognises a
-// picked file and then its byte-identical vault copy.
-class TextCache {
-public:
-    std::optional<RecognizedDocument> find(const QByteArray &key)
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_index.constFind(key);
-        if (it == m_index.constEnd())
-            return std::nullopt;
-        m_entries.splice(m_entries.begin(), m_entries, *it);
-        return m_entries.front().second;
-    }
-    void store(const QByteArray &key, const RecognizedDocument &text)
-    {
-        QMutexLocker lock(&m_mutex);
-        const auto it = m_index.constFind(key);
-        if (it != m_index.constEnd()) {
-            m_entries.erase(*it);
-            m_index.erase(it);
-        }
-        m_entries.emplace_front(key, text);
-        m_index.insert(key, m_entries.begin());
-        while (m_entries.size() > size_t(OcrService::kCacheCapacity)) {
-            m_index.remove(m_entries.back().first);
-            m_entries.pop_back();
-        }
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_entries.clear();
-        m_index.clear();
-    }
-
-private:
-    using Entries = std::list<std::pair<QByteArray, RecognizedDocument>>;
-    QMutex m_mutex;
-    Entries m_entries; // most recently used first
-    QHash<QByteArray, Entries::iterator> m_index;
-};
-
-TextCache &textCache()
+// One for the process: every instance finds what another recognised.
+RecognizedTextCache &textCache()
 {
-    static TextCache cache;
+    static RecognizedTextCache cache(OcrService::kCacheCapacity);
     return cache;
-}
-
-QString pdfErrorText(QPdfDocument::Error error)
-{
-    switch (error) {
-    case QPdfDocument::Error::None:
-        return QStringLiteral("no error");
-    case QPdfDocument::Error::DataNotYetAvailable:
-        return QStringLiteral("data not yet available");
-    case QPdfDocument::Error::FileNotFound:
-        return QStringLiteral("file cannot be opened");
-    case QPdfDocument::Error::InvalidFileFormat:
-        return QStringLiteral("invalid file format");
-    case QPdfDocument::Error::IncorrectPassword:
-        return QStringLiteral("password required");
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QStringLiteral("unsupported security scheme");
-    case QPdfDocument::Error::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown error");
 }
 
 QString msSinceEpoch()
@@ -164,7 +95,7 @@ OcrService::OcrService() : OcrService(PrefsService(), TesseractBundler())
 }
 
 OcrService::OcrService(PrefsService prefs, TesseractBundler bundler, std::shared_ptr<ProcessRunner> runner)
-    : m_prefs(std::move(prefs)), m_bundler(std::move(bundler)), m_runner(std::move(runner))
+    : m_prefs(std::move(prefs)), m_bundler(bundler), m_tesseract(std::move(bundler), std::move(runner))
 {
 }
 
@@ -222,22 +153,6 @@ bool OcrService::isReadable(const PageWords &page)
         return false;
     const double confidence = page.meanConfidence();
     return confidence < 0 || confidence >= kMinReadableConfidence;
-}
-
-OcrService::RecognizedPage OcrService::pageOfTsv(const QString &rows)
-{
-    const QList<PageWords> pages = PageWords::fromTesseractTsv(rows);
-    // A page without a single row (not even its own) has no words to judge it by.
-    PageWords words = pages.isEmpty() ? PageWords() : pages.first();
-    words.page = 1;
-    RecognizedPage first {words.text(), words, {}};
-    // A picture file of several pages (a scanner's multi-page TIFF) gives them all at once.
-    for (qsizetype i = 1; i < pages.size(); ++i) {
-        PageWords later = pages[i];
-        later.page = int(i) + 1;
-        first.laterPages.append(RecognizedPage {later.text(), later, {}});
-    }
-    return first;
 }
 
 OcrService::RecognizedPage OcrService::judged(RecognizedPage page)
@@ -346,7 +261,7 @@ QCoro::Task<RecognizedDocument> OcrService::extractDocument(QString filePath, Oc
     };
     StopHook hook {progress.stop};
     if (hook.stop)
-        hook.id = hook.stop->onStop([this] { _endIdleSessions(); });
+        hook.id = hook.stop->onStop([this] { m_tesseract.endIdleSessions(); });
 
     bool complete = true;
     RecognizedDocument text;
@@ -368,7 +283,7 @@ QCoro::Task<RecognizedDocument> OcrService::extractDocument(QString filePath, Oc
             DebugLog::write(QStringLiteral("⚠️ No page could be read reliably: ") + filePath);
     } catch (...) {
         if (OcrCancelled::is(std::current_exception()))
-            _endIdleSessions();
+            m_tesseract.endIdleSessions();
         throw;
     }
     // A document with a failed page is not remembered, so a later attempt runs again.
@@ -546,59 +461,13 @@ QCoro::Task<OcrService::RecognizedPage> OcrService::_improveReading(
     co_return best;
 }
 
-QCoro::Task<int> OcrService::_detectRotation(QString imagePath, std::shared_ptr<StopSignal> stop)
-{
-    co_await initialize();
-    const QString exe = m_executable;
-    const std::shared_ptr<ProcessRunner> runner = m_runner;
-    try {
-        ProcessSlots &slots = ProcessSlots::tesseract();
-        auto acquiring = slots.acquire(stop);
-        if (!co_await acquiring)
-            throw OcrCancelled();
-        struct SlotHold {
-            ProcessSlots &slots;
-            ~SlotHold() { slots.release(); }
-        };
-        const SlotHold holding {slots};
-        // Orientation and script detection only (needs osd.traineddata beside the language data).
-        const QStringList args {QFileInfo(imagePath).absoluteFilePath(), QStringLiteral("stdout"),
-            QStringLiteral("--psm"), QStringLiteral("0")};
-        // The bundle carries the English data only; the system's data folder may hold the
-        // orientation data, and the program finds it there by itself.
-        QMap<QString, QString> environment = tesseractEnvironment(exe);
-        const QString bundled = environment.value(QStringLiteral("TESSDATA_PREFIX"));
-        if (!bundled.isEmpty() && !QFileInfo::exists(bundled + QStringLiteral("/osd.traineddata")))
-            environment.remove(QStringLiteral("TESSDATA_PREFIX"));
-        auto running = runner->runStoppable(exe, args, environment, std::chrono::minutes(2), stop);
-        const ProcessResult result = co_await running;
-        if (result.stopped)
-            throw OcrCancelled();
-        static const QRegularExpression rotate(QStringLiteral(R"(Rotate:\s*(\d+))"));
-        const QRegularExpressionMatch match = rotate.match(QString::fromUtf8(result.standardOutput));
-        if (result.exitCode == 0 && match.hasMatch()) {
-            const int degrees = match.captured(1).toInt();
-            if (degrees == 90 || degrees == 180 || degrees == 270)
-                co_return degrees;
-        } else {
-            DebugLog::write(QStringLiteral("⚠️ Page orientation not detected: ")
-                + QString::fromLocal8Bit(result.standardError).trimmed());
-        }
-    } catch (...) {
-        if (OcrCancelled::is(std::current_exception()))
-            throw;
-        DebugLog::write(QStringLiteral("⚠️ Page orientation not detected: ") + currentDisplayText());
-    }
-    co_return 0;
-}
-
 QImage OcrService::renderPdfPage(const QString &pdfPath, int page, QString *error)
 {
     QPdfDocument doc(nullptr);
     const QPdfDocument::Error loadError = doc.load(pdfPath);
     if (loadError != QPdfDocument::Error::None) {
         if (error)
-            *error = QStringLiteral("Cannot open PDF: ") + pdfErrorText(loadError);
+            *error = QStringLiteral("Cannot open PDF: ") + PdfErrorText::reason(loadError);
         return {};
     }
     if (page < 1 || page > doc.pageCount())
@@ -715,6 +584,17 @@ QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(
     };
     std::deque<Reading> reading;
     const auto waitingTooMany = [&reading] { return int(reading.size()) >= ProcessSlots::tesseract().capacity(); };
+    // Takes the oldest page back from Tesseract, with its text or its failure.
+    const auto collectOldest = [&]() -> QCoro::Task<void> {
+        QFuture<PageOutcome> oldest = reading.front().result;
+        const PageOutcome outcome = co_await oldest;
+        const int done = reading.front().page;
+        reading.pop_front();
+        if (outcome.error)
+            pageFailed(done, outcome.error);
+        else
+            pageTexts[size_t(done)] = judged(outcome.page);
+    };
 
     for (int page = 1; page <= pageCount && !stopped; ++page) {
         if (progress.cancelled()) {
@@ -754,14 +634,8 @@ QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(
             // Runs on by itself; its outcome is collected below, in page order.
             _recognisePage(this, image->path, progress.stop, image->dpi, promise);
             while (waitingTooMany() && !stopped) {
-                QFuture<PageOutcome> oldest = reading.front().result;
-                const PageOutcome outcome = co_await oldest;
-                const int done = reading.front().page;
-                reading.pop_front();
-                if (outcome.error)
-                    pageFailed(done, outcome.error);
-                else
-                    pageTexts[size_t(done)] = judged(outcome.page);
+                auto collecting = collectOldest();
+                co_await collecting;
             }
         } catch (...) {
             pageFailed(page, std::current_exception());
@@ -770,14 +644,8 @@ QCoro::Task<RecognizedDocument> OcrService::_extractTextFromPdf(
     // Every page handed out comes back before the page images are removed; after a stop they
     // come back at once (their Tesseract is killed).
     while (!reading.empty()) {
-        QFuture<PageOutcome> oldest = reading.front().result;
-        const PageOutcome outcome = co_await oldest;
-        const int done = reading.front().page;
-        reading.pop_front();
-        if (outcome.error)
-            pageFailed(done, outcome.error);
-        else
-            pageTexts[size_t(done)] = judged(outcome.page);
+        auto collecting = collectOldest();
+        co_await collecting;
     }
     if (stopped)
         std::rethrow_exception(stopped);
@@ -810,126 +678,17 @@ QCoro::Task<std::optional<OcrService::RecognizedPage>> OcrService::readTextLayer
     co_return std::nullopt;
 }
 
-QMap<QString, QString> OcrService::tesseractEnvironment(const QString &exe) const
-{
-    QMap<QString, QString> environment;
-    const QString bundleDir = QDir::cleanPath(m_bundler.getTesseractDirectory());
-    const bool inBundle = QDir::cleanPath(QFileInfo(exe).absolutePath()) == bundleDir;
-    if (exe.contains(QLatin1String("Application Support")) || exe.contains(QLatin1String("tesseract.exe"))
-        || inBundle) {
-        // The bundled program must read the bundled language data, not whatever the system has.
-        const QString tessdata = m_bundler.getTessdataPath();
-        environment.insert(QStringLiteral("TESSDATA_PREFIX"), tessdata);
-        DebugLog::write(QStringLiteral("🔍 Using TESSDATA_PREFIX: ") + tessdata);
-    }
-    // OpenMP threading inside Tesseract is several times slower on small machines than one thread.
-    if (!qEnvironmentVariableIsSet("OMP_THREAD_LIMIT"))
-        environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    // Loading the language model is a third of a page's recognition, much of it page faults.
-    if (const auto setting = HugePageAllocation::settingFor(QProcessEnvironment::systemEnvironment()))
-        environment.insert(setting->first, setting->second);
-    return environment;
-}
-
 QCoro::Task<OcrService::RecognizedPage> OcrService::_runTesseract(
     QString inputPath, std::shared_ptr<StopSignal> stop, int dpi, int psm, bool ownImage)
 {
     co_await initialize();
-    const QString exe = m_executable;
-    const QString input = QFileInfo(inputPath).absoluteFilePath();
-    // Keep the runner alive across the wait.
-    const std::shared_ptr<ProcessRunner> runner = m_runner;
-    try {
-        DebugLog::write(QStringLiteral("🔍 Tesseract input file: ") + input);
-        DebugLog::write(QStringLiteral("🔍 Tesseract executable: ") + exe);
-        DebugLog::write(QStringLiteral("🔍 File path contains whitespace: ")
-            + boolText(std::any_of(input.cbegin(), input.cend(), [](QChar c) { return c.isSpace(); })));
-        if (!QFileInfo::exists(input))
-            throw AppException(QStringLiteral("File does not exist: ") + input);
-
-        const QMap<QString, QString> environment = tesseractEnvironment(exe);
-        DebugLog::write(QStringLiteral("🔍 Running Tesseract with file: ") + input);
-        // One process per core at most; each has one thread, so a batch keeps every core busy
-        // without the processes slowing each other down.
-        ProcessSlots &slots = ProcessSlots::tesseract();
-        auto acquiring = slots.acquire(stop);
-        if (!co_await acquiring)
-            throw OcrCancelled();
-        struct SlotHold {
-            ProcessSlots &slots;
-            ~SlotHold() { slots.release(); }
-        };
-        const SlotHold holding {slots};
-
-        // Rendered pages (written by this program, all of one resolution) go to a Tesseract that
-        // stays running for the next page.
-        if (ownImage && TesseractSession::canTake(input)) {
-            if (TesseractSession *session = _freeSession(dpi, psm, exe, environment)) {
-                auto recognising = session->recognise(input, stop, std::chrono::minutes(10));
-                const QByteArray rows = co_await recognising;
-                co_return pageOfTsv(QString::fromUtf8(rows));
-            }
-        }
-
-        QStringList args {input, QStringLiteral("stdout"), QStringLiteral("-l"), QStringLiteral("eng"),
-            QStringLiteral("--psm"), QString::number(psm)};
-        // A format without a resolution of its own is given the one the page was rendered at.
-        if (dpi > 0)
-            args << QStringLiteral("--dpi") << QString::number(dpi);
-        args << TesseractSession::tsvOptions();
-        auto running = runner->runStoppable(exe, args, environment, std::chrono::minutes(10), stop);
-        const ProcessResult result = co_await running;
-        if (result.stopped)
-            throw OcrCancelled();
-        if (result.exitCode != 0)
-            throw AppException(QStringLiteral("Tesseract failed with exit code ") + QString::number(result.exitCode)
-                + QStringLiteral(": ") + QString::fromLocal8Bit(result.standardError).trimmed());
-        // Tesseract writes UTF-8 whatever the locale; a stand-in that prints plain text is read as text.
-        const QString output = QString::fromUtf8(result.standardOutput);
-        if (output.startsWith(QLatin1String("level\t")))
-            co_return pageOfTsv(output);
-        co_return RecognizedPage {output.trimmed(), std::nullopt, {}};
-    } catch (...) {
-        if (OcrCancelled::is(std::current_exception()))
-            throw;
-        const QString message = exceptionMessage(std::current_exception());
-        if (message.contains(QLatin1String("Cannot find")) || message.contains(QLatin1String("not found")))
-            throw AppException(kNotFoundMessage);
-        throw;
-    }
+    auto reading = m_tesseract.read(m_executable, std::move(inputPath), std::move(stop), dpi, psm, ownImage);
+    co_return co_await reading;
 }
 
-TesseractSession *OcrService::_freeSession(
-    int dpi, int psm, const QString &exe, const QMap<QString, QString> &environment)
+QCoro::Task<int> OcrService::_detectRotation(QString imagePath, std::shared_ptr<StopSignal> stop)
 {
-    std::erase_if(m_sessions,
-        [](const std::unique_ptr<TesseractSession> &session) { return !session->isBusy() && !session->isRunning(); });
-    for (const std::unique_ptr<TesseractSession> &session : m_sessions)
-        if (!session->isBusy() && session->dpi() == dpi && session->psm() == psm)
-            return session.get();
-    // Room for one more: the caller holds a slot, so at most capacity - 1 of ours are busy.
-    if (int(m_sessions.size()) >= ProcessSlots::tesseract().capacity()) {
-        const auto idle = std::find_if(m_sessions.begin(), m_sessions.end(),
-            [](const std::unique_ptr<TesseractSession> &session) { return !session->isBusy(); });
-        if (idle == m_sessions.end())
-            return nullptr;
-        m_sessions.erase(idle);
-    }
-    std::unique_ptr<QProcess> process = m_runner->startSession(exe, TesseractSession::arguments(dpi, psm), environment);
-    if (!process)
-        return nullptr;
-    auto session = std::make_unique<TesseractSession>(
-        std::move(process), dpi, TesseractSession::writeBlankPage(temporaryFolder()), psm);
-    session->setIdleLimit(kSessionIdleLimit);
-    DebugLog::write(QStringLiteral("🔍 Tesseract started for rendered pages (process ")
-        + QString::number(session->processId()) + QLatin1Char(')'));
-    m_sessions.push_back(std::move(session));
-    return m_sessions.back().get();
-}
-
-void OcrService::_endIdleSessions()
-{
-    for (const std::unique_ptr<TesseractSession> &session : m_sessions)
-        if (!session->isBusy())
-            session->end();
+    co_await initialize();
+    auto detecting = m_tesseract.detectRotation(m_executable, std::move(imagePath), std::move(stop));
+    co_return co_await detecting;
 }

@@ -5,6 +5,7 @@
 #include "services/app/prefs_service.h"
 #include "services/ocr/ocr_progress.h"
 #include "services/ocr/tesseract_bundler.h"
+#include "services/ocr/tesseract_runner.h"
 #include "services/ocr/tesseract_session.h"
 #include "services/pdf/pdf_render_client.h"
 
@@ -59,8 +60,6 @@ public:
     /// The chosen executable; empty until initialised.
     QString executablePath() const { return m_executable; }
 
-    /// How long a Tesseract process that recognises rendered pages waits for the next page.
-    static constexpr std::chrono::milliseconds kSessionIdleLimit {5000};
     /// Pixels per inch at which PDF pages are rendered for recognition.
     static constexpr int kPdfRenderDpi = 200;
     /// A recognised page with fewer words than this is not read.
@@ -86,19 +85,10 @@ public:
     static QString temporaryFolder();
 
 private:
-    /// One page as Tesseract gave it: its words (none when its output was plain text, which only
-    /// a stand-in program gives) and its text.
-    struct RecognizedPage {
-        QString text;
-        std::optional<PageWords> words;
-        /// The pages after the first of a picture file that holds several.
-        QList<RecognizedPage> laterPages;
-    };
+    using RecognizedPage = TesseractRunner::Page;
     /// Pages read one by one (none: a page that failed) as one document: a page that could not be
     /// read left out of a document that could; marked not read when none could.
     static RecognizedDocument assembled(const std::vector<std::optional<RecognizedPage>> &pageTexts);
-    /// Tesseract's TSV rows of one page.
-    static RecognizedPage pageOfTsv(const QString &rows);
     /// A recognised page's text and words as the document carries them, judged readable or not.
     static RecognizedPage judged(RecognizedPage page);
     QCoro::Task<RecognizedDocument> _extractTextFromPdf(
@@ -115,13 +105,10 @@ private:
     };
     /// Writes page N as an image file into the temporary folder; none on failure.
     static QCoro::Task<std::optional<PageImage>> _convertPdfPageToImage(PdfRenderClient &pdf, int page);
-    /// `dpi`: the image's resolution, for a format that does not carry it (0: the file's own).
-    /// `psm`: Tesseract's page segmentation. `ownImage`: a single-page image this program wrote
-    /// (a rendered or prepared page), which may go to a Tesseract kept running.
+    /// TesseractRunner::read with the chosen executable.
     QCoro::Task<RecognizedPage> _runTesseract(QString inputPath, std::shared_ptr<StopSignal> stop, int dpi = 0,
         int psm = TesseractSession::kDefaultPsm, bool ownImage = false);
-    /// The clockwise turn (0, 90, 180, 270) that sets the page in `imagePath` upright, from
-    /// Tesseract's orientation detection; 0 when it cannot tell.
+    /// TesseractRunner::detectRotation with the chosen executable.
     QCoro::Task<int> _detectRotation(QString imagePath, std::shared_ptr<StopSignal> stop);
     /// Further passes over a picture whose first reading `first` leaves doubt: turned upright
     /// when its lines stand on end or it could not be read, enlarged when its type came out
@@ -129,18 +116,11 @@ private:
     /// is kept only when it reads better. `scale`: the enlargement of the first reading.
     QCoro::Task<RecognizedPage> _improveReading(
         QString picturePath, RecognizedPage first, double scale, std::shared_ptr<StopSignal> stop);
-    /// The environment Tesseract runs with.
-    QMap<QString, QString> tesseractEnvironment(const QString &exe) const;
     QCoro::Task<RecognizedPage> extractTextFromImage(QString filePath, std::shared_ptr<StopSignal> stop);
-    /// A free Tesseract process for rendered pages of `dpi`, started when none is free; null when
-    /// the runner cannot keep processes running.
-    TesseractSession *_freeSession(int dpi, int psm, const QString &exe, const QMap<QString, QString> &environment);
-    /// Ends the processes that are not recognising a page.
-    void _endIdleSessions();
 
     PrefsService m_prefs;
     TesseractBundler m_bundler;
-    std::shared_ptr<ProcessRunner> m_runner;
+    TesseractRunner m_tesseract;
     QString m_executable;
     bool m_initialized = false;
     PdfRenderClient::Limits m_renderLimits;
@@ -155,7 +135,4 @@ private:
         }
     };
     std::unique_ptr<QProcess, StopWorker> m_spareWorker;
-    // Tesseract processes kept between rendered pages (at most one per core), each recognising
-    // one page at a time.
-    std::vector<std::unique_ptr<TesseractSession>> m_sessions;
 };

@@ -85,7 +85,7 @@ std::optional<QString> labelledText(const QString &text, const QRegularExpressio
 
 // Column kinds of a service table, in the order they are tried on a header (longer names first,
 // so that "Plan Paid" is one column and not "Plan" and "Paid").
-enum class Column { Billed, Allowed, Paid, Patient, Deductible, Copay, Coinsurance, NotCovered, Other };
+using Column = ServiceTableReader::Column;
 
 const QRegularExpression &columnPattern()
 {
@@ -153,38 +153,6 @@ QList<Money> moneyIn(const QString &line)
             found << Money {*c, m.capturedStart(), m.capturedEnd()};
     }
     return found;
-}
-
-void assign(EobLine &line, Column column, qint64 cents)
-{
-    switch (column) {
-    case Column::Billed:
-        line.billedCents = cents;
-        break;
-    case Column::Allowed:
-        line.allowedCents = cents;
-        break;
-    case Column::Paid:
-        line.paidCents = cents;
-        break;
-    case Column::Patient:
-        line.patientResponsibilityCents = cents;
-        break;
-    case Column::Deductible:
-        line.deductibleCents = cents;
-        break;
-    case Column::Copay:
-        line.copayCents = cents;
-        break;
-    case Column::Coinsurance:
-        line.coinsuranceCents = cents;
-        break;
-    case Column::NotCovered:
-        line.notCoveredCents = cents;
-        break;
-    case Column::Other:
-        break;
-    }
 }
 
 QDateTime localMidnight(const QDate &d)
@@ -353,7 +321,7 @@ EobFieldExtractor::Table EobFieldExtractor::readTable(const QStringList &lines)
         // the patient's share is always printed, leading columns may be blank.
         const qsizetype count = std::min(money.size(), columns.size());
         for (qsizetype i = 0; i < count; ++i)
-            assign(row, columns[columns.size() - count + i], money[money.size() - count + i].cents);
+            ServiceTableReader::assign(row, columns[columns.size() - count + i], money[money.size() - count + i].cents);
         if (totalRow.match(line).hasMatch()) {
             table.totals = row;
             break;

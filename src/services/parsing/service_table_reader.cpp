@@ -197,38 +197,6 @@ qsizetype cellOf(const QList<Cell> &cells, const QRect &box, int reach)
     return best;
 }
 
-void assign(EobLine &line, Column column, qint64 cents)
-{
-    switch (column) {
-    case Column::Billed:
-        line.billedCents = cents;
-        break;
-    case Column::Allowed:
-        line.allowedCents = cents;
-        break;
-    case Column::Paid:
-        line.paidCents = cents;
-        break;
-    case Column::Deductible:
-        line.deductibleCents = cents;
-        break;
-    case Column::Copay:
-        line.copayCents = cents;
-        break;
-    case Column::Coinsurance:
-        line.coinsuranceCents = cents;
-        break;
-    case Column::NotCovered:
-        line.notCoveredCents = cents;
-        break;
-    case Column::Patient:
-        line.patientResponsibilityCents = cents;
-        break;
-    default:
-        break;
-    }
-}
-
 const QRegularExpression &codePattern()
 {
     // A CPT or HCPCS code, with a two-character modifier when one is printed.
@@ -286,15 +254,43 @@ std::optional<qint64> ServiceTableReader::moneyOf(const QString &word)
     return m.capturedLength(1) > 0 ? -cents : cents;
 }
 
+void ServiceTableReader::assign(EobLine &line, Column column, qint64 cents)
+{
+    switch (column) {
+    case Column::Billed:
+        line.billedCents = cents;
+        break;
+    case Column::Allowed:
+        line.allowedCents = cents;
+        break;
+    case Column::Paid:
+        line.paidCents = cents;
+        break;
+    case Column::Deductible:
+        line.deductibleCents = cents;
+        break;
+    case Column::Copay:
+        line.copayCents = cents;
+        break;
+    case Column::Coinsurance:
+        line.coinsuranceCents = cents;
+        break;
+    case Column::NotCovered:
+        line.notCoveredCents = cents;
+        break;
+    case Column::Patient:
+        line.patientResponsibilityCents = cents;
+        break;
+    default:
+        break;
+    }
+}
+
 QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine> &lines)
 {
     QList<Table> tables;
     QList<Cell> cells;
     Table current;
-    // A heading printed as running text (single spaces, no column gaps) places nothing: its rows'
-    // figures fill the amount columns in order from the right, as a line of text is read.
-    bool running = false;
-    QList<Column> amountColumns;
     int page = 0;
     int quietLines = 0;
     const auto close = [&] {
@@ -324,19 +320,11 @@ QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine
                 for (const Cell &c : cells)
                     current.columns.append(c.column);
                 current.hasPatientColumn = current.columns.contains(Column::Patient);
-                running = true;
-                for (qsizetype w = 1; w < line.words.size(); ++w)
-                    running = running && !line.columnGapBefore(w);
-                amountColumns.clear();
-                for (const Column c : current.columns)
-                    if (isAmountColumn(c))
-                        amountColumns.append(c);
                 quietLines = 0;
                 continue;
             }
-            // Wrapped descriptions and notes may stand between rows; a longer stretch ends it. Running
-            // text ends its table at its first line without figures, as it is read without words.
-            if (!cells.isEmpty() && !current.lines.isEmpty() && (running || ++quietLines > 3))
+            // Wrapped descriptions and notes may stand between rows; a longer stretch ends it.
+            if (!cells.isEmpty() && !current.lines.isEmpty() && ++quietLines > 3)
                 close();
             continue;
         }
@@ -348,16 +336,9 @@ QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine
         QList<bool> taken(cells.size(), false);
         QStringList description, remark;
         const bool total = isTotalRow(line);
-        QList<qint64> figures;
         for (const OcrWord &w : line.words) {
-            if (running) {
-                if (const auto cents = moneyOf(w.text)) {
-                    figures.append(*cents);
-                    continue;
-                }
-            }
-            const qsizetype c = running ? -1 : cellOf(cells, w.box, reach);
-            const Column column = running ? Column::Description : c >= 0 ? cells[c].column : Column::Other;
+            const qsizetype c = cellOf(cells, w.box, reach);
+            const Column column = c >= 0 ? cells[c].column : Column::Other;
             if (const auto cents = moneyOf(w.text); cents && isAmountColumn(column)) {
                 if (!taken[c]) {
                     assign(row, column, *cents);
@@ -382,9 +363,6 @@ QList<ServiceTableReader::Table> ServiceTableReader::read(const QList<VisualLine
             else if (column == Column::Description)
                 description << w.text;
         }
-        const qsizetype count = std::min(figures.size(), amountColumns.size());
-        for (qsizetype f = 0; f < count; ++f)
-            assign(row, amountColumns[amountColumns.size() - count + f], figures[figures.size() - count + f]);
         if (total) {
             current.totals = row;
             close();

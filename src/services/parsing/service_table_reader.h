@@ -46,4 +46,6 @@ public:
     static Column columnNamed(const QString &heading);
     /// A figure with two decimals ("$1,250.00", "(12.50)"), in cents.
     static std::optional<qint64> moneyOf(const QString &word);
+    /// Sets the amount of `line` that `column` holds; nothing for a column without an amount.
+    static void assign(EobLine &line, Column column, qint64 cents);
 };

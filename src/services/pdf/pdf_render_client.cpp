@@ -318,38 +318,33 @@ QCoro::Task<PdfRenderClient::GreyPixels> PdfRenderClient::renderPageGrey(int pag
     co_return grey;
 }
 
-QCoro::Task<QString> PdfRenderClient::pageText(int page)
+QCoro::Task<QByteArray> PdfRenderClient::requestPageBytes(QByteArray command, int page, QString what)
 {
-    const QString what = QStringLiteral("reading the text of page ") + QString::number(page);
     const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
-    auto request = sendRequest("text " + QByteArray::number(page), m_limits.pageTimeout, what);
+    auto request = sendRequest(command + ' ' + QByteArray::number(page), m_limits.pageTimeout, what);
     const QByteArray answer = co_await request;
     const QList<QByteArray> words = answer.split(' ');
-    bool ok = words.size() == 2 && words[0] == "text";
+    bool ok = words.size() == 2 && words[0] == command;
     const qint64 length = ok ? words[1].toLongLong(&ok) : -1;
     if (!ok || length < 0 || length > qint64(64) << 20)
         abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
     BusyGuard busy(m_busy);
     m_activeLimit = m_limits.pageTimeout;
     auto reading = readBytes(length, deadline, what);
+    co_return co_await reading;
+}
+
+QCoro::Task<QString> PdfRenderClient::pageText(int page)
+{
+    auto reading = requestPageBytes("text", page, QStringLiteral("reading the text of page ") + QString::number(page));
     const QByteArray utf8 = co_await reading;
     co_return QString::fromUtf8(utf8);
 }
 
 QCoro::Task<PdfRenderClient::TextLayer> PdfRenderClient::pageWords(int page)
 {
-    const QString what = QStringLiteral("reading the words of page ") + QString::number(page);
-    const Clock::time_point deadline = Clock::now() + m_limits.pageTimeout;
-    auto request = sendRequest("words " + QByteArray::number(page), m_limits.pageTimeout, what);
-    const QByteArray answer = co_await request;
-    const QList<QByteArray> words = answer.split(' ');
-    bool ok = words.size() == 2 && words[0] == "words";
-    const qint64 length = ok ? words[1].toLongLong(&ok) : -1;
-    if (!ok || length < 0 || length > qint64(64) << 20)
-        abandon(QStringLiteral("the PDF reader gave an answer that makes no sense"));
-    BusyGuard busy(m_busy);
-    m_activeLimit = m_limits.pageTimeout;
-    auto reading = readBytes(length, deadline, what);
+    auto reading
+        = requestPageBytes("words", page, QStringLiteral("reading the words of page ") + QString::number(page));
     const QByteArray bytes = co_await reading;
     const qsizetype textEnd = bytes.indexOf('\0');
     if (textEnd < 0)

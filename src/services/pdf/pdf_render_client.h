@@ -96,6 +96,9 @@ private:
     QCoro::Task<void> waitForData(std::chrono::steady_clock::time_point deadline, const QString &what);
     QCoro::Task<QByteArray> sendRequest(QByteArray line, std::chrono::milliseconds timeout, QString what);
     [[noreturn]] void abandon(const QString &why);
+    /// Sends "<command> <page>" and reads the answer "<command> <length>" and the length bytes
+    /// that follow (at most 64 MiB; any other answer abandons the worker).
+    QCoro::Task<QByteArray> requestPageBytes(QByteArray command, int page, QString what);
 
     QString m_path;
     Limits m_limits;

@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "base/pdf_error_text.h"
 
 #include <QCoro/QCoroTask>
 #include <QElapsedTimer>
@@ -19,22 +20,6 @@ namespace {
 // Pages larger than this are refused rather than rendered: the viewers ask for a few thousand
 // pixels at most, and a hostile size must not decide how much memory a render takes.
 constexpr int kMaxSide = 8192;
-
-// The worker's reasons for a file it cannot open, in the viewers' words.
-QString openFailureText(const QString &reason)
-{
-    static const std::pair<const char *, const char *> texts[] = {
-        {"the file cannot be opened", "file cannot be opened"},
-        {"it is not a PDF or it is damaged", "invalid file format"},
-        {"it is protected by a password", "the document is password protected"},
-        {"its encryption is not supported", "unsupported security scheme"},
-        {"the file is incomplete", "data not yet available"},
-    };
-    for (const auto &[worker, viewer] : texts)
-        if (reason == QLatin1String(worker))
-            return QString::fromLatin1(viewer);
-    return reason;
-}
 
 } // namespace
 
@@ -203,7 +188,7 @@ PdfPageRenderer::PageCount ProcessPdfPageRenderer::pageCount(const QString &path
     PageCount result;
     if (!count) {
         const QString prefix = QStringLiteral("Cannot open PDF: ") + path + QStringLiteral(": ");
-        result.error = openFailureText(error.startsWith(prefix) ? error.mid(prefix.size()) : error);
+        result.error = PdfErrorText::viewerTextOfReason(error.startsWith(prefix) ? error.mid(prefix.size()) : error);
         return result;
     }
     result.count = *count;
@@ -223,7 +208,7 @@ PdfPageRenderer::Page ProcessPdfPageRenderer::_renderInBox(const QString &path, 
         = _ask<QImage>(path, [index, box](PdfRenderClient &client) { return client.renderPageFitted(index + 1, box); });
     if (!image) {
         const QString prefix = QStringLiteral("Cannot open PDF: ") + path + QStringLiteral(": ");
-        result.error = openFailureText(error.startsWith(prefix) ? error.mid(prefix.size()) : error);
+        result.error = PdfErrorText::viewerTextOfReason(error.startsWith(prefix) ? error.mid(prefix.size()) : error);
         return result;
     }
     result.image = std::move(*image);

@@ -1,5 +1,7 @@
 #include "services/pdf/qt_pdf_page_renderer.h"
 
+#include "base/pdf_error_text.h"
+
 #include <QDeadlineTimer>
 #include <QPainter>
 #include <QPdfDocument>
@@ -52,33 +54,12 @@ QString stuckError()
     return {};
 }
 
-QString loadErrorText(QPdfDocument::Error error)
-{
-    switch (error) {
-    case QPdfDocument::Error::None:
-        return QStringLiteral("no error");
-    case QPdfDocument::Error::DataNotYetAvailable:
-        return QStringLiteral("data not yet available");
-    case QPdfDocument::Error::FileNotFound:
-        return QStringLiteral("file cannot be opened");
-    case QPdfDocument::Error::InvalidFileFormat:
-        return QStringLiteral("invalid file format");
-    case QPdfDocument::Error::IncorrectPassword:
-        return QStringLiteral("the document is password protected");
-    case QPdfDocument::Error::UnsupportedSecurityScheme:
-        return QStringLiteral("unsupported security scheme");
-    case QPdfDocument::Error::Unknown:
-        break;
-    }
-    return QStringLiteral("unknown error");
-}
-
 /// Opens the document; on failure returns false and sets the error.
 bool open(QPdfDocument &doc, const QString &path, QString *error)
 {
     const QPdfDocument::Error loadError = doc.load(path);
     if (loadError != QPdfDocument::Error::None) {
-        *error = loadErrorText(loadError);
+        *error = PdfErrorText::viewerText(loadError);
         return false;
     }
     return true;
@@ -96,9 +77,39 @@ QString paintPage(QPdfDocument &doc, int index, QImage &target, QRect area)
     return {};
 }
 
+/// Opens the document and hands it to `read`, which fills the result in; the document is closed
+/// after. Fails without reading when the renderer is stuck or the document cannot be opened.
+template <typename Result, typename Read> Result readOpenDocument(const QString &path, Read read)
+{
+    Result result;
+    result.error = stuckError();
+    if (!result.ok())
+        return result;
+    const InFlight inFlight;
+    QPdfDocument doc(nullptr);
+    if (!open(doc, path, &result.error))
+        return result;
+    read(doc, result);
+    doc.close();
+    return result;
+}
+
+/// Page `index` of the document drawn by `draw` into the result; fails as readOpenDocument does,
+/// and when there is no such page.
+template <typename Draw> PdfPageRenderer::Page renderOpenPage(const QString &path, int index, Draw draw)
+{
+    return readOpenDocument<PdfPageRenderer::Page>(path, [&](QPdfDocument &doc, PdfPageRenderer::Page &result) {
+        if (index < 0 || index >= doc.pageCount())
+            result.error = QStringLiteral("page %1 does not exist").arg(index + 1);
+        else
+            draw(doc, index, result);
+    });
+}
+
 // Pages larger than this are refused rather than rendered (a hostile page size must not decide
 // how much memory a render takes; the callers ask for at most a few thousand pixels anyway).
 constexpr int kMaxSide = 8192;
+
 } // namespace
 
 QSize QtPdfPageRenderer::fittedSize(QSizeF pageSize, QSize box)
@@ -113,81 +124,45 @@ QSize QtPdfPageRenderer::fittedSize(QSizeF pageSize, QSize box)
 
 PdfPageRenderer::PageCount QtPdfPageRenderer::pageCount(const QString &path)
 {
-    PageCount result;
-    result.error = stuckError();
-    if (!result.ok())
-        return result;
-    const InFlight inFlight;
-    QPdfDocument doc(nullptr);
-    if (!open(doc, path, &result.error))
-        return result;
-    result.count = doc.pageCount();
-    if (result.count < 1)
-        result.error = QStringLiteral("the document has no pages");
-    doc.close();
-    return result;
+    return readOpenDocument<PageCount>(path, [](QPdfDocument &doc, PageCount &result) {
+        result.count = doc.pageCount();
+        if (result.count < 1)
+            result.error = QStringLiteral("the document has no pages");
+    });
 }
 
 PdfPageRenderer::Page QtPdfPageRenderer::renderPage(const QString &path, int index, QSize size)
 {
-    Page result;
-    if (size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide) {
-        result.error = QStringLiteral("invalid render size");
-        return result;
-    }
-    result.error = stuckError();
-    if (!result.ok())
-        return result;
-    const InFlight inFlight;
-    QPdfDocument doc(nullptr);
-    if (!open(doc, path, &result.error))
-        return result;
-    if (index < 0 || index >= doc.pageCount()) {
-        result.error = QStringLiteral("page %1 does not exist").arg(index + 1);
-        return result;
-    }
-    const QSize inner = fittedSize(doc.pagePointSize(index), size);
-    if (inner.isEmpty()) {
-        result.error = QStringLiteral("the page has no size");
-        return result;
-    }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    const QRect area(QPoint((size.width() - inner.width()) / 2, (size.height() - inner.height()) / 2), inner);
-    result.error = paintPage(doc, index, image, area);
-    doc.close();
-    if (result.ok())
-        result.image = std::move(image);
-    return result;
+    if (size.isEmpty() || size.width() > kMaxSide || size.height() > kMaxSide)
+        return Page {{}, QStringLiteral("invalid render size")};
+    return renderOpenPage(path, index, [size](QPdfDocument &doc, int page, Page &result) {
+        const QSize inner = fittedSize(doc.pagePointSize(page), size);
+        if (inner.isEmpty()) {
+            result.error = QStringLiteral("the page has no size");
+            return;
+        }
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QRect area(QPoint((size.width() - inner.width()) / 2, (size.height() - inner.height()) / 2), inner);
+        result.error = paintPage(doc, page, image, area);
+        if (result.ok())
+            result.image = std::move(image);
+    });
 }
 
 PdfPageRenderer::Page QtPdfPageRenderer::renderPageFitted(const QString &path, int index, int longSide)
 {
-    Page result;
-    if (longSide < 1 || longSide > kMaxSide) {
-        result.error = QStringLiteral("invalid render size");
-        return result;
-    }
-    result.error = stuckError();
-    if (!result.ok())
-        return result;
-    const InFlight inFlight;
-    QPdfDocument doc(nullptr);
-    if (!open(doc, path, &result.error))
-        return result;
-    if (index < 0 || index >= doc.pageCount()) {
-        result.error = QStringLiteral("page %1 does not exist").arg(index + 1);
-        return result;
-    }
-    const QSize size = fittedSize(doc.pagePointSize(index), QSize(longSide, longSide));
-    if (size.isEmpty()) {
-        result.error = QStringLiteral("the page has no size");
-        return result;
-    }
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
-    result.error = paintPage(doc, index, image, QRect(QPoint(0, 0), size));
-    doc.close();
-    if (result.ok())
-        result.image = std::move(image);
-    return result;
+    if (longSide < 1 || longSide > kMaxSide)
+        return Page {{}, QStringLiteral("invalid render size")};
+    return renderOpenPage(path, index, [longSide](QPdfDocument &doc, int page, Page &result) {
+        const QSize size = fittedSize(doc.pagePointSize(page), QSize(longSide, longSide));
+        if (size.isEmpty()) {
+            result.error = QStringLiteral("the page has no size");
+            return;
+        }
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        result.error = paintPage(doc, page, image, QRect(QPoint(0, 0), size));
+        if (result.ok())
+            result.image = std::move(image);
+    });
 }

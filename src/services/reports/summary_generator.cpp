@@ -1,6 +1,7 @@
 #include "services/reports/summary_generator.h"
 
 #include "database/daos/report_dao.h"
+#include "models/eob_line_json.h"
 #include "models/flag_type_table.h"
 #include "models/visit_date.h"
 #include "services/pdf/pdf_output.h"
@@ -45,26 +46,6 @@ const ReportLayout::TableStyle kTableStyle {kBodyText, kHeaderFill};
 QString textOr(const std::optional<QString> &v, const QString &fallback = QStringLiteral("N/A"))
 {
     return v ? *v : fallback;
-}
-
-std::optional<QString> jsonText(const nlohmann::json &line, const char *key)
-{
-    const auto it = line.find(key);
-    if (it == line.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_string())
-        throw std::runtime_error(std::string("\"") + key + "\" is not a text: " + it->dump());
-    return QString::fromStdString(it->get<std::string>());
-}
-
-std::optional<qint64> jsonCents(const nlohmann::json &line, const char *key)
-{
-    const auto it = line.find(key);
-    if (it == line.end() || it->is_null())
-        return std::nullopt;
-    if (!it->is_number_integer())
-        throw std::runtime_error(std::string("\"") + key + "\" is not an integer: " + it->dump());
-    return it->get<qint64>();
 }
 
 std::vector<FlagsLocalData> sortedFlags(std::vector<FlagsLocalData> flags)
@@ -152,21 +133,22 @@ std::vector<SummaryGenerator::EobLine> SummaryGenerator::readEobLines(const std:
         if (!eob.structuredLinesJson)
             continue;
         try {
-            nlohmann::json data = nlohmann::json::parse(eob.structuredLinesJson->toStdString());
+            nlohmann::ordered_json data = nlohmann::ordered_json::parse(eob.structuredLinesJson->toStdString());
             // The intake stores an object whose "lines" are the table; a bare array is the table.
             if (data.is_object() && data.contains("lines"))
                 data = std::move(data["lines"]);
             if (!data.is_array())
                 throw std::runtime_error("structured data is not a list of lines");
-            for (const nlohmann::json &item : data) {
+            for (const nlohmann::ordered_json &item : data) {
                 if (!item.is_object())
                     throw std::runtime_error("line is not an object: " + item.dump());
                 EobLine line;
-                line.payer = jsonText(item, "payer");
-                line.date = jsonText(item, "date");
-                line.allowed = jsonCents(item, "allowed");
-                line.paid = jsonCents(item, "paid");
-                line.patientResponsibility = jsonCents(item, "patient_responsibility");
+                constexpr auto strict = EobLineJson::Rule::Strict;
+                line.payer = EobLineJson::text(item, "payer", strict);
+                line.date = EobLineJson::text(item, "date", strict);
+                line.allowed = EobLineJson::cents(item, "allowed", strict);
+                line.paid = EobLineJson::cents(item, "paid", strict);
+                line.patientResponsibility = EobLineJson::cents(item, "patient_responsibility", strict);
                 lines.push_back(std::move(line));
             }
         } catch (const std::exception &e) {

@@ -1,6 +1,5 @@
 #include "ui/documents/file_card.h"
 
-#include "design_system/app_fonts.h"
 #include "design_system/app_palette_tokens.h"
 #include "ui/documents/file_item_texts.h"
 #include "ui/documents/item_pixmap_cache.h"
@@ -16,21 +15,6 @@ constexpr qreal kHalfSpacing = 8;
 constexpr qreal kRadius = 16;
 constexpr qreal kPad = 14;
 
-QFont nameFont()
-{
-    static const QFont f = AppFonts::font(AppTypography::body, 14, 600);
-    return f;
-}
-QFont smallFont()
-{
-    static const QFont f = AppFonts::font(AppTypography::body, 12, 400);
-    return f;
-}
-QFont chipFont()
-{
-    static const QFont f = AppFonts::font(AppTypography::label, 11, 600);
-    return f;
-}
 /// Shadow, card, border and the preview's background with its rounded top: the antialiased
 /// shapes every card repeats, drawn once per look and size and then copied.
 void drawChrome(QPainter &p, const QRectF &cell, const FileCard::Geometry &g, const ItemPaintState &state,
@@ -76,9 +60,10 @@ FileCard::Geometry FileCard::geometry(const QRectF &cell, const FileItem &item, 
     const qreal h = g.card.height();
     g.preview = QRectF(g.card.left(), g.card.top(), g.card.width(), h * 0.55);
     const QRectF text(g.card.left() + kPad, g.preview.bottom(), g.card.width() - 2 * kPad, h * 0.30);
-    const qreal line = QFontMetricsF(nameFont()).height();
+    const qreal line = QFontMetricsF(ItemPaintKit::nameFont()).height();
     g.name = QRectF(text.left(), text.top() + 10, text.width(), line);
-    g.secondLine = QRectF(text.left(), g.name.bottom() + 4, text.width(), QFontMetricsF(smallFont()).height() + 6);
+    g.secondLine
+        = QRectF(text.left(), g.name.bottom() + 4, text.width(), QFontMetricsF(ItemPaintKit::smallFont()).height() + 6);
     if (!item.isBatch() && item.type() != QLatin1String("batch")) {
         g.copyLink = QRectF(text.right() - 26, g.secondLine.center().y() - 13, 26, 26);
         g.secondLine.setRight(g.copyLink.left() - 4);
@@ -139,7 +124,7 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
         const int members = int(item.batchFileIds()->size());
         if (members >= 4) {
             const QString badge = QStringLiteral("+") + QString::number(members - 3) + QStringLiteral(" more");
-            const QFont f = chipFont();
+            const QFont f = ItemPaintKit::chipFont();
             const qreal w = QFontMetricsF(f).horizontalAdvance(badge) + 16;
             const QRectF r(g.preview.right() - w - 10, g.preview.bottom() - 32, w, 24);
             p.setPen(Qt::NoPen);
@@ -155,7 +140,7 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
         const QRectF icon(g.preview.center().x() - 28, g.preview.center().y() - 40, 56, 56);
         drawIcon(p, AppIcons::photoLibrary, icon, accent, 52);
         p.setPen(mutedColour(dark));
-        p.setFont(smallFont());
+        p.setFont(ItemPaintKit::smallFont());
         p.drawText(QRectF(g.preview.left(), icon.bottom() + 4, g.preview.width(), 20), Qt::AlignCenter,
             FileItemTexts::fileCountText(int(item.batchFileIds()->size())));
     } else {
@@ -165,11 +150,11 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
 
     // Text area.
     p.setPen(textColour(dark));
-    drawTextLine(p, g.name, FileItemTexts::displayName(item), nameFont());
+    drawTextLine(p, g.name, FileItemTexts::displayName(item), ItemPaintKit::nameFont());
     p.setPen(mutedColour(dark));
     const QString second
         = item.isBatch() || item.type() == QLatin1String("batch") ? FileItemTexts::memberCountText(item) : item.path();
-    drawTextLine(p, g.secondLine, second, smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
+    drawTextLine(p, g.secondLine, second, ItemPaintKit::smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
     if (!g.copyLink.isNull())
         drawIconButton(p, g.copyLink, AppIcons::link, accent, hoveredPart == Part::copyLink);
 
@@ -177,15 +162,15 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
     const QRectF clock(g.footer.left(), g.footer.center().y() - 8, 16, 16);
     drawIcon(p, AppIcons::schedule, clock, mutedColour(dark), 15);
     const QString when = FileItemTexts::importDate(item.uploadDate(), state.now);
-    const qreal whenWidth = textWidth(when, smallFont());
+    const qreal whenWidth = textWidth(when, ItemPaintKit::smallFont());
     p.setPen(mutedColour(dark));
-    drawTextLine(p, QRectF(clock.right() + 6, g.footer.top(), whenWidth + 2, g.footer.height()), when, smallFont(),
-        Qt::AlignLeft, Qt::ElideNone);
+    drawTextLine(p, QRectF(clock.right() + 6, g.footer.top(), whenWidth + 2, g.footer.height()), when,
+        ItemPaintKit::smallFont(), Qt::AlignLeft, Qt::ElideNone);
     qreal x = clock.right() + 6 + whenWidth + 10;
     for (const FileItemTexts::Chip &chip : FileItemTexts::chips(item, FileItemTexts::Variant::card)) {
-        if (x + chipWidth(chip, chipFont(), 22) > g.remove.left() - 4)
+        if (x + chipWidth(chip, ItemPaintKit::chipFont(), 22) > g.remove.left() - 4)
             break;
-        x += drawChip(p, QPointF(x, g.footer.center().y() - 11), 22, chip, chipFont()) + 6;
+        x += drawChip(p, QPointF(x, g.footer.center().y() - 11), 22, chip, ItemPaintKit::chipFont()) + 6;
     }
     drawIconButton(
         p, g.remove, AppIcons::deleteOutline, QColor::fromRgba(AppPalette::errorRed), hoveredPart == Part::remove);

@@ -1,6 +1,5 @@
 #include "ui/documents/file_list_row.h"
 
-#include "design_system/app_fonts.h"
 #include "design_system/app_palette_tokens.h"
 #include "ui/documents/file_item_texts.h"
 
@@ -8,29 +7,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-
-namespace {
-QFont nameFont()
-{
-    static const QFont f = AppFonts::font(AppTypography::body, 14, 600);
-    return f;
-}
-QFont smallFont()
-{
-    static const QFont f = AppFonts::font(AppTypography::body, 12, 400);
-    return f;
-}
-QFont chipFont()
-{
-    static const QFont f = AppFonts::font(AppTypography::label, 11, 600);
-    return f;
-}
-QFont amountFont()
-{
-    static const QFont f = AppFonts::font(AppTypography::body, 14, 700);
-    return f;
-}
-} // namespace
 
 FileListRow::Geometry FileListRow::geometry(const QRectF &cell)
 {
@@ -116,7 +92,7 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
             p.setBrush(QColor(0, 0, 0, 170));
             p.drawRoundedRect(r, 8, 8);
             p.setPen(Qt::white);
-            p.setFont(chipFont());
+            p.setFont(ItemPaintKit::chipFont());
             p.drawText(r, Qt::AlignCenter, badge);
         }
     } else if (!item.isBatch() && thumb.state == ThumbnailLoader::State::ready && !thumb.images.isEmpty()) {
@@ -127,31 +103,31 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
     }
 
     p.setPen(textColour(dark));
-    drawTextLine(p, g.name, FileItemTexts::displayName(item), nameFont());
+    drawTextLine(p, g.name, FileItemTexts::displayName(item), ItemPaintKit::nameFont());
     p.setPen(mutedColour(dark));
     const QString dates = FileItemTexts::serviceDate(item.serviceDate()) + QStringLiteral("  ·  ")
         + FileItemTexts::importDate(item.uploadDate(), state.now);
-    drawTextLine(p, g.dates, dates, smallFont());
+    drawTextLine(p, g.dates, dates, ItemPaintKit::smallFont());
 
     qreal x = g.chips.left();
     for (const FileItemTexts::Chip &chip : FileItemTexts::chips(item, FileItemTexts::Variant::row)) {
-        if (x + chipWidth(chip, chipFont(), 22) > g.chips.right() + 8)
+        if (x + chipWidth(chip, ItemPaintKit::chipFont(), 22) > g.chips.right() + 8)
             break;
-        x += drawChip(p, QPointF(x, g.chips.top()), 22, chip, chipFont()) + 6;
+        x += drawChip(p, QPointF(x, g.chips.top()), 22, chip, ItemPaintKit::chipFont()) + 6;
     }
     if (item.parsed() && item.parsed()->provider()) {
         p.setPen(textColour(dark));
-        drawTextLine(p, g.provider, *item.parsed()->provider(), smallFont());
+        drawTextLine(p, g.provider, *item.parsed()->provider(), ItemPaintKit::smallFont());
     }
     if (item.parsed() && item.parsed()->amountCents()) {
         p.setPen(textColour(dark));
-        drawTextLine(p, g.amount, FileItemTexts::dollars(*item.parsed()->amountCents()), amountFont(), Qt::AlignRight,
-            Qt::ElideNone);
+        drawTextLine(p, g.amount, FileItemTexts::dollars(*item.parsed()->amountCents()), ItemPaintKit::amountFont(),
+            Qt::AlignRight, Qt::ElideNone);
     }
     if (g.path.width() > 20) {
         p.setPen(mutedColour(dark));
         const QString text = item.isBatch() ? FileItemTexts::memberCountText(item) : item.path();
-        drawTextLine(p, g.path, text, smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
+        drawTextLine(p, g.path, text, ItemPaintKit::smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
     }
     drawIconButton(
         p, g.remove, AppIcons::deleteOutline, QColor::fromRgba(AppPalette::errorRed), hoveredPart == Part::remove);

@@ -1,5 +1,6 @@
 #include "ui/documents/item_paint_kit.h"
 
+#include "design_system/app_fonts.h"
 #include "design_system/app_palette_tokens.h"
 #include "ui/documents/item_pixmap_cache.h"
 
@@ -59,6 +60,30 @@ QString colourKey(const QColor &colour)
     return QString::number(colour.rgba(), 16);
 }
 } // namespace
+
+const QFont &nameFont()
+{
+    static const QFont f = AppFonts::font(AppTypography::body, 14, 600);
+    return f;
+}
+
+const QFont &smallFont()
+{
+    static const QFont f = AppFonts::font(AppTypography::body, 12, 400);
+    return f;
+}
+
+const QFont &chipFont()
+{
+    static const QFont f = AppFonts::font(AppTypography::label, 11, 600);
+    return f;
+}
+
+const QFont &amountFont()
+{
+    static const QFont f = AppFonts::font(AppTypography::body, 14, 700);
+    return f;
+}
 
 QColor textColour(bool dark)
 {

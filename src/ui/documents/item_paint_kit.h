@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QRectF>
@@ -42,6 +43,11 @@ qreal chipWidth(const FileItemTexts::Chip &chip, const QFont &font, qreal height
 void drawCascade(QPainter &p, const QRectF &area, const QList<QImage> &images, qreal offset, qreal radius);
 /// A round icon button's face (hover ring when hovered).
 void drawIconButton(QPainter &p, const QRectF &rect, AppIcons::Glyph glyph, const QColor &colour, bool hovered);
+/// The fonts of cards and rows: the file's name, its dates and path, its chips, its amount.
+const QFont &nameFont();
+const QFont &smallFont();
+const QFont &chipFont();
+const QFont &amountFont();
 QColor textColour(bool dark);
 QColor mutedColour(bool dark);
 QColor cardColour(bool dark);

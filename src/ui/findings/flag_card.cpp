@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <stdexcept>
 
 namespace {
@@ -273,11 +274,8 @@ FlagCard::FlagCard(FlagsLocalData flag, std::function<void()> onDelete, FlagCard
       m_onDelete(std::move(onDelete)),
       m_hooks(std::move(hooks))
 {
-    static const bool accessibleHeaders = [] {
-        QAccessible::installFactory(&CardHeaderAccessible::factory);
-        return true;
-    }();
-    Q_UNUSED(accessibleHeaders);
+    static std::once_flag accessibleHeaders;
+    std::call_once(accessibleHeaders, [] { QAccessible::installFactory(&CardHeaderAccessible::factory); });
     setAccessibleName(m_info.title + QStringLiteral(", Bill ID: #") + QString::number(m_flag.billId));
     setFocusPolicy(Qt::NoFocus);
     m_header = new CardHeader(m_info, m_flag.billId, this);
@@ -381,10 +379,9 @@ void FlagCard::_handleDelete()
 {
     const QString text = QStringLiteral("Are you sure you want to delete this \"") + m_info.title
         + QStringLiteral("\" flag?\n\nThis action cannot be undone.");
-    QPointer<FlagCard> self = this;
-    auto done = [self, onDelete = m_onDelete](bool confirmed) {
-        // The delete goes ahead even when the card was scrolled away meanwhile.
-        Q_UNUSED(self);
+    // The delete goes ahead even when the card was scrolled away meanwhile: the answer needs
+    // nothing of the card.
+    auto done = [onDelete = m_onDelete](bool confirmed) {
         if (confirmed && onDelete)
             onDelete();
     };

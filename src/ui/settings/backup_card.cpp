@@ -8,6 +8,7 @@
 #include "services/security/key_recovery.h"
 #include "services/security/recovery_sheet.h"
 #include "ui/controls/dialog_waiter.h"
+#include "ui/settings/settings_card_frame.h"
 #include "ui/shell/app_context.h"
 
 #include <QCoro/QCoroFuture>
@@ -113,39 +114,17 @@ BackupCard::BackupCard(const AppContext &context, bool isDarkMode, QWidget *pare
         co_return co_await asking;
     };
 
-    setObjectName(QStringLiteral("settingsBackupCard"));
-    setProperty("role", QStringLiteral("card"));
-    setMaximumWidth(760);
-    setAccessibleName(QStringLiteral("Backup & Recovery"));
-    const QColor text = isDarkMode ? QColor(Qt::white) : QColor(0, 0, 0, 222);
-    const QColor muted = isDarkMode ? QColor(255, 255, 255, 160) : QColor(0, 0, 0, 150);
-    const QColor primary = AppTheme::colour(isDarkMode ? AppPalette::lightBlue : AppPalette::navy);
+    const SettingsCardFrame frame = SettingsCardFrame::build(
+        this, QStringLiteral("settingsBackupCard"), QStringLiteral("Backup & Recovery"), AppIcons::folder, isDarkMode);
+    QVBoxLayout *column = frame.column;
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 22);
-    column->setSpacing(12);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(AppIcons::folder, primary, 24, 2.0));
-    icon->setFixedSize(24, 24);
-    head->addWidget(icon);
-    auto *title = new QLabel(QStringLiteral("Backup & Recovery"), this);
-    title->setFont(AppFonts::font(AppTypography::title));
-    title->setStyleSheet(QStringLiteral("color:%1;").arg(text.name(QColor::HexArgb)));
-    head->addWidget(title, 1);
-    column->addLayout(head);
-
-    auto *about
-        = new QLabel(QStringLiteral("Everything you entered lives in one encrypted database whose key is kept in "
-                                    "this computer's keyring. Back the vault up into one file protected by a "
-                                    "passphrase, and keep the recovery code on paper: ")
-                + KeyRecovery::noWayBack(),
-            this);
+    auto *about = frame.explanation(
+        QStringLiteral("Everything you entered lives in one encrypted database whose key is kept in "
+                       "this computer's keyring. Back the vault up into one file protected by a "
+                       "passphrase, and keep the recovery code on paper: ")
+            + KeyRecovery::noWayBack(),
+        this);
     about->setObjectName(QStringLiteral("backupCardText"));
-    about->setFont(AppFonts::font(AppTypography::body));
-    about->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name(QColor::HexArgb)));
-    about->setWordWrap(true);
     column->addWidget(about);
 
     m_result = new QLabel(this);

@@ -7,6 +7,7 @@
 #include "services/audit/rule_files_service.h"
 #include "services/vault/local_vault_service.h"
 #include "ui/documents/delete_confirm_dialog.h"
+#include "ui/settings/settings_card_frame.h"
 #include "ui/shell/app_context.h"
 
 #include <QCoro/QCoroFuture>
@@ -95,30 +96,16 @@ RulesCard::RulesCard(const AppContext &context, bool isDarkMode, QWidget *parent
                 + QStringLiteral(" from the rules folder? The audit will no longer use it."));
     };
 
-    setObjectName(QStringLiteral("settingsRulesCard"));
-    setProperty("role", QStringLiteral("card"));
-    setMaximumWidth(760);
-    setAccessibleName(QStringLiteral("Coding rules"));
-    const QColor text = isDarkMode ? QColor(Qt::white) : QColor(0, 0, 0, 222);
-    const QColor muted = isDarkMode ? QColor(255, 255, 255, 160) : QColor(0, 0, 0, 150);
-    const QColor primary = AppTheme::colour(isDarkMode ? AppPalette::lightBlue : AppPalette::navy);
+    const SettingsCardFrame frame = SettingsCardFrame::build(
+        this, QStringLiteral("settingsRulesCard"), QStringLiteral("Coding rules"), AppIcons::manageSearch, isDarkMode);
+    QVBoxLayout *column = frame.column;
+    const QColor text = frame.text;
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 22);
-    column->setSpacing(12);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(AppIcons::manageSearch, primary, 24, 2.0));
-    icon->setFixedSize(24, 24);
-    head->addWidget(icon);
-    head->addWidget(label(QStringLiteral("Coding rules"), AppFonts::font(AppTypography::title), text, this), 1);
-    column->addLayout(head);
-
-    column->addWidget(label(QStringLiteral("Pairs of procedure codes that are not billed together on one date. Add the "
-                                           "published code-pair edit files as downloaded (the .zip, or the text file "
-                                           "inside it), or your own CSV or JSON rule files."),
-        AppFonts::font(AppTypography::body), muted, this));
+    column->addWidget(
+        frame.explanation(QStringLiteral("Pairs of procedure codes that are not billed together on one date. Add the "
+                                         "published code-pair edit files as downloaded (the .zip, or the text file "
+                                         "inside it), or your own CSV or JSON rule files."),
+            this));
 
     m_list = new QVBoxLayout;
     m_list->setSpacing(8);

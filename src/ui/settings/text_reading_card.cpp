@@ -4,6 +4,7 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
 #include "ui/controls/toggle_switch.h"
+#include "ui/settings/settings_card_frame.h"
 #include "ui/shell/app_context.h"
 
 #include <QHBoxLayout>
@@ -13,28 +14,10 @@
 TextReadingCard::TextReadingCard(const AppContext &context, bool isDarkMode, QWidget *parent)
     : QFrame(parent), m_prefs(context.prefs())
 {
-    setObjectName(QStringLiteral("settingsTextReadingCard"));
-    setProperty("role", QStringLiteral("card"));
-    setMaximumWidth(760);
-    setAccessibleName(QStringLiteral("Reading Documents"));
-    const QColor text = isDarkMode ? QColor(Qt::white) : QColor(0, 0, 0, 222);
-    const QColor muted = isDarkMode ? QColor(255, 255, 255, 160) : QColor(0, 0, 0, 150);
-    const QColor primary = AppTheme::colour(isDarkMode ? AppPalette::lightBlue : AppPalette::navy);
-
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 22);
-    column->setSpacing(12);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(AppIcons::description, primary, 24, 2.0));
-    icon->setFixedSize(24, 24);
-    head->addWidget(icon);
-    auto *title = new QLabel(QStringLiteral("Reading Documents"), this);
-    title->setFont(AppFonts::font(AppTypography::title));
-    title->setStyleSheet(QStringLiteral("color:%1;").arg(text.name(QColor::HexArgb)));
-    head->addWidget(title, 1);
-    column->addLayout(head);
+    const SettingsCardFrame frame = SettingsCardFrame::build(this, QStringLiteral("settingsTextReadingCard"),
+        QStringLiteral("Reading Documents"), AppIcons::description, isDarkMode);
+    QVBoxLayout *column = frame.column;
+    const QColor text = frame.text;
 
     auto *row = new QHBoxLayout;
     row->setSpacing(12);
@@ -43,12 +26,10 @@ TextReadingCard::TextReadingCard(const AppContext &context, bool isDarkMode, QWi
     auto *label = new QLabel(QStringLiteral("Always use OCR"), this);
     label->setFont(AppFonts::font(AppTypography::body, 14, 600));
     label->setStyleSheet(QStringLiteral("color:%1;").arg(text.name(QColor::HexArgb)));
-    auto *about = new QLabel(QStringLiteral("PDFs made on a computer carry their text, which is read exactly and at "
-                                            "once. Turn this on to recognise every page from its image instead."),
-        this);
-    about->setFont(AppFonts::font(AppTypography::body));
-    about->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name(QColor::HexArgb)));
-    about->setWordWrap(true);
+    auto *about
+        = frame.explanation(QStringLiteral("PDFs made on a computer carry their text, which is read exactly and at "
+                                           "once. Turn this on to recognise every page from its image instead."),
+            this);
     texts->addWidget(label);
     texts->addWidget(about);
     row->addLayout(texts, 1);

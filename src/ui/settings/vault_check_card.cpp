@@ -8,6 +8,7 @@
 #include "services/documents/file_item_service.h"
 #include "services/ocr/ocr_service.h"
 #include "services/security/keychain_service.h"
+#include "ui/settings/settings_card_frame.h"
 #include "ui/shell/app_context.h"
 
 #include <QHBoxLayout>
@@ -50,37 +51,17 @@ VaultCheckCard::VaultCheckCard(const AppContext &context, bool isDarkMode, QWidg
         co_return co_await running;
     };
 
-    setObjectName(QStringLiteral("settingsVaultCheckCard"));
-    setProperty("role", QStringLiteral("card"));
-    setMaximumWidth(760);
-    setAccessibleName(QStringLiteral("Vault Check"));
-    const QColor text = isDarkMode ? QColor(Qt::white) : QColor(0, 0, 0, 222);
-    const QColor muted = isDarkMode ? QColor(255, 255, 255, 160) : QColor(0, 0, 0, 150);
-    const QColor primary = AppTheme::colour(isDarkMode ? AppPalette::lightBlue : AppPalette::navy);
+    const SettingsCardFrame frame = SettingsCardFrame::build(this, QStringLiteral("settingsVaultCheckCard"),
+        QStringLiteral("Vault Check"), AppIcons::verifiedUser, isDarkMode);
+    QVBoxLayout *column = frame.column;
+    const QColor text = frame.text;
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 24, 22);
-    column->setSpacing(12);
-    auto *head = new QHBoxLayout;
-    head->setSpacing(10);
-    auto *icon = new QLabel(this);
-    icon->setPixmap(AppIcons::pixmap(AppIcons::verifiedUser, primary, 24, 2.0));
-    icon->setFixedSize(24, 24);
-    head->addWidget(icon);
-    auto *title = new QLabel(QStringLiteral("Vault Check"), this);
-    title->setFont(AppFonts::font(AppTypography::title));
-    title->setStyleSheet(QStringLiteral("color:%1;").arg(text.name(QColor::HexArgb)));
-    head->addWidget(title, 1);
-    column->addLayout(head);
-
-    auto *about = new QLabel(QStringLiteral("Check the database and the stored copies: the database's integrity, "
-                                            "documents whose file is missing, files that belong to no document, and "
-                                            "whether the database key is in the keyring. Repair files orphaned copies "
-                                            "back as documents."),
-        this);
-    about->setFont(AppFonts::font(AppTypography::body));
-    about->setStyleSheet(QStringLiteral("color:%1;").arg(muted.name(QColor::HexArgb)));
-    about->setWordWrap(true);
+    auto *about
+        = frame.explanation(QStringLiteral("Check the database and the stored copies: the database's integrity, "
+                                           "documents whose file is missing, files that belong to no document, and "
+                                           "whether the database key is in the keyring. Repair files orphaned copies "
+                                           "back as documents."),
+            this);
     column->addWidget(about);
 
     m_result = new QLabel(this);

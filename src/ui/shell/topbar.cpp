@@ -307,6 +307,11 @@ void TopBar::_showDropdownPanel()
     m_isDropdownOpen = true;
     // Marked read before the panel is first drawn, so it opens with nothing unread.
     m_context.notifications().markAllAsRead();
+    openOverlay();
+}
+
+void TopBar::openOverlay()
+{
     QWidget *win = window();
     auto *layer = new OverlayLayer(win, [this] { _hideDropdown(); });
     m_overlayEntry = layer;
@@ -351,14 +356,7 @@ void TopBar::_rebuildOverlay()
 {
     _hideDropdown();
     m_isDropdownOpen = true;
-    QWidget *win = window();
-    auto *layer = new OverlayLayer(win, [this] { _hideDropdown(); });
-    m_overlayEntry = layer;
-    m_dropdown = new NotificationDropdown(m_context, layer);
-    win->installEventFilter(this);
-    placeOverlay();
-    layer->show();
-    layer->raise();
+    openOverlay();
 }
 
 bool TopBar::eventFilter(QObject *watched, QEvent *event)

@@ -96,6 +96,8 @@ private:
     void _rebuildOverlay();
     void _onNotificationChange();
     void _onSearchChanged();
+    /// Lays the overlay with the notification panel over the window, below the bell.
+    void openOverlay();
     void placeOverlay();
 
     AppContext &m_context;

@@ -35,6 +35,8 @@ class CountingRunner : public ProcessRunner {
 public:
     std::atomic<int> runs {0};
     int failNext = 0;
+    // Every recognition run fails to start with this message.
+    std::optional<QString> startFailure;
     std::optional<QByteArray> stubOutput;
 
     QCoro::Task<ProcessResult> run(
@@ -46,6 +48,8 @@ public:
             --failNext;
             throw AppException(QStringLiteral("simulated start failure"));
         }
+        if (startFailure && arguments != QStringList {QStringLiteral("--version")})
+            throw AppException(*startFailure);
         if (stubOutput) {
             ProcessResult r;
             r.standardOutput = *stubOutput;
@@ -253,6 +257,38 @@ TEST_F(OcrServiceTest, OtherProcessFailuresPassUnchanged)
     QFile::setPermissions(notExecutable, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QString message = failureOf(makeService(notExecutable)->extractText(image));
     EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to start ") + notExecutable)) << message.toStdString();
+}
+
+TEST_F(OcrServiceTest, OnlyAProgramThatCannotBeFoundIsReportedAsTesseractNotFound)
+{
+    const QString image = pngWith(QStringLiteral("d.png"), {QStringLiteral("HELLO")});
+    const struct {
+        const char *startFailure; // the runner cannot start the program
+        const char *errorOutput; // or the program runs and fails, saying this
+        QString expected;
+    } cases[] = {
+        {"Program not found: /opt/ocr/tesseract", nullptr, kNotFound},
+        {"Cannot find /opt/ocr/tesseract", nullptr, kNotFound},
+        {"Failed to start /opt/ocr/tesseract: Permission denied", nullptr,
+            QStringLiteral("Failed to start /opt/ocr/tesseract: Permission denied")},
+        {nullptr, "Error, config file not found",
+            QStringLiteral("Tesseract failed with exit code 1: Error, config file not found")},
+        {nullptr, "Cannot find image header",
+            QStringLiteral("Tesseract failed with exit code 1: Cannot find image header")},
+    };
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.startFailure ? c.startFailure : c.errorOutput);
+        QString exe = QStringLiteral("/opt/ocr/tesseract");
+        runner->startFailure.reset();
+        if (c.startFailure) {
+            runner->startFailure = QString::fromUtf8(c.startFailure);
+        } else {
+            exe = path(QStringLiteral("bin/failing-") + QString::number(++n));
+            writeScript(exe, "echo '" + QByteArray(c.errorOutput) + "' >&2; exit 1");
+        }
+        EXPECT_EQ(failureOf(makeService(exe)->extractText(image)), c.expected);
+    }
 }
 
 TEST_F(OcrServiceTest, ChildEnvironmentPointsBundledProgramsAtTheBundledData)

@@ -33,10 +33,9 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The set sits next to the fixtures folder, which need not exist itself.
 QString dataDir()
 {
-    return QDir::cleanPath(QStringLiteral(TALLYWICK_TEST_FIXTURES "/../data/real_documents"));
+    return QStringLiteral(TALLYWICK_TEST_FIXTURES "/real_documents");
 }
 
 struct Recognised {

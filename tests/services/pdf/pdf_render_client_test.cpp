@@ -1,6 +1,7 @@
 #include "services/pdf/pdf_render_client.h"
 
 #include "base/app_exception.h"
+#include "base/pdf_error_text.h"
 #include "services/ocr_documents.h"
 #include "services/task_wait.h"
 #include "support/hostile_documents.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cstring>
@@ -286,6 +288,29 @@ TEST_F(PdfRenderClientTest, WorkerOverItsMemoryCapFailsWithoutHarmingTheCaller)
     PdfRenderClient client(pdf, limits);
     const QString message = failureOf(client.renderPagePng(1, 200, PdfRenderClient::Mode::Colour));
     EXPECT_NE(message, QStringLiteral("<no failure>"));
+}
+
+TEST(PdfErrorText, EveryReasonTheWorkerGivesReadsInTheViewersWords)
+{
+    // The viewers show the in-process engine's error and, through the worker, the worker's
+    // reason: both must come out the same, and no two reasons may be confused.
+    QSet<QString> reasons;
+    for (const QPdfDocument::Error error : {QPdfDocument::Error::DataNotYetAvailable, QPdfDocument::Error::FileNotFound,
+             QPdfDocument::Error::InvalidFileFormat, QPdfDocument::Error::IncorrectPassword,
+             QPdfDocument::Error::UnsupportedSecurityScheme, QPdfDocument::Error::Unknown}) {
+        const QString reason = PdfErrorText::reason(error);
+        SCOPED_TRACE(reason.toStdString());
+        EXPECT_EQ(PdfErrorText::viewerTextOfReason(reason), PdfErrorText::viewerText(error));
+        EXPECT_FALSE(reasons.contains(reason));
+        reasons.insert(reason);
+    }
+    EXPECT_EQ(PdfErrorText::reason(QPdfDocument::Error::InvalidFileFormat),
+        QStringLiteral("it is not a PDF or it is damaged"));
+    EXPECT_EQ(PdfErrorText::viewerText(QPdfDocument::Error::IncorrectPassword),
+        QStringLiteral("the document is password protected"));
+    // A reason of the worker's own (a crash, a time-out) passes as it is.
+    EXPECT_EQ(PdfErrorText::viewerTextOfReason(QStringLiteral("the PDF reader stopped")),
+        QStringLiteral("the PDF reader stopped"));
 }
 
 } // namespace

@@ -7,33 +7,15 @@ Checks: the dialog is named after its title; the two options are radio buttons n
 action interface checks it and renames the save button "Save this bill" and the amount field
 "Amount"; every button and field has a name.
 """
-import os
-import subprocess
 import sys
 import time
 
 import pyatspi
 
+from live_app import run_live, walk, window_named
+
 APP_BINARY = "ui_intake_document_kinds_test"
 TITLE = "I found this text in your PDF or Image"
-
-
-def find_app(deadline):
-    while time.time() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is not None and app.name and (APP_BINARY in app.name or app.name == "Tallywick"):
-                return app
-        time.sleep(0.3)
-    return None
-
-
-def walk(node, depth=0):
-    yield node, depth
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
 
 
 def checked(node):
@@ -47,62 +29,42 @@ def named(win, role_name, name):
     return None
 
 
+def check(app, failures):
+    win = window_named(app, TITLE, failures)
+    if win is None:
+        return
+    for node, depth in walk(win):
+        r = node.getRoleName()
+        if r in ("push button", "radio button", "text", "label", "check box"):
+            print("  " * depth + f"{r}: {node.name!r}" + (" [checked]" if checked(node) else ""))
+            if r in ("push button", "radio button", "text") and not node.name:
+                failures.append(f"unnamed {r}")
+    bill = named(win, "radio button", "Bill")
+    eob = named(win, "radio button", "EOB (Explanation of Benefits)")
+    if bill is None or eob is None:
+        failures.append("the two options are not radio buttons named Bill and EOB (Explanation of Benefits)")
+    else:
+        if not checked(eob) or checked(bill):
+            failures.append("the recognised kind (EOB) is not the checked option")
+        if named(win, "push button", "Save this EOB") is None:
+            failures.append("no button 'Save this EOB' while EOB is chosen")
+        action = bill.queryAction()
+        names = [action.getName(i) for i in range(action.nActions)]
+        index = next((i for i, n in enumerate(names) if n in ("Press", "press", "click", "Toggle", "toggle")), 0)
+        action.doAction(index)
+        print(f"  chose 'Bill' (action {names[index]!r})")
+        time.sleep(1.0)
+        if not checked(bill) or checked(eob):
+            failures.append("choosing Bill did not check it")
+        if named(win, "push button", "Save this bill") is None:
+            failures.append("no button 'Save this bill' after choosing Bill")
+        if named(win, "text", "Amount") is None:
+            failures.append("the amount field is not named 'Amount' after choosing Bill")
+
+
 def main():
     build, workdir = sys.argv[1], sys.argv[2]
-    env = dict(os.environ, TALLYWICK_LIVE_CONFIRM=workdir, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1")
-    proc = subprocess.Popen([os.path.join(build, "tests", APP_BINARY), "--gtest_filter=ConfirmKindChoiceLive.*"], env=env)
-    failures = []
-    try:
-        deadline = time.time() + 40
-        while not os.path.exists(os.path.join(workdir, "ready")) and time.time() < deadline:
-            time.sleep(0.2)
-        time.sleep(1.5)
-        app = find_app(time.time() + 20)
-        if app is None:
-            print("FAIL: the application never appeared on the accessibility bus")
-            return 1
-        windows = {app.getChildAtIndex(i).name: app.getChildAtIndex(i) for i in range(app.childCount)}
-        win = windows.get(TITLE)
-        if win is None:
-            print("FAIL: no window named", repr(TITLE), "in", sorted(windows))
-            return 1
-        print(f"== {TITLE} ({win.getRoleName()})")
-        for node, depth in walk(win):
-            r = node.getRoleName()
-            if r in ("push button", "radio button", "text", "label", "check box"):
-                print("  " * depth + f"{r}: {node.name!r}" + (" [checked]" if checked(node) else ""))
-                if r in ("push button", "radio button", "text") and not node.name:
-                    failures.append(f"unnamed {r}")
-        bill = named(win, "radio button", "Bill")
-        eob = named(win, "radio button", "EOB (Explanation of Benefits)")
-        if bill is None or eob is None:
-            failures.append("the two options are not radio buttons named Bill and EOB (Explanation of Benefits)")
-        else:
-            if not checked(eob) or checked(bill):
-                failures.append("the recognised kind (EOB) is not the checked option")
-            if named(win, "push button", "Save this EOB") is None:
-                failures.append("no button 'Save this EOB' while EOB is chosen")
-            action = bill.queryAction()
-            names = [action.getName(i) for i in range(action.nActions)]
-            index = next((i for i, n in enumerate(names) if n in ("Press", "press", "click", "Toggle", "toggle")), 0)
-            action.doAction(index)
-            print(f"  chose 'Bill' (action {names[index]!r})")
-            time.sleep(1.0)
-            if not checked(bill) or checked(eob):
-                failures.append("choosing Bill did not check it")
-            if named(win, "push button", "Save this bill") is None:
-                failures.append("no button 'Save this bill' after choosing Bill")
-            if named(win, "text", "Amount") is None:
-                failures.append("the amount field is not named 'Amount' after choosing Bill")
-    finally:
-        open(os.path.join(workdir, "done"), "w").close()
-        proc.wait(timeout=30)
-    print()
-    for f in failures:
-        print("FAIL:", f)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return run_live(build, workdir, APP_BINARY, "TALLYWICK_LIVE_CONFIRM", check, ["--gtest_filter=ConfirmKindChoiceLive.*"], settle=1.5)
 
 
 if __name__ == "__main__":

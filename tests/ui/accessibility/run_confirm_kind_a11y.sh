@@ -1,16 +1,3 @@
 #!/usr/bin/env bash
-# Runs confirm_kind_a11y.py under a virtual X server with a private session bus and the
-# accessibility bus. Usage: tests/ui/accessibility/run_confirm_kind_a11y.sh [BUILD_DIR]
-set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-build="$(cd "${1:-$here/../../../build/relwithdebinfo}" && pwd)"
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
-exec xvfb-run -a -s "-screen 0 1400x1000x24" dbus-run-session -- bash -c '
-  /usr/libexec/at-spi-bus-launcher --launch-immediately &
-  sleep 1
-  /usr/bin/python3 "$0" "$1" "$2"
-' "$here/confirm_kind_a11y.py" "$build" "$work/live"
+# Runs confirm_kind_a11y.py (see run_live.sh). Usage: tests/ui/accessibility/run_confirm_kind_a11y.sh [BUILD_DIR]
+exec "$(dirname "$0")/run_live.sh" confirm_kind_a11y.py "$@"

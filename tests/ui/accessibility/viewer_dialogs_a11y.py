@@ -7,105 +7,68 @@ Checks: each dialog is a frame/dialog named after its title; every button has a 
 counters read "File 1 of 3" / "Page 1 of 3"; pressing "Next" through the action interface moves
 the counter; keyboard focus reaches the buttons.
 """
-import os
-import subprocess
 import sys
 import time
 
-import pyatspi
+from live_app import run_live, walk, windows
 
 APP_BINARY = "ui_viewer_viewer_dialogs_live_test"
-
-
-def find_app(deadline):
-    while time.time() < deadline:
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            if app is not None and app.name and (APP_BINARY in app.name or app.name == "Tallywick"):
-                return app
-        time.sleep(0.3)
-    return None
-
-
-def walk(node, depth=0):
-    yield node, depth
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child, depth + 1)
 
 
 def role(node):
     return node.getRoleName()
 
 
+def check(app, failures):
+    windows_by_name = windows(app)
+    print("windows:", sorted(windows_by_name))
+    for title in ("Bulk Upload (3 files)", "Related Files", "bill.pdf"):
+        if title not in windows_by_name:
+            failures.append(f"no window named {title!r}")
+            continue
+        win = windows_by_name[title]
+        print(f"\n== {title} ({role(win)})")
+        buttons, labels = [], []
+        for node, depth in walk(win):
+            r = role(node)
+            if r in ("push button", "toggle button", "button"):
+                buttons.append(node)
+                print("  " * depth + f"{r}: {node.name!r}")
+                if not node.name:
+                    failures.append(f"{title}: unnamed {r}")
+            elif r == "label" and node.name:
+                labels.append(node.name)
+        print("  labels:", labels)
+        names = [b.name for b in buttons]
+        if "Close" not in names:
+            failures.append(f"{title}: no Close button")
+        if title == "Bulk Upload (3 files)":
+            check_counter(win, "File 1 of 3", failures, title)
+            press(win, "Next", failures, title)
+            time.sleep(0.8)
+            check_counter(win, "File 2 of 3", failures, title)
+            for want in ("Previous", "Next", "Previous file", "Next file"):
+                if want not in names:
+                    failures.append(f"{title}: no {want!r} button")
+            if not any(n.startswith("Show file 1 of 3") for n in names):
+                failures.append(f"{title}: thumbnails unnamed")
+        if title == "Related Files":
+            if "Swipe or click to navigate files" not in labels:
+                failures.append(f"{title}: navigation hint not readable")
+        if title == "bill.pdf":
+            check_counter(win, "Page 1 of 3", failures, title)
+            press(win, "Next page", failures, title)
+            time.sleep(1.5)
+            check_counter(win, "Page 2 of 3", failures, title)
+            if not any("City Clinic" == l for l in labels):
+                failures.append(f"{title}: provider not readable")
+            if "$120.00" not in labels:
+                failures.append(f"{title}: amount not readable")
+
+
 def main():
     build, workdir = sys.argv[1], sys.argv[2]
-    env = dict(os.environ, TALLYWICK_LIVE_DIALOGS=workdir, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
-               QT_QPA_PLATFORM="xcb", QT_ACCESSIBILITY="1")
-    proc = subprocess.Popen([os.path.join(build, "tests", APP_BINARY)], env=env)
-    failures = []
-    try:
-        deadline = time.time() + 40
-        while not os.path.exists(os.path.join(workdir, "ready")) and time.time() < deadline:
-            time.sleep(0.2)
-        time.sleep(2.0)  # let the files be prepared and the tree settle
-        app = find_app(time.time() + 20)
-        if app is None:
-            print("FAIL: the application never appeared on the accessibility bus")
-            return 1
-        windows = {app.getChildAtIndex(i).name: app.getChildAtIndex(i) for i in range(app.childCount)}
-        print("windows:", sorted(windows))
-        for title in ("Bulk Upload (3 files)", "Related Files", "bill.pdf"):
-            if title not in windows:
-                failures.append(f"no window named {title!r}")
-                continue
-            win = windows[title]
-            print(f"\n== {title} ({role(win)})")
-            buttons, labels = [], []
-            for node, depth in walk(win):
-                r = role(node)
-                if r in ("push button", "toggle button", "button"):
-                    buttons.append(node)
-                    print("  " * depth + f"{r}: {node.name!r}")
-                    if not node.name:
-                        failures.append(f"{title}: unnamed {r}")
-                elif r == "label" and node.name:
-                    labels.append(node.name)
-            print("  labels:", labels)
-            names = [b.name for b in buttons]
-            if "Close" not in names:
-                failures.append(f"{title}: no Close button")
-            if title == "Bulk Upload (3 files)":
-                check_counter(win, "File 1 of 3", failures, title)
-                press(win, "Next", failures, title)
-                time.sleep(0.8)
-                check_counter(win, "File 2 of 3", failures, title)
-                for want in ("Previous", "Next", "Previous file", "Next file"):
-                    if want not in names:
-                        failures.append(f"{title}: no {want!r} button")
-                if not any(n.startswith("Show file 1 of 3") for n in names):
-                    failures.append(f"{title}: thumbnails unnamed")
-            if title == "Related Files":
-                if "Swipe or click to navigate files" not in labels:
-                    failures.append(f"{title}: navigation hint not readable")
-            if title == "bill.pdf":
-                check_counter(win, "Page 1 of 3", failures, title)
-                press(win, "Next page", failures, title)
-                time.sleep(1.5)
-                check_counter(win, "Page 2 of 3", failures, title)
-                if not any("City Clinic" == l for l in labels):
-                    failures.append(f"{title}: provider not readable")
-                if "$120.00" not in labels:
-                    failures.append(f"{title}: amount not readable")
-    finally:
-        open(os.path.join(workdir, "done"), "w").close()
-        proc.wait(timeout=30)
-    print()
-    for f in failures:
-        print("FAIL:", f)
-    print("OK" if not failures else f"{len(failures)} failure(s)")
-    return 1 if failures else 0
+    return run_live(build, workdir, APP_BINARY, "TALLYWICK_LIVE_DIALOGS", check, (), settle=2.0)  # the files are prepared first
 
 
 def check_counter(win, want, failures, title):
