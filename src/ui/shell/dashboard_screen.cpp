@@ -498,6 +498,7 @@ void DashboardScreen::rebuild()
     section->setSortLabel(_getSortLabel(m_sortKey));
     section->setFilter(!m_filterDates.isEmpty(), m_filterStart, m_filterEnd);
     section->setBatches(m_pipeline->uploadBatches());
+    section->setSearchText(searchController()->text());
     section->setItems(m_displayedItems);
 }
 
