@@ -249,7 +249,8 @@ void FlagDistributionChart::placeAxisLabels()
     const int bars = int(FlagTypeStyle::chartTypes().size());
     if (plot.isEmpty() || bars == 0)
         return;
-    const QPointF left = m_axisLabels->mapFrom(m_view, m_view->mapFromScene(plot.topLeft()));
+    const QPoint inView = m_view->viewport()->mapTo(this, m_view->mapFromScene(plot.topLeft()));
+    const QPointF left = m_axisLabels->mapFrom(this, inView);
     const qreal step = plot.width() / bars;
     m_axisLabels->setSlots(left.x() + step / 2, step);
 }

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 BottomStack::BottomStack(QWidget *window) : QObject(window), m_window(window)
 {

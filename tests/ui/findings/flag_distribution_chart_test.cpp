@@ -68,8 +68,10 @@ TEST(FlagDistributionChartLabelsTest, EveryLabelShowsInFullUnderItsBarAtAnyPanel
             // Inside the widget and centred near its bar (the outer ones may be pushed in).
             EXPECT_GE(r.left(), 0);
             EXPECT_LE(r.right(), labels->width() + 0.5);
-            const QPointF bar = labels->mapFrom(chart->chartView(),
-                chart->chartView()->mapFromScene(QPointF(plot.left() + step * (i + 0.5), plot.bottom())));
+            QChartView *view = chart->chartView();
+            const QPoint inChart = view->viewport()->mapTo(
+                chart, view->mapFromScene(QPointF(plot.left() + step * (i + 0.5), plot.bottom())));
+            const QPointF bar = labels->mapFrom(chart, inChart);
             EXPECT_NEAR(r.center().x(), bar.x(), step / 2 + 1) << text.toStdString();
             // No two labels' text overlap.
             for (int j = 0; j < i; ++j) {
