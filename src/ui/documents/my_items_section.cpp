@@ -76,6 +76,8 @@ MyItemsSection::MyItemsSection(
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->verticalScrollBar()->setSingleStep(40);
+    // Not a Tab stop itself: the page follows the focus from one control to the next.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     outer->addWidget(m_scroll);
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("myItemsPage"));
