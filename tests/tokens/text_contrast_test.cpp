@@ -27,8 +27,8 @@ TEST(TextContrastTest, RatioFollowsTheWcagFormula)
     for (const Case &c : {Case {0xFF000000, 0xFFFFFFFF, 21.0}, Case {0xFFFFFFFF, 0xFFFFFFFF, 1.0},
              // Published reference pairs.
              Case {0xFF777777, 0xFFFFFFFF, 4.48}, Case {0xFF767676, 0xFFFFFFFF, 4.54},
-             // Half-transparent black over white shows as #808080.
-             Case {0x80000000, 0xFFFFFFFF, 3.95}}) {
+             // Black at alpha 128 over white shows as #7F7F7F.
+             Case {0x80000000, 0xFFFFFFFF, 4.00}}) {
         EXPECT_NEAR(AppContrast::ratio(c.foreground, c.background), c.expected, 0.01)
             << hex(c.foreground).toStdString() << " on " << hex(c.background).toStdString();
     }

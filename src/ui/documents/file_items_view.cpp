@@ -10,6 +10,7 @@
 #include "ui/documents/thumbnail_loader.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -121,7 +122,17 @@ void FileItemsView::scrollTo(const QModelIndex &index, ScrollHint hint)
 
 void FileItemsView::wheelEvent(QWheelEvent *event)
 {
-    // The page scrolls, not the view.
+    // The page scrolls, not the view: the wheel goes to the scroll area around it.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+            QWheelEvent onPage(area->viewport()->mapFromGlobal(event->globalPosition()), event->globalPosition(),
+                event->pixelDelta(), event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
+                event->inverted(), event->source());
+            QCoreApplication::sendEvent(area->viewport(), &onPage);
+            event->setAccepted(onPage.isAccepted());
+            return;
+        }
+    }
     event->ignore();
 }
 

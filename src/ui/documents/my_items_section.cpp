@@ -6,6 +6,7 @@
 #include "services/app/walkthrough_steps.h"
 #include "ui/documents/date_range_summary_bar.h"
 #include "ui/documents/empty_state_card.h"
+#include "ui/documents/file_item_list_model.h"
 #include "ui/documents/item_paint_kit.h"
 #include "ui/documents/list_upload_card.h"
 #include "ui/intake/upload_summary_panel.h"

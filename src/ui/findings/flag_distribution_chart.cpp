@@ -129,7 +129,8 @@ FlagDistributionChart::FlagDistributionChart(
     m_axisLabels = new ChartAxisLabels(labels, this);
     m_axisLabels->setColour(QColor::fromRgba(AppTextColourTokens::forTheme(dark).label));
     column->addWidget(m_axisLabels);
-    connect(m_chart, &QChart::plotAreaChanged, this, &FlagDistributionChart::placeAxisLabels);
+    // Queued: the view takes the chart's new size as its scene only after the chart has laid out.
+    connect(m_chart, &QChart::plotAreaChanged, this, &FlagDistributionChart::placeAxisLabels, Qt::QueuedConnection);
 
     m_tooltip = new QLabel(this);
     m_tooltip->setObjectName(QStringLiteral("chartTooltip"));

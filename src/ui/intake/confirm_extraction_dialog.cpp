@@ -461,7 +461,6 @@ void ConfirmExtractionDialog::_selectDate()
         picker->deleteLater();
     });
     picker->open();
-    picker->calendar()->setFocus();
 }
 
 void ConfirmExtractionDialog::_handleSave()

@@ -96,6 +96,7 @@ DatePickerDialog::DatePickerDialog(
     setTabOrder(m_calendar, cancel);
     setTabOrder(cancel, ok);
     syncHeader();
+    m_calendar->setFocus();
     DialogBackdrop::attach(this);
 }
 

@@ -128,7 +128,9 @@ TEST(ThumbnailCropTest, CardRowAndBatchStackShowTheLetterheadOfAPortraitPage)
             p.end();
             const QRectF preview = FileCard::geometry(cell, single, false).preview;
             EXPECT_GT(darkPixels(image, topPart(preview, 0.4)), preview.width() * 10) << "card: letterhead at the top";
-            EXPECT_EQ(darkPixels(image, bottomPart(preview, 0.3)), 0) << "card: the blank rest of the page below";
+            // Inside the card's border and above its body, which are dark in the dark theme.
+            EXPECT_EQ(darkPixels(image, bottomPart(preview.adjusted(2, 0, -2, -2), 0.3)), 0)
+                << "card: the blank rest of the page below";
         }
         {
             const QRectF cell(0, 0, 700, FileListRow::kHeight + FileListRow::kSpacing);

@@ -80,7 +80,10 @@ TEST(FlagDistributionChartLabelsTest, EveryLabelShowsInFullUnderItsBarAtAnyPanel
                 const qreal wj = widest(labels->labels()[j], metrics);
                 const QRectF ti(r.center().x() - wi / 2, r.top(), wi, r.height());
                 const QRectF tj(o.center().x() - wj / 2, o.top(), wj, o.height());
-                EXPECT_FALSE(ti.intersects(tj)) << text.toStdString() << " over " << labels->labels()[j].toStdString();
+                EXPECT_FALSE(ti.intersects(tj))
+                    << text.toStdString() << " over " << labels->labels()[j].toStdString() << " at " << r.x() << ","
+                    << r.y() << " w " << r.width() << " / " << o.x() << "," << o.y() << " labels w " << labels->width()
+                    << " step " << step << " staggered " << labels->isStaggered();
             }
         }
     }

@@ -63,8 +63,9 @@ TEST(BottomStackTest, ToastActionNoticeAndNoticeStandOneAboveTheOtherAtEveryWind
     const int before = w.inWindow(notice).bottom();
     toast->dismiss();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.overlay->toasts().isEmpty(); }, 2000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return w.inWindow(notice).bottom() > before; }, 1000));
-    EXPECT_EQ(w.inWindow(ActionNotice::current(&w.window)).bottom(), w.window.height() - 1 - BottomStack::kMargin);
+    const int edge = w.window.height() - 1 - BottomStack::kMargin;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.inWindow(ActionNotice::current(&w.window)).bottom() == edge; }, 1000));
+    EXPECT_GT(w.inWindow(notice).bottom(), before);
 }
 
 TEST(BottomStackTest, NoticeBackgroundsCarryWhiteText)
@@ -75,8 +76,9 @@ TEST(BottomStackTest, NoticeBackgroundsCarryWhiteText)
         EXPECT_GE(AppContrast::ratio(0xFFFFFFFFu, shown.rgba()), AppContrast::kMinimumText) << std::hex << colour;
         // Same hue, only darker; dark ones stay as they are.
         EXPECT_NEAR(shown.hsvHueF(), QColor::fromRgba(colour).hsvHueF(), 0.02) << std::hex << colour;
-        if (AppContrast::ratio(0xFFFFFFFFu, colour) >= AppContrast::kMinimumText)
+        if (AppContrast::ratio(0xFFFFFFFFu, colour) >= AppContrast::kMinimumText) {
             EXPECT_EQ(shown.rgba(), colour);
+        }
     }
 }
 
