@@ -160,7 +160,7 @@ FlagDistributionChart::FlagDistributionChart(
         if (count <= 0)
             continue;
         const FlagTypeStyle style = FlagTypeStyle::forType(type);
-        const QColor colour = QColor::fromRgba(style.chartColour);
+        const QColor colour = barColour(style.chartColour, dark);
         auto *chip = new QPushButton(style.legendName + QStringLiteral(": ") + QString::number(count), m_chipArea);
         chip->setObjectName(QStringLiteral("legendChip"));
         chip->setCursor(Qt::PointingHandCursor);
@@ -170,8 +170,7 @@ FlagDistributionChart::FlagDistributionChart(
         tint.setAlphaF(dark ? 0.25f : 0.13f);
         QColor border = colour;
         border.setAlphaF(0.5f);
-        const QColor chipText
-            = dark ? colour.lighter(type == QLatin1String("UNBUNDLING_SUSPECT") ? 260 : 130) : colour.darker(130);
+        const QColor chipText = dark ? colour.lighter(130) : colour.darker(130);
         chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:12px;"
                                            "padding:3px 10px;color:%3;font-weight:600;}"
                                            "QPushButton:focus{border:2px solid %3;}")
