@@ -1,7 +1,7 @@
 """The first-run slides as a keyboard and screen-reader user meets them: on each of the six
 slides Tab stops only at the visible buttons ("Back" from the second slide on, "Next" or "Get
-Started"), only one slide is shown, and Enter on "Next" turns to the next slide. Exits non-zero
-on a failure."""
+Started"), only that slide's title is on the bus (the others are hidden), and Enter on "Next"
+turns to the next slide. Exits non-zero on a failure."""
 import os
 import subprocess
 import sys
@@ -63,13 +63,17 @@ def key(sym):
     time.sleep(0.4)
 
 
+TITLES = ["Welcome to Tallywick", "Uploading Documents", "Review & Confirm", "Running Audits",
+          "Understanding Flags", "Privacy & Offline"]
+
+
 def shown_slides(root):
-    """The slides' scroll panes that are showing."""
+    """The slide titles a screen reader finds: those of the slides shown."""
     out = []
     for n in walk(root):
         try:
-            if n.getRole() == pyatspi.ROLE_SCROLL_PANE and states(n).contains(pyatspi.STATE_SHOWING):
-                out.append(n)
+            if n.name in TITLES and states(n).contains(pyatspi.STATE_SHOWING):
+                out.append(n.name)
         except Exception:
             continue
     return out
@@ -87,7 +91,7 @@ time.sleep(1)
 TAB, RETURN = 0xFF09, 0xFF0D
 for index in range(6):
     slides = shown_slides(root)
-    check(len(slides) == 1, "slide %d: one slide shown (%d)" % (index + 1, len(slides)))
+    check(slides == [TITLES[index]], "slide %d: only its own title is read out %s" % (index + 1, slides))
     shot("slide_%d" % (index + 1))
     stops = []
     for _ in range(6):
