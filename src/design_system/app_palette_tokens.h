@@ -7,8 +7,13 @@ namespace AppPalette {
 
 inline constexpr QRgb navy = 0xFF1F324F;
 inline constexpr QRgb lightBlue = 0xFF6BA7F2;
+/// A blue between navy and lightBlue that still carries white text.
+inline constexpr QRgb deepBlue = 0xFF2F6DB5;
 inline constexpr QRgb softBlue = 0xFF97BAD4;
 inline constexpr QRgb warmGrey = 0xFFC0B8AD;
+/// Warm grey deep enough for secondary text on the light surfaces (warmGrey itself is for lines,
+/// borders and fills: as text it reads at under 2:1).
+inline constexpr QRgb mutedGrey = 0xFF6F685F;
 inline constexpr QRgb darkGrey = 0xFF515250;
 inline constexpr QRgb offWhite = 0xFFF9F9F9;
 inline constexpr QRgb gold = 0xFFEACF74;

@@ -2,6 +2,7 @@
 
 #include "design_system/app_fonts.h"
 #include "design_system/app_spacing_tokens.h"
+#include "design_system/app_text_colour_tokens.h"
 #include "design_system/theme_polisher.h"
 
 #include <QApplication>
@@ -24,7 +25,7 @@ QColor AppTheme::brand(bool dark)
 QColor AppTheme::faded(bool dark)
 {
     return dark ? colour(AppPalette::withOpacity(AppPalette::white, 0.6))
-                : colour(AppPalette::withOpacity(AppPalette::darkGrey, 0.75));
+                : colour(AppTextColourTokens::forTheme(false).faint);
 }
 
 bool AppTheme::isDark()
@@ -63,10 +64,11 @@ QString AppTheme::styleSheet(bool dark)
     using namespace AppPalette;
     const AppThemeTokens t = tokens(dark);
     const auto &s = t.colorScheme;
-    const QRgb headline = dark ? white : navy;
-    const QRgb text = dark ? white : darkGrey;
-    const QRgb muted = dark ? withOpacity(white, 0.54) : warmGrey;
-    const QRgb label = dark ? withOpacity(white, 0.7) : darkGrey;
+    const AppTextColourTokens textColours = AppTextColourTokens::forTheme(dark);
+    const QRgb headline = textColours.headline;
+    const QRgb text = textColours.text;
+    const QRgb muted = textColours.muted;
+    const QRgb label = textColours.label;
     const QRgb divider = dark ? withOpacity(white, 0.12) : withOpacity(darkGrey, 0.12);
     QString sheet;
     sheet += QStringLiteral("QLabel{background:transparent;color:%1;}").arg(css(text));
@@ -74,8 +76,7 @@ QString AppTheme::styleSheet(bool dark)
     sheet += QStringLiteral("QLabel[tone=\"title\"],QLabel[tone=\"body\"]{color:%1;}").arg(css(text));
     sheet += QStringLiteral("QLabel[tone=\"muted\"]{color:%1;}").arg(css(muted));
     sheet += QStringLiteral("QLabel[tone=\"label\"]{color:%1;}").arg(css(label));
-    sheet += QStringLiteral("QLabel[tone=\"faint\"]{color:%1;}")
-                 .arg(css(dark ? withOpacity(white, 0.38) : withOpacity(darkGrey, 0.45)));
+    sheet += QStringLiteral("QLabel[tone=\"faint\"]{color:%1;}").arg(css(textColours.faint));
     sheet += QStringLiteral("QFrame[role=\"card\"]{background:%1;border-radius:%2px;border:1px solid %3;}")
                  .arg(css(t.cardColour))
                  .arg(t.cardRadius)
@@ -119,6 +120,15 @@ QString AppTheme::styleSheet(bool dark)
                             "QScrollBar::add-line:vertical,QScrollBar::sub-line:vertical{height:0;}"
                             "QScrollBar::add-page:vertical,QScrollBar::sub-page:vertical{background:transparent;}")
                  .arg(css(dark ? withOpacity(white, 0.25) : withOpacity(darkGrey, 0.25)));
+    // Menus (sort, type, a file's actions) in the theme's card look.
+    sheet += QStringLiteral("QMenu{background:%1;color:%2;border:1px solid %3;border-radius:8px;padding:6px 0;}"
+                            "QMenu::item{background:transparent;padding:8px 22px 8px 16px;margin:0 6px;"
+                            "border-radius:6px;}"
+                            "QMenu::item:selected{background:%4;color:%5;}"
+                            "QMenu::item:disabled{color:%6;}"
+                            "QMenu::separator{height:1px;background:%7;margin:6px 12px;}")
+                 .arg(css(t.cardColour), css(text), css(dark ? withOpacity(white, 0.12) : withOpacity(navy, 0.12)),
+                     css(withOpacity(lightBlue, dark ? 0.25 : 0.16)), css(headline), css(warmGrey), css(divider));
     sheet += QStringLiteral("QToolTip{background:%1;color:white;border:none;border-radius:6px;padding:4px 8px;}")
                  .arg(css(dark ? cardBlack : navy));
     return sheet;

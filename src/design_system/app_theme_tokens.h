@@ -84,7 +84,7 @@ struct AppThemeTokens {
             navy,
             1.2,
             AppTypography::label,
-            AppTypography::body.withColour(warmGrey),
+            AppTypography::body.withColour(mutedGrey),
             navy,
             white,
             24,

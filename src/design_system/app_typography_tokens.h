@@ -45,7 +45,7 @@ struct AppTypography {
     static constexpr TextStyleToken headline {textFamily, 22, 600, 0.5, std::nullopt, AppPalette::navy};
     static constexpr TextStyleToken title {textFamily, 18, 600, 0.3, std::nullopt, AppPalette::darkGrey};
     static constexpr TextStyleToken body {textFamily, 14, 400, std::nullopt, 1.5, AppPalette::darkGrey};
-    static constexpr TextStyleToken bodyMuted = body.withColour(AppPalette::warmGrey);
+    static constexpr TextStyleToken bodyMuted = body.withColour(AppPalette::mutedGrey);
     static constexpr TextStyleToken label {textFamily, 12, 500, 0.6, std::nullopt, AppPalette::darkGrey};
 
     /// The light theme's text roles; the dark theme turns every colour white.

@@ -71,7 +71,8 @@ void DateRangeSummaryBar::paintEvent(QPaintEvent *)
     p.drawRoundedRect(band.translated(0, 2), 12, 12);
     QLinearGradient g(band.topLeft(), band.bottomRight());
     g.setColorAt(0, QColor::fromRgba(AppPalette::navy));
-    g.setColorAt(1, QColor::fromRgba(AppPalette::lightBlue));
+    // Into deepBlue, not lightBlue: the white "Clear" at this end stays readable.
+    g.setColorAt(1, QColor::fromRgba(AppPalette::deepBlue));
     p.setBrush(g);
     p.drawRoundedRect(band, 12, 12);
 }

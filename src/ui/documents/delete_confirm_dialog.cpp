@@ -2,6 +2,7 @@
 
 #include "design_system/app_fonts.h"
 #include "design_system/app_theme.h"
+#include "ui/controls/dialog_backdrop.h"
 #include "ui/controls/dialog_waiter.h"
 
 #include <QHBoxLayout>
@@ -17,6 +18,7 @@ DeleteConfirmDialog::DeleteConfirmDialog(const QString &title, const QString &te
     setAccessibleName(title);
     setAccessibleDescription(text);
     setModal(true);
+    DialogBackdrop::attach(this);
     setMinimumWidth(440);
     setMaximumWidth(560);
     auto *column = new QVBoxLayout(this);

@@ -76,7 +76,8 @@ void EmptyStateCard::paintEvent(QPaintEvent *)
     if (drag > 0) {
         // The drop overlay over the whole tile.
         QColor veil = dark ? QColor(0x1F, 0x32, 0x4F) : QColor(0xE8, 0xF1, 0xFD);
-        veil.setAlphaF(0.92 * std::min(1.0, drag));
+        // Opaque once the drag is fully in: the tile's own words never show through it.
+        veil.setAlphaF(std::min(1.0, drag));
         p.setPen(Qt::NoPen);
         p.setBrush(veil);
         p.drawRoundedRect(card, 16, 16);

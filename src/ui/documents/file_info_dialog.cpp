@@ -2,6 +2,7 @@
 
 #include "design_system/app_fonts.h"
 #include "models/parsed_fields.h"
+#include "ui/controls/dialog_backdrop.h"
 #include "ui/controls/dialog_waiter.h"
 
 #include <QDialogButtonBox>
@@ -59,6 +60,7 @@ FileInfoDialog::FileInfoDialog(const FileItem &item, QWidget *parent) : QDialog(
     setWindowTitle(item.name());
     setAccessibleName(item.name());
     setModal(true);
+    DialogBackdrop::attach(this);
     setMinimumWidth(420);
     auto *column = new QVBoxLayout(this);
     auto *title = new QLabel(item.name(), this);
@@ -88,6 +90,7 @@ FileInfoDialog::FileInfoDialog(const QStringList &files, const QString &title, Q
     setWindowTitle(title);
     setAccessibleName(title);
     setModal(true);
+    DialogBackdrop::attach(this);
     setMinimumWidth(420);
     auto *column = new QVBoxLayout(this);
     auto *heading = new QLabel(title, this);

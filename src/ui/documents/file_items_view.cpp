@@ -10,14 +10,15 @@
 #include "ui/documents/thumbnail_loader.h"
 
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -43,7 +44,10 @@ FileItemsView::FileItemsView(Mode mode, ThumbnailLoader &thumbnails, std::functi
     viewport()->setAcceptDrops(false);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    verticalScrollBar()->setSingleStep(40);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
@@ -54,6 +58,11 @@ FileItemsView::FileItemsView(Mode mode, ThumbnailLoader &thumbnails, std::functi
 
     connect(&m_thumbnails, &ThumbnailLoader::thumbnailChanged, m_model, &FileItemListModel::itemChanged);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FileItemsView::placeTile);
+    // The page lays the view out again whenever its height changes with the rows.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { updateGeometry(); });
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] { updateGeometry(); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { updateGeometry(); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { updateGeometry(); });
     connect(this, &QAbstractItemView::activated, this, [this](const QModelIndex &index) {
         if (const FileItem *item = m_model->itemAt(index.row()))
             Q_EMIT itemActivated(*item);
@@ -75,6 +84,58 @@ QSize FileItemsView::gridCellSize(int width)
     return {cellWidth, cardHeight + kSpacing};
 }
 
+int FileItemsView::contentHeight(Mode mode, int rows, int width)
+{
+    if (rows <= 0)
+        return 0;
+    if (mode == Mode::list)
+        return rows * (FileListRow::kHeight + FileListRow::kSpacing);
+    const QSize cell = gridCellSize(width);
+    const int columns = std::max(1, std::max(1, width) / cell.width());
+    return (rows + columns - 1) / columns * cell.height();
+}
+
+int FileItemsView::heightForWidth(int width) const
+{
+    const QMargins frame = contentsMargins();
+    return contentHeight(m_mode, m_model->rowCount(), width - frame.left() - frame.right()) + frame.top()
+        + frame.bottom();
+}
+
+QSize FileItemsView::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 800;
+    return {w, heightForWidth(w)};
+}
+
+QSize FileItemsView::minimumSizeHint() const
+{
+    return {200, 0};
+}
+
+void FileItemsView::scrollTo(const QModelIndex &index, ScrollHint hint)
+{
+    QListView::scrollTo(index, hint);
+    if (index.isValid())
+        Q_EMIT revealRequested(visualRect(index).translated(viewport()->pos()));
+}
+
+void FileItemsView::wheelEvent(QWheelEvent *event)
+{
+    // The page scrolls, not the view: the wheel goes to the scroll area around it.
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w)) {
+            QWheelEvent onPage(area->viewport()->mapFromGlobal(event->globalPosition()), event->globalPosition(),
+                event->pixelDelta(), event->angleDelta(), event->buttons(), event->modifiers(), event->phase(),
+                event->inverted(), event->source());
+            QCoreApplication::sendEvent(area->viewport(), &onPage);
+            event->setAccepted(onPage.isAccepted());
+            return;
+        }
+    }
+    event->ignore();
+}
+
 void FileItemsView::setItems(const QList<FileItem> &items)
 {
     m_model->setItems(items);
@@ -82,14 +143,13 @@ void FileItemsView::setItems(const QList<FileItem> &items)
 
 void FileItemsView::updateGrid()
 {
-    if (m_mode == Mode::grid) {
-        // QListView wraps within its largest viewport less the style's scroll bar extent, which is
-        // narrower than the viewport when the styled bar is thinner: cells sized to the viewport
-        // would leave a row one card short.
-        const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, verticalScrollBar());
-        setGridSize(gridCellSize(std::min(viewport()->width(), maximumViewportSize().width() - extent)));
-    } else
+    const QSize before = gridSize();
+    if (m_mode == Mode::grid)
+        setGridSize(gridCellSize(viewport()->width()));
+    else
         setGridSize(QSize(std::max(200, viewport()->width()), FileListRow::kHeight + FileListRow::kSpacing));
+    if (gridSize() != before)
+        updateGeometry();
 }
 
 void FileItemsView::placeTile()

@@ -17,6 +17,11 @@ class ThumbnailLoader;
 /// The file grid or the file list: one virtualised view over the displayed documents. Only the
 /// rows on screen are drawn, by FileCard (grid) or FileListRow (list); only they ask for
 /// thumbnails. The grid starts with the upload tile.
+///
+/// The view does not scroll by itself: it is as tall as its rows (heightForWidth) and scrolls
+/// with the page around it. Painting is clipped to the part the page shows, so the cards
+/// outside it are neither drawn nor asked for thumbnails. A row reached by the keyboard is
+/// brought into sight through revealRequested().
 class FileItemsView : public QListView {
     Q_OBJECT
 public:
@@ -36,6 +41,13 @@ public:
     EmptyStateCard *uploadTile() const { return m_tile; }
     /// The size of a grid cell (card plus spacing) for a view of the given width.
     static QSize gridCellSize(int width);
+    /// The height all rows take in a view of the given width.
+    static int contentHeight(Mode mode, int rows, int width);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
     QDateTime now() const { return m_clock ? m_clock() : QDateTime::currentDateTime(); }
 
     /// Where the pointer rests: row and the card's part under it (for hover looks).
@@ -49,6 +61,8 @@ Q_SIGNALS:
     /// The user asked to store the document as the other kind (bill or EOB).
     void kindChangeRequested(const FileItem &item, DocumentKind kind);
     void uploadRequested();
+    /// The page around the view should scroll this rectangle (view coordinates) into sight.
+    void revealRequested(const QRect &rect);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -56,6 +70,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 public:
     /// The actions menu of a row, as the context menu key opens it (tests).

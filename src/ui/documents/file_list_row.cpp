@@ -127,7 +127,7 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
     if (g.path.width() > 20) {
         p.setPen(mutedColour(dark));
         const QString text = item.isBatch() ? FileItemTexts::memberCountText(item) : item.path();
-        drawTextLine(p, g.path, text, ItemPaintKit::smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
+        drawTextLine(p, g.path, text, ItemPaintKit::smallFont(), Qt::AlignLeft, Qt::ElideLeft);
     }
     drawIconButton(
         p, g.remove, AppIcons::deleteOutline, QColor::fromRgba(AppPalette::errorRed), hoveredPart == Part::remove);

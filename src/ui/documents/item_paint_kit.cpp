@@ -3,6 +3,7 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_palette_tokens.h"
 #include "ui/documents/item_pixmap_cache.h"
+#include "ui/documents/thumbnail_crop.h"
 
 #include <QCache>
 #include <QFontMetricsF>
@@ -121,10 +122,7 @@ void drawCover(QPainter &p, const QRectF &rect, const QImage &image, qreal radiu
         p.drawPixmap(rect.topLeft(), *ready);
         return;
     }
-    const qreal scale = std::max(qreal(size.width()) / image.width(), qreal(size.height()) / image.height());
-    const QSizeF shown(size.width() / scale, size.height() / scale);
-    const QRectF source(
-        (image.width() - shown.width()) / 2, (image.height() - shown.height()) / 2, shown.width(), shown.height());
+    const QRectF source = ThumbnailCrop::sourceRect(QSizeF(image.size()), QSizeF(size));
     QPixmap pixmap(size);
     pixmap.fill(Qt::transparent);
     {

@@ -22,8 +22,8 @@ struct ItemPaintState {
 };
 
 namespace ItemPaintKit {
-/// The image scaled to cover the rectangle, cropped to it, with rounded corners (only the top two
-/// when topCornersOnly, for a picture at the head of a card).
+/// The image scaled to cover the rectangle, cropped to it from the top (ThumbnailCrop), with rounded corners (only the
+/// top two when topCornersOnly, for a picture at the head of a card).
 void drawCover(QPainter &p, const QRectF &rect, const QImage &image, qreal radius, bool topCornersOnly = false);
 /// An icon glyph centred in the rectangle, as AppIcons::paint draws it, copied from a picture
 /// drawn once per glyph, colour and size.

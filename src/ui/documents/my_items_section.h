@@ -17,12 +17,14 @@
 class DateRangeSummaryBar;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class ThumbnailLoader;
 class UploadSummaryPanel;
 
 /// The My items section: the header row (view toggle, date filter, sort), the upload summary
-/// panel, the date summary bar and the file grid or list. It shows the dashboard's state and
-/// reports the user's choices; the dashboard owns the state.
+/// panel, the date summary bar and the file grid or list, all on one page that scrolls as a
+/// whole. It shows the dashboard's state and reports the user's choices; the dashboard owns the
+/// state.
 class MyItemsSection : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +33,8 @@ public:
 
     FileItemsView::Mode mode() const { return m_view->mode(); }
     FileItemsView *filesView() const { return m_view; }
+    /// The one scrolling area of the section.
+    QScrollArea *scrollArea() const { return m_scroll; }
     UploadSummaryPanel *uploadPanel() const { return m_panel; }
     DateRangeSummaryBar *summaryBar() const { return m_bar; }
     ListUploadCard *listUploadCard() const { return m_listCard; }
@@ -41,6 +45,11 @@ public:
     QWidget *focusBar() const { return m_focusBar; }
 
     void setItems(const QList<FileItem> &items);
+    /// The search the items were found with (empty: none); with no item found, the section says so.
+    void setSearchText(const QString &text);
+    /// "No documents match …" when a search or filter finds nothing (hidden otherwise).
+    QLabel *noResultsLabel() const { return m_noResults; }
+    static QString noResultsText(const QString &search, bool filtered, bool focused);
     void setSortLabel(const QString &label);
     void setFilter(bool active, std::optional<QDate> start, std::optional<QDate> end);
     void setBatches(const QList<std::shared_ptr<UploadBatch>> &batches);
@@ -69,7 +78,9 @@ Q_SIGNALS:
 private:
     void showSortMenu();
     void styleFilterChip(bool active);
+    void refreshNoResults();
 
+    QScrollArea *m_scroll;
     FileItemsView *m_view;
     UploadSummaryPanel *m_panel;
     DateRangeSummaryBar *m_bar;
@@ -79,4 +90,8 @@ private:
     QPushButton *m_sortButton;
     QWidget *m_focusBar;
     QLabel *m_focusLabel;
+    QLabel *m_noResults;
+    QString m_search;
+    bool m_filtered = false;
+    bool m_focused = false;
 };

@@ -1,7 +1,10 @@
 #include "ui/findings/flag_distribution_chart.h"
 
+#include "design_system/app_contrast_tokens.h"
 #include "design_system/app_fonts.h"
+#include "design_system/app_text_colour_tokens.h"
 #include "design_system/app_theme.h"
+#include "ui/findings/chart_axis_labels.h"
 #include "ui/findings/flag_type_style.h"
 
 #include <QCursor>
@@ -67,8 +70,9 @@ FlagDistributionChart::FlagDistributionChart(
     for (size_t i = 0; i < types.size(); ++i) {
         const FlagTypeStyle style = FlagTypeStyle::forType(types[i]);
         auto *set = new QBarSet(style.legendName);
-        set->setColor(QColor::fromRgba(style.chartColour));
-        set->setBorderColor(QColor::fromRgba(style.chartColour));
+        const QColor colour = barColour(style.chartColour, dark);
+        set->setColor(colour);
+        set->setBorderColor(colour);
         for (size_t j = 0; j < types.size(); ++j)
             *set << 0.0;
         series->append(set);
@@ -79,7 +83,8 @@ FlagDistributionChart::FlagDistributionChart(
     m_chart->legend()->hide();
     m_chart->setBackgroundVisible(false);
     m_chart->setPlotAreaBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 0, 0, 0));
+    // A little room on the right for the last bar's label, which is centred under it.
+    m_chart->setMargins(QMargins(0, 0, 8, 0));
     m_chart->layout()->setContentsMargins(0, 0, 0, 0);
     m_chart->setAnimationOptions(QChart::NoAnimation);
     m_chart->setAnimationDuration(150);
@@ -90,9 +95,9 @@ FlagDistributionChart::FlagDistributionChart(
     axisX->append(labels);
     axisX->setGridLineVisible(false);
     axisX->setLineVisible(false);
-    QFont axisFont = AppFonts::font(AppTypography::body, 9, QFont::Normal);
-    axisX->setLabelsFont(axisFont);
-    axisX->setLabelsColor(dark ? QColor(255, 255, 255, 190) : QColor(AppPalette::darkGrey));
+    // The chart control cuts long category labels short: ChartAxisLabels draws them below.
+    axisX->setLabelsVisible(false);
+    QFont axisFont = AppFonts::font(AppTypography::body, 10, QFont::Normal);
     m_axisY = new QValueAxis;
     m_axisY->setRange(0, axisMax());
     m_axisY->setLabelFormat(QStringLiteral("%d"));
@@ -102,7 +107,7 @@ FlagDistributionChart::FlagDistributionChart(
     m_axisY->setMinorTickCount(0);
     m_axisY->setLineVisible(false);
     m_axisY->setLabelsFont(axisFont);
-    m_axisY->setLabelsColor(dark ? QColor(255, 255, 255, 160) : QColor(AppPalette::darkGrey));
+    m_axisY->setLabelsColor(QColor::fromRgba(AppTextColourTokens::forTheme(dark).muted));
     m_axisY->setGridLineColor(dark ? QColor(255, 255, 255, 28) : QColor(0, 0, 0, 22));
     m_chart->addAxis(axisX, Qt::AlignBottom);
     m_chart->addAxis(m_axisY, Qt::AlignLeft);
@@ -121,6 +126,11 @@ FlagDistributionChart::FlagDistributionChart(
                 + QString::number(m_values[int(i)]);
     m_view->setAccessibleDescription(summary.join(QStringLiteral(", ")));
     column->addWidget(m_view);
+    m_axisLabels = new ChartAxisLabels(labels, this);
+    m_axisLabels->setColour(QColor::fromRgba(AppTextColourTokens::forTheme(dark).label));
+    column->addWidget(m_axisLabels);
+    // Queued: the view takes the chart's new size as its scene only after the chart has laid out.
+    connect(m_chart, &QChart::plotAreaChanged, this, &FlagDistributionChart::placeAxisLabels, Qt::QueuedConnection);
 
     m_tooltip = new QLabel(this);
     m_tooltip->setObjectName(QStringLiteral("chartTooltip"));
@@ -150,7 +160,7 @@ FlagDistributionChart::FlagDistributionChart(
         if (count <= 0)
             continue;
         const FlagTypeStyle style = FlagTypeStyle::forType(type);
-        const QColor colour = QColor::fromRgba(style.chartColour);
+        const QColor colour = barColour(style.chartColour, dark);
         auto *chip = new QPushButton(style.legendName + QStringLiteral(": ") + QString::number(count), m_chipArea);
         chip->setObjectName(QStringLiteral("legendChip"));
         chip->setCursor(Qt::PointingHandCursor);
@@ -160,8 +170,7 @@ FlagDistributionChart::FlagDistributionChart(
         tint.setAlphaF(dark ? 0.25f : 0.13f);
         QColor border = colour;
         border.setAlphaF(0.5f);
-        const QColor chipText
-            = dark ? colour.lighter(type == QLatin1String("UNBUNDLING_SUSPECT") ? 260 : 130) : colour.darker(130);
+        const QColor chipText = dark ? colour.lighter(130) : colour.darker(130);
         chip->setStyleSheet(QStringLiteral("QPushButton{background:%1;border:1px solid %2;border-radius:12px;"
                                            "padding:3px 10px;color:%3;font-weight:600;}"
                                            "QPushButton:focus{border:2px solid %3;}")
@@ -216,6 +225,34 @@ void FlagDistributionChart::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeChips();
+    placeAxisLabels();
+}
+
+QColor FlagDistributionChart::barColour(QRgb colour, bool dark)
+{
+    // A bar reads as a shape against the card at 3:1 or more; the navy bar is lightened for the
+    // dark card, the others already stand out.
+    const QRgb card = AppThemeTokens::dark().cardColour;
+    QColor c = QColor::fromRgba(colour);
+    // Towards white a tenth at a time: the hue stays, and white is always far enough.
+    for (int i = 0; dark && i < 20 && AppContrast::ratio(c.rgba(), card) < 3.0; ++i)
+        c = QColor::fromRgbF(
+            c.redF() + (1 - c.redF()) * 0.1f, c.greenF() + (1 - c.greenF()) * 0.1f, c.blueF() + (1 - c.blueF()) * 0.1f);
+    return c;
+}
+
+void FlagDistributionChart::placeAxisLabels()
+{
+    if (!m_axisLabels || !m_chart)
+        return;
+    const QRectF plot = m_chart->plotArea();
+    const int bars = int(FlagTypeStyle::chartTypes().size());
+    if (plot.isEmpty() || bars == 0)
+        return;
+    const QPoint inView = m_view->viewport()->mapTo(this, m_view->mapFromScene(plot.topLeft()));
+    const QPointF left = m_axisLabels->mapFrom(this, inView);
+    const qreal step = plot.width() / bars;
+    m_axisLabels->setSlots(left.x() + step / 2, step);
 }
 
 void FlagDistributionChart::placeChips()

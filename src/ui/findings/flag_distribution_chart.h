@@ -2,6 +2,7 @@
 
 #include "database/tables.h"
 
+#include <QColor>
 #include <QList>
 #include <QPair>
 #include <QVariantAnimation>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+class ChartAxisLabels;
 class QBarSet;
 class QChart;
 class QChartView;
@@ -31,6 +33,11 @@ public:
     double axisMax() const;
     QList<QWidget *> chips() const { return m_chips; }
     QChartView *chartView() const { return m_view; }
+    ChartAxisLabels *axisLabels() const { return m_axisLabels; }
+    /// The axis the bars are measured on.
+    QValueAxis *valueAxis() const { return m_axisY; }
+    /// A bar's colour in the theme: lightened in the dark theme until it stands out from the card.
+    static QColor barColour(QRgb colour, bool dark);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -39,11 +46,13 @@ protected:
 private:
     void setGrowth(double t);
     void placeChips();
+    void placeAxisLabels();
 
     QList<QPair<QString, int>> m_counts;
     QList<int> m_values;
     std::function<void()> m_onChipTapped;
     QChartView *m_view = nullptr;
+    ChartAxisLabels *m_axisLabels = nullptr;
     QChart *m_chart = nullptr;
     QValueAxis *m_axisY = nullptr;
     QList<QBarSet *> m_sets;

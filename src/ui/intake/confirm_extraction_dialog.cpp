@@ -7,12 +7,12 @@
 #include "services/parsing/document_kind_service.h"
 #include "services/parsing/eob_field_extractor.h"
 #include "services/parsing/total_suggester.h"
+#include "ui/controls/dialog_backdrop.h"
 #include "ui/controls/dialog_waiter.h"
+#include "ui/intake/date_picker_dialog.h"
 
 #include <QAction>
 #include <QButtonGroup>
-#include <QCalendarWidget>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -58,6 +58,7 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(
     setAccessibleName(QStringLiteral("I found this text in your PDF or Image"));
     setModal(true);
     setMaximumSize(900, 750);
+    // At most the window's height when shown (DialogBackdrop); the body scrolls inside.
     resize(720, 680);
     m_selectedDate = ConfirmExtractionRules::initialDate(initialFields, now);
 
@@ -221,6 +222,7 @@ ConfirmExtractionDialog::ConfirmExtractionDialog(
         setTabOrder(m_useSuggestedTotal, m_providerController);
     }
     m_amountController->setFocus();
+    DialogBackdrop::attach(this);
 }
 
 ConfirmExtractionDialog::ConfirmExtractionDialog(const QString &ocrText, const ParsedFields &initialFields,
@@ -451,30 +453,14 @@ void ConfirmExtractionDialog::setSelectedDate(const QDate &date)
 
 void ConfirmExtractionDialog::_selectDate()
 {
-    auto *picker = new QDialog(this);
-    picker->setObjectName(QStringLiteral("confirmDatePicker"));
-    picker->setWindowTitle(QStringLiteral("Select date"));
-    picker->setAccessibleName(QStringLiteral("Select date"));
-    picker->setModal(true);
-    auto *column = new QVBoxLayout(picker);
-    auto *calendar = new QCalendarWidget(picker);
-    calendar->setObjectName(QStringLiteral("confirmDateCalendar"));
-    calendar->setMinimumDate(ConfirmExtractionRules::firstSelectableDate());
-    calendar->setMaximumDate(ConfirmExtractionRules::lastSelectableDate(m_now));
-    calendar->setSelectedDate(m_selectedDate.date());
-    column->addWidget(calendar);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, picker);
-    column->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, picker, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, picker, &QDialog::reject);
-    connect(calendar, &QCalendarWidget::activated, picker, &QDialog::accept);
-    connect(picker, &QDialog::finished, this, [this, picker, calendar](int result) {
+    auto *picker = new DatePickerDialog(m_selectedDate.date(), m_now.date(),
+        ConfirmExtractionRules::firstSelectableDate(), ConfirmExtractionRules::lastSelectableDate(m_now), this);
+    connect(picker, &QDialog::finished, this, [this, picker](int result) {
         if (result == QDialog::Accepted)
-            setSelectedDate(calendar->selectedDate());
+            setSelectedDate(picker->selectedDate());
         picker->deleteLater();
     });
     picker->open();
-    calendar->setFocus();
 }
 
 void ConfirmExtractionDialog::_handleSave()

@@ -6,6 +6,7 @@
 #include "ui/controls/circular_progress.h"
 #include "ui/controls/content_button.h"
 #include "ui/documents/item_paint_kit.h"
+#include "ui/documents/thumbnail_crop.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -148,11 +149,11 @@ QImage UploadSummaryPanel::makePreview(const QString &path)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     if (reader.supportsOption(QImageIOHandler::ScaledSize) && reader.size().isValid())
-        reader.setScaledSize(QSize(kPreviewSize * 2, kPreviewSize * 2));
+        reader.setScaledSize(reader.size().scaled(kPreviewSize * 2, kPreviewSize * 2, Qt::KeepAspectRatioByExpanding));
     const QImage image = reader.read();
     if (image.isNull())
         return {};
-    return image.scaled(kPreviewSize, kPreviewSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return ThumbnailCrop::cropped(image, QSize(kPreviewSize, kPreviewSize));
 }
 
 QString UploadSummaryPanel::headerText() const

@@ -2,8 +2,9 @@
 
 #include "design_system/app_fonts.h"
 #include "ui/controls/circular_progress.h"
+#include "ui/notifications/app_notice.h"
+#include "ui/notifications/bottom_stack.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -42,7 +43,7 @@ ActionNotice::ActionNotice(QWidget *window, Message message) : QFrame(window), m
                                  "#actionNotice QLabel{color:white;background:transparent;}"
                                  "#actionNotice QPushButton{color:white;background:transparent;border:1px solid "
                                  "rgba(255,255,255,0.6);border-radius:6px;padding:4px 12px;font-weight:bold;}")
-                      .arg(m_message.background.name(QColor::HexArgb)));
+                      .arg(AppNotice::readableBehindWhite(m_message.background).name(QColor::HexArgb)));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 10, 10, 10);
     row->setSpacing(10);
@@ -66,7 +67,6 @@ ActionNotice::ActionNotice(QWidget *window, Message message) : QFrame(window), m
         });
         row->addWidget(m_button);
     }
-    window->installEventFilter(this);
 }
 
 QString ActionNotice::text() const
@@ -105,23 +105,18 @@ void ActionNotice::showNext(QWidget *window)
                 showNext(guard);
         });
     });
-    notice->place();
     notice->show();
     notice->raise();
+    BottomStack::of(window)->add(
+        notice, BottomStack::Layer::actionNotice, [notice](int bottom) { return notice->place(bottom); });
     QTimer::singleShot(notice->m_message.durationMs, notice, &QObject::deleteLater);
 }
 
-void ActionNotice::place()
+int ActionNotice::place(int bottom)
 {
     const QWidget *window = parentWidget();
     const int width = qMin(window->width() - 32, 620);
     const int height = qMax(sizeHint().height(), layout()->heightForWidth(width));
-    setGeometry((window->width() - width) / 2, window->height() - height - 24, width, height);
-}
-
-bool ActionNotice::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
-    return QFrame::eventFilter(watched, event);
+    setGeometry((window->width() - width) / 2, bottom - height, width, height);
+    return bottom - height;
 }

@@ -10,7 +10,8 @@ class QLabel;
 class QPushButton;
 
 /// A message at the bottom of the window with an optional action button. Messages posted through
-/// `enqueue` are shown one after the other, each for its own time.
+/// `enqueue` are shown one after the other, each for its own time, above the window's toasts and
+/// below its short notice (BottomStack).
 class ActionNotice : public QFrame {
     Q_OBJECT
 public:
@@ -31,12 +32,9 @@ public:
     QString text() const;
     QPushButton *actionButton() const { return m_button; }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     ActionNotice(QWidget *window, Message message);
-    void place();
+    int place(int bottom);
     static void showNext(QWidget *window);
 
     Message m_message;

@@ -1,5 +1,7 @@
 #include "ui/notifications/notification_toast.h"
 
+#include "ui/notifications/bottom_stack.h"
+
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
@@ -250,7 +252,14 @@ void NotificationToastOverlay::onToast(const AppNotification &notification)
     m_columnLayout->addWidget(toast);
     m_column->show();
     m_column->raise();
-    placeColumn();
+    // Placed with the window's notices, below them (BottomStack).
+    BottomStack::of(window())->add(m_column, BottomStack::Layer::toasts, [this](int bottom) {
+        const int h = m_columnLayout->totalHeightForWidth(width());
+        const int height = h > 0 ? h : m_columnLayout->sizeHint().height();
+        const int y = mapFrom(window(), QPoint(0, bottom)).y() - height;
+        m_column->setGeometry(0, y, width(), height);
+        return m_column->mapTo(window(), QPoint(0, 0)).y();
+    });
 }
 
 void NotificationToastOverlay::remove(const QString &id)
@@ -273,9 +282,7 @@ void NotificationToastOverlay::placeColumn()
 {
     if (m_toasts.isEmpty())
         return;
-    const int h = m_columnLayout->totalHeightForWidth(width());
-    const int height = h > 0 ? h : m_columnLayout->sizeHint().height();
-    m_column->setGeometry(0, this->height() - height, width(), height);
+    BottomStack::of(window())->relayout();
 }
 
 void NotificationToastOverlay::resizeEvent(QResizeEvent *event)

@@ -15,6 +15,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 /// One dot per slide; the current one is a longer bar.
 class PageDots : public QWidget {
@@ -197,9 +199,7 @@ void SlidesOnboarding::buildPages()
     qDeleteAll(m_pages);
     m_pages.clear();
     for (const auto &slide : slides()) {
-        QWidget *page = buildSlide(slide, m_strip);
-        page->show();
-        m_pages << page;
+        m_pages << buildSlide(slide, m_strip);
     }
     layoutPages();
 }
@@ -212,6 +212,8 @@ QWidget *SlidesOnboarding::buildSlide(const OnboardingSlide &slide, QWidget *par
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A slide holds only text: no Tab stop of its own (the buttons below are the stops).
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget(scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(24, compact ? 8 : 24, 24, compact ? 8 : 24);
@@ -259,15 +261,24 @@ void SlidesOnboarding::layoutPages()
     m_strip->resize(w * static_cast<int>(m_pages.size()), h);
     for (int i = 0; i < m_pages.size(); ++i)
         m_pages[i]->setGeometry(i * w, 0, w, h);
-    if (!isPaging() && !m_dragging)
+    if (isPaging())
+        // The width changed while turning: turn to where the slide now is.
+        m_paging.setEndValue(static_cast<double>(m_currentIndex * w));
+    else if (!m_dragging)
         m_offset = m_currentIndex * w;
-    m_strip->move(static_cast<int>(-m_offset), 0);
+    setOffset(m_offset);
 }
 
 void SlidesOnboarding::setOffset(double offset)
 {
     m_offset = offset;
     m_strip->move(static_cast<int>(-offset), 0);
+    // Only the slides in sight are shown: the others are neither Tab stops nor read out.
+    const double w = std::max(1, m_viewport->width());
+    for (int i = 0; i < m_pages.size(); ++i) {
+        const bool inSight = i * w < offset + w - 0.5 && (i + 1) * w > offset + 0.5;
+        m_pages[i]->setVisible(inSight);
+    }
 }
 
 void SlidesOnboarding::refreshControls()

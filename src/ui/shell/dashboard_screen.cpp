@@ -425,6 +425,7 @@ void DashboardScreen::rebuild()
     section->setSortLabel(_getSortLabel(list.sortKey()));
     section->setFilter(!list.filterDates().isEmpty(), list.filterStart(), list.filterEnd());
     section->setBatches(m_pipeline->uploadBatches());
+    section->setSearchText(searchController()->text());
     section->setItems(list.displayedItems());
 }
 

@@ -4,6 +4,7 @@
 #include "design_system/app_curves_tokens.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_logo.h"
+#include "design_system/app_text_colour_tokens.h"
 #include "design_system/app_theme.h"
 #include "services/app/walkthrough_steps.h"
 #include "ui/controls/enter_activates_buttons.h"
@@ -214,7 +215,8 @@ Sidebar::Sidebar(QString currentRoute, QWidget *parent)
     m_footerText = new QLabel(QStringLiteral("Offline Mode • Secure"), footer);
     m_footerText->setObjectName(QStringLiteral("sidebarFooterText"));
     m_footerText->setFont(AppFonts::font(AppTypography::label));
-    m_footerText->setStyleSheet(QStringLiteral("color:%1;").arg(QColor(AppPalette::warmGrey).name()));
+    // The theme's muted text colour, which follows a change of theme.
+    m_footerText->setProperty("tone", QStringLiteral("muted"));
     m_footerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QSizePolicy keep = m_footerText->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
@@ -298,7 +300,8 @@ void Sidebar::refreshLogo()
         m_logo->setPixmap(AppIcons::pixmap(AppIcons::receipt, brand, 30, 2.0));
         m_logo->setProperty("fallback", true);
     }
-    m_lockIcon->setPixmap(AppIcons::pixmap(AppIcons::lock, AppTheme::colour(AppPalette::warmGrey), 18, 2.0));
+    m_lockIcon->setPixmap(
+        AppIcons::pixmap(AppIcons::lock, AppTheme::colour(AppTextColourTokens::forTheme(dark).muted), 18, 2.0));
     m_collapseButton->setIcon(AppIcons::icon(AppIcons::chevronLeft, AppTheme::faded(dark), 22));
     m_expandButton->setIcon(AppIcons::icon(AppIcons::chevronRight, AppTheme::faded(dark), 22));
 }

@@ -6,6 +6,7 @@
 #include "design_system/app_theme.h"
 #include "services/pdf/pdf_page_renderer.h"
 #include "ui/controls/circular_progress.h"
+#include "ui/controls/dialog_backdrop.h"
 #include "ui/controls/eliding_label.h"
 #include "ui/viewer/preview_page_loader.h"
 #include "ui/viewer/preview_pager.h"
@@ -36,6 +37,7 @@ FilePreviewFrame::FilePreviewFrame(
 {
     const bool dark = AppTheme::isDark();
     setModal(true);
+    DialogBackdrop::attach(this);
     setWindowTitle(title);
     setAccessibleName(title);
     setMinimumSize(520, 420);
@@ -172,6 +174,7 @@ void FilePreviewFrame::showEvent(QShowEvent *event)
         if (QWidget *window = parentWidget() ? parentWidget()->window() : nullptr) {
             const QSize room = window->size() * 0.9;
             resize(std::clamp(room.width(), minimumWidth(), 1100), std::clamp(room.height(), minimumHeight(), 820));
+            DialogBackdrop::fitAndCentre(this);
         }
         _loadImages();
     }

@@ -3,6 +3,7 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
 #include "ui/controls/enter_activates_buttons.h"
+#include "ui/documents/thumbnail_crop.h"
 #include "ui/findings/flag_type_style.h"
 
 #include <QFileInfo>
@@ -75,11 +76,8 @@ void FilePreviewThumbnail::paintEvent(QPaintEvent *)
     p.save();
     p.setClipPath(clip);
     if (m_state == State::image) {
-        const QImage &img = m_image;
-        QSizeF target = QSizeF(img.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
-        QRectF dst(QPointF(0, 0), target);
-        dst.moveCenter(tile.center());
-        p.drawImage(dst, img);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        p.drawImage(tile, m_image, ThumbnailCrop::sourceRect(QSizeF(m_image.size()), tile.size()));
     } else {
         p.fillRect(tile, QColor(dark ? 0xFF424242 : 0xFFE0E0E0));
         const auto glyph = m_state == State::undecodable ? FlagGlyphs::brokenImage : FlagGlyphs::hideImage;

@@ -8,6 +8,7 @@
 #include "services/pdf/pdf_page_renderer.h"
 #include "services/pdf/preview_image_preparer.h"
 #include "ui/controls/circular_progress.h"
+#include "ui/controls/dialog_backdrop.h"
 #include "ui/controls/eliding_label.h"
 #include "ui/viewer/zoom_pan_view.h"
 
@@ -85,6 +86,7 @@ ImageViewerDialog::ImageViewerDialog(const FileItem &item, const QString &path, 
     const bool dark = AppTheme::isDark();
     setObjectName(QStringLiteral("imageViewerDialog"));
     setModal(true);
+    DialogBackdrop::attach(this);
     setWindowTitle(item.name());
     setAccessibleName(item.name());
     setMinimumSize(560, 440);
@@ -338,6 +340,7 @@ void ImageViewerDialog::showEvent(QShowEvent *event)
         if (QWidget *window = parentWidget() ? parentWidget()->window() : nullptr) {
             const QSize room = window->size() * 0.9;
             resize(std::clamp(room.width(), minimumWidth(), 1100), std::clamp(room.height(), minimumHeight(), 860));
+            DialogBackdrop::fitAndCentre(this);
         }
         _loadImage();
     }

@@ -3,6 +3,7 @@
 #include "design_system/app_icons.h"
 #include "design_system/app_spacing_tokens.h"
 #include "design_system/app_theme.h"
+#include "ui/documents/thumbnail_crop.h"
 #include "ui/viewer/preview_page_loader.h"
 
 #include <QAbstractButton>
@@ -49,7 +50,8 @@ protected:
         switch (m_loader.state(m_index)) {
         case PreviewPageLoader::State::ready:
             p.setRenderHint(QPainter::SmoothPixmapTransform);
-            p.drawImage(tile, m_loader.thumbnail(m_index));
+            p.drawImage(tile, m_loader.thumbnail(m_index),
+                ThumbnailCrop::sourceRect(QSizeF(m_loader.thumbnail(m_index).size()), tile.size()));
             break;
         case PreviewPageLoader::State::failed:
             AppIcons::paint(p, AppIcons::brokenImage, tile, AppTheme::colour(AppPalette::warmGrey), 24);

@@ -107,9 +107,9 @@ TEST(SettingsContentTest, FailedStoreShowsTheFailureAndKeepsTheCurrentFolder)
         EXPECT_TRUE(notice.endsWith(QStringLiteral("The current folder is kept."))) << notice.toStdString();
         auto *shown = w.window.findChild<AppNotice *>(QStringLiteral("appNotice"));
         ASSERT_TRUE(shown);
-        // In the error colour, not the neutral one of the success messages.
-        EXPECT_TRUE(shown->styleSheet().contains(AppTheme::colour(AppPalette::errorRed).name(QColor::HexArgb)))
-            << shown->styleSheet().toStdString();
+        // In the error colour (deep enough for its white text), not the neutral one of the success messages.
+        const QColor error = AppNotice::readableBehindWhite(AppTheme::colour(AppPalette::errorRed));
+        EXPECT_TRUE(shown->styleSheet().contains(error.name(QColor::HexArgb))) << shown->styleSheet().toStdString();
     }
 }
 
