@@ -6,6 +6,7 @@
 #include "harness/memory_key_value_store.h"
 #include "services/app/notification_service.h"
 #include "services/app/theme_service.h"
+#include "services/audit/findings_controller.h"
 #include "services/security/keychain_service.h"
 #include "ui/findings/flag_list_view.h"
 #include "ui/findings/flags_content_widget.h"
@@ -105,7 +106,9 @@ struct Fixture {
             }
         });
         QCoro::waitFor(finished(filled));
+        findings = std::make_unique<FindingsController>(db.get(), notifications, LocalVaultService(PrefsService(kv)));
     }
+    std::unique_ptr<FindingsController> findings;
     static Fixture &get()
     {
         static Fixture f;
@@ -120,7 +123,7 @@ struct OpenView {
     explicit OpenView(Fixture &f)
     {
         auto *layout = new QVBoxLayout(&window);
-        view = new FlagsContentWidget(f.context, *f.db, &window);
+        view = new FlagsContentWidget(f.context, *f.findings, &window);
         layout->addWidget(view);
         window.resize(1280, 860);
         window.show();
