@@ -25,11 +25,13 @@ AppDatabase &FindingsController::database() const
 
 QCoro::Task<FindingsController::Findings> FindingsController::loadFindings()
 {
+    // Both reads are handed to the database before the first wait: once suspended, this
+    // controller may be gone (its owner closed) by the time the flags arrive.
     FlagsDao flags(database());
     auto reading = flags.getAllFlags();
+    auto counting = countBills();
     Findings findings;
     findings.flags = co_await std::move(reading);
-    auto counting = countBills();
     findings.totalBills = co_await std::move(counting);
     co_return findings;
 }
@@ -87,7 +89,10 @@ QCoro::Task<std::optional<QString>> FindingsController::latestDateSummary()
             return q.text(0);
         return std::nullopt;
     });
+    const std::weak_ptr<const bool> alive = m_alive;
     const std::optional<QString> latest = co_await future;
+    if (alive.expired())
+        throw AppException(QStringLiteral("The findings were closed"));
     if (!latest)
         co_return std::nullopt;
     SummaryThreadRunner runner(database(), m_vault);

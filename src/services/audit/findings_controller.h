@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -61,4 +62,6 @@ private:
     AppDatabase *m_db;
     NotificationService &m_notifications;
     LocalVaultService m_vault;
+    /// Expires with the controller: a task resumed after that stops instead of using it.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };

@@ -33,13 +33,36 @@ QCoro::Task<KeychainService::Lookup> KeychainService::lookUpDbKey()
     co_return lookup;
 }
 
+QCoro::Task<std::unique_ptr<QLockFile>> KeychainService::keyLock()
+{
+    const QString lockDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    QDir().mkpath(lockDir);
+    auto lock = std::make_unique<QLockFile>(QDir(lockDir).filePath(QStringLiteral("tallywick-db-key.lock")));
+    for (int attempt = 0; !lock->tryLock(0); ++attempt) {
+        if (attempt >= 200)
+            throw AppException(QStringLiteral("Another Tallywick process is storing the database key; try again."));
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+    }
+    co_return lock;
+}
+
 QCoro::Task<QString> KeychainService::getOrGenerateDbKey(QString databasePath)
 {
-    auto first = lookUpDbKey();
-    Lookup lookup = co_await first;
     // An empty file is what a first opening leaves when it was stopped before the first write.
     const QFileInfo database(databasePath);
-    switch (DbKeyPolicy::decide(lookup.result, database.exists() && database.size() > 0)) {
+    const bool databaseExists = database.exists() && database.size() > 0;
+    // Two processes opening a new vault at once (the window and the command-line tool) would each
+    // make a key, and the later write would leave the other's new database unreadable for good.
+    // Without a database, the store is read and the key made under a lock shared by this user's
+    // processes, so the second finds the first one's key.
+    std::unique_ptr<QLockFile> lock;
+    if (!databaseExists) {
+        auto locking = keyLock();
+        lock = co_await std::move(locking);
+    }
+    auto first = lookUpDbKey();
+    Lookup lookup = co_await first;
+    switch (DbKeyPolicy::decide(lookup.result, databaseExists)) {
     case DbKeyAction::UseStored:
         co_return lookup.key;
     case DbKeyAction::FailStoreError:
@@ -55,25 +78,6 @@ QCoro::Task<QString> KeychainService::getOrGenerateDbKey(QString databasePath)
     case DbKeyAction::GenerateAndStore:
         break;
     }
-
-    // Two processes starting on a new machine (the window and the command-line tool) would each
-    // make a key, and the later write would leave the first one's new database unreadable for
-    // good. The key is made under a lock shared by this user's processes, after looking again.
-    const QString lockDir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    QDir().mkpath(lockDir);
-    auto lock = std::make_unique<QLockFile>(QDir(lockDir).filePath(QStringLiteral("tallywick-db-key.lock")));
-    for (int attempt = 0; !lock->tryLock(0); ++attempt) {
-        if (attempt >= 200)
-            throw AppException(QStringLiteral("Another Tallywick process is making the database key; try again."));
-        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
-    }
-    auto again = lookUpDbKey();
-    lookup = co_await again;
-    if (lookup.result == DbKeyLookup::Found)
-        co_return lookup.key;
-    if (lookup.result == DbKeyLookup::StoreError)
-        throw AppException(QStringLiteral("The keyring is locked or refused access (") + lookup.error
-            + QStringLiteral("). Unlock it and try again; the database key is never replaced."));
 
     // QRandomGenerator::system() draws from the operating system's secure source.
     std::array<quint32, 8> words {};
@@ -102,6 +106,9 @@ QCoro::Task<void> KeychainService::storeRestoredKey(QString key)
 {
     if (!isWellFormedKey(key))
         throw AppException(QStringLiteral("The database key to restore is not a key of this program."));
+    // Looked up and written under the same lock as a new key, so neither replaces the other.
+    auto locking = keyLock();
+    const std::unique_ptr<QLockFile> lock = co_await std::move(locking);
     auto looking = lookUpDbKey();
     const Lookup lookup = co_await looking;
     switch (lookup.result) {

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+class QLockFile;
+
 /// Owns the database key in the secure credential store.
 class KeychainService : public DatabaseKeySource {
 public:
@@ -38,5 +40,8 @@ public:
     static inline const QString kGeneratedEntry = QStringLiteral("db_key_generated");
 
 private:
+    /// Held while the store is read and a key written into it (see getOrGenerateDbKey).
+    static QCoro::Task<std::unique_ptr<QLockFile>> keyLock();
+
     std::shared_ptr<CredentialStore> m_store;
 };
