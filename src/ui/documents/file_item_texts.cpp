@@ -37,6 +37,12 @@ const QList<ChipRule> &chipTable()
 QString FileItemTexts::importDate(const QDateTime &uploadDate, const QDateTime &now)
 {
     const qint64 days = uploadDate.secsTo(now) / (24 * 3600);
+    // An upload a day or more ahead of this computer's clock (the clock was set back, or the
+    // vault came from another computer) has no "days ago": its date is shown.
+    if (days < 0) {
+        const QDate d = uploadDate.toLocalTime().date();
+        return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+    }
     if (days == 0)
         return QStringLiteral("Today");
     if (days == 1)

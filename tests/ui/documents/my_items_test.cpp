@@ -18,6 +18,7 @@
 #include "ui/documents/file_card.h"
 #include "ui/documents/file_info_dialog.h"
 #include "ui/documents/file_item_list_model.h"
+#include "ui/documents/file_item_texts.h"
 #include "ui/documents/file_items_view.h"
 #include "ui/documents/list_upload_card.h"
 #include "ui/documents/my_items_section.h"
@@ -752,6 +753,23 @@ TEST(ThumbnailLoaderTest, EmptyCorruptAndOversizedImagesGiveNoThumbnailAndRealOn
     ASSERT_TRUE(photo.save(path, "PNG"));
     EXPECT_EQ(ThumbnailLoader::decodeScaled(path, 400).size(), QSize(400, 300));
     EXPECT_EQ(ThumbnailLoader::decodeScaled(path, 64).size(), QSize(64, 48));
+}
+
+// The import date a card and a row show, by whole days since the upload.
+TEST(FileItemTextsTest, ImportDateCountsWholeDaysAndShowsTheDateOfAFutureUpload)
+{
+    const QDateTime now(QDate(2024, 3, 12), QTime(10, 0));
+    const struct {
+        qint64 secondsAgo;
+        const char *text;
+    } cases[] = {
+        {0, "Today"}, {23 * 3600, "Today"}, {24 * 3600, "Yesterday"}, {6 * 24 * 3600 + 23 * 3600, "6 days ago"},
+        {7 * 24 * 3600, "3/5/2024"}, {-2 * 3600, "Today"}, // a little ahead of the clock
+        {-30 * 3600, "3/13/2024"}, // a day or more ahead: never "-1 days ago"
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FileItemTexts::importDate(now.addSecs(-c.secondsAgo), now), QString::fromLatin1(c.text))
+            << c.secondsAgo;
 }
 
 } // namespace
