@@ -8,12 +8,12 @@ std::map<QString, CliCommand::Entry> &table()
 }
 } // namespace
 
-CliCommand::Registration::Registration(const char *name, CliSpec spec, CliHandler handler)
+CliCommand::Registration::Registration(const char *name, CliSpec info, CliHandler handler)
 {
     const QString n = QString::fromUtf8(name);
-    const QString syntax = QString::fromUtf8(spec.syntax);
-    table()[n] = Entry {syntax.isEmpty() ? n : n + QLatin1Char(' ') + syntax, QString::fromUtf8(spec.summary),
-        std::move(spec.declare), false, std::move(handler)};
+    const QString syntax = QString::fromUtf8(info.syntax);
+    table()[n] = Entry {syntax.isEmpty() ? n : n + QLatin1Char(' ') + syntax, QString::fromUtf8(info.summary),
+        std::move(info.declare), false, std::move(handler)};
 }
 
 CliCommand::Registration::Registration(const char *name, const char *usage, CliHandler handler)

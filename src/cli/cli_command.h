@@ -64,7 +64,7 @@ public:
         CliHandler handler;
     };
     struct Registration {
-        Registration(const char *name, CliSpec spec, CliHandler handler);
+        Registration(const char *name, CliSpec info, CliHandler handler);
         /// A command that parses its own arguments; `usage` is its line in the command list.
         Registration(const char *name, const char *usage, CliHandler handler);
     };
