@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cmath>
 
 QSize PreviewImagePreparer::scaledSizeFor(QSize original, int cap)
@@ -58,8 +59,16 @@ QImage PreviewImagePreparer::squareThumbnail(const QImage &image, int side)
     return filled.copy((filled.width() - side) / 2, 0, side, side);
 }
 
+int PreviewImagePreparer::pagesToShow(const QString &path, PdfPageRenderer &renderer)
+{
+    if (!isPdfFile(path))
+        return 1;
+    const PdfPageRenderer::PageCount pages = renderer.pageCount(path);
+    return pages.ok() ? std::max(1, pages.count) : 1;
+}
+
 PreviewImagePreparer::Prepared PreviewImagePreparer::prepare(
-    const QString &path, PdfPageRenderer &renderer, int thumbnailSide)
+    const QString &path, PdfPageRenderer &renderer, int thumbnailSide, int pdfPage, bool thumbnailOnly)
 {
     Prepared result;
     const QFileInfo info(path);
@@ -75,7 +84,10 @@ PreviewImagePreparer::Prepared PreviewImagePreparer::prepare(
     }
     QImage image;
     if (isPdfFile(path)) {
-        PdfPageRenderer::Page page = renderer.renderPageFitted(path, 0, kPreviewCap);
+        // A thumbnail is the page's top square: three times its side as the longer side leaves the
+        // page more than twice the thumbnail's width, sharp on a high-density screen.
+        const int longSide = thumbnailOnly && thumbnailSide > 0 ? thumbnailSide * 3 : kPreviewCap;
+        PdfPageRenderer::Page page = renderer.renderPageFitted(path, pdfPage, longSide);
         if (!page.ok()) {
             DebugLog::write(
                 QStringLiteral("🔍 PDF page could not be rendered: ") + path + QStringLiteral(": ") + page.error);
@@ -95,6 +107,7 @@ PreviewImagePreparer::Prepared PreviewImagePreparer::prepare(
     result.ok = true;
     if (thumbnailSide > 0)
         result.thumbnail = squareThumbnail(image, thumbnailSide);
-    result.image = std::move(image);
+    if (!thumbnailOnly)
+        result.image = std::move(image);
     return result;
 }

@@ -35,9 +35,15 @@ public:
     static bool isPdfFile(const QString &path);
 
     /// Prepares one file of a preview: missing, empty and undecodable files fail with the debug
-    /// log lines of the preview dialogs; a PDF gives its first page. When thumbnailSide is above 0
-    /// a square thumbnail is made as well.
-    static Prepared prepare(const QString &path, PdfPageRenderer &renderer, int thumbnailSide);
+    /// log lines of the preview dialogs; a PDF gives its page `pdfPage` (from 0). When thumbnailSide
+    /// is above 0 a square thumbnail is made as well; with `thumbnailOnly` a PDF page is rendered
+    /// only as large as its thumbnail needs, and `image` is left null.
+    static Prepared prepare(
+        const QString &path, PdfPageRenderer &renderer, int thumbnailSide, int pdfPage = 0, bool thumbnailOnly = false);
+
+    /// How many pages a preview shows for the file: a PDF's page count, 1 for anything else and
+    /// for a PDF that cannot be opened (its one page then fails as it is prepared).
+    static int pagesToShow(const QString &path, PdfPageRenderer &renderer);
 
     /// Decodes a picture by its content, applying the orientation recorded in it, scaled down to
     /// `cap` on its longer side when larger. Returns a null image when nothing can decode it.

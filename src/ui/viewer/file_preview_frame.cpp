@@ -143,6 +143,11 @@ void FilePreviewFrame::setJobTimeLimit(std::chrono::milliseconds limit)
         m_timeLimit = limit;
 }
 
+int FilePreviewFrame::pageCount() const
+{
+    return m_loader && m_loader->pagesKnown() ? m_loader->count() : static_cast<int>(m_paths.size());
+}
+
 int FilePreviewFrame::currentIndex() const
 {
     return m_pager ? m_pager->currentIndex() : 0;
@@ -150,7 +155,7 @@ int FilePreviewFrame::currentIndex() const
 
 bool FilePreviewFrame::isLoading() const
 {
-    return !m_loader || (m_loader->count() > 0 && m_loader->state(0) == PreviewPageLoader::State::pending);
+    return !m_pager || (m_loader->count() > 0 && m_loader->state(0) == PreviewPageLoader::State::pending);
 }
 
 QString FilePreviewFrame::bodyState() const
@@ -185,6 +190,14 @@ void FilePreviewFrame::_loadImages()
 {
     m_started = true;
     m_loader = new PreviewPageLoader(m_paths, m_renderer, AbandonableJobRunner(m_timeLimit), this);
+    // The page view and its bar are built once the PDFs' pages are counted.
+    connect(m_loader, &PreviewPageLoader::pagesCounted, this, [this] { buildPages(); });
+    updateBody();
+    m_loader->start();
+}
+
+void FilePreviewFrame::buildPages()
+{
     m_pager = new PreviewPager(*m_loader, m_body);
     m_body->addWidget(m_pager);
     connect(m_pager, &PreviewPager::currentIndexChanged, this, [this] { updateNavigation(); });
@@ -196,7 +209,6 @@ void FilePreviewFrame::_loadImages()
         m_column->addWidget(bar);
     updateBody();
     updateNavigation();
-    m_loader->start();
 }
 
 void FilePreviewFrame::updateBody()

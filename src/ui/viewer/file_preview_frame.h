@@ -29,14 +29,15 @@ public:
     void setPdfRenderer(std::shared_ptr<PdfPageRenderer> renderer);
     void setJobTimeLimit(std::chrono::milliseconds limit);
 
-    int pageCount() const { return static_cast<int>(m_paths.size()); }
+    /// The pages shown: one per picture and one per page of a PDF, once they are counted.
+    int pageCount() const;
     int currentIndex() const;
-    /// True until the first file has been handled.
+    /// True until the pages are counted and the first one has been handled.
     bool isLoading() const;
     /// Moves to the page when 0 <= index < pageCount(); otherwise does nothing.
     void _goToPage(int index);
 
-    /// Both exist once loading has started.
+    /// The loader exists once loading has started, the pager once the pages are counted.
     PreviewPageLoader *loader() const { return m_loader; }
     PreviewPager *pager() const { return m_pager; }
     /// "loading", "empty" or "pages".
@@ -57,6 +58,7 @@ protected:
 
 private:
     void _loadImages();
+    void buildPages();
     void updateBody();
 
     std::shared_ptr<PdfPageRenderer> m_renderer;

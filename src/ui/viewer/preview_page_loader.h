@@ -15,10 +15,11 @@
 
 class PdfPageRenderer;
 
-/// Prepares the files of a preview in the background, in order, at most two at a time, and keeps
+/// Prepares the pages of a preview in the background, in order, at most two at a time, and keeps
 /// a small window of decoded pages around the page on screen: the others keep only their state and
-/// thumbnail and are prepared again when shown. Results reach the loader only while it exists (the
-/// dialog that owns it is open).
+/// thumbnail and are prepared again when shown. A picture is one page; a PDF gives one page for
+/// each of its pages (up to kMaxPdfPages), known once start() has counted them. Results reach the
+/// loader only while it exists (the dialog that owns it is open).
 class PreviewPageLoader : public QObject {
     Q_OBJECT
 public:
@@ -26,15 +27,21 @@ public:
     static constexpr int kDecodedPagesKept = 5;
     static constexpr int kParallelJobs = 2;
     static constexpr int kThumbnailSide = 96;
+    /// A longer PDF shows its first pages; the viewer of the document itself shows them all.
+    static constexpr int kMaxPdfPages = 100;
 
     PreviewPageLoader(QStringList paths, std::shared_ptr<PdfPageRenderer> renderer, AbandonableJobRunner runner,
         QObject *parent = nullptr);
 
-    /// Starts preparing every file (once).
+    /// Counts the pages of every file, then starts preparing them (once).
     void start();
 
+    /// Whether the pages are counted: until then there is one entry per file.
+    bool pagesKnown() const { return m_pagesKnown; }
     int count() const { return static_cast<int>(m_entries.size()); }
     const QString &path(int index) const { return m_entries.at(static_cast<size_t>(index)).path; }
+    /// The file's name, with "page k of n" for a page of a PDF of several pages.
+    QString label(int index) const;
     State state(int index) const { return m_entries.at(static_cast<size_t>(index)).state; }
     /// The prepared page, or a null image while it is pending or not kept (ask with request()).
     QImage image(int index) const;
@@ -48,7 +55,9 @@ public:
     void setCurrentIndex(int index);
 
 Q_SIGNALS:
-    /// A file's state, thumbnail or image changed.
+    /// The pages are counted; count() is final from now on.
+    void pagesCounted();
+    /// A page's state, thumbnail or image changed.
     void pageChanged(int index);
     void allHandledChanged();
 
@@ -57,7 +66,13 @@ private:
         QString path;
         State state = State::pending;
         QImage thumbnail;
+        int pdfPage = 0;
+        int pagesInFile = 1;
     };
+    /// What counting gives for a file that took longer than the time limit.
+    static constexpr int kCountTimedOut = -1;
+    void counted(int file, int pages);
+    void expand();
     void pump();
     void launch(int index);
     void finished(int index, PreviewImagePreparer::Prepared result);
@@ -68,6 +83,9 @@ private:
     std::shared_ptr<PdfPageRenderer> m_renderer;
     AbandonableJobRunner m_runner;
     bool m_started = false;
+    bool m_pagesKnown = false;
+    std::vector<int> m_pageCounts;
+    int m_filesToCount = 0;
     int m_handled = 0;
     int m_current = 0;
     std::deque<int> m_firstPass;

@@ -7,7 +7,6 @@
 #include "ui/viewer/preview_page_loader.h"
 
 #include <QAbstractButton>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,10 +22,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setObjectName(QStringLiteral("thumbnail_%1").arg(index));
-        setAccessibleName(QStringLiteral("Show file %1 of %2: %3")
-                              .arg(index + 1)
-                              .arg(loader.count())
-                              .arg(QFileInfo(loader.path(index)).fileName()));
+        setAccessibleName(
+            QStringLiteral("Show file %1 of %2: %3").arg(index + 1).arg(loader.count()).arg(loader.label(index)));
     }
     void setCurrent(bool current)
     {

@@ -279,10 +279,11 @@ TEST_F(FilePreviewDialogsTest, AMissingOrBrokenFileKeepsItsPlaceWithAFailurePage
     EXPECT_TRUE(log.contains(QStringLiteral("⚠️ Failed to decode image: ") + garbage));
 }
 
-TEST_F(FilePreviewDialogsTest, APdfShowsItsFirstPageInBothDialogs)
+TEST_F(FilePreviewDialogsTest, APdfShowsEveryPageInBothDialogs)
 {
     DebugLog::Capture log;
-    const QString pdf = writePdf(file(QStringLiteral("statement.PDF")), {false, false});
+    // The second page is landscape, so each page shows as itself.
+    const QString pdf = writePdf(file(QStringLiteral("statement.PDF")), {false, true});
     // A PDF whose name does not say so is recognised by its content.
     const QString disguised = file(QStringLiteral("scan.png"));
     QFile::copy(pdf, disguised);
@@ -291,18 +292,35 @@ TEST_F(FilePreviewDialogsTest, APdfShowsItsFirstPageInBothDialogs)
         SCOPED_TRACE(kind == Kind::dialog ? "dialog" : "modal");
         auto preview = makePreview(kind, files, QStringLiteral("Related Files"));
         showAndWaitAllPrepared(*preview);
-        for (int i : {1, 2}) {
+        ASSERT_EQ(preview->pageCount(), 5);
+        EXPECT_EQ(counter(*preview)->text(), QStringLiteral("1 / 5"));
+        for (int i : {1, 2, 3, 4}) {
             preview->_goToPage(i);
             EXPECT_EVENTUALLY_EQ(preview->pager()->pageKind(), QStringLiteral("image"));
             const QImage page = preview->pager()->view()->image();
-            // Letter paper, portrait, longer side 1920; white paper and the dark band on top.
-            EXPECT_EQ(page.size(), QSize(1484, 1920));
+            // Letter paper, longer side 1920; white paper and the dark band on top.
+            EXPECT_EQ(page.size(), i % 2 == 1 ? QSize(1484, 1920) : QSize(1920, 1484)) << i;
             EXPECT_EQ(QColor(page.pixel(page.width() / 2, page.height() - 5)), QColor(Qt::white));
             EXPECT_EQ(QColor(page.pixel(page.width() / 2, 10)), QColor(0x1F, 0x32, 0x4F));
+            EXPECT_FALSE(preview->loader()->thumbnail(i).isNull()) << i;
         }
+        EXPECT_EQ(preview->loader()->label(2), QStringLiteral("statement.PDF, page 2 of 2"));
+        EXPECT_EQ(preview->loader()->label(0), QStringLiteral("a.png"));
     }
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("⚠️ PDF preview not yet supported")).isEmpty());
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("⚠️ Failed to decode image")).isEmpty());
+
+    // One PDF of three pages alone is paged like three files, with the batch dialog's bar.
+    FilePreviewDialog single({writePdfPages(file(QStringLiteral("eob.pdf")), 3)}, QStringLiteral("eob.pdf"));
+    showAndWaitAllPrepared(single);
+    EXPECT_EQ(single.pageCount(), 3);
+    ASSERT_NE(single.nextButton(), nullptr);
+    ASSERT_NE(single.pager()->nextArrow(), nullptr);
+    QTest::mouseClick(single.nextButton(), Qt::LeftButton);
+    QTest::mouseClick(single.nextButton(), Qt::LeftButton);
+    EXPECT_EQ(single.currentIndex(), 2);
+    EXPECT_EQ(single.counterLabel()->text(), QStringLiteral("3 / 3"));
+    EXPECT_EVENTUALLY_EQ(single.pager()->pageKind(), QStringLiteral("image"));
 }
 
 TEST_F(FilePreviewDialogsTest, NoFilesShowTheEmptyState)
@@ -362,6 +380,8 @@ TEST_F(FilePreviewDialogsTest, HostileFilesEndAsBoundedPagesOrFailurePages)
     EXPECT_EQ(modal.pager()->pageKind(), QStringLiteral("failed")); // encrypted
     modal._goToPage(4);
     EXPECT_EQ(modal.pager()->pageKind(), QStringLiteral("image")); // first of 500 pages
+    // The long PDF shows its first pages only.
+    EXPECT_EQ(modal.pageCount(), 4 + PreviewPageLoader::kMaxPdfPages);
     EXPECT_LT(residentMegabytes(), 1024);
 }
 
