@@ -224,12 +224,25 @@ void FlagListView::onFocusChanged(QWidget *, QWidget *now)
 {
     if (!now || !viewport()->isAncestorOf(now))
         return;
-    for (auto &[row, card] : m_cards) {
-        if (card->isAncestorOf(now)) {
-            ensureRowVisible(row);
-            return;
-        }
+    // A click focuses what is under the pointer, which is on screen already. Scrolling then would
+    // move it away before the button is released, and the click would be lost.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    if (!m_host || !m_host->widget()) {
+        layoutCards();
+        return;
     }
+    // The focused control comes into view, not its whole card: an open card can be taller than
+    // the screen, and its top may be far above the control.
+    constexpr int margin = 16;
+    const int y = now->mapTo(m_host->widget(), QPoint(0, 0)).y();
+    QScrollBar *bar = m_host->verticalScrollBar();
+    const int top = bar->value();
+    const int shown = m_host->viewport()->height();
+    if (y - margin < top)
+        bar->setValue(y - margin);
+    else if (y + now->height() + margin > top + shown)
+        bar->setValue(std::min(y - margin, y + now->height() + margin - shown));
 }
 
 void FlagListView::ensureRowVisible(int row)

@@ -404,6 +404,47 @@ TEST_F(FlagsFixture, LineCheckCardsExplainWhyAndWhatToDoByKeyboardAndOnTheBus)
     ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {2}));
 }
 
+TEST_F(FlagsFixture, AClickOnARelatedFileOfAnOpenCardLowOnThePageOpensThePreviewWithoutScrolling)
+{
+    addBill();
+    QString reason;
+    for (int i = 0; i < 12; ++i)
+        reason += QStringLiteral("The bill asks for more than the explanation of benefits says is owed. ");
+    addFlag({QStringLiteral("MISSING_EOB"),
+        QStringLiteral(R"({"reason":"%1","provider":"City Clinic","relatedFilePaths":["/no/a.png","/no/b.png"]})")
+            .arg(reason)});
+    auto &v = open(1024, 600);
+    auto *card = v.flagList()->cardForRow(0);
+    ASSERT_TRUE(card);
+    card->setExpanded(true, false);
+    const auto tiles = card->findChildren<FilePreviewThumbnail *>();
+    ASSERT_EQ(tiles.size(), 2);
+    ASSERT_EVENTUALLY(tiles[1]->isVisible() && tiles[1]->mapTo(v.page()->widget(), QPoint(0, 0)).y() > 300);
+    // The page scrolled so that the tiles are on screen and the card's top is above it.
+    QScrollBar *page = v.page()->verticalScrollBar();
+    const int tileTop = tiles[1]->mapTo(v.page()->widget(), QPoint(0, 0)).y();
+    ASSERT_EVENTUALLY(page->maximum() > 100);
+    const int scrolled = page->maximum();
+    page->setValue(scrolled);
+    ASSERT_LT(card->mapTo(v.page()->widget(), QPoint(0, 0)).y(), scrolled);
+    ASSERT_LT(tileTop + tiles[1]->height(), scrolled + v.page()->viewport()->height());
+    v.searchField()->setFocus();
+    // Pressed and released where the pointer is, as a mouse does, whatever moves under it.
+    QWidget *window = v.window();
+    const QPoint at = tiles[1]->mapTo(window, tiles[1]->rect().center());
+    QTest::mousePress(window->windowHandle(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(window->windowHandle(), Qt::LeftButton, {}, at);
+    EXPECT_EQ(page->value(), scrolled) << "the page jumped";
+    EXPECT_EQ(previews, QStringList {QStringLiteral("Related Files: /no/a.png,/no/b.png")});
+
+    // Tab into a control off screen brings that control into view, not the card's top.
+    page->setValue(0);
+    tiles[0]->setFocus(Qt::TabFocusReason);
+    const int y = tiles[0]->mapTo(v.page()->widget(), QPoint(0, 0)).y();
+    EXPECT_GE(y, page->value());
+    EXPECT_LE(y + tiles[0]->height(), page->value() + v.page()->viewport()->height());
+}
+
 TEST_F(FlagsFixture, EmptyRelatedFilesShowTheLineWithNothingUnder)
 {
     addFlag({QStringLiteral("DUPLICATE"), QStringLiteral(R"({"reason":"r","relatedFilePaths":[]})")});
