@@ -113,9 +113,19 @@ void SettingsScreenContent::_build()
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The cards stand in a column no wider than a card, beside a stretch. A card of limited width
+    // straight in a vertical layout would be given the height its wrapped texts need at the
+    // page's full width, and cut them where it is narrower (a vault check's result made it so).
     auto *page = new QWidget(scroll);
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(32, 28, 32, 32);
+    auto *row = new QHBoxLayout(page);
+    row->setContentsMargins(32, 28, 32, 32);
+    row->setSpacing(0);
+    auto *cards = new QWidget(page);
+    cards->setMaximumWidth(760);
+    row->addWidget(cards, 1);
+    row->addStretch(0);
+    auto *column = new QVBoxLayout(cards);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
 
     auto *title = new QLabel(QStringLiteral("Settings"), page);

@@ -175,6 +175,15 @@ TEST(SettingsContentTest, VaultCheckAndRepairRunWithoutBlockingAndSayWhatTheyFou
                        "Everything is in order: the database is intact, every document has its file and every "
                        "file its document."));
     EXPECT_EQ(calls, (QList<bool> {false, true}));
+    // The card grows with its result: no wrapped text is cut, the description above it included.
+    QTest::qWait(50);
+    for (auto *label : card->findChildren<QLabel *>()) {
+        if (label->wordWrap() && label->isVisible()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+        }
+    }
+    if (const QString dir = qEnvironmentVariable("TALLYWICK_SCREENSHOT_DIR"); !dir.isEmpty())
+        card->grab().save(dir + QStringLiteral("/vault_check_after_repair.png"));
 }
 
 TEST(SettingsContentTest, VaultCheckThatFailsSaysWhy)
