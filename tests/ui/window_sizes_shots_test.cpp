@@ -19,12 +19,14 @@
 #include "ui/notifications/app_notice.h"
 #include "ui/shell/dashboard_screen.h"
 #include "ui/shell/main_app.h"
+#include "ui/viewer/file_preview_dialog.h"
 #include "ui/viewer/file_preview_modal.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -81,6 +83,19 @@ void shoot(const QString &dir, bool dark)
     for (int i = 0; i < 4; ++i) {
         pages << files.filePath(QStringLiteral("statement-%1.png").arg(i));
         EXPECT_TRUE(letterPage(i).save(pages.last()));
+    }
+    const QString pdf = files.filePath(QStringLiteral("statement.pdf"));
+    {
+        QPdfWriter writer(pdf);
+        writer.setResolution(100);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        QPainter p(&writer);
+        for (int i = 0; i < 3; ++i) {
+            if (i > 0)
+                writer.newPage();
+            p.drawImage(QRect(0, 0, 850, 1100), letterPage(i + 1));
+        }
     }
     FileItemService &items = s.context.fileItems();
     for (int i = 0; i < 24; ++i) {
@@ -176,6 +191,15 @@ void shoot(const QString &dir, bool dark)
         QTest::qWait(1500);
         save(overWindow(app, preview), at + QStringLiteral("dialog_preview"));
         delete preview;
+
+        // A batch of a picture and a PDF of three pages, on the PDF's second page.
+        auto *batch = new FilePreviewDialog({pages[2], pdf}, QStringLiteral("Upload Batch - 2 files"), dashboard);
+        batch->open();
+        QTest::qWait(1500);
+        batch->_goToPage(2);
+        QTest::qWait(1000);
+        save(overWindow(app, batch), at + QStringLiteral("dialog_batch_preview"));
+        delete batch;
 
         QMenu menu(dashboard);
         for (const auto &[label, key] : MyItemsSection::sortMenuEntries()) {
