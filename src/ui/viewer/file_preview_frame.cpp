@@ -148,6 +148,13 @@ int FilePreviewFrame::pageCount() const
     return m_loader && m_loader->pagesKnown() ? m_loader->count() : static_cast<int>(m_paths.size());
 }
 
+QString FilePreviewFrame::counterName(int index) const
+{
+    if (pageCount() == m_paths.size())
+        return QStringLiteral("File %1 of %2").arg(index + 1).arg(pageCount());
+    return QStringLiteral("Page %1 of %2: %3").arg(index + 1).arg(pageCount()).arg(m_loader->label(index));
+}
+
 int FilePreviewFrame::currentIndex() const
 {
     return m_pager ? m_pager->currentIndex() : 0;

@@ -51,6 +51,9 @@ protected:
     virtual QWidget *buildNavigationBar() = 0;
     /// The current page changed.
     virtual void updateNavigation() = 0;
+    /// What the page counter says on the accessibility bus: "File 2 of 3", or, once a PDF gave
+    /// several pages, "Page 3 of 5: statement.pdf, page 2 of 3".
+    QString counterName(int index) const;
 
     void showEvent(QShowEvent *event) override;
 

@@ -66,7 +66,7 @@ void FilePreviewModal::updateNavigation()
         return;
     const int index = currentIndex();
     m_counter->setText(QStringLiteral("%1 / %2").arg(index + 1).arg(pageCount()));
-    m_counter->setAccessibleName(QStringLiteral("File %1 of %2").arg(index + 1).arg(pageCount()));
+    m_counter->setAccessibleName(counterName(index));
     m_previousButton->setEnabled(index > 0);
     m_nextButton->setEnabled(index < pageCount() - 1);
 }

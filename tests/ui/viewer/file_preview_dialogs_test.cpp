@@ -306,6 +306,7 @@ TEST_F(FilePreviewDialogsTest, APdfShowsEveryPageInBothDialogs)
         }
         EXPECT_EQ(preview->loader()->label(2), QStringLiteral("statement.PDF, page 2 of 2"));
         EXPECT_EQ(preview->loader()->label(0), QStringLiteral("a.png"));
+        EXPECT_EQ(counter(*preview)->accessibleName(), QStringLiteral("Page 5 of 5: scan.png, page 2 of 2"));
     }
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("⚠️ PDF preview not yet supported")).isEmpty());
     EXPECT_TRUE(log.linesStartingWith(QStringLiteral("⚠️ Failed to decode image")).isEmpty());
