@@ -1,31 +1,12 @@
 #pragma once
 
-#include <QCalendarWidget>
+#include "ui/controls/selection_calendar.h"
+
 #include <QDate>
-#include <QList>
 #include <QSet>
 #include <QWidget>
 
-class QLabel;
-class QToolButton;
-
-/// The month calendar drawing chosen days as filled circles and today as a ring; days of the
-/// neighbouring months are left blank.
-class SelectionCalendar : public QCalendarWidget {
-    Q_OBJECT
-public:
-    explicit SelectionCalendar(QWidget *parent = nullptr);
-    void setChosen(const QSet<QDate> *chosen, const QDate &today);
-    /// Draws the days again (the chosen set changed).
-    void refresh() { updateCells(); }
-
-protected:
-    void paintCell(QPainter *painter, const QRect &rect, QDate date) const override;
-
-private:
-    const QSet<QDate> *m_chosen = nullptr;
-    QDate m_today;
-};
+class CalendarMonthHeader;
 
 /// The date filter: a month calendar in which each tap chooses or unchooses one day, and the
 /// buttons "Apply Filter" and "Clear". It never closes itself; the dashboard closes its dialog.
@@ -56,14 +37,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void syncHeader();
-
     QDate m_focusedDay;
     QDate m_firstDay;
     QDate m_lastDay;
     QSet<QDate> m_selectedDates;
     SelectionCalendar *m_calendar;
-    QLabel *m_title;
-    QToolButton *m_previous;
-    QToolButton *m_next;
+    CalendarMonthHeader *m_header;
 };

@@ -1,32 +1,15 @@
 #include "ui/intake/date_picker_dialog.h"
 
-#include "design_system/app_fonts.h"
-#include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
+#include "ui/controls/calendar_month_header.h"
 #include "ui/controls/dialog_backdrop.h"
+#include "ui/controls/selection_calendar.h"
 #include "ui/documents/item_paint_kit.h"
-#include "ui/findings/filter_calendar_widget.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-QToolButton *chevron(AppIcons::Glyph glyph, const QString &name, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setAccessibleName(text);
-    button->setToolTip(text);
-    button->setIcon(AppIcons::icon(glyph, AppTheme::brand(AppTheme::isDark()), 22));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-} // namespace
 
 DatePickerDialog::DatePickerDialog(
     const QDate &selected, const QDate &today, const QDate &first, const QDate &last, QWidget *parent)
@@ -43,19 +26,6 @@ DatePickerDialog::DatePickerDialog(
     column->setContentsMargins(16, 14, 16, 14);
     column->setSpacing(8);
 
-    auto *header = new QHBoxLayout;
-    m_previous
-        = chevron(AppIcons::chevronLeft, QStringLiteral("calendarPrevious"), QStringLiteral("Previous month"), this);
-    header->addWidget(m_previous);
-    m_title = new QLabel(this);
-    m_title->setObjectName(QStringLiteral("calendarTitle"));
-    m_title->setAlignment(Qt::AlignCenter);
-    m_title->setFont(AppFonts::font(AppTypography::body, 14, 700));
-    header->addWidget(m_title, 1);
-    m_next = chevron(AppIcons::chevronRight, QStringLiteral("calendarNext"), QStringLiteral("Next month"), this);
-    header->addWidget(m_next);
-    column->addLayout(header);
-
     m_calendar = new SelectionCalendar(this);
     m_calendar->setObjectName(QStringLiteral("confirmDateCalendar"));
     m_calendar->setAccessibleName(QStringLiteral("Date"));
@@ -70,10 +40,9 @@ DatePickerDialog::DatePickerDialog(
         m_chosen = {m_calendar->selectedDate()};
         m_calendar->refresh();
     });
-    connect(m_calendar, &QCalendarWidget::currentPageChanged, this, [this] { syncHeader(); });
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
-    connect(m_previous, &QToolButton::clicked, m_calendar, &QCalendarWidget::showPreviousMonth);
-    connect(m_next, &QToolButton::clicked, m_calendar, &QCalendarWidget::showNextMonth);
+    m_header = new CalendarMonthHeader(m_calendar, this);
+    column->addWidget(m_header);
     column->addWidget(m_calendar, 1);
 
     // Cancel first, as in every dialog of the program.
@@ -91,11 +60,10 @@ DatePickerDialog::DatePickerDialog(
     buttons->addWidget(ok);
     column->addLayout(buttons);
 
-    setTabOrder(m_previous, m_next);
-    setTabOrder(m_next, m_calendar);
+    setTabOrder(m_header->previousButton(), m_header->nextButton());
+    setTabOrder(m_header->nextButton(), m_calendar);
     setTabOrder(m_calendar, cancel);
     setTabOrder(cancel, ok);
-    syncHeader();
     m_calendar->setFocus();
     DialogBackdrop::attach(this);
 }
@@ -107,14 +75,5 @@ QDate DatePickerDialog::selectedDate() const
 
 QString DatePickerDialog::monthTitle() const
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates)
-        .toString(QDate(m_calendar->yearShown(), m_calendar->monthShown(), 1), QStringLiteral("MMMM yyyy"));
-}
-
-void DatePickerDialog::syncHeader()
-{
-    m_title->setText(monthTitle());
-    const QDate shown(m_calendar->yearShown(), m_calendar->monthShown(), 1);
-    m_previous->setEnabled(shown > m_calendar->minimumDate());
-    m_next->setEnabled(shown.addMonths(1) <= m_calendar->maximumDate());
+    return m_header->monthTitle();
 }

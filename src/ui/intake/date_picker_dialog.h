@@ -4,8 +4,7 @@
 #include <QDialog>
 #include <QSet>
 
-class QLabel;
-class QToolButton;
+class CalendarMonthHeader;
 class SelectionCalendar;
 
 /// Chooses one date, in the design's calendar (the date filter's month view: chosen day as a
@@ -22,11 +21,7 @@ public:
     QString monthTitle() const;
 
 private:
-    void syncHeader();
-
     SelectionCalendar *m_calendar;
     QSet<QDate> m_chosen;
-    QLabel *m_title;
-    QToolButton *m_previous;
-    QToolButton *m_next;
+    CalendarMonthHeader *m_header;
 };

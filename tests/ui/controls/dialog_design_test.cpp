@@ -4,8 +4,8 @@
 // design's calendar.
 #include "ui/ui_fixture.h"
 
+#include "ui/controls/selection_calendar.h"
 #include "ui/documents/delete_confirm_dialog.h"
-#include "ui/findings/filter_calendar_widget.h"
 #include "ui/findings/flag_card_hooks.h"
 #include "ui/intake/confirm_extraction_dialog.h"
 #include "ui/intake/date_picker_dialog.h"
