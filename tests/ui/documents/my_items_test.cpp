@@ -267,23 +267,25 @@ TEST_F(MyItemsTest, BatchMembersNeverShowUpOnTheirOwnWithOrWithoutASearch)
 
 TEST_F(MyItemsTest, TheSearchRunsOncePerTextChangeAndNotForCursorMoves)
 {
-    add(QStringLiteral("qzx-alpha.pdf"), QStringLiteral("pdf"), at(3));
+    // The search also matches stored paths, which hold a random temporary folder name of letters
+    // and digits: a query with a hyphen after two letters can only match the file names.
+    add(QStringLiteral("zz-alpha.pdf"), QStringLiteral("pdf"), at(3));
     add(QStringLiteral("beta.pdf"), QStringLiteral("pdf"), at(4));
     showScreen();
     QLineEdit *search = screen->searchController();
     search->setFocus();
-    QTest::keyClicks(search, QStringLiteral("qzx"));
+    QTest::keyClicks(search, QStringLiteral("zz-a"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return names(screen->displayedItems()) == QStringList {QStringLiteral("qzx-alpha.pdf")}; }, 5000));
+        [&] { return names(screen->displayedItems()) == QStringList {QStringLiteral("zz-alpha.pdf")}; }, 5000));
     waitIdle();
     // Stored behind the screen's back: a search would show it, a cursor move must not search.
-    add(QStringLiteral("qzx-later.pdf"), QStringLiteral("pdf"), at(5));
+    add(QStringLiteral("zz-later.pdf"), QStringLiteral("pdf"), at(5));
     QTest::keyClick(search, Qt::Key_Home);
     QTest::keyClick(search, Qt::Key_End, Qt::ShiftModifier);
     search->setCursorPosition(1);
     search->selectAll();
     waitIdle(300);
-    EXPECT_EQ(names(screen->displayedItems()), QStringList {QStringLiteral("qzx-alpha.pdf")});
+    EXPECT_EQ(names(screen->displayedItems()), QStringList {QStringLiteral("zz-alpha.pdf")});
     // The next change of the text searches again.
     QTest::keyClick(search, Qt::Key_End);
     QTest::keyClick(search, Qt::Key_Backspace);
