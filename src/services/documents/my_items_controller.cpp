@@ -17,12 +17,15 @@ MyItemsController::MyItemsController(FileItemService &fileItems, std::function<b
 
 QCoro::Task<MyItemsController::Reload> MyItemsController::reload(QString query)
 {
+    const quint64 ticket = ++m_reloadTicket;
+    // The screen may have gone meanwhile, and its owner's store with it; or a later reload
+    // started, whose result is the one to show.
+    const auto stillWanted = [this, ticket] { return inUse() && ticket == m_reloadTicket; };
     QString error;
     try {
         auto search = m_fileItems.searchItems(query);
         const QList<FileItem> items = co_await search;
-        // The screen may have gone meanwhile, and its owner's store with it.
-        if (!inUse())
+        if (!stillWanted())
             co_return Reload::Abandoned;
         // Membership is judged against every document: a batch document the search does not match
         // still stands for its members.
@@ -31,7 +34,7 @@ QCoro::Task<MyItemsController::Reload> MyItemsController::reload(QString query)
             auto everything = m_fileItems.searchItems(QString());
             all = co_await everything;
         }
-        if (!inUse())
+        if (!stillWanted())
             co_return Reload::Abandoned;
         m_allItems = BatchMembership::visibleItems(items, all);
         applyFilters();
@@ -40,7 +43,7 @@ QCoro::Task<MyItemsController::Reload> MyItemsController::reload(QString query)
         error = exceptionDisplayText(std::current_exception());
     }
     DebugLog::write(QStringLiteral("Error loading items: ") + error);
-    if (!inUse())
+    if (!stillWanted())
         co_return Reload::Abandoned;
     clear();
     co_return Reload::Failed;

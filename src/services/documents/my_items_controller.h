@@ -24,7 +24,8 @@ public:
         Loaded,
         /// The store failed: the list is empty.
         Failed,
-        /// The list's screen went away meanwhile: nothing changed.
+        /// The list's screen went away meanwhile, or a later reload overtook this one: nothing
+        /// changed.
         Abandoned,
     };
     /// The files of a batch document that still exist, and how many could not be found.
@@ -40,7 +41,8 @@ public:
     MyItemsController &operator=(const MyItemsController &) = delete;
 
     /// Reads the documents matching the search text (all for an empty one) and shows them sorted
-    /// and filtered. Never throws.
+    /// and filtered. Only the latest reload shows its result: reloads that overlap (a search typed
+    /// and then cleared) may finish in any order. Never throws.
     QCoro::Task<Reload> reload(QString query);
     /// Empties the list (a failed load).
     void clear();
@@ -95,4 +97,6 @@ private:
     std::optional<QDate> m_filterEnd;
     std::optional<QString> m_focusLabel;
     QSet<QString> m_focusIds;
+    /// Counts reloads; a reload whose number is no longer the latest drops its result.
+    quint64 m_reloadTicket = 0;
 };

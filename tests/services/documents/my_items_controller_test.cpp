@@ -76,6 +76,20 @@ protected:
     MyItemsController controller {fileItems};
 };
 
+TEST_F(MyItemsControllerTest, OnlyTheLatestReloadIsShownThoughAnEarlierOneFinishesLater)
+{
+    add(QStringLiteral("alpha.pdf"), at(3));
+    add(QStringLiteral("beta.pdf"), at(4));
+    // A search reads the store twice and the full list once, so a search typed and cleared at
+    // once finishes after the clearing; it must not put its narrower list back.
+    auto searching = controller.reload(QStringLiteral("alpha"));
+    auto clearing = controller.reload(QString());
+    EXPECT_EQ(TestDatabase::await(std::move(clearing)), MyItemsController::Reload::Loaded);
+    EXPECT_EQ(TestDatabase::await(std::move(searching)), MyItemsController::Reload::Abandoned);
+    EXPECT_EQ(
+        names(controller.displayedItems()), (QStringList {QStringLiteral("beta.pdf"), QStringLiteral("alpha.pdf")}));
+}
+
 TEST_F(MyItemsControllerTest, ReloadListsBatchesForTheirMembersWithAndWithoutASearch)
 {
     const QString batchId = QStringLiteral("6f1c2a9e-1111-4222-8333-944455556666");
