@@ -2,7 +2,8 @@
 // Uploads documents as the window does: one file through the single-file flow with its confirm
 // step on the terminal, two or more as a batch with a progress bar. Ctrl-C stops the upload
 // between pages of a long PDF, or a batch before its next file. Each file is recognised as a bill
-// or an EOB unless --as fixes the kind. Exit code 0 when every file was stored and read.
+// or an EOB unless --as fixes the kind. Exit code 0 when every file was stored and read; a single
+// file the user cancelled at a question (c, or the end of the input) is not stored and gives 1.
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
 #include "platform/console.h"
@@ -329,7 +330,8 @@ QCoro::Task<int> runImport(CliContext &ctx)
 const CliCommand::Registration reg {"import",
     CliSpec {"[--yes] [--as bill|eob] FILE...",
         "Store bills and EOBs: read them, pick out their fields, copy them into the vault. One file asks to "
-        "confirm its fields on a terminal; several are stored as read, as one upload.",
+        "confirm its fields on a terminal, where c or Ctrl-D adds nothing: the run says \"Not added\" and "
+        "ends with exit status 1. Several are stored as read, as one upload.",
         [](QCommandLineParser &p) {
             p.addOption(QCommandLineOption({QStringLiteral("y"), QStringLiteral("yes")},
                 QStringLiteral("Accept the fields as read without asking.")));

@@ -1,7 +1,7 @@
 // tallywick-cli show ID
 // Prints one document's stored fields as a JSON object: what the list shows of it, its fields as
-// confirmed, whether its pages could not be read, and for an EOB its service lines and totals as
-// the audit reads them.
+// confirmed, whether its pages could not be read, which fields the user corrected, and for an EOB
+// its service lines and totals as the audit reads them.
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
 #include "database/app_database.h"
@@ -34,6 +34,11 @@ Json documentJson(const FileItem &item, const std::optional<EobFields> &eob)
                                                   : Json(nullptr);
     j["notRead"] = item.parsed() && item.parsed()->isNotRead();
     j["fields"] = item.parsed() ? item.parsed()->toJson() : Json(nullptr);
+    // The fields the user corrected (edit), which no later reading replaces.
+    Json userFields = Json::array();
+    for (const QString &name : item.parsed() ? item.parsed()->userFields() : QStringList())
+        userFields.push_back(name.toStdString());
+    j["userFields"] = std::move(userFields);
     if (item.isEob())
         j["eob"] = eob ? eob->toJson() : Json(nullptr);
     return j;

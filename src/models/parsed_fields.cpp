@@ -83,6 +83,50 @@ ParsedFields ParsedFields::copyWith(const Changes &changes) const
         f.amountDueCents = changes.amountDueCents;
     if (changes.notRead)
         f.notRead = changes.notRead;
+    if (changes.userFields)
+        f.userFields = changes.userFields;
+    return ParsedFields(std::move(f));
+}
+
+ParsedFields ParsedFields::withUserFields(const QStringList &names) const
+{
+    QStringList all = userFields();
+    for (const QString &name : names) {
+        if (!all.contains(name))
+            all.append(name);
+    }
+    all.sort();
+    Fields f = m_f;
+    if (all.isEmpty())
+        f.userFields.reset();
+    else
+        f.userFields = all;
+    return ParsedFields(std::move(f));
+}
+
+ParsedFields ParsedFields::keepingUserFields(const ParsedFields &reading) const
+{
+    if (!m_f.userFields)
+        return reading;
+    Fields f = reading.m_f;
+    const auto keep = [this](const char *name) { return isUserField(QLatin1String(name)); };
+    if (keep("provider"))
+        f.provider = m_f.provider;
+    if (keep("codes")) {
+        f.codes = m_f.codes;
+        f.codeType = m_f.codeType;
+    }
+    if (keep("codeType"))
+        f.codeType = m_f.codeType;
+    if (keep("amountCents"))
+        f.amountCents = m_f.amountCents;
+    if (keep("serviceDate"))
+        f.detectedDate = m_f.detectedDate;
+    if (keep("description"))
+        f.description = m_f.description;
+    if (keep("amountDueCents"))
+        f.amountDueCents = m_f.amountDueCents;
+    f.userFields = m_f.userFields;
     return ParsedFields(std::move(f));
 }
 
@@ -100,6 +144,12 @@ Json ParsedFields::toJson() const
         j["amountDueCents"] = *m_f.amountDueCents;
     if (m_f.notRead.value_or(false))
         j["notRead"] = true;
+    if (m_f.userFields && !m_f.userFields->isEmpty()) {
+        Json names = Json::array();
+        for (const QString &name : *m_f.userFields)
+            names.push_back(toUtf8(name));
+        j["userFields"] = std::move(names);
+    }
     return j;
 }
 
@@ -131,6 +181,20 @@ ParsedFields ParsedFields::fromJson(const Json &json)
             throw AppException(QStringLiteral("Invalid parsed fields: \"notRead\" is not a boolean"));
         if (v->get<bool>())
             f.notRead = true;
+    }
+    if (const Json *v = member(json, "userFields")) {
+        if (!v->is_array())
+            throw AppException(QStringLiteral("Invalid parsed fields: \"userFields\" is not a list"));
+        QStringList names;
+        for (const Json &name : *v) {
+            if (!name.is_string())
+                throw AppException(QStringLiteral("Invalid parsed fields: \"userFields\" holds a non-text"));
+            names.append(QString::fromStdString(name.get_ref<const std::string &>()));
+        }
+        names.sort();
+        names.removeDuplicates();
+        if (!names.isEmpty())
+            f.userFields = names;
     }
     return ParsedFields(std::move(f));
 }

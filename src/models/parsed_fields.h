@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,9 @@ public:
         std::optional<qint64> amountDueCents;
         /// True when the page could not be read reliably and the fields were left empty.
         std::optional<bool> notRead;
+        /// The fields the user corrected after the document was stored (names as in UserField),
+        /// sorted; a later reading of the document never replaces them.
+        std::optional<QStringList> userFields;
         bool operator==(const Fields &) const = default;
     };
     /// What copyWith replaces: every field given replaces the old one; none keeps it.
@@ -39,12 +43,20 @@ public:
     const std::optional<QString> &visitName() const { return m_f.visitName; }
     const std::optional<qint64> &amountDueCents() const { return m_f.amountDueCents; }
     bool isNotRead() const { return m_f.notRead.value_or(false); }
+    /// The fields the user corrected, sorted; empty when none.
+    QStringList userFields() const { return m_f.userFields.value_or(QStringList()); }
+    bool isUserField(const QString &name) const { return m_f.userFields && m_f.userFields->contains(name); }
+    /// These fields with `names` added to the user's.
+    ParsedFields withUserFields(const QStringList &names) const;
+    /// A later reading of the same document, with the fields the user corrected kept as this
+    /// holds them (and still marked as the user's).
+    ParsedFields keepingUserFields(const ParsedFields &reading) const;
     const Fields &fields() const { return m_f; }
 
     ParsedFields copyWith(const Changes &changes) const;
 
-    /// The seven record keys in order, null for absent values; then "amountDueCents" and
-    /// "notRead" only when set, so that older readers and stored rows keep their form.
+    /// The seven record keys in order, null for absent values; then "amountDueCents", "notRead"
+    /// and "userFields" only when set, so that older readers and stored rows keep their form.
     nlohmann::ordered_json toJson() const;
     /// The compact JSON text of toJson(), as the store keeps it.
     QString toJsonText() const;

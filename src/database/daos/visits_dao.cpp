@@ -24,3 +24,26 @@ void VisitsDao::upsert(SqlConnection &conn, const QString &key, const std::optio
         DebugLog::write(QStringLiteral("✅ Visit record updated: ") + key);
     }
 }
+
+bool VisitsDao::settleAfterRemoval(SqlConnection &conn, const QString &key)
+{
+    const bool used = !std::holds_alternative<std::monostate>(
+        conn.scalar(QStringLiteral("SELECT 1 FROM \"bills_local\" WHERE \"visit_date_full\" = ? "
+                                   "UNION ALL SELECT 1 FROM \"eobs_local\" WHERE \"visit_date_full\" = ? "
+                                   "LIMIT 1"),
+            {key, key}));
+    if (!used) {
+        conn.execute(QStringLiteral("DELETE FROM \"visits_local\" WHERE \"date_full\" = ?"), {key});
+        DebugLog::write(QStringLiteral("✅ Visit record removed: ") + key);
+        return true;
+    }
+    const SqlValue latest = conn.scalar(QStringLiteral("SELECT \"description\" FROM \"bills_local\" "
+                                                       "WHERE \"visit_date_full\" = ? "
+                                                       "ORDER BY \"imported_at\" DESC, \"id\" DESC LIMIT 1"),
+        {key});
+    VisitsLocalCompanion visit;
+    visit.visitLabel
+        = std::holds_alternative<QString>(latest) ? std::optional<QString>(std::get<QString>(latest)) : std::nullopt;
+    Tables::updateVisit(conn, key, visit);
+    return false;
+}

@@ -251,6 +251,16 @@ QCoro::Task<bool> FileItemService::removeItem(QString id)
     co_return true;
 }
 
+QCoro::Task<void> FileItemService::discardItem(FileItem item)
+{
+    requireDatabase();
+    auto removing = removeItem(item.id());
+    co_await removing;
+    QFuture<bool> settling = m_db->transaction(
+        [key = visitKey(item.serviceDate())](SqlConnection &c) { return VisitsDao::settleAfterRemoval(c, key); });
+    co_await settling;
+}
+
 QCoro::Task<bool> FileItemService::removeEob(QString id)
 {
     const qint64 eobId = *EobItemStore::eobIdOf(id);

@@ -48,6 +48,10 @@ public:
     /// Deletes the stored file, then the bill's flags, then the bill (an EOB item: its file and
     /// its row). False when the id names no document.
     QCoro::Task<bool> removeItem(QString id);
+    /// Takes back a document the user chose not to add: removeItem, then the visit it was filed
+    /// under goes too when no other document is filed there (otherwise it is labelled after the
+    /// documents left).
+    QCoro::Task<void> discardItem(FileItem item);
 
     /// A sorted copy of the items: "views_desc", "upload_date_desc"/"date_desc",
     /// "upload_date_asc"/"date_asc", "service_date_desc", "service_date_asc"; any other key

@@ -324,7 +324,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
 
         if (IntakeStore::isRecognised(kind)) {
             auto second = _runOcrAndParse(*stored, copy, file);
-            co_await second;
+            if (!co_await second)
+                stored.reset();
         } else {
             showNotice(UploadNotice::info(QStringLiteral("File uploaded. OCR not supported for this file type.")));
         }
@@ -337,7 +338,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
         // Stopped between pages of the first reading: nothing was stored.
         closeDialog();
         DebugLog::write(QStringLiteral("⚠️ Upload cancelled: ") + file);
-        showNotice(UploadNotice::info(QStringLiteral("Upload cancelled")));
+        showNotice(UploadNotice::info(kNotAdded));
     }
     if (failed) {
         closeDialog();
@@ -346,7 +347,7 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
     co_return stored;
 }
 
-QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, QString pickedFile)
+QCoro::Task<bool> UploadPipeline::_runOcrAndParse(FileItem item, QString file, QString pickedFile)
 {
     int dialog = 0;
     bool dialogOpen = false;
@@ -364,13 +365,13 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
             showError(QStringLiteral("File not found: ") + file
                     + QStringLiteral("\n\nThe file may have been moved or deleted."),
                 5000);
-            co_return;
+            co_return true;
         }
         DebugLog::write(QStringLiteral("📄 Running OCR on file: ") + file);
         DebugLog::write(QStringLiteral("📄 File exists: ") + boolText(info.exists()));
         DebugLog::write(QStringLiteral("📄 File size: ") + QString::number(info.size()) + QStringLiteral(" bytes"));
         if (!isViewShown())
-            co_return;
+            co_return true;
 
         dialog = m_view->showProgressDialog(QStringLiteral("Running OCR..."));
         dialogOpen = true;
@@ -393,11 +394,12 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
             ocrMessage = exceptionMessage(std::current_exception());
         }
         if (ocrCancelled) {
-            // The bill keeps what the first reading stored.
+            // Cancel on an upload means the user does not want the document.
             DebugLog::write(QStringLiteral("⚠️ OCR cancelled: ") + file);
             closeDialog();
-            showNotice(UploadNotice::info(QStringLiteral("OCR cancelled: the file was stored without its text.")));
-            co_return;
+            auto discarding = discardUpload(item);
+            co_await discarding;
+            co_return false;
         }
         if (ocrFailed) {
             DebugLog::write(QStringLiteral("❌ OCR error: ") + ocrError);
@@ -408,13 +410,13 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
             showNotice(UploadNotice::warning(QStringLiteral("OCR failed: Exception: ") + why
                     + (ReadFailureText::isTesseractMissing(why) ? ReadFailureText::kTesseractAdvice : QString()),
                 5000));
-            co_return;
+            co_return true;
         }
 
         const DocumentReader::Reading reading = m_store.readDocument(document);
         closeDialog();
         if (!isViewShown())
-            co_return;
+            co_return true;
 
         // The dialog says why the fields are empty instead of showing what was recognised.
         auto confirm = m_view->confirmDocument(document.notRead ? QString() : text, reading.fields, reading.kind);
@@ -425,13 +427,11 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         // rules that read stored texts again would guess from it.
         const std::optional<QString> keptText = document.notRead ? std::nullopt : std::optional<QString>(text);
         if (!answer) {
-            FileItem::Changes textOnly;
-            textOnly.rawText = keptText;
-            auto updating = m_fileItems.updateItem(item.copyWith(textOnly));
-            co_await updating;
-            auto loading = _loadItems();
-            co_await loading;
-            co_return;
+            // Cancel, or the dialog closed: the document is not added. What the first step
+            // stored (its copy, its row, its visit) goes again, so a second try files it afresh.
+            auto discarding = discardUpload(item);
+            co_await discarding;
+            co_return false;
         }
 
         const QDate serviceDate = answer->detectedDate() ? answer->detectedDate()->date() : item.serviceDate();
@@ -458,6 +458,18 @@ QCoro::Task<void> UploadPipeline::_runOcrAndParse(FileItem item, QString file, Q
         closeDialog();
         showError(QStringLiteral("Error during OCR: ") + error);
     }
+    co_return true;
+}
+
+QCoro::Task<void> UploadPipeline::discardUpload(FileItem item)
+{
+    auto self = shared_from_this();
+    auto discarding = m_fileItems.discardItem(item);
+    co_await discarding;
+    DebugLog::write(QStringLiteral("ℹ️ Not added: ") + item.path());
+    auto loading = _loadItems();
+    co_await loading;
+    showNotice(UploadNotice::info(kNotAdded));
 }
 
 QCoro::Task<int> UploadPipeline::_processBatchFiles(std::shared_ptr<UploadBatch> batch)

@@ -34,6 +34,8 @@ class UploadPipeline : public std::enable_shared_from_this<UploadPipeline> {
 public:
     /// Extensions offered by the file picker.
     static const QStringList kPickerExtensions;
+    /// The notice after the user cancelled a single upload: nothing of it was kept.
+    static inline const QString kNotAdded = QStringLiteral("Not added");
 
     static std::shared_ptr<UploadPipeline> create(FileItemService &fileItems, NotificationService &notifications,
         LocalVaultService vault, std::shared_ptr<OcrService> ocr, ParsingService parsing = {});
@@ -92,7 +94,10 @@ private:
     UploadPipeline(FileItemService &fileItems, NotificationService &notifications, LocalVaultService vault,
         std::shared_ptr<OcrService> ocr, ParsingService parsing);
 
-    QCoro::Task<void> _runOcrAndParse(FileItem item, QString file, QString pickedFile);
+    /// False when the user cancelled and the stored item was taken back.
+    QCoro::Task<bool> _runOcrAndParse(FileItem item, QString file, QString pickedFile);
+    /// Removes what the single-file flow stored of `item` and says "Not added".
+    QCoro::Task<void> discardUpload(FileItem item);
     QCoro::Task<int> _processBatchFiles(std::shared_ptr<UploadBatch> batch);
     /// `cutShort` tells that a cancellation stopped the file's recognition. The first reading of
     /// file `index` comes from `readAhead`.

@@ -65,7 +65,8 @@ ParsedFields DocumentKindService::reread(
     merged.description = either(r.description, c.description);
     merged.visitName = c.visitName;
     merged.amountDueCents = either(r.amountDueCents, c.amountDueCents);
-    return ParsedFields(std::move(merged));
+    // What the user corrected stays the user's, whatever the rules of the new kind read.
+    return current->keepingUserFields(ParsedFields(std::move(merged)));
 }
 
 QCoro::Task<FileItem> DocumentKindService::convertItem(FileItem item, DocumentKind kind)
@@ -126,7 +127,7 @@ QCoro::Task<std::optional<FileItem>> DocumentKindService::changeItemKind(QString
     if (stored->hasOcrText()) {
         const ParsedFields fields = reread(*stored->rawText(), kind, stored->parsed());
         changes.parsed = fields;
-        if (fields.detectedDate())
+        if (fields.detectedDate() && !fields.isUserField(QStringLiteral("serviceDate")))
             changes.serviceDate = fields.detectedDate()->date();
     }
     auto converting = convertItem(stored->copyWith(changes), kind);

@@ -237,6 +237,8 @@ void FileItemsView::showMenu(const QModelIndex &index, const QPoint &globalPos)
     const bool single = !item.isBatch() && item.type() != QLatin1String("batch");
     if (single)
         menu->addAction(QStringLiteral("Copy link"), this, [this, item] { Q_EMIT copyLinkRequested(item); });
+    if (single)
+        menu->addAction(QStringLiteral("Edit details…"), this, [this, item] { Q_EMIT editRequested(item); });
     if (single) {
         const DocumentKind other = item.isEob() ? DocumentKind::Bill : DocumentKind::Eob;
         menu->addAction(FileItemTexts::kindActionText(item), this,

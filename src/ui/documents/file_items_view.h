@@ -60,6 +60,8 @@ Q_SIGNALS:
     void deleteRequested(const FileItem &item);
     /// The user asked to store the document as the other kind (bill or EOB).
     void kindChangeRequested(const FileItem &item, DocumentKind kind);
+    /// "Edit details…": correct the document's fields.
+    void editRequested(const FileItem &item);
     void uploadRequested();
     /// The page around the view should scroll this rectangle (view coordinates) into sight.
     void revealRequested(const QRect &rect);

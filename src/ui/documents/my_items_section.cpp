@@ -172,6 +172,7 @@ MyItemsSection::MyItemsSection(
     connect(m_view, &FileItemsView::copyLinkRequested, this, &MyItemsSection::copyLinkRequested);
     connect(m_view, &FileItemsView::deleteRequested, this, &MyItemsSection::deleteRequested);
     connect(m_view, &FileItemsView::kindChangeRequested, this, &MyItemsSection::kindChangeRequested);
+    connect(m_view, &FileItemsView::editRequested, this, &MyItemsSection::editRequested);
     connect(m_view, &FileItemsView::revealRequested, this, [this](const QRect &rect) {
         const QRect onPage(m_view->mapTo(m_scroll->widget(), rect.topLeft()), rect.size());
         m_scroll->ensureVisible(onPage.center().x(), onPage.center().y(), 0, onPage.height() / 2 + 8);

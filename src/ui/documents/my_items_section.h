@@ -71,6 +71,7 @@ Q_SIGNALS:
     void copyLinkRequested(const FileItem &item);
     void deleteRequested(const FileItem &item);
     void kindChangeRequested(const FileItem &item, DocumentKind kind);
+    void editRequested(const FileItem &item);
     void clearAllBatchesRequested();
     void cancelBatchRequested(const std::shared_ptr<UploadBatch> &batch);
     void batchTapped(const std::shared_ptr<UploadBatch> &batch);

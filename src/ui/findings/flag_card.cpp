@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -546,6 +548,35 @@ void FlagCard::buildBody()
         QLabel *advice = plainText(m_info.whatToDo, "flagWhatToDo");
         advice->setAccessibleName(QStringLiteral("What to do"));
         column->addWidget(advice);
+    }
+    if (m_hooks.editDocument) {
+        // A finding often comes from a misread field: the bill can be corrected from here, and
+        // the next audit reads the correction.
+        column->addWidget(divider(m_body));
+        auto *editRow = new QHBoxLayout;
+        editRow->setSpacing(10);
+        auto *edit = new QPushButton(QStringLiteral("Edit bill details…"), m_body);
+        edit->setObjectName(QStringLiteral("editBillDetails"));
+        edit->setAccessibleName(QStringLiteral("Edit bill details"));
+        edit->setAccessibleDescription(QStringLiteral("Correct what was read from this bill; the next audit uses it"));
+        edit->setProperty("variant", QStringLiteral("text"));
+        edit->setCursor(Qt::PointingHandCursor);
+        editRow->addWidget(edit);
+        auto *saved = new QLabel(m_body);
+        saved->setObjectName(QStringLiteral("editBillSaved"));
+        saved->setWordWrap(true);
+        AppFonts::apply(saved, AppTypography::body, "muted");
+        saved->hide();
+        editRow->addWidget(saved, 1);
+        column->addLayout(editRow);
+        connect(edit, &QPushButton::clicked, this, [this, saved = QPointer<QLabel>(saved)] {
+            m_hooks.editDocument(m_flag.billId, window(), [saved](bool stored) {
+                if (!saved || !stored)
+                    return;
+                saved->setText(QStringLiteral("Details saved. Run the audit again to see the findings they give."));
+                saved->show();
+            });
+        });
     }
     if (isEobType()) {
         column->addWidget(divider(m_body));

@@ -20,9 +20,15 @@ struct FlagCardHooks {
     /// The bill-to-EOB status of a bill ("Match", "No EOB Found", ...).
     using CompareFn = std::function<QCoro::Task<QString>(qint64 billId)>;
 
+    /// Opens "Edit details…" of the bill a finding is about, without blocking; `done` is told
+    /// whether a correction was stored.
+    using EditFn = std::function<void(qint64 billId, QWidget *parent, std::function<void(bool)> done)>;
+
     CompareFn compareEob;
     PreviewFn openPreview;
     ConfirmFn confirm;
+    /// None: the card offers no correction.
+    EditFn editDocument;
 
     /// The delete confirmation as a dialog with "Cancel" and a red "Delete"; Esc cancels.
     static void confirmWithDialog(

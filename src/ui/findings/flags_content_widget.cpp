@@ -5,7 +5,9 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
+#include "models/file_item.h"
 #include "services/audit/findings_controller.h"
+#include "ui/editing/document_edit_flow.h"
 #include "ui/findings/audit_run_section.h"
 #include "ui/findings/audit_summary_panel.h"
 #include "ui/findings/filter_calendar_dialog.h"
@@ -25,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -68,6 +71,15 @@ FlagCardHooks FlagsContentWidget::cardHooks() const
               dialog->open();
           };
     hooks.confirm = m_confirm;
+    FileItemService *files = &m_context.fileItems();
+    hooks.editDocument = [files](qint64 billId, QWidget *parent, std::function<void(bool)> done) {
+        [](FileItemService *store, qint64 id, QPointer<QWidget> over,
+            std::function<void(bool)> report) -> QCoro::Task<void> {
+            auto editing = DocumentEditFlow::edit(over, *store, QString::number(id));
+            const std::optional<FileItem> stored = co_await editing;
+            report(stored.has_value());
+        }(files, billId, parent, std::move(done));
+    };
     return hooks;
 }
 

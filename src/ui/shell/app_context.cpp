@@ -12,6 +12,7 @@
 #include "services/ocr/tesseract_bundler.h"
 #include "services/vault/local_vault_service.h"
 #include "ui/controls/dialog_waiter.h"
+#include "ui/editing/document_edit_flow.h"
 #include "ui/shell/system_file_picker.h"
 #include "ui/viewer/file_preview_dialog.h"
 #include "ui/viewer/image_viewer_dialog.h"
@@ -101,7 +102,11 @@ QCoro::Task<void> AppContext::openImageViewer(QWidget *parent, FileItem item) co
 {
     if (m_imageViewer)
         return m_imageViewer(parent, std::move(item));
-    return showUntilClosed(new ImageViewerDialog(item, item.path(), parent));
+    auto *viewer = new ImageViewerDialog(item, item.path(), parent);
+    FileItemService *files = &fileItems();
+    viewer->setEditAction(
+        [files](QWidget *over, FileItem shown) { return DocumentEditFlow::edit(over, *files, shown.id()); });
+    return showUntilClosed(viewer);
 }
 
 QCoro::Task<void> AppContext::openBatchPreview(QWidget *parent, QStringList files, QString title) const

@@ -20,6 +20,7 @@
 #include "ui/documents/file_item_texts.h"
 #include "ui/documents/my_items_section.h"
 #include "ui/documents/thumbnail_loader.h"
+#include "ui/editing/document_edit_flow.h"
 #include "ui/findings/filter_calendar_dialog.h"
 #include "ui/findings/flags_content_widget.h"
 #include "ui/home/dashboard_home.h"
@@ -406,6 +407,7 @@ QWidget *DashboardScreen::buildMyItemsSection()
     connect(section, &MyItemsSection::deleteRequested, this, [this](const FileItem &item) { _handleDeleteFile(item); });
     connect(section, &MyItemsSection::kindChangeRequested, this,
         [this](const FileItem &item, DocumentKind kind) { handleChangeKind(item, kind); });
+    connect(section, &MyItemsSection::editRequested, this, [this](const FileItem &item) { handleEditDetails(item); });
     connect(section, &MyItemsSection::clearAllBatchesRequested, this, &DashboardScreen::_clearAllBatches);
     connect(section, &MyItemsSection::cancelBatchRequested, this, &DashboardScreen::_cancelBatch);
     connect(section, &MyItemsSection::batchTapped, this, &DashboardScreen::onBatchTap);
@@ -555,6 +557,25 @@ QCoro::Task<void> DashboardScreen::handleChangeKind(FileItem item, DocumentKind 
             AppPalette::errorRed, 4000);
     else
         notice(FileItemTexts::kindChangedText(kind), AppPalette::successGreen, 2000);
+}
+
+QCoro::Task<void> DashboardScreen::handleEditDetails(FileItem item)
+{
+    QPointer<DashboardScreen> self(this);
+    auto editing = DocumentEditFlow::run(this, m_context.fileItems(), item.id());
+    const DocumentEditFlow::Outcome outcome = co_await editing;
+    if (!self)
+        co_return;
+    if (!outcome.error.isEmpty()) {
+        notice(QStringLiteral("Could not save the details: ") + outcome.error, AppPalette::errorRed, 4000);
+        co_return;
+    }
+    if (!outcome.item)
+        co_return;
+    auto loading = _loadItems();
+    co_await loading;
+    if (self)
+        notice(DocumentEditFlow::savedText(), AppPalette::successGreen, 3000);
 }
 
 QCoro::Task<void> DashboardScreen::_handleFileTap(FileItem item)

@@ -97,6 +97,8 @@ public:
     QCoro::Task<void> _handleFileTap(FileItem item);
     /// The card action: stores the document as the other kind (bill or EOB) and reloads the list.
     QCoro::Task<void> handleChangeKind(FileItem item, DocumentKind kind);
+    /// "Edit details…" of a document: the edit dialog, the correction stored, the list reloaded.
+    QCoro::Task<void> handleEditDetails(FileItem item);
     void _handleLinkCopy(const FileItem &item);
     void _cancelBatch(const std::shared_ptr<UploadBatch> &batch);
     void _clearAllBatches();

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -133,6 +134,30 @@ void ImageViewerDialog::setPdfRenderer(std::shared_ptr<PdfPageRenderer> renderer
         m_renderer = std::move(renderer);
 }
 
+void ImageViewerDialog::setEditAction(EditAction edit)
+{
+    m_edit = std::move(edit);
+    m_editButton->setVisible(bool(m_edit) && !m_item.isBatch());
+}
+
+QCoro::Task<void> ImageViewerDialog::editDetails()
+{
+    if (!m_edit)
+        co_return;
+    QPointer<ImageViewerDialog> self(this);
+    auto editing = m_edit(this, m_item);
+    const std::optional<FileItem> stored = co_await editing;
+    if (!self || !stored)
+        co_return;
+    m_item = *stored;
+    // The header and footer show what is stored now.
+    const std::optional<ParsedFields> &parsed = m_item.parsed();
+    if (m_providerLabel && parsed)
+        m_providerLabel->setFullText(parsed->provider().value_or(QStringLiteral("N/A")));
+    if (m_amountLabel && parsed && parsed->amountCents())
+        m_amountLabel->setText(dollars(*parsed->amountCents()));
+}
+
 void ImageViewerDialog::setJobTimeLimit(std::chrono::milliseconds limit)
 {
     if (!m_started)
@@ -170,6 +195,7 @@ QWidget *ImageViewerDialog::buildHeader()
         const std::optional<QString> &provider = m_item.parsed()->provider();
         auto *providerLabel = new ElidingLabel(provider ? *provider : QStringLiteral("N/A"), 1, Qt::ElideRight, header);
         providerLabel->setObjectName(QStringLiteral("providerLabel"));
+        m_providerLabel = providerLabel;
         AppFonts::apply(providerLabel, AppTypography::label, "muted");
         providerRow->addWidget(providerLabel, 1);
         names->addLayout(providerRow);
@@ -196,6 +222,17 @@ QWidget *ImageViewerDialog::buildHeader()
     connect(m_previousPage, &QToolButton::clicked, this, [this] { _loadPdfPage(m_currentPage - 1); });
     connect(m_nextPage, &QToolButton::clicked, this, [this] { _loadPdfPage(m_currentPage + 1); });
     row->addWidget(m_pageControl);
+
+    // Shown once a way to store corrections is given (setEditAction).
+    m_editButton = new QPushButton(
+        AppIcons::icon(AppIcons::editNote, AppTheme::brand(dark), 18), QStringLiteral("Edit details…"), header);
+    m_editButton->setObjectName(QStringLiteral("viewerEditDetails"));
+    m_editButton->setAccessibleName(QStringLiteral("Edit details"));
+    m_editButton->setProperty("variant", QStringLiteral("text"));
+    m_editButton->setAutoDefault(false);
+    m_editButton->hide();
+    connect(m_editButton, &QPushButton::clicked, this, [this] { editDetails(); });
+    row->addWidget(m_editButton);
 
     auto *close = iconButton(
         AppIcons::close, QStringLiteral("Close"), QStringLiteral("closeButton"), AppTheme::faded(dark), header);
@@ -290,6 +327,7 @@ QWidget *ImageViewerDialog::buildFooter()
         pillRow->addWidget(glyphLabel(AppIcons::attachMoney, green, 18, pill));
         auto *amount = new QLabel(dollars(*m_item.parsed()->amountCents()), pill);
         amount->setObjectName(QStringLiteral("amountLabel"));
+        m_amountLabel = amount;
         amount->setFont(AppFonts::font(AppTypography::body, 14, 700));
         amount->setStyleSheet(QStringLiteral("color:%1;").arg(green.name()));
         pillRow->addWidget(amount);

@@ -2,16 +2,19 @@
 
 #include "models/file_item.h"
 
+#include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QImage>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class ElidingLabel;
 class PdfPageRenderer;
 class QLabel;
+class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class ZoomPanView;
@@ -27,6 +30,13 @@ public:
     static constexpr std::chrono::milliseconds kDefaultTimeLimit {10000};
 
     ImageViewerDialog(const FileItem &item, const QString &path, QWidget *parent = nullptr);
+
+    /// Corrects the document's fields (the edit dialog over `parent`); finishes with the document
+    /// as stored afterwards, or none when nothing was stored.
+    using EditAction = std::function<QCoro::Task<std::optional<FileItem>>(QWidget *parent, FileItem item)>;
+    /// Shows "Edit details…" in the header, which runs `edit` and shows the stored fields after it.
+    void setEditAction(EditAction edit);
+    QPushButton *editButton() const { return m_editButton; }
 
     /// Replaces the in-process PDF rasteriser; call before the dialog is shown.
     void setPdfRenderer(std::shared_ptr<PdfPageRenderer> renderer);
@@ -59,8 +69,9 @@ private:
     QWidget *buildFooter();
     void refresh();
     QString timeLimitText() const;
+    QCoro::Task<void> editDetails();
 
-    const FileItem m_item;
+    FileItem m_item;
     const QString m_path;
     std::shared_ptr<PdfPageRenderer> m_renderer;
     std::chrono::milliseconds m_timeLimit = kDefaultTimeLimit;
@@ -84,4 +95,8 @@ private:
     QToolButton *m_previousPage = nullptr;
     QToolButton *m_nextPage = nullptr;
     QLabel *m_pageCounter = nullptr;
+    QPushButton *m_editButton = nullptr;
+    ElidingLabel *m_providerLabel = nullptr;
+    QLabel *m_amountLabel = nullptr;
+    EditAction m_edit;
 };

@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -263,6 +264,7 @@ TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesser
         .visitName = std::nullopt,
         .amountDueCents = std::nullopt,
         .notRead = std::nullopt,
+        .userFields = std::nullopt,
     });
     view.answer = [&](const ParsedFields &) { return std::optional<ParsedFields>(answer); };
 
@@ -316,14 +318,14 @@ TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesser
     EXPECT_FALSE(view.dialogsOpen());
 }
 
-TEST_F(UploadPipelineTest, BackingOutKeepsTheFirstPassFieldsAndAddsTheText)
+TEST_F(UploadPipelineTest, BackingOutAddsNothingAndASecondTryFilesTheSameName)
 {
     const QString png = writePng(QStringLiteral("scan.png"),
         {QStringLiteral("PROVIDER: Harbor View Clinic"), QStringLiteral("DATE: 03/15/2024"),
             QStringLiteral("Amount Due $185.00")});
-    // view.answer backs out by default.
+    // view.answer backs out by default: Cancel, or the dialog closed.
     const int stored = TestDatabase::await(pipeline->_processBatch({png}));
-    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(stored, 0);
 
     EXPECT_EQ(dialogEvents(),
         (QStringList {
@@ -332,19 +334,61 @@ TEST_F(UploadPipelineTest, BackingOutKeepsTheFirstPassFieldsAndAddsTheText)
             QStringLiteral("open:Running OCR..."),
             QStringLiteral("close:Running OCR..."),
             QStringLiteral("confirm"),
+            QStringLiteral("notice:Not added"),
         }));
-    EXPECT_EQ(runner->runs.load(), 1);
+    ASSERT_TRUE(view.confirmFields);
+    EXPECT_EQ(view.confirmFields->provider(), QStringLiteral("Harbor View Clinic"));
+    // Nothing of the upload is left: no row, no visit, no copy, no notification, nothing listed.
+    EXPECT_TRUE(bills().empty());
+    EXPECT_TRUE(eobs().empty());
+    EXPECT_TRUE(visits().empty());
+    EXPECT_TRUE(QDir(dateFolder(QDate(2024, 3, 15))).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(notifications.notifications().isEmpty());
+    EXPECT_TRUE(pipeline->allItems().isEmpty());
+    EXPECT_FALSE(view.dialogsOpen());
+
+    // The second try is filed under the file's own name, not as a copy of a copy.
+    view.answer = [](const ParsedFields &fields) { return std::optional<ParsedFields>(fields); };
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({png})), 1);
     const auto rows = bills();
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].visitDateFull, QStringLiteral("2024-03-15"));
-    ASSERT_TRUE(rows[0].rawText);
-    EXPECT_EQ(*rows[0].rawText, view.confirmText);
-    // The stored fields are those of the first pass, which read the same bytes.
-    ASSERT_TRUE(view.confirmFields);
-    EXPECT_EQ(rows[0].parsedFieldsJson, view.confirmFields->toJsonText());
-    EXPECT_EQ(view.confirmFields->provider(), QStringLiteral("Harbor View Clinic"));
-    EXPECT_TRUE(notifications.notifications().isEmpty());
-    EXPECT_TRUE(view.notices.isEmpty());
+    EXPECT_EQ(rows[0].sourcePath, dateFolder(QDate(2024, 3, 15)) + QStringLiteral("/scan.png"));
+    EXPECT_EQ(QDir(dateFolder(QDate(2024, 3, 15))).entryList(QDir::Files), QStringList {QStringLiteral("scan.png")});
+}
+
+TEST_F(UploadPipelineTest, BackingOutLeavesTheOtherDocumentsOfItsDateAsTheyWere)
+{
+    const QString first = writePng(QStringLiteral("first.png"),
+        {QStringLiteral("PROVIDER: Harbor View Clinic"), QStringLiteral("DATE: 03/15/2024"),
+            QStringLiteral("Amount Due $185.00"), QStringLiteral("Office visit")});
+    view.answer = [](const ParsedFields &fields) {
+        ParsedFields::Changes described;
+        described.description = QStringLiteral("Office visit");
+        return std::optional<ParsedFields>(fields.copyWith(described));
+    };
+    ASSERT_EQ(TestDatabase::await(pipeline->_processBatch({first})), 1);
+    const auto before = bills();
+    ASSERT_EQ(before.size(), 1u);
+
+    // A second bill of the same date, and an EOB, both cancelled.
+    const QString second = writePng(QStringLiteral("second.png"),
+        {QStringLiteral("PROVIDER: Lakeside Lab"), QStringLiteral("DATE: 03/15/2024"),
+            QStringLiteral("Amount Due $40.00")});
+    const QString eob = writeEob(QStringLiteral("eob.png"), eob_documents::summaryEob().lines);
+    view.answer = [](const ParsedFields &) { return std::optional<ParsedFields>(); };
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({second})), 0);
+    EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({eob})), 0);
+    EXPECT_EQ(view.recognisedKind, DocumentKind::Eob) << "stored as an EOB until the dialog answered";
+
+    EXPECT_EQ(bills(), before);
+    EXPECT_TRUE(eobs().empty());
+    const auto dates = visits();
+    ASSERT_EQ(dates.size(), 1u);
+    EXPECT_EQ(dates[0].dateFull, QStringLiteral("2024-03-15"));
+    EXPECT_EQ(dates[0].visitLabel, QStringLiteral("Office visit")) << "labelled after the bill that stays";
+    EXPECT_EQ(QDir(dateFolder(QDate(2024, 3, 15))).entryList(QDir::Files), QStringList {QStringLiteral("first.png")});
+    ASSERT_EQ(pipeline->allItems().size(), 1);
+    EXPECT_EQ(std::count(view.notices.cbegin(), view.notices.cend(), UploadNotice::info(UploadPipeline::kNotAdded)), 2);
 }
 
 TEST_F(UploadPipelineTest, OtherFilesAreStoredWithoutText)
@@ -713,6 +757,7 @@ TEST_F(UploadPipelineTest, LongPdfShowsItsPagesAndCancelStopsBetweenThem)
         pdf, {{QStringLiteral("DATE: 04/02/2024")}, {QStringLiteral("PAGE TWO")}, {QStringLiteral("PAGE THREE")}}, 20));
 
     // The progress dialog counts the pages.
+    view.answer = [](const ParsedFields &found) { return std::optional<ParsedFields>(found); };
     EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf})), 1);
     QStringList updates = view.events.filter(QStringLiteral("update:"));
     EXPECT_EQ(updates,
@@ -731,7 +776,7 @@ TEST_F(UploadPipelineTest, LongPdfShowsItsPagesAndCancelStopsBetweenThem)
     EXPECT_EQ(TestDatabase::await(pipeline->_processBatch({pdf})), 0);
     EXPECT_EQ(runner->runs, runsBefore + 1);
     EXPECT_EQ(bills().size(), 1u);
-    EXPECT_EQ(view.notices, (QList<UploadNotice> {UploadNotice::info(QStringLiteral("Upload cancelled"))}));
+    EXPECT_EQ(view.notices, (QList<UploadNotice> {UploadNotice::info(UploadPipeline::kNotAdded)}));
     EXPECT_FALSE(view.dialogsOpen());
 
     // Cancel in a batch stops inside the long file; the batch ends as cancelled.

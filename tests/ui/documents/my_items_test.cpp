@@ -212,7 +212,8 @@ ParsedFields amount(qint64 cents, QString provider = QStringLiteral("Riverside C
         .description = std::nullopt,
         .visitName = std::nullopt,
         .amountDueCents = std::nullopt,
-        .notRead = std::nullopt});
+        .notRead = std::nullopt,
+        .userFields = std::nullopt});
 }
 
 // ---- the grid and the list ----------------------------------------------------------------------
