@@ -109,8 +109,10 @@ TEST_P(EditCommandGoodTest, StoresTheValueAndMarksItAsTheUsers)
     const CliRun r = run(QStringList {QStringLiteral("edit"), id} + c.assignments);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.startsWith(QStringLiteral("Corrected "))) << r.out.toStdString();
-    const QString newId
-        = r.out.section(QStringLiteral(" of document "), 1).section(QLatin1Char(' '), 0, 0).remove(QLatin1Char('.'));
+    const QString newId = r.out.section(QStringLiteral(" of document "), 1)
+                              .section(QLatin1Char(' '), 0, 0)
+                              .remove(QLatin1Char('.'))
+                              .trimmed();
     const Json doc = show(newId.isEmpty() ? id : newId);
     for (const auto &[key, value] : c.expected) {
         const Json &holder = doc.contains(key) ? doc : doc.at("fields");

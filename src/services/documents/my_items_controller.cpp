@@ -37,6 +37,7 @@ QCoro::Task<MyItemsController::Reload> MyItemsController::reload(QString query)
         if (!stillWanted())
             co_return Reload::Abandoned;
         m_allItems = BatchMembership::visibleItems(items, all);
+        m_searchedItems = items;
         applyFilters();
         co_return Reload::Loaded;
     } catch (...) {
@@ -52,6 +53,7 @@ QCoro::Task<MyItemsController::Reload> MyItemsController::reload(QString query)
 void MyItemsController::clear()
 {
     m_allItems.clear();
+    m_searchedItems.clear();
     m_displayedItems.clear();
 }
 
@@ -88,16 +90,11 @@ QList<FileItem> MyItemsController::focusedItems() const
 {
     if (!m_focusLabel)
         return m_allItems;
+    // The documents a figure counted, each on its own card: a member of a batch shows itself
+    // (so that "4 fields to review" opens the 4 documents to correct, not their batches).
     QList<FileItem> kept;
-    for (const FileItem &item : m_allItems) {
-        bool named = m_focusIds.contains(item.id());
-        // Members of a batch are reached through their batch, so the batch stands for them.
-        if (!named && item.isBatch()) {
-            const QStringList &members = *item.batchFileIds();
-            named = std::any_of(
-                members.begin(), members.end(), [this](const QString &member) { return m_focusIds.contains(member); });
-        }
-        if (named)
+    for (const FileItem &item : m_searchedItems) {
+        if (m_focusIds.contains(item.id()))
             kept.append(item);
     }
     return kept;

@@ -90,6 +90,8 @@ private:
     FileItemService &m_fileItems;
     std::function<bool()> m_inUse;
     QList<FileItem> m_allItems;
+    // What the last search found, batch members included: a focus shows the members it names.
+    QList<FileItem> m_searchedItems;
     QList<FileItem> m_displayedItems;
     QString m_sortKey = QStringLiteral("upload_date_desc");
     QSet<QDate> m_filterDates;

@@ -163,7 +163,7 @@ TEST_F(MyItemsControllerTest, SortKeysDayFilterAndFocusCombine)
     EXPECT_FALSE(controller.filterStart());
 }
 
-TEST_F(MyItemsControllerTest, FocusOnAMemberKeepsItsBatch)
+TEST_F(MyItemsControllerTest, FocusOnAMemberShowsTheMemberItself)
 {
     const QString batchId = QStringLiteral("7a1c2a9e-1111-4222-8333-944455556666");
     const FileItem a = add(QStringLiteral("scan-a.png"), at(3), 0, batchId);
@@ -171,8 +171,11 @@ TEST_F(MyItemsControllerTest, FocusOnAMemberKeepsItsBatch)
     add(QStringLiteral("Bulk Upload (2 files)"), at(3, 11), 0, batchId, QStringList {a.id(), b.id()});
     add(QStringLiteral("other.pdf"), at(4));
     reload();
+    // A figure that counted the member opens the member, whose fields can then be corrected.
     controller.setFocus(QStringLiteral("Bills"), {b.id()});
-    EXPECT_EQ(names(controller.displayedItems()), QStringList {batchId});
+    EXPECT_EQ(names(controller.displayedItems()), QStringList {QStringLiteral("scan-b.png")});
+    controller.setFocus(QStringLiteral("Fields to review"), {a.id(), b.id()});
+    EXPECT_EQ(names(controller.displayedItems()).size(), 2);
 }
 
 TEST_F(MyItemsControllerTest, DeletesDocumentsAndBatchesWithTheirMembers)

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Values, DocumentEditAssignTest,
         AssignCase {"WholeDollars", "amountDueCents", "80",
             [](const DocumentEdit &e) { return e.amountDueCents == std::optional<qint64>(8000); }},
         AssignCase {"EmptyAmountClears", "amountCents", "",
-            [](const DocumentEdit &e) { return e.amountCents == std::optional<qint64>(); }},
+            [](const DocumentEdit &e) { return e.amountCents && !*e.amountCents; }},
         AssignCase {"ThreeDecimals", "amountCents", "12.345", {}}, AssignCase {"Negative", "amountCents", "-5", {}},
         AssignCase {"Words", "amountDue", "twelve", {}}, AssignCase {"BadThousands", "amountCents", "1,23.00", {}},
         AssignCase {"Huge", "amountCents", "99999999999", {}},
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Values, DocumentEditAssignTest,
             [](const DocumentEdit &e) {
                 return e.provider == std::optional<QString>(QStringLiteral("Harbor View Clinic"));
             }},
-        AssignCase {"EmptyProviderClears", "provider", "",
-            [](const DocumentEdit &e) { return e.provider == std::optional<QString>(); }},
+        AssignCase {
+            "EmptyProviderClears", "provider", "", [](const DocumentEdit &e) { return e.provider && !*e.provider; }},
         AssignCase {"ProviderOnTwoLines", "provider", "Harbor\nView", {}},
         AssignCase {"Codes", "codes", "99213 80053-59,j1100",
             [](const DocumentEdit &e) {
@@ -134,13 +134,20 @@ class DocumentEditServiceTest : public AuditFixture {
 protected:
     void SetUp() override
     {
-        // Another bill of the same day: what the corrections below are audited against.
-        BillSpec other;
-        other.date = QStringLiteral("2024-03-15");
-        other.provider = QStringLiteral("Lakeside Lab");
-        other.amountCents = 18500;
-        other.description = QStringLiteral("Lab work");
-        m_other = addBill(other);
+        // Two more bills of the same day and provider, what the corrections below are audited
+        // against: one of the same amount as the corrected one, one of the same description
+        // (and no amount, so that amounts do not tell them apart).
+        BillSpec sameAmount;
+        sameAmount.date = QStringLiteral("2024-03-15");
+        sameAmount.provider = QStringLiteral("Harbor View Clinic");
+        sameAmount.amountCents = 18500;
+        sameAmount.description = QStringLiteral("X-ray");
+        m_other = addBill(sameAmount);
+        BillSpec sameDescription;
+        sameDescription.date = QStringLiteral("2024-03-15");
+        sameDescription.provider = QStringLiteral("Harbor View Clinic");
+        sameDescription.description = QStringLiteral("Lab work");
+        addBill(sameDescription);
         writeRuleFile(QStringLiteral("pairs.csv"), "code1,code2,description,id\n80053,80048,Panels,LAB-1\n");
     }
 
@@ -269,9 +276,8 @@ INSTANTIATE_TEST_SUITE_P(Fields, DocumentEditKeptTest,
         KeptCase {"Description", "description", "Lab work",
             [](const FileItem &i) { return i.parsed()->description() == QStringLiteral("Lab work"); },
             [](DocumentEditKeptTest &k, qint64 self) {
-                EXPECT_TRUE(
-                    k.flagFor(QStringLiteral("DUPLICATE"), self) || k.flagFor(QStringLiteral("DUPLICATE"), k.other()))
-                    << "the same description as the other bill of the day";
+                EXPECT_TRUE(k.flagFor(QStringLiteral("DUPLICATE"), self))
+                    << "the same description as another bill of the day";
             }},
         KeptCase {"Codes", "codes", "80053, 80048",
             [](const FileItem &i) { return i.parsed()->codes() == QStringLiteral("80053, 80048"); },
