@@ -83,6 +83,7 @@ void DatabaseWorker::doOpen(OpenParams params)
         Tables::migrate(*conn);
         m_conn = std::move(conn);
         m_state = State::Open;
+        m_open = true;
     } catch (...) {
         m_error = std::current_exception();
         m_state = State::Failed;
