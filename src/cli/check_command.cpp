@@ -1,7 +1,8 @@
 // tallywick-cli check [--repair]
 // Looks the vault over and prints the findings as one JSON object; --repair files orphaned copies
 // back, moves strays to "_Recovered", removes copies cut short, and lists what it did.
-// Exit code 0 when nothing needs attention afterwards, 1 otherwise.
+// Exit code 0 when the vault is clean (after --repair: when all it found was mended), 1 when
+// problems are left, 2 on wrong usage: a script or a scheduled job can tell.
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
 #include "database/app_database.h"
@@ -43,21 +44,25 @@ QCoro::Task<int> runCheck(CliContext &ctx)
     out["integrityOk"] = r.integrityOk;
     out["missingFiles"] = texts(r.missingFiles);
     out["orphanFiles"] = texts(r.orphanFiles);
+    out["outsideVault"] = texts(r.outsideVault);
     out["partialCopies"] = texts(r.partialCopies);
     out["hiddenRows"] = r.hiddenRows;
     out["ungroupedBatchMembers"] = r.ungroupedBatchMembers;
     out["failedAuditRuns"] = r.failedAuditRuns;
+    out["documents"] = Json {{"bills", r.documents.bills}, {"eobs", r.documents.eobs}, {"batches", r.documents.batches},
+        {"batchMembers", r.documents.batchMembers}};
     if (repair)
         out["actions"] = texts(r.actions);
     out["clean"] = r.clean();
     ctx.out << QString::fromStdString(out.dump(2, ' ', false, Json::error_handler_t::replace)) << "\n";
-    co_return r.clean() ? 0 : 1;
+    co_return r.clean() ? CliExit::done : CliExit::failed;
 }
 
 const CliCommand::Registration reg {"check",
     CliSpec {"[--repair]",
-        "Check the vault and the database: integrity, documents whose file is missing, copies with no row, "
-        "hidden batch members, the key in the keyring. Prints one JSON object.",
+        "Check the vault and the database: integrity, documents (bills and EOBs) whose file is missing or "
+        "outside the vault, copies with no row, hidden batch members, the key in the keyring. Prints one "
+        "JSON object; exits with 0 when the vault is clean, 1 when problems are left.",
         [](QCommandLineParser &p) {
             p.addOption(QCommandLineOption(QStringLiteral("repair"),
                 QStringLiteral("File orphaned copies back (or into _Recovered) and "

@@ -35,7 +35,7 @@ public:
     explicit AppDatabase(AppDatabaseOptions options);
     ~AppDatabase() override;
 
-    static constexpr int schemaVersion() { return 4; }
+    static constexpr int schemaVersion() { return 5; }
 
     /// Runs fn(connection) on the worker; the future carries its result or its exception.
     template <typename F> auto run(F fn) -> QFuture<std::invoke_result_t<F &, SqlConnection &>>
@@ -82,6 +82,8 @@ public:
 
     /// Known once the opening has started.
     bool isEncrypted() const { return m_encrypted.load(); }
+    /// Whether the connection is open: a statement then starts no opening.
+    bool isOpen() const { return m_worker->isOpen(); }
     QString databasePath() const;
 
 private:

@@ -5,6 +5,8 @@
 #include "database/cipher_settings.h"
 #include "database/tables.h"
 
+#include <QFileInfo>
+#include <QLockFile>
 #include <QMutexLocker>
 #include <QThread>
 
@@ -59,9 +61,29 @@ std::deque<DatabaseWorker::Job> DatabaseWorker::takeWaiting()
     return taken;
 }
 
+namespace {
+// A new file takes its cipher salt from the connection that writes its first page. A connection
+// keyed while the file was still empty made up a salt of its own, and can never read what another
+// process wrote there ("file is encrypted or is not a database"). So whoever finds the file empty
+// creates it under a lock that this user's processes share, completely (first page, schema)
+// before anyone else keys a connection on it; a process that waited finds the file made.
+std::unique_ptr<QLockFile> lockIfNew(const QString &path)
+{
+    const QFileInfo file(path);
+    if (file.exists() && file.size() > 0)
+        return nullptr;
+    auto lock = std::make_unique<QLockFile>(path + QStringLiteral("-create.lock"));
+    if (!lock->tryLock(60000))
+        throw AppException(QStringLiteral("Another program is creating the database ") + path
+            + QStringLiteral("; try again in a moment."));
+    return lock;
+}
+} // namespace
+
 void DatabaseWorker::doOpen(OpenParams params)
 {
     try {
+        const std::unique_ptr<QLockFile> creating = lockIfNew(params.path);
         auto conn = std::make_unique<SqlConnection>(params.engine, params.path);
         CipherSettings::applyKey(*conn, std::move(params.key));
         DebugLog::write(QStringLiteral("🔐 SQLCipher encryption key set (AES-256)"));
@@ -81,8 +103,12 @@ void DatabaseWorker::doOpen(OpenParams params)
         // list) then decrypts each page once instead of on every read.
         conn->exec(QStringLiteral("PRAGMA cache_size = -65536"));
         Tables::migrate(*conn);
+        // The new schema reaches the file itself before the others come in.
+        if (creating)
+            conn->scalar(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
         m_conn = std::move(conn);
         m_state = State::Open;
+        m_open = true;
     } catch (...) {
         m_error = std::current_exception();
         m_state = State::Failed;

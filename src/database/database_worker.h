@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 
+#include <atomic>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -36,6 +37,8 @@ public:
     /// Thread-safe: removes and returns the jobs waiting for an opening that will not come; the
     /// worker keeps waiting for the next one.
     std::deque<Job> takeWaiting();
+    /// Thread-safe: whether the connection is open (jobs then run without waiting for it).
+    bool isOpen() const { return m_open.load(); }
 
 private:
     void drain();
@@ -46,6 +49,7 @@ private:
     std::deque<Job> m_jobs;
     bool m_drainPosted = false;
     State m_state = State::Waiting; // only touched on the worker thread
+    std::atomic<bool> m_open {false};
     std::exception_ptr m_error;
     std::unique_ptr<SqlConnection> m_conn;
 };

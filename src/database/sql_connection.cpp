@@ -3,10 +3,13 @@
 #include "database/sql_exception.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 SqlConnection::SqlConnection(std::shared_ptr<SqliteEngine> engine, const QString &path)
-    : m_engine(std::move(engine)), m_api(m_engine->api())
+    : m_engine(std::move(engine)), m_api(m_engine->api()), m_path(path)
 {
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char(':')) && !path.startsWith(QLatin1String("file:")))
+        m_vaultRoot = QFileInfo(path).absolutePath();
     const int rc = m_api.open_v2(QFile::encodeName(path).constData(), &m_db,
         sqlite::OPEN_READWRITE | sqlite::OPEN_CREATE | sqlite::OPEN_NOMUTEX, nullptr);
     if (rc != sqlite::OK) {

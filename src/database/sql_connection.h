@@ -36,6 +36,8 @@ public:
     /// Whole seconds since 1970, as local time.
     QDateTime dateTime(int col) const;
     std::optional<QDateTime> optDateTime(int col) const;
+    /// The connection the statement runs on.
+    const SqlConnection &connection() const { return *m_conn; }
 
 private:
     friend class SqlConnection;
@@ -54,6 +56,11 @@ public:
     SqlConnection &operator=(const SqlConnection &) = delete;
 
     const SqliteEngine &engine() const { return *m_engine; }
+    /// The folder holding the database file: the vault root that stored document paths are
+    /// relative to. Empty for an in-memory database.
+    const QString &vaultRoot() const { return m_vaultRoot; }
+    /// The database file as opened.
+    const QString &path() const { return m_path; }
 
     /// Runs one or more statements without parameters.
     void exec(const QString &sql);
@@ -76,6 +83,8 @@ private:
 
     std::shared_ptr<SqliteEngine> m_engine;
     const SqliteApi &m_api;
+    QString m_path;
+    QString m_vaultRoot;
     sqlite3 *m_db = nullptr;
     QHash<QString, sqlite3_stmt *> m_cache;
     QHash<sqlite3_stmt *, bool> m_busy;

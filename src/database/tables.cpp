@@ -2,7 +2,11 @@
 
 #include "database/sql_connection.h"
 #include "database/sql_exception.h"
+#include "database/stored_path.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -201,7 +205,138 @@ std::vector<Row> selectRows(SqlConnection &conn, const QString &columns, const c
     return rows;
 }
 
+// Paths are written relative to the vault root (the database's folder) and read back absolute,
+// here and nowhere else.
+Value<QString> storedPath(const SqlConnection &conn, const Value<QString> &path)
+{
+    if (!path.present() || !path.value())
+        return path;
+    return StoredPath::toStored(conn.vaultRoot(), *path.value());
+}
+
+Value<QString> storedDetails(const SqlConnection &conn, const Value<QString> &details)
+{
+    if (!details.present() || !details.value())
+        return details;
+    return StoredPath::detailsToStored(conn.vaultRoot(), *details.value());
+}
+
+// The stored form of a path written by an older version, which kept absolute paths: relative when
+// it lies inside the vault, or when the vault holds the file at the same place below its
+// "_BillingDocs" folder (a vault restored, copied or moved before this upgrade ran: its own copy
+// is the document's file, wherever the old folder is now).
+QString upgradedPath(const QString &root, const QString &path)
+{
+    const QString stored = StoredPath::toStored(root, path);
+    if (stored != path || root.isEmpty())
+        return stored;
+    const QString marker = QStringLiteral("/_BillingDocs/");
+    const qsizetype at = QDir::fromNativeSeparators(path).lastIndexOf(marker);
+    if (at < 0)
+        return path;
+    const QString below = QDir::fromNativeSeparators(path).mid(at + 1);
+    return QFileInfo::exists(QDir(root).filePath(below)) ? below : path;
+}
+
+// Version 5 keeps document paths relative to the vault root, in the documents and in the findings.
+void storeRelativePaths(SqlConnection &conn)
+{
+    const QString root = conn.vaultRoot();
+    for (const char *table : {"bills_local", "eobs_local"}) {
+        std::vector<std::pair<qint64, QString>> changed;
+        {
+            SqlQuery q
+                = conn.query(QStringLiteral("SELECT \"id\", \"source_path\" FROM \"%1\"").arg(QLatin1String(table)));
+            while (q.next()) {
+                const QString path = q.text(1);
+                const QString stored = upgradedPath(root, path);
+                if (stored != path)
+                    changed.emplace_back(q.int64(0), stored);
+            }
+        }
+        const QString update
+            = QStringLiteral("UPDATE \"%1\" SET \"source_path\" = ? WHERE \"id\" = ?").arg(QLatin1String(table));
+        for (const auto &[id, stored] : changed)
+            conn.execute(update, {stored, id});
+    }
+    std::vector<std::pair<qint64, QString>> details;
+    {
+        SqlQuery q = conn.query(
+            QStringLiteral("SELECT \"id\", \"details_json\" FROM \"flags_local\" WHERE \"details_json\" IS NOT NULL"));
+        while (q.next()) {
+            const QString json = q.text(1);
+            const QString stored
+                = StoredPath::mapDetailsPaths(json, [&root](const QString &p) { return upgradedPath(root, p); });
+            if (stored != json)
+                details.emplace_back(q.int64(0), stored);
+        }
+    }
+    for (const auto &[id, json] : details)
+        conn.execute(QStringLiteral("UPDATE \"flags_local\" SET \"details_json\" = ? WHERE \"id\" = ?"), {json, id});
+}
+
+void upgrade(SqlConnection &conn, qint64 version)
+{
+    if (version < 2)
+        conn.exec(createAuditRuns());
+    if (version < 3) {
+        conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"batch_id\" TEXT NULL"));
+        conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"batch_file_ids_json\" TEXT NULL"));
+    }
+    if (version < 4) {
+        // Appended last, as a new file lays it out too. Bills stored before it keep the
+        // amount due their parsed fields already hold.
+        conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"amount_due_cents\" INTEGER NULL"));
+        // Read here rather than in SQL: the engine is built without its JSON functions.
+        std::vector<std::pair<qint64, qint64>> dues;
+        {
+            SqlQuery q = conn.query(QStringLiteral("SELECT \"id\", \"parsed_fields_json\" FROM \"bills_local\" "
+                                                   "WHERE \"parsed_fields_json\" IS NOT NULL"));
+            while (q.next()) {
+                const auto json = nlohmann::json::parse(q.text(1).toStdString(), nullptr, false);
+                if (!json.is_object())
+                    continue;
+                const auto due = json.find("amountDueCents");
+                if (due != json.end() && due->is_number_integer())
+                    dues.emplace_back(q.int64(0), due->get<qint64>());
+            }
+        }
+        for (const auto &[id, cents] : dues)
+            conn.execute(
+                QStringLiteral("UPDATE \"bills_local\" SET \"amount_due_cents\" = ? WHERE \"id\" = ?"), {cents, id});
+    }
+    if (version < 5)
+        storeRelativePaths(conn);
+}
+
+// Removes the copy and its journal.
+void removeCopy(const QString &copy)
+{
+    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        QFile::remove(copy + suffix);
+}
+
+// The database as it was, taken under the write lock before an upgrade changes it: the file and
+// its write-ahead log (commits not yet checkpointed live there). Throws when it cannot be made.
+void keepPreviousFile(const QString &path, const QString &copy)
+{
+    removeCopy(copy);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+        if (!QFileInfo::exists(path + suffix))
+            continue;
+        if (!QFile::copy(path + suffix, copy + suffix)) {
+            removeCopy(copy);
+            throw SqlException(QStringLiteral("Could not keep a copy of the database before its upgrade: ") + copy, 0);
+        }
+    }
+}
+
 } // namespace
+
+QString previousFileOf(const QString &databasePath)
+{
+    return databasePath + QStringLiteral(".before-upgrade");
+}
 
 void migrate(SqlConnection &conn)
 {
@@ -209,8 +344,13 @@ void migrate(SqlConnection &conn)
         const SqlValue v = conn.scalar(QStringLiteral("PRAGMA user_version"));
         return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : qint64(0);
     };
-    if (readVersion() == kSchemaVersion)
+    const QString copy = conn.path().isEmpty() || conn.vaultRoot().isEmpty() ? QString() : previousFileOf(conn.path());
+    if (readVersion() == kSchemaVersion) {
+        // Left by an upgrade stopped between its commit and the copy's removal.
+        if (!copy.isEmpty() && QFileInfo::exists(copy))
+            removeCopy(copy);
         return;
+    }
     // Read again under the write lock: another process may have upgraded the file since.
     SqlTransaction tx(conn);
     const qint64 version = readVersion();
@@ -221,37 +361,16 @@ void migrate(SqlConnection &conn)
             {createVisits(), createBills(), createEobs(), createFlags(), createPrefs(), createAuditRuns()})
             conn.exec(sql);
     } else {
-        if (version < 2)
-            conn.exec(createAuditRuns());
-        if (version < 3) {
-            conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"batch_id\" TEXT NULL"));
-            conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"batch_file_ids_json\" TEXT NULL"));
-        }
-        if (version < 4) {
-            // Appended last, as a new file lays it out too. Bills stored before it keep the
-            // amount due their parsed fields already hold.
-            conn.exec(QStringLiteral("ALTER TABLE \"bills_local\" ADD COLUMN \"amount_due_cents\" INTEGER NULL"));
-            // Read here rather than in SQL: the engine is built without its JSON functions.
-            std::vector<std::pair<qint64, qint64>> dues;
-            {
-                SqlQuery q = conn.query(QStringLiteral("SELECT \"id\", \"parsed_fields_json\" FROM \"bills_local\" "
-                                                       "WHERE \"parsed_fields_json\" IS NOT NULL"));
-                while (q.next()) {
-                    const auto json = nlohmann::json::parse(q.text(1).toStdString(), nullptr, false);
-                    if (!json.is_object())
-                        continue;
-                    const auto due = json.find("amountDueCents");
-                    if (due != json.end() && due->is_number_integer())
-                        dues.emplace_back(q.int64(0), due->get<qint64>());
-                }
-            }
-            for (const auto &[id, cents] : dues)
-                conn.execute(QStringLiteral("UPDATE \"bills_local\" SET \"amount_due_cents\" = ? WHERE \"id\" = ?"),
-                    {cents, id});
-        }
+        // One transaction: a stop anywhere leaves the file as it was (the engine rolls the
+        // upgrade back at the next opening), and the copy stays until the upgrade has committed.
+        if (!copy.isEmpty())
+            keepPreviousFile(conn.path(), copy);
+        upgrade(conn, version);
     }
     conn.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
     tx.commit();
+    if (!copy.isEmpty())
+        removeCopy(copy);
 }
 
 qint64 insertVisit(SqlConnection &conn, const VisitsLocalCompanion &row)
@@ -261,22 +380,25 @@ qint64 insertVisit(SqlConnection &conn, const VisitsLocalCompanion &row)
 
 qint64 insertBill(SqlConnection &conn, const BillsLocalCompanion &row)
 {
-    return insertCells(conn, "bills_local", billCells(row));
+    BillsLocalCompanion stored = row;
+    stored.sourcePath = storedPath(conn, row.sourcePath);
+    return insertCells(conn, "bills_local", billCells(stored));
 }
 
 qint64 insertEob(SqlConnection &conn, const EobsLocalCompanion &r)
 {
     return insertCells(conn, "eobs_local",
         {cell("id", r.id, true), cell("visit_date_full", r.visitDateFull, true, true), cell("raw_text", r.rawText),
-            cell("structured_lines_json", r.structuredLinesJson), cell("source_path", r.sourcePath, true, true),
-            cell("imported_at", r.importedAt, true)});
+            cell("structured_lines_json", r.structuredLinesJson),
+            cell("source_path", storedPath(conn, r.sourcePath), true, true), cell("imported_at", r.importedAt, true)});
 }
 
 qint64 insertFlag(SqlConnection &conn, const FlagsLocalCompanion &r)
 {
     return insertCells(conn, "flags_local",
         {cell("id", r.id, true), cell("bill_id", r.billId, true, true), cell("flag_type", r.flagType, true, true),
-            cell("score", r.score), cell("details_json", r.detailsJson), cell("created_at", r.createdAt, true)});
+            cell("score", r.score), cell("details_json", storedDetails(conn, r.detailsJson)),
+            cell("created_at", r.createdAt, true)});
 }
 
 qint64 insertAuditRun(SqlConnection &conn, const AuditRunsLocalCompanion &r)
@@ -294,7 +416,9 @@ qint64 updateVisit(SqlConnection &conn, const QString &dateFull, const VisitsLoc
 
 qint64 updateBill(SqlConnection &conn, qint64 id, const BillsLocalCompanion &row)
 {
-    return updateCells(conn, "bills_local", "id", id, billCells(row));
+    BillsLocalCompanion stored = row;
+    stored.sourcePath = storedPath(conn, row.sourcePath);
+    return updateCells(conn, "bills_local", "id", id, billCells(stored));
 }
 
 QString selectBillsSql()
@@ -317,7 +441,7 @@ BillsLocalData readBill(const SqlQuery &q)
     b.codeType = q.optText(4);
     b.codes = q.optText(5);
     b.description = q.optText(6);
-    b.sourcePath = q.text(7);
+    b.sourcePath = StoredPath::toAbsolute(q.connection().vaultRoot(), q.text(7));
     b.rawText = q.optText(8);
     b.parsedFieldsJson = q.optText(9);
     b.batchId = q.optText(10);
@@ -330,12 +454,16 @@ BillsLocalData readBill(const SqlQuery &q)
 
 EobsLocalData readEob(const SqlQuery &q)
 {
-    return EobsLocalData {q.int64(0), q.text(1), q.optText(2), q.optText(3), q.text(4), q.dateTime(5)};
+    return EobsLocalData {q.int64(0), q.text(1), q.optText(2), q.optText(3),
+        StoredPath::toAbsolute(q.connection().vaultRoot(), q.text(4)), q.dateTime(5)};
 }
 
 FlagsLocalData readFlag(const SqlQuery &q)
 {
-    return FlagsLocalData {q.int64(0), q.int64(1), q.text(2), q.optReal(3), q.optText(4), q.dateTime(5)};
+    std::optional<QString> details = q.optText(4);
+    if (details)
+        details = StoredPath::detailsToAbsolute(q.connection().vaultRoot(), *details);
+    return FlagsLocalData {q.int64(0), q.int64(1), q.text(2), q.optReal(3), std::move(details), q.dateTime(5)};
 }
 
 std::vector<BillsLocalData> selectBills(SqlConnection &conn, const QString &where, const std::vector<SqlValue> &params)

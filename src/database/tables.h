@@ -137,10 +137,14 @@ struct AuditRunsLocalCompanion {
 /// Schema, row readers and checked writes for the six tables.
 namespace Tables {
 
-constexpr int kSchemaVersion = 4;
+constexpr int kSchemaVersion = 5;
 
-/// Creates a new schema or upgrades an older one; runs inside the opening of the connection.
+/// Creates a new schema or upgrades an older one; runs inside the opening of the connection. An
+/// upgrade is one transaction; the file as it was is kept beside it (previousFileOf) until the
+/// upgrade has committed.
 void migrate(SqlConnection &conn);
+/// Where an upgrade keeps the database as it was until it has committed.
+QString previousFileOf(const QString &databasePath);
 
 /// Inserts a partial row after the integrity checks (required columns present, no null in a
 /// not-null column); returns the new row id. Throws SqlException naming the column.

@@ -109,6 +109,9 @@ TEST(CliUsageTest, WrongUsageShowsTheUsageAndExitsWithTwo)
         {{QStringLiteral("ocr")}, "", "Usage: tallywick-cli ocr"},
         {{QStringLiteral("ocr"), QStringLiteral("a.png"), QStringLiteral("b.png")}, "", "Usage: tallywick-cli ocr"},
         {{QStringLiteral("status"), QStringLiteral("extra")}, "", "Usage: tallywick-cli status"},
+        {{QStringLiteral("check"), QStringLiteral("extra")}, "unexpected argument 'extra'",
+            "Usage: tallywick-cli check"},
+        {{QStringLiteral("check"), QStringLiteral("--fix")}, "Unknown option 'fix'", "Usage: tallywick-cli check"},
     };
     for (const auto &c : cases) {
         const CliRun r = run(c.args);

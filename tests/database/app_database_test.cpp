@@ -74,7 +74,7 @@ BillsLocalCompanion bill(const QString &date, const QString &path)
     return b;
 }
 
-TEST(AppDatabaseTest, NewFileGetsSixTablesVersionFourAndIsEncrypted)
+TEST(AppDatabaseTest, NewFileGetsSixTablesVersionFiveAndIsEncrypted)
 {
     DebugLog::Capture log;
     TestDatabase t;
@@ -82,7 +82,7 @@ TEST(AppDatabaseTest, NewFileGetsSixTablesVersionFourAndIsEncrypted)
     EXPECT_EQ(tableNames(t.db()),
         (QStringList {QStringLiteral("visits_local"), QStringLiteral("bills_local"), QStringLiteral("eobs_local"),
             QStringLiteral("flags_local"), QStringLiteral("prefs_local"), QStringLiteral("audit_runs_local")}));
-    EXPECT_EQ(userVersion(t.db()), 4);
+    EXPECT_EQ(userVersion(t.db()), 5);
     EXPECT_EQ(columnNames(t.db(), QStringLiteral("bills_local")).last(), QStringLiteral("amount_due_cents"));
     EXPECT_TRUE(t.db().isEncrypted());
     EXPECT_NE(fileHead(t.path(), 16), QByteArray("SQLite format 3\0", 16));
@@ -376,7 +376,7 @@ TEST(AppDatabaseTest, OlderVersionsUpgradeAndKeepTheirRows)
         t.credentials().setValue(QStringLiteral("db_encryption_key"), key);
         makeLegacyDatabase(t.path(), key, version);
 
-        EXPECT_EQ(userVersion(t.db()), 4);
+        EXPECT_EQ(userVersion(t.db()), 5);
         EXPECT_TRUE(tableNames(t.db()).contains(QStringLiteral("audit_runs_local")));
         const QStringList cols = columnNames(t.db(), QStringLiteral("bills_local"));
         EXPECT_EQ(cols.mid(cols.size() - 3),
@@ -400,7 +400,7 @@ TEST(AppDatabaseTest, VersionThreeGainsTheAmountDueFromItsParsedFields)
     t.credentials().setValue(QStringLiteral("db_encryption_key"), key);
     makeLegacyDatabase(t.path(), key, 3);
 
-    EXPECT_EQ(userVersion(t.db()), 4);
+    EXPECT_EQ(userVersion(t.db()), 5);
     const QStringList cols = columnNames(t.db(), QStringLiteral("bills_local"));
     EXPECT_EQ(cols.last(), QStringLiteral("amount_due_cents"));
     EXPECT_EQ(cols.count(QStringLiteral("batch_id")), 1);
@@ -538,7 +538,7 @@ TEST(AppDatabaseTest, DatabaseSurvivesANewProcessWithTheRealKeyring)
     };
     const QString first = runCli({QStringLiteral("status")});
     EXPECT_TRUE(first.contains(QStringLiteral("\"encrypted\":true"))) << first.toStdString();
-    EXPECT_TRUE(first.contains(QStringLiteral("\"schemaVersion\":4"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QStringLiteral("\"schemaVersion\":5"))) << first.toStdString();
     // The second process reads the key back from the keyring and opens the same file.
     const QString second = runCli({QStringLiteral("status")});
     EXPECT_EQ(first, second);

@@ -2,6 +2,7 @@
 
 #include "database/daos/bills_dao.h"
 #include "database/sql_connection.h"
+#include "database/stored_path.h"
 #include "models/visit_date.h"
 #include "services/documents/file_item_service.h"
 #include "services/parsing/eob_field_extractor.h"
@@ -139,7 +140,7 @@ bool EobItemStore::update(SqlConnection &conn, qint64 eobId, const FileItem &ite
         = conn.execute(QStringLiteral("UPDATE \"eobs_local\" SET \"visit_date_full\" = ?, \"raw_text\" = ?, "
                                       "\"structured_lines_json\" = ?, \"source_path\" = ? WHERE \"id\" = ?"),
             {*row.visitDateFull.value(), sqlText(row.rawText.value()), sqlText(row.structuredLinesJson.value()),
-                *row.sourcePath.value(), eobId});
+                StoredPath::toStored(conn.vaultRoot(), *row.sourcePath.value()), eobId});
     return changed > 0;
 }
 
@@ -159,8 +160,8 @@ void EobItemStore::refresh(SqlConnection &conn, std::vector<EobsLocalData> &rows
     items = std::move(freshItems);
 }
 
-QList<FileItem> EobItemStore::matching(
-    const std::vector<EobsLocalData> &rows, const QList<FileItem> &items, const QString &query)
+QList<FileItem> EobItemStore::matching(const std::vector<EobsLocalData> &rows, const QList<FileItem> &items,
+    const QString &query, const QString &vaultRoot)
 {
     if (query.isEmpty())
         return items;
@@ -170,7 +171,7 @@ QList<FileItem> EobItemStore::matching(
         const EobsLocalData &eob = rows[i];
         const FileItem &item = items.at(qsizetype(i));
         BillsLocalData asBill;
-        asBill.sourcePath = eob.sourcePath;
+        asBill.sourcePath = StoredPath::toStored(vaultRoot, eob.sourcePath);
         asBill.rawText = eob.rawText;
         if (item.parsed()) {
             asBill.provider = item.parsed()->provider();

@@ -41,7 +41,8 @@ public:
     /// is decoded once. `rows` and `items` share their indexes.
     static void refresh(SqlConnection &conn, std::vector<EobsLocalData> &rows, QList<FileItem> &items);
     /// The items whose rows match the query as documents match it (path, provider, description,
-    /// codes, amount, text), plus payer and claim number; every item for an empty query.
-    static QList<FileItem> matching(
-        const std::vector<EobsLocalData> &rows, const QList<FileItem> &items, const QString &query);
+    /// codes, amount, text), plus payer and claim number; every item for an empty query. The path
+    /// is matched as stored, within the vault at `vaultRoot`.
+    static QList<FileItem> matching(const std::vector<EobsLocalData> &rows, const QList<FileItem> &items,
+        const QString &query, const QString &vaultRoot);
 };

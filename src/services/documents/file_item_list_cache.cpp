@@ -2,6 +2,7 @@
 
 #include "database/daos/bills_dao.h"
 #include "database/sql_connection.h"
+#include "database/stored_path.h"
 #include "services/documents/eob_item_store.h"
 #include "services/documents/file_item_rows.h"
 
@@ -17,11 +18,12 @@ std::optional<QString> lowered(const std::optional<QString> &text)
 
 /// The fields BillsDao::matches reads, lower-cased once. Lower-casing is idempotent, so matching
 /// this row gives the same answer as matching the stored one, without lower-casing the OCR text
-/// on every search.
-BillsLocalData searchableForm(const BillsLocalData &bill)
+/// on every search. The path is searched as stored, within the vault, as BillsDao::searchBills
+/// does: the folders above the vault say nothing about one document.
+BillsLocalData searchableForm(const QString &vaultRoot, const BillsLocalData &bill)
 {
     BillsLocalData s;
-    s.sourcePath = bill.sourcePath.toLower();
+    s.sourcePath = StoredPath::toStored(vaultRoot, bill.sourcePath).toLower();
     s.provider = lowered(bill.provider);
     s.description = lowered(bill.description);
     s.codes = lowered(bill.codes);
@@ -61,7 +63,7 @@ QList<FileItem> FileItemListCache::search(SqlConnection &conn, const QString &qu
     for (size_t i = 0; i < m_searchable.size(); ++i)
         if (matchesLowered(m_searchable[i], lowerQuery))
             hits.append(m_items.at(qsizetype(i)));
-    return hits + EobItemStore::matching(m_eobs, m_eobItems, query);
+    return hits + EobItemStore::matching(m_eobs, m_eobItems, query, conn.vaultRoot());
 }
 
 void FileItemListCache::refresh(SqlConnection &c)
@@ -87,7 +89,7 @@ void FileItemListCache::refresh(SqlConnection &c)
             searchable.push_back(m_searchable[size_t(*it)]);
         } else {
             items.append(FileItemRows::itemFromBill(bill));
-            searchable.push_back(searchableForm(bill));
+            searchable.push_back(searchableForm(c.vaultRoot(), bill));
         }
     }
     m_bills = std::move(bills);

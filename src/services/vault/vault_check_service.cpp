@@ -4,10 +4,15 @@
 #include "base/debug_log.h"
 #include "database/app_database.h"
 #include "database/daos/bills_dao.h"
+#include "database/daos/eobs_dao.h"
+#include "database/stored_path.h"
 #include "platform/process_liveness.h"
 #include "services/documents/batch_membership.h"
+#include "services/documents/eob_item_store.h"
 #include "services/documents/file_item_service.h"
 #include "services/ocr/ocr_service.h"
+#include "services/parsing/document_kind_recognizer.h"
+#include "services/parsing/document_kind_service.h"
 #include "services/security/keychain_service.h"
 
 #include <QCoreApplication>
@@ -59,7 +64,7 @@ QString freeName(const QDir &dir, const QString &name)
 bool VaultCheckReport::clean() const
 {
     return integrityOk && keyStatus == QLatin1String("present") && missingFiles.isEmpty() && orphanFiles.isEmpty()
-        && partialCopies.isEmpty() && hiddenRows == 0;
+        && outsideVault.isEmpty() && partialCopies.isEmpty() && hiddenRows == 0;
 }
 
 VaultCheckService::VaultCheckService(AppDatabase &db, FileItemService &items, KeychainService &keychain,
@@ -106,6 +111,7 @@ QCoro::Task<VaultCheckReport> VaultCheckService::inspect()
     // Without its key the database is left alone: opening it could only fail.
     QSet<QString> filed;
     std::vector<BillsLocalData> bills;
+    std::vector<EobsLocalData> eobs;
     if (!report.databaseExists) {
         report.integrity = QStringLiteral("no database yet");
         report.integrityOk = true;
@@ -124,6 +130,8 @@ QCoro::Task<VaultCheckReport> VaultCheckService::inspect()
             report.integrityOk = report.integrity == QLatin1String("ok");
             auto reading = BillsDao(m_db).getAllBills();
             bills = co_await reading;
+            auto readingEobs = EobsDao(m_db).getAllEobs();
+            eobs = co_await readingEobs;
             auto counting = m_db.run([](SqlConnection &c) {
                 return std::get<qint64>(
                     c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"audit_runs_local\" WHERE \"completed_at\" IS NULL "
@@ -137,16 +145,31 @@ QCoro::Task<VaultCheckReport> VaultCheckService::inspect()
     }
 
     QList<FileItem> items;
-    for (const BillsLocalData &bill : bills) {
+    for (const BillsLocalData &bill : bills)
         items.append(FileItemService::itemFromBill(bill));
-        if (FileItem::isBatchPath(bill.sourcePath))
+    for (const EobsLocalData &eob : eobs)
+        items.append(EobItemStore::itemFromEob(eob));
+    const QString root = cleanPath(report.vaultRoot);
+    for (const FileItem &item : std::as_const(items)) {
+        if (item.isBatch())
             continue;
-        filed.insert(cleanPath(bill.sourcePath));
-        if (!QFileInfo::exists(bill.sourcePath))
-            report.missingFiles << bill.sourcePath;
+        const QString path = cleanPath(item.path());
+        filed.insert(path);
+        if (!StoredPath::isRelative(StoredPath::toStored(root, path)))
+            report.outsideVault << item.path();
+        else if (!QFileInfo::exists(path))
+            report.missingFiles << item.path();
     }
     const BatchMembership membership(items);
     for (const FileItem &item : std::as_const(items)) {
+        if (item.isBatch())
+            ++report.documents.batches;
+        else if (item.batchId())
+            ++report.documents.batchMembers;
+        else if (item.isEob())
+            ++report.documents.eobs;
+        else
+            ++report.documents.bills;
         if (membership.isUngrouped(item))
             ++report.ungroupedBatchMembers;
         // A member is reached through a listed batch document; anything else must be listed.
@@ -170,6 +193,7 @@ QCoro::Task<VaultCheckReport> VaultCheckService::inspect()
     }
     report.missingFiles.sort();
     report.orphanFiles.sort();
+    report.outsideVault.sort();
     report.partialCopies.sort();
     co_return report;
 }
@@ -190,16 +214,27 @@ QCoro::Task<void> VaultCheckService::fileBack(const QString &path, VaultCheckRep
         co_return;
     }
 
+    // An import may have stored the copy since the inspection: a copy a row owns stays as it is.
+    auto owning = ownedFiles();
+    if ((co_await owning).contains(cleanPath(path))) {
+        report.actions << QStringLiteral("Left %1 as it is: a document owns it").arg(path);
+        co_return;
+    }
+
     const QString name = QFileInfo(path).fileName();
-    const QString kind = FileItem::kindForFileName(name);
+    const QString type = FileItem::kindForFileName(name);
     std::optional<QString> text;
     std::optional<ParsedFields> parsed;
+    // The copy has no row to say what it was: its text says it, as at an import.
+    DocumentKind kind = DocumentKind::Bill;
     QDate serviceDate = date;
-    if (m_ocr && (kind == QLatin1String("pdf") || kind == QLatin1String("image"))) {
+    if (m_ocr && (type == QLatin1String("pdf") || type == QLatin1String("image"))) {
         try {
             auto reading = m_ocr->extractText(path);
             text = co_await reading;
-            parsed = m_parsing.parse(*text);
+            kind = DocumentKindRecognizer().recognise(*text);
+            parsed = kind == DocumentKind::Eob ? DocumentKindService::reread(*text, kind, std::nullopt)
+                                               : m_parsing.parse(*text);
         } catch (...) {
             DebugLog::write(QStringLiteral("⚠️ OCR failed while filing back ") + path + QStringLiteral(": ")
                 + exceptionDisplayText(std::current_exception()));
@@ -208,7 +243,7 @@ QCoro::Task<void> VaultCheckService::fileBack(const QString &path, VaultCheckRep
     const FileItem item(FileItem::Fields {
         .id = QUuid::createUuid().toString(QUuid::WithoutBraces),
         .name = name,
-        .type = kind,
+        .type = type,
         .path = path,
         .serviceDate = serviceDate,
         .uploadDate = QFileInfo(path).lastModified(),
@@ -217,11 +252,27 @@ QCoro::Task<void> VaultCheckService::fileBack(const QString &path, VaultCheckRep
         .parsed = parsed,
         .batchId = std::nullopt,
         .batchFileIds = std::nullopt,
+        .kind = kind,
     });
     auto adding = m_items.addItem(item);
     const FileItem stored = co_await adding;
-    report.actions << QStringLiteral("Filed %1 back as document %2 of %3")
-                          .arg(path, stored.id(), LocalVaultService::dateFolderName(date));
+    report.actions << QStringLiteral("Filed %1 back as %2 %3 of %4")
+                          .arg(path, stored.isEob() ? QStringLiteral("EOB") : QStringLiteral("document"), stored.id(),
+                              LocalVaultService::dateFolderName(date));
+}
+
+QCoro::Task<QSet<QString>> VaultCheckService::ownedFiles()
+{
+    auto reading = m_db.run([](SqlConnection &c) {
+        QSet<QString> owned;
+        for (const BillsLocalData &bill : Tables::selectBills(c))
+            if (!FileItem::isBatchPath(bill.sourcePath))
+                owned.insert(cleanPath(bill.sourcePath));
+        for (const EobsLocalData &eob : Tables::selectEobs(c))
+            owned.insert(cleanPath(eob.sourcePath));
+        return owned;
+    });
+    co_return co_await reading;
 }
 
 QCoro::Task<VaultCheckReport> VaultCheckService::repair()

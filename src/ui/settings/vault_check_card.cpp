@@ -145,6 +145,9 @@ QString VaultCheckCard::describe(const VaultCheckReport &report, bool repaired)
     if (!report.missingFiles.isEmpty())
         lines << plural(report.missingFiles.size(), "document has", "documents have")
                 + QStringLiteral(" no file in the vault any more.");
+    if (!report.outsideVault.isEmpty())
+        lines << plural(report.outsideVault.size(), "document keeps its file", "documents keep their files")
+                + QStringLiteral(" outside the vault, where backups do not reach.");
     if (!report.orphanFiles.isEmpty())
         lines << plural(report.orphanFiles.size(), "file belongs", "files belong")
                 + QStringLiteral(" to no document. Repair files them back.");
