@@ -14,6 +14,9 @@ public:
     virtual bool setValue(const QString &key, const QString &value) = 0;
     /// Returns whether the store accepted the removal.
     virtual bool remove(const QString &key) = 0;
+    /// Reads the store again when another process changed it since this one last read or wrote
+    /// it; returns whether it did. A store no other process shares never changes underneath.
+    virtual bool reloadIfChanged() { return false; }
 
     /// The process-wide store (QSettings-backed unless replaced).
     static std::shared_ptr<KeyValueStore> defaultStore();

@@ -1,5 +1,6 @@
 #include "platform/settings_key_value_store.h"
 
+#include <QFileInfo>
 #include <QIODevice>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -42,13 +43,34 @@ QSettings::Format jsonFormat()
 
 SettingsKeyValueStore::SettingsKeyValueStore()
     : m_settings(std::make_unique<QSettings>(
-        jsonFormat(), QSettings::UserScope, QStringLiteral("Tallywick"), QStringLiteral("Tallywick")))
+        jsonFormat(), QSettings::UserScope, QStringLiteral("Tallywick"), QStringLiteral("Tallywick"))),
+      m_seen(currentStamp())
 {
 }
 
 SettingsKeyValueStore::SettingsKeyValueStore(const QString &path)
-    : m_settings(std::make_unique<QSettings>(path, jsonFormat()))
+    : m_settings(std::make_unique<QSettings>(path, jsonFormat())), m_seen(currentStamp())
 {
+}
+
+SettingsKeyValueStore::FileStamp SettingsKeyValueStore::currentStamp() const
+{
+    const QFileInfo file(m_settings->fileName());
+    if (!file.exists())
+        return {};
+    return FileStamp {file.lastModified().toMSecsSinceEpoch(), file.size()};
+}
+
+bool SettingsKeyValueStore::reloadIfChanged()
+{
+    QMutexLocker lock(&m_mutex);
+    // A look at the file's time and size: the file is read only when another process wrote it.
+    const FileStamp now = currentStamp();
+    if (now == m_seen)
+        return false;
+    m_settings->sync();
+    m_seen = currentStamp();
+    return true;
 }
 
 std::optional<QString> SettingsKeyValueStore::value(const QString &key) const
@@ -65,6 +87,7 @@ bool SettingsKeyValueStore::setValue(const QString &key, const QString &value)
     QMutexLocker lock(&m_mutex);
     m_settings->setValue(key, value);
     m_settings->sync();
+    m_seen = currentStamp(); // this process's own write is no change from elsewhere
     return m_settings->status() == QSettings::NoError;
 }
 
@@ -73,5 +96,6 @@ bool SettingsKeyValueStore::remove(const QString &key)
     QMutexLocker lock(&m_mutex);
     m_settings->remove(key);
     m_settings->sync();
+    m_seen = currentStamp();
     return m_settings->status() == QSettings::NoError;
 }

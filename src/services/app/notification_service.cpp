@@ -31,6 +31,17 @@ void NotificationService::load()
     }
 }
 
+void NotificationService::reloadIfStoreChanged()
+{
+    if (m_disposed || !m_prefs.reloadIfChanged())
+        return;
+    const QList<std::string> before = m_encoded;
+    const bool silentBefore = m_silentMode;
+    load();
+    if (m_encoded != before || m_silentMode != silentBefore)
+        notifyListeners();
+}
+
 void NotificationService::push(const AppNotification &notification)
 {
     insertAt(0, notification);

@@ -39,6 +39,10 @@ public:
     void markAllAsRead();
     void clearAll();
     void toggleSilentMode();
+    /// Reads the list and silent mode again when another process (the command-line tool, another
+    /// window) saved them; emits changed() once when what this service holds changed. No toasts:
+    /// the other process showed its own.
+    void reloadIfStoreChanged();
 
     /// Newest first.
     QList<AppNotification> notifications() const { return m_notifications; }

@@ -69,3 +69,8 @@ bool PrefsService::remove(const QString &key)
 {
     return m_store->remove(key);
 }
+
+bool PrefsService::reloadIfChanged()
+{
+    return m_store->reloadIfChanged();
+}

@@ -28,6 +28,8 @@ public:
     std::optional<bool> getBool(const QString &key) const;
     bool setBool(const QString &key, bool value);
     bool remove(const QString &key);
+    /// Reads the store again when another process changed it; returns whether it did.
+    bool reloadIfChanged();
 
     static inline const QString kRootDirOverride = QStringLiteral("rootDirOverride");
     static inline const QString kTesseractPath = QStringLiteral("tesseractPath");
