@@ -179,7 +179,12 @@ private:
         m_ctx.out << label << " [" << current << "]: ";
         m_ctx.out.flush();
         const std::optional<QString> answer = readLine();
-        if (!answer || isCancel(*answer))
+        if (!answer) {
+            // The end of the input leaves the cursor after the question.
+            m_ctx.out << "\n";
+            return std::nullopt;
+        }
+        if (isCancel(*answer))
             return std::nullopt;
         return answer->isEmpty() ? current : *answer;
     }

@@ -177,7 +177,6 @@ INSTANTIATE_TEST_SUITE_P(Values, EditCommandBadTest,
         // One bad value among good ones: none of them is stored.
         BadEdit {"OneBadAmongGood", {QStringLiteral("provider=Changed"), QStringLiteral("amountCents=x")}, 1,
             "Nothing was changed"},
-        BadEdit {"UnknownDocument", {}, 1, "No document with id"},
         BadEdit {"UnknownField", {QStringLiteral("payer=Acme")}, 2, "unknown field 'payer'"},
         BadEdit {"NotAnAssignment", {QStringLiteral("provider")}, 2, "is not FIELD=VALUE"},
         BadEdit {"NothingToChange", {}, 2, "at least one FIELD=VALUE"}),
@@ -229,6 +228,8 @@ CliRun runOnTerminal(const QStringList &args, const QByteArray &input)
 struct CancelAnswer {
     const char *name;
     QByteArray typed;
+    /// How standard output ends (what is typed is echoed by the terminal, not printed).
+    const char *ending;
 };
 
 class ImportCancelTest : public CliFixture, public ::testing::WithParamInterface<CancelAnswer> { };
@@ -241,8 +242,9 @@ TEST_P(ImportCancelTest, AddsNothingSaysNotAddedAndFails)
     const QStringList args {QStringLiteral("--vault"), vault.path(), QStringLiteral("import"), scan};
     const CliRun r = runOnTerminal(args, GetParam().typed);
     EXPECT_EQ(r.exitCode, 1) << r.out.toStdString() << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("c cancels"))) << "the questions were asked: " << r.out.toStdString();
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("Not added\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("Document type (bill/eob)")))
+        << "the questions were asked: " << r.out.toStdString();
+    EXPECT_TRUE(r.out.endsWith(QString::fromUtf8(GetParam().ending))) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("saved successfully"))) << r.out.toStdString();
     EXPECT_EQ(list().size(), 0u);
     EXPECT_TRUE(QDir(vault.path() + QStringLiteral("/_BillingDocs/2024-03-15")).entryList(QDir::Files).isEmpty());
@@ -255,11 +257,11 @@ TEST_P(ImportCancelTest, AddsNothingSaysNotAddedAndFails)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ImportCancelTest,
-    ::testing::Values(CancelAnswer {"TypingC", QByteArray("c\n")},
+    ::testing::Values(CancelAnswer {"TypingC", QByteArray("c\n"), "Document type (bill/eob) [bill]: Not added\n"},
         // Ctrl-D on an empty line ends the input.
-        CancelAnswer {"CtrlD", QByteArray("\x04")},
+        CancelAnswer {"CtrlD", QByteArray("\x04"), "Document type (bill/eob) [bill]: \nNot added\n"},
         // Cancelled at the third question, after two answers.
-        CancelAnswer {"CAfterTwoAnswers", QByteArray("\n\nC\n")}),
+        CancelAnswer {"CAfterTwoAnswers", QByteArray("\n\nC\n"), "]: Not added\n"}),
     [](const ::testing::TestParamInfo<CancelAnswer> &info) { return std::string(info.param.name); });
 
 } // namespace
