@@ -24,6 +24,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 namespace {
 
@@ -104,10 +106,36 @@ private:
     bool m_done = false;
 };
 
+// --help and --version answer on the terminal before any window or service exists.
+std::optional<int> answerInfoOption(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            std::fputs("Usage: tallywick [FILE...]\n\n"
+                       "Opens the Tallywick window, in which a patient checks medical bills for errors.\n"
+                       "Each FILE (PDF, PNG, JPEG, TIFF or BMP) is uploaded as if dropped onto the window.\n\n"
+                       "Options:\n"
+                       "  -h, --help  Show this help.\n"
+                       "  --version   Show the version.\n\n"
+                       "The same vault from a terminal: tallywick-cli --help. Manual: man tallywick.\n",
+                stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::fputs("tallywick " TALLYWICK_VERSION "\n", stdout);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (const std::optional<int> answered = answerInfoOption(argc, argv))
+        return *answered;
     LocalTimeRules::readOnce();
     // 1. The toolkit first, so that preferences, secure storage and files can be used.
     QApplication app(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "cli/backup_progress_line.h"
+#include "cli/cli_text.h"
 
 #include <sodium.h>
 
@@ -34,7 +35,7 @@ QCoro::Task<int> BackupRun::run(CliContext &ctx, std::optional<QByteArray> passp
     } catch (...) {
         line.finish();
         ctx.out.flush();
-        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
+        ctx.err << CliText::error(std::current_exception()) << "\n";
         co_return CliExit::failed;
     }
 }

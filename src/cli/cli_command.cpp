@@ -1,5 +1,7 @@
 #include "cli/cli_command.h"
 
+#include "services/vault/vault_root.h"
+
 namespace {
 std::map<QString, CliCommand::Entry> &table()
 {
@@ -13,12 +15,22 @@ CliCommand::Registration::Registration(const char *name, CliSpec info, CliHandle
     const QString n = QString::fromUtf8(name);
     const QString syntax = QString::fromUtf8(info.syntax);
     table()[n] = Entry {syntax.isEmpty() ? n : n + QLatin1Char(' ') + syntax, QString::fromUtf8(info.summary),
-        std::move(info.declare), false, std::move(handler)};
+        std::move(info.declare), false, std::move(handler), info.vault};
 }
 
 CliCommand::Registration::Registration(const char *name, const char *usage, CliHandler handler)
 {
     table()[QString::fromUtf8(name)] = Entry {QString::fromUtf8(usage), QString(), {}, true, std::move(handler)};
+}
+
+std::optional<QString> CliContext::existingVault() const
+{
+    const QString root = VaultRoot::path(services->prefs());
+    if (VaultRoot::holdsVault(root))
+        return root;
+    err << "No vault at " << root
+        << ": the folder holds no tallywick.db. Name the vault with --vault DIR; import starts a new one.\n";
+    return std::nullopt;
 }
 
 const std::map<QString, CliCommand::Entry> &CliCommand::all()

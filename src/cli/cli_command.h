@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 /// Exit codes of tallywick-cli.
 namespace CliExit {
@@ -19,10 +20,20 @@ constexpr int failed = 1;
 constexpr int usage = 2;
 } // namespace CliExit
 
+/// What a command needs of the vault. A command that only reads fails on a folder that holds no
+/// vault rather than making an empty one there (a mistyped --vault would otherwise look like a
+/// vault with nothing in it).
+enum class VaultUse {
+    none, // never touches the vault
+    reads, // needs one: "No vault at DIR" without
+    creates, // makes one when the folder holds none, and says so
+};
+
 /// What a subcommand of tallywick-cli receives.
 struct CliContext {
     QStringList args; // the subcommand's positional arguments (all its arguments when it parses them itself)
     bool verbose = false;
+    bool quiet = false; // no progress on standard error
     QTextStream &out;
     QTextStream &err;
     /// The subcommand's parsed options, when it declared them.
@@ -39,6 +50,9 @@ struct CliContext {
         err << "tallywick-cli " << command << ": " << message << "\n";
         return CliExit::usage;
     }
+    /// The vault root of this run, when it holds a vault; otherwise reports "No vault at DIR"
+    /// (nothing is created) and returns none.
+    std::optional<QString> existingVault() const;
 };
 
 using CliHandler = std::function<QCoro::Task<int>(CliContext &)>;
@@ -50,6 +64,7 @@ struct CliSpec {
     const char *syntax;
     const char *summary;
     std::function<void(QCommandLineParser &)> declare;
+    VaultUse vault = VaultUse::reads;
 };
 
 /// The table of subcommands. Each subcommand registers itself from its own file:
@@ -62,6 +77,7 @@ public:
         std::function<void(QCommandLineParser &)> declare;
         bool parsesItself = false;
         CliHandler handler;
+        VaultUse vault = VaultUse::reads;
     };
     struct Registration {
         Registration(const char *name, CliSpec info, CliHandler handler);

@@ -1,5 +1,9 @@
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
+#include "cli/cli_text.h"
+#include "cli/progress_line.h"
+#include "database/daos/bills_dao.h"
+#include "database/daos/eobs_dao.h"
 #include "services/reports/summary_generator.h"
 
 #include <QDate>
@@ -25,27 +29,43 @@ QCoro::Task<int> runExport(CliContext &ctx)
     // Reported here rather than thrown: QCoro::waitFor never returns when a task throws after
     // it has suspended.
     try {
+        if (!date.isEmpty()) {
+            // A day with no documents would give a summary of nothing.
+            BillsDao billsDao(ctx.services->database());
+            EobsDao eobsDao(ctx.services->database());
+            auto billsTask = billsDao.getBillsForVisit(date);
+            const std::vector<BillsLocalData> bills = co_await std::move(billsTask);
+            auto eobsTask = eobsDao.getEobsForVisit(date);
+            const std::vector<EobsLocalData> eobs = co_await std::move(eobsTask);
+            if (bills.empty() && eobs.empty()) {
+                ctx.err << "No bill or EOB has the service date " << date << "; no summary was written.\n";
+                co_return CliExit::failed;
+            }
+        }
+        ProgressLine progress(ctx.err, ProgressLine::modeFor(ctx.quiet));
         // The task is made before it is awaited: g++ 12 destroys a by-value argument written
         // inside a co_await expression twice.
-        auto task = date.isEmpty() ? generator.generateAllDatesMergedPdf([&ctx](int current, int total) {
-            ctx.out << "Processing date " << current << " of " << total << "...\n";
-            ctx.out.flush();
+        auto task = date.isEmpty() ? generator.generateAllDatesMergedPdf([&progress](int current, int total) {
+            progress.update(current, total, QStringLiteral("service dates written"));
         })
                                    : generator.generatePdfForDate(date);
         const QString path = co_await std::move(task);
+        progress.finish();
         ctx.out << path << "\n";
-        co_return 0;
+        co_return CliExit::done;
     } catch (...) {
         ctx.out.flush();
-        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
-        co_return 1;
+        ctx.err << CliText::error(std::current_exception()) << "\n";
+        co_return CliExit::failed;
     }
 }
 const CliCommand::Registration reg {"export",
-    CliSpec {"[--date YYYY-MM-DD]", "Write the summary PDF of all service dates, or of one.",
+    CliSpec {"[--date YYYY-MM-DD]", "Write the summary PDF of all service dates, or of one, and print its path.",
         [](QCommandLineParser &p) {
             p.addOption(QCommandLineOption(QStringLiteral("date"),
-                QStringLiteral("Only this service date, into the summaries folder."), QStringLiteral("YYYY-MM-DD")));
+                QStringLiteral("Only this service date, into the vault's _Summaries folder (all dates go "
+                               "into _Exports)."),
+                QStringLiteral("YYYY-MM-DD")));
         }},
     runExport};
 } // namespace

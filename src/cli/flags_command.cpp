@@ -1,9 +1,12 @@
 #include "cli/cli_command.h"
+#include "cli/cli_json.h"
 #include "database/daos/flags_dao.h"
-
-#include <nlohmann/json.hpp>
+#include "services/audit/audit_flag.h"
+#include "services/documents/eob_item_store.h"
 
 namespace {
+using Json = CliJson::Json;
+
 QCoro::Task<int> runFlags(CliContext &ctx)
 {
     if (!ctx.args.isEmpty())
@@ -11,26 +14,36 @@ QCoro::Task<int> runFlags(CliContext &ctx)
     FlagsDao dao(ctx.services->database());
     auto reading = dao.getAllFlags();
     const std::vector<FlagsLocalData> flags = co_await reading;
-    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    Json out = Json::array();
     for (const FlagsLocalData &flag : flags) {
-        nlohmann::ordered_json f;
-        f["id"] = flag.id;
-        f["billId"] = flag.billId;
-        f["flagType"] = flag.flagType.toStdString();
-        f["score"] = flag.score ? nlohmann::ordered_json(*flag.score) : nlohmann::ordered_json(nullptr);
-        nlohmann::ordered_json details(nullptr);
+        Json details(nullptr);
         if (flag.detailsJson) {
-            details = nlohmann::ordered_json::parse(flag.detailsJson->toStdString(), nullptr, false);
+            details = Json::parse(flag.detailsJson->toStdString(), nullptr, false);
             // A text that is not JSON is shown as it is stored.
             if (details.is_discarded())
                 details = flag.detailsJson->toStdString();
         }
+        Json f = Json::object();
+        f["id"] = CliJson::text(QString::number(flag.id));
+        f["flagType"] = CliJson::text(flag.flagType);
+        f["score"] = flag.score ? Json(*flag.score) : Json(nullptr);
+        // The document the finding is about, by the id list and show use: its bill, or for a
+        // finding about an EOB alone the EOB.
+        f["billId"] = flag.billId == kNoBill ? Json(nullptr) : CliJson::text(QString::number(flag.billId));
+        const bool aboutEob = flag.billId == kNoBill && details.is_object() && details.contains("eobId")
+            && details["eobId"].is_number_integer();
+        f["eobId"] = aboutEob ? CliJson::text(EobItemStore::itemId(details["eobId"].get<qint64>())) : Json(nullptr);
+        f["createdAt"] = CliJson::moment(flag.createdAt);
         f["details"] = std::move(details);
         out.push_back(std::move(f));
     }
-    ctx.out << QString::fromStdString(out.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
-            << "\n";
-    co_return 0;
+    CliJson::print(ctx.out, out);
+    co_return CliExit::done;
 }
-const CliCommand::Registration reg {"flags", CliSpec {"", "Print the stored flags as JSON.", {}}, runFlags};
+const CliCommand::Registration reg {"flags",
+    CliSpec {"",
+        "Print the findings of the last audit as JSON; each names its bill, or its EOB when no bill goes "
+        "with it.",
+        {}},
+    runFlags};
 } // namespace

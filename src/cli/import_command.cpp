@@ -6,16 +6,21 @@
 // file the user cancelled at a question (c, or the end of the input) is not stored and gives 1.
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
+#include "cli/cli_text.h"
+#include "cli/progress_line.h"
 #include "platform/console.h"
 #include "platform/console_interrupt.h"
 #include "services/app/notification_service.h"
 #include "services/documents/file_item_service.h"
+#include "services/intake/document_file_check.h"
 #include "services/intake/upload_pipeline.h"
 #include "services/ocr/ocr_service.h"
 #include "services/parsing/confirm_extraction_rules.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QTextStream>
+#include <QtConcurrent>
 
 #include <cstdio>
 #include <functional>
@@ -48,7 +53,10 @@ private:
 class TerminalView : public UploadPipelineView {
 public:
     TerminalView(CliContext &ctx, bool askUser)
-        : m_ctx(ctx), m_askUser(askUser), m_statusOnTerminal(Console::errorIsTerminal())
+        : m_ctx(ctx),
+          m_askUser(askUser),
+          m_statusOnTerminal(!ctx.quiet && Console::errorIsTerminal()),
+          m_progress(ctx.err, ProgressLine::modeFor(ctx.quiet))
     {
     }
     void setPipeline(const UploadPipeline *pipeline) { m_pipeline = pipeline; }
@@ -107,8 +115,9 @@ public:
     void showNotice(const UploadNotice &notice) override
     {
         endStatusLine();
+        m_progress.finish();
         QTextStream &stream = notice.kind == UploadNotice::Kind::Info ? m_ctx.out : m_ctx.err;
-        stream << notice.text << "\n";
+        stream << CliText::plain(notice.text) << "\n";
         stream.flush();
     }
 
@@ -131,33 +140,26 @@ private:
     }
 
     static constexpr int kPreviewLines = 12;
-    static constexpr int kBarWidth = 30;
 
-    // The current batch as a bar with the file being processed; the last state ends its line.
+    // The current batch: files done, the file being read and the time left; the last state ends
+    // its line.
     void drawProgress()
     {
-        if (!m_statusOnTerminal || !m_pipeline || m_pipeline->uploadBatches().isEmpty())
+        if (!m_pipeline || m_pipeline->uploadBatches().isEmpty())
             return;
         const UploadBatch &batch = *m_pipeline->uploadBatches().last();
         if (m_finishedBatch == batch.id())
             return;
         const int total = int(batch.files().size());
         const int done = batch.processedCount();
-        const int filled = int(batch.progress() * kBarWidth + 0.5);
-        QString line = QStringLiteral("\r\033[K[") + QString(filled, QLatin1Char('#'))
-            + QString(kBarWidth - filled, QLatin1Char('-')) + QStringLiteral("] ") + QString::number(done)
-            + QLatin1Char('/') + QString::number(total);
         if (batch.isComplete()) {
-            if (batch.hasError())
-                line += QStringLiteral("  ") + batch.errorMessage().value_or(QString());
             m_finishedBatch = batch.id();
-            m_ctx.err << line << "\n";
-        } else {
-            if (done < total)
-                line += QStringLiteral("  ") + QFileInfo(batch.files()[done]).fileName() + m_pageText;
-            m_ctx.err << line;
+            m_progress.update(done, total, QString());
+            m_progress.finish();
+            return;
         }
-        m_ctx.err.flush();
+        m_progress.update(
+            done, total, done < total ? QFileInfo(batch.files()[done]).fileName() + m_pageText : QString());
     }
 
     // Reads one answer; none at the end of input.
@@ -281,6 +283,7 @@ private:
     QString m_pageText;
     bool m_cancelled = false;
     bool m_statusLineOpen = false;
+    ProgressLine m_progress;
     DocumentKind m_kind = DocumentKind::Bill; // of the document being confirmed
     bool m_dateGiven = false; // its date was read or typed, not defaulted
 };
@@ -295,15 +298,37 @@ QCoro::Task<int> runImport(CliContext &ctx)
             co_return ctx.usageError(QStringLiteral("--as takes bill or eob, not '") + ctx.value(QStringLiteral("as"))
                 + QStringLiteral("'"));
     }
-    QStringList files = ctx.args;
-    if (files.isEmpty())
+    const QStringList asked = ctx.args;
+    if (asked.isEmpty())
         co_return ctx.usageError(QStringLiteral("a file is needed"));
-    // Relative paths name the same files wherever the vault is.
-    for (QString &file : files)
-        file = QFileInfo(file).absoluteFilePath();
 
     try {
-        const bool askUser = !yes && Console::inputIsInteractive();
+        // Only documents are stored: each file is looked at (and a picture decoded) first, off
+        // this thread, and a refused one is named with why; nothing of the vault is touched yet.
+        QFuture<QList<std::optional<QString>>> screening = QtConcurrent::run([asked] {
+            QList<std::optional<QString>> refusals;
+            for (const QString &file : asked)
+                refusals.append(DocumentFileCheck::refusal(file));
+            return refusals;
+        });
+        const QList<std::optional<QString>> refusals = co_await screening;
+        QStringList files;
+        QStringList notStored; // file names
+        for (qsizetype i = 0; i < asked.size(); ++i) {
+            if (refusals[i]) {
+                notStored << QFileInfo(asked[i]).fileName();
+                ctx.err << "Not stored: " << asked[i] << " " << *refusals[i] << ".\n";
+            } else {
+                files << QFileInfo(asked[i]).absoluteFilePath(); // the same file wherever the vault is
+            }
+        }
+        if (files.isEmpty()) {
+            ctx.err << (asked.size() == 1 ? "Nothing was stored.\n" : "None of the files was stored.\n");
+            co_return CliExit::failed;
+        }
+
+        // Several files asked for are stored as read, even when only one of them is left.
+        const bool askUser = !yes && asked.size() == 1 && Console::inputIsInteractive();
         TerminalView view(ctx, askUser);
         CliServices &services = *ctx.services;
         auto pipeline = UploadPipeline::create(
@@ -318,16 +343,41 @@ QCoro::Task<int> runImport(CliContext &ctx)
         interrupt.reset();
         pipeline->setView(nullptr);
 
-        if (files.size() > 1) {
-            const UploadBatch &batch = *pipeline->uploadBatches().last();
-            ctx.out << "Stored " << stored << " of " << files.size() << " files.\n";
-            if (batch.hasError())
-                ctx.err << batch.errorMessage().value_or(QString()) << "\n";
+        for (const QString &why : pipeline->storeFailures()) {
+            // Each names the file first.
+            for (const QString &file : files) {
+                if (why.startsWith(file + QStringLiteral(": ")))
+                    notStored << QFileInfo(file).fileName();
+            }
+            if (files.size() > 1) // a single file's failure was shown as it happened
+                ctx.err << "Not stored: " << CliText::plain(why) << ".\n";
+        }
+        const qsizetype unread = pipeline->readFailures().size();
+        if (asked.size() > 1) {
+            if (files.size() > 1) {
+                const UploadBatch &batch = *pipeline->uploadBatches().last();
+                if (batch.hasError())
+                    ctx.err << batch.errorMessage().value_or(QString()) << "\n";
+            }
+            ctx.out.flush();
+            // The last line says what happened as a whole: what was not stored and what was
+            // stored without its text, by name, so that it never reads as a full success.
+            const bool whole = stored == asked.size() && unread == 0;
+            QTextStream &last = whole ? ctx.out : ctx.err;
+            last << "Stored " << stored << " of " << asked.size() << " files";
+            if (!notStored.isEmpty())
+                last << "; not stored: " << notStored.join(QStringLiteral(", "));
+            if (const qsizetype cancelled = asked.size() - stored - notStored.size(); cancelled > 0)
+                last << "; " << cancelled << " not stored because the import was cancelled";
+            if (unread > 0)
+                last << "; " << unread << (unread == 1 ? " was" : " were")
+                     << " not read and kept with empty fields (named above)";
+            last << ".\n";
         }
         // A file stored without its text was not read: the user has to know.
-        co_return stored == files.size() && pipeline->readFailures().isEmpty() ? 0 : 1;
+        co_return stored == asked.size() && unread == 0 ? CliExit::done : CliExit::failed;
     } catch (...) {
-        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
+        ctx.err << CliText::error(std::current_exception()) << "\n";
         co_return 1;
     }
 }
@@ -346,7 +396,8 @@ const CliCommand::Registration reg {"import",
                 QStringLiteral("bill|eob")));
             p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("PDF, PNG, JPEG, TIFF or BMP files."),
                 QStringLiteral("FILE..."));
-        }},
+        },
+        VaultUse::creates},
     runImport};
 
 } // namespace

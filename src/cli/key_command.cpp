@@ -1,6 +1,7 @@
 // tallywick-cli key code | key recover
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
+#include "cli/cli_text.h"
 #include "cli/passphrase_input.h"
 #include "services/security/key_recovery.h"
 #include "services/security/keychain_service.h"
@@ -12,12 +13,15 @@ namespace {
 
 QCoro::Task<int> showCode(CliContext &ctx)
 {
+    if (!ctx.existingVault())
+        co_return CliExit::failed;
     auto looking = ctx.services->keychain().lookUpDbKey();
     const KeychainService::Lookup key = co_await looking;
     if (key.result != DbKeyLookup::Found) {
         ctx.err << (key.result == DbKeyLookup::StoreError
                 ? QStringLiteral("The keyring could not be read (") + key.error + QStringLiteral(").")
-                : QStringLiteral("The database key is not in the keyring."))
+                : QStringLiteral("The database key is not in the keyring; give its recovery code back with "
+                                 "'tallywick-cli key recover'."))
                 << "\n";
         co_return CliExit::failed;
     }
@@ -42,7 +46,7 @@ QCoro::Task<int> recover(CliContext &ctx)
         auto recovering = recovery.recover(QString::fromUtf8(*code));
         co_await recovering;
     } catch (...) {
-        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
+        ctx.err << CliText::error(std::current_exception()) << "\n";
         co_return CliExit::failed;
     }
     ctx.out << "The database key is back in the keyring.\n";
@@ -61,7 +65,7 @@ QCoro::Task<int> runKey(CliContext &ctx)
             ctx.err << KeyRecovery::noWayBack() << "\n";
         co_return code;
     } catch (...) {
-        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
+        ctx.err << CliText::error(std::current_exception()) << "\n";
         co_return CliExit::failed;
     }
 }
@@ -73,6 +77,7 @@ const CliCommand::Registration reg {"key",
             p.addPositionalArgument(QStringLiteral("ACTION"),
                 QStringLiteral("code: print the recovery code; recover: store the key of a "
                                "recovery code."));
-        }},
+        },
+        VaultUse::none},
     runKey};
 } // namespace

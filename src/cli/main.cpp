@@ -1,14 +1,16 @@
 // tallywick-cli: the program's command-line face.
-//   tallywick-cli [--vault DIR] [-v] <command> [options] [arguments]
+//   tallywick-cli [--vault DIR] [-q] [-v] <command> [options] [arguments]
 #include "base/app_exception.h"
 #include "base/debug_log.h"
 #include "cli/cli_command.h"
+#include "cli/cli_text.h"
 #include "harness/sync_wait.h"
 #include "platform/local_time_rules.h"
 #include "platform/runtime_directory.h"
 #include "platform/system_credential_store.h"
 #include "services/vault/local_vault_service.h"
 #include "services/vault/stale_temp_folders.h"
+#include "services/vault/vault_root.h"
 
 #include <QCommandLineParser>
 #include <QCoro/QCoroTask>
@@ -29,13 +31,15 @@ QString versionLine()
 
 QString topUsage()
 {
-    QString text = QStringLiteral("Usage: tallywick-cli [--vault DIR] [-v] <command> [options] [arguments]\n\n"
+    QString text = QStringLiteral("Usage: tallywick-cli [--vault DIR] [-q] [-v] <command> [options] [arguments]\n\n"
                                   "Checks medical bills on the vault and database the window uses.\n\n"
                                   "Options:\n"
                                   "  -h, --help     Show this help; after a command, that command's help.\n"
                                   "  --version      Show the version.\n"
+                                  "  -q, --quiet    Show no progress on standard error.\n"
                                   "  -v, --verbose  Also print the debug log to standard error.\n"
-                                  "  --vault <DIR>  Use DIR as the vault root for this run only.\n\n"
+                                  "  --vault <DIR>  Use DIR as the vault root for this run only; a command that\n"
+                                  "                 only reads fails when DIR holds no vault.\n\n"
                                   "Commands:\n");
     // The first sentence of each summary; a long usage puts it on the next line.
     constexpr int column = 28;
@@ -112,8 +116,9 @@ int main(int argc, char **argv)
     const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")}, QString());
     const QCommandLineOption versionOption(QStringLiteral("version"), QString());
     const QCommandLineOption verboseOption({QStringLiteral("v"), QStringLiteral("verbose")}, QString());
+    const QCommandLineOption quietOption({QStringLiteral("q"), QStringLiteral("quiet")}, QString());
     const QCommandLineOption vaultOption(QStringLiteral("vault"), QString(), QStringLiteral("DIR"));
-    global.addOptions({helpOption, versionOption, verboseOption, vaultOption});
+    global.addOptions({helpOption, versionOption, verboseOption, quietOption, vaultOption});
     if (!global.parse(app.arguments()))
         return usageError(global.errorText());
     if (global.isSet(helpOption)) {
@@ -140,7 +145,7 @@ int main(int argc, char **argv)
     const CliCommand::Entry &entry = it->second;
 
     QCommandLineParser parser;
-    CliContext ctx {args, verbose, out, err, nullptr, name, nullptr};
+    CliContext ctx {args, verbose, global.isSet(quietOption), out, err, nullptr, name, nullptr};
     if (!entry.parsesItself) {
         declareCommand(parser, entry);
         const bool parsed = parser.parse(QStringList {kProgram} + args);
@@ -159,6 +164,25 @@ int main(int argc, char **argv)
         }
         ctx.args = parser.positionalArguments();
         ctx.options = &parser;
+        // Arguments to a command that takes none are wrong usage, said before anything else (a
+        // missing vault included); the help lists the arguments a command takes.
+        if (!ctx.args.isEmpty() && !parser.helpText().contains(QStringLiteral("\nArguments:\n"))) {
+            ctx.usageError(QStringLiteral("unexpected argument '") + ctx.args.first() + QStringLiteral("'"));
+            err << "\n" << commandHelp(name, parser);
+            err.flush();
+            return CliExit::usage;
+        }
+        // Likewise a command called without the argument its usage line requires.
+        if (ctx.args.isEmpty()) {
+            for (const QString &word : entry.usage.split(QLatin1Char(' ')).mid(1)) {
+                if (word.startsWith(QLatin1Char('[')) || word.startsWith(QLatin1Char('-')) || word.endsWith(u']'))
+                    continue;
+                ctx.usageError(word + QStringLiteral(" is needed"));
+                err << "\n" << commandHelp(name, parser);
+                err.flush();
+                return CliExit::usage;
+            }
+        }
     }
 
     // Rendered pages left in the temporary folder by a run that was killed.
@@ -167,16 +191,22 @@ int main(int argc, char **argv)
     // The tool's services: its database in the vault, keyed through the system's credential store.
     ctx.services = std::make_unique<CliServices>(PrefsService(), SystemCredentialStore::make());
 
+    const QString vaultRoot = VaultRoot::path(ctx.services->prefs());
+    const bool hadVault = VaultRoot::holdsVault(vaultRoot);
+    if (entry.vault == VaultUse::reads && !ctx.existingVault()) {
+        err.flush();
+        return CliExit::failed;
+    }
     int code = CliExit::failed;
     try {
-        if (!LocalVaultService::sessionRootDir().isEmpty())
-            ctx.services->vault().getRootDir();
         code = syncWait(entry.handler(ctx));
     } catch (...) {
         out.flush();
-        err << exceptionDisplayText(std::current_exception()) << "\n";
+        err << CliText::error(std::current_exception()) << "\n";
         code = CliExit::failed;
     }
+    if (entry.vault == VaultUse::creates && !hadVault && VaultRoot::holdsVault(vaultRoot))
+        err << "Created a new vault at " << vaultRoot << ".\n";
     if (code == CliExit::usage && ctx.options) {
         // The command refused its arguments (a missing file name, a bad value): show how to call it.
         err << "\n" << commandHelp(name, parser);

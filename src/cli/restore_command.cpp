@@ -40,6 +40,7 @@ const CliCommand::Registration reg {"restore",
                                "hold no file)."),
                 QStringLiteral("DIR")));
             p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The backup file to read."));
-        }},
+        },
+        VaultUse::creates},
     runRestore};
 } // namespace

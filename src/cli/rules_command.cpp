@@ -2,9 +2,12 @@
 // tallywick-cli rules [--dir DIR] add FILE   copies a rule file into the rules folder
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
+#include "cli/cli_text.h"
 #include "models/code_pair_edit_table.h"
 #include "services/audit/rule_files_service.h"
 #include "services/audit/rules_loader.h"
+
+#include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
@@ -18,12 +21,21 @@ nlohmann::ordered_json dateOrNull(quint32 yyyymmdd)
 
 int addRuleFile(CliContext &ctx, const RuleFilesService &files, const QString &path)
 {
+    const QFileInfo source(path);
+    if (!source.exists()) {
+        ctx.err << "No file at " << path << "; nothing was added.\n";
+        return CliExit::failed;
+    }
+    if (source.isDir()) {
+        ctx.err << path << " is a folder, not a rule file; nothing was added.\n";
+        return CliExit::failed;
+    }
     try {
         const RuleFileInfo info = files.addFile(path);
         ctx.out << "Added " << info.name << ": " << RuleFilesService::describe(info) << "\n";
         return CliExit::done;
     } catch (...) {
-        ctx.err << "tallywick-cli rules: " << exceptionMessage(std::current_exception()) << "\n";
+        ctx.err << CliText::error(std::current_exception()) << "; nothing was added.\n";
         return CliExit::failed;
     }
 }
@@ -31,6 +43,13 @@ int addRuleFile(CliContext &ctx, const RuleFilesService &files, const QString &p
 QCoro::Task<int> runRules(CliContext &ctx)
 {
     const QString dir = ctx.value(QStringLiteral("dir"));
+    if (!dir.isEmpty() && !QFileInfo(dir).isDir()) {
+        ctx.err << "No folder at " << dir << ".\n";
+        co_return CliExit::failed;
+    }
+    // The vault's own rules folder is made when first needed, but only inside a vault.
+    if (dir.isEmpty() && !ctx.existingVault())
+        co_return CliExit::failed;
     const RuleFilesService files
         = dir.isEmpty() ? RuleFilesService(ctx.services->vault()) : RuleFilesService::forDirectory(dir);
     if (!ctx.args.isEmpty()) {
@@ -57,7 +76,7 @@ QCoro::Task<int> runRules(CliContext &ctx)
     out["rules"] = std::move(rules);
     nlohmann::ordered_json errors = nlohmann::ordered_json::array();
     for (const QString &e : result.errors)
-        errors.push_back(e.toStdString());
+        errors.push_back(CliText::plain(e).toStdString());
     out["errors"] = std::move(errors);
     out["skippedFiles"] = result.skippedFiles;
     // Code-pair edit files hold millions of pairs: they are described, not listed pair by pair.
@@ -69,8 +88,8 @@ QCoro::Task<int> runRules(CliContext &ctx)
         f["rows"] = info.rows;
         f["firstEffective"] = dateOrNull(info.firstEffective);
         f["lastEffective"] = dateOrNull(info.lastEffective);
-        f["error"]
-            = info.error.isEmpty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(info.error.toStdString());
+        f["error"] = info.error.isEmpty() ? nlohmann::ordered_json(nullptr)
+                                          : nlohmann::ordered_json(CliText::plain(info.error).toStdString());
         listed.push_back(std::move(f));
     }
     out["files"] = std::move(listed);
@@ -87,6 +106,7 @@ const CliCommand::Registration reg {"rules",
                 QStringLiteral("Read the rules of DIR instead of the vault's _Rules folder."), QStringLiteral("DIR")));
             p.addPositionalArgument(QStringLiteral("add"), QStringLiteral("Copy FILE into the rules folder."),
                 QStringLiteral("[add FILE]"));
-        }},
+        },
+        VaultUse::none},
     runRules};
 } // namespace

@@ -1,48 +1,20 @@
 // tallywick-cli show ID
 // Prints one document's stored fields as a JSON object: what the list shows of it, its fields as
-// confirmed, whether its pages could not be read, which fields the user corrected, and for an EOB
-// its service lines and totals as the audit reads them.
+// confirmed, whether its pages could not be read, for an EOB its service lines and totals as the
+// audit reads them, which fields the user corrected, and for a multi-file import its members.
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
+#include "cli/cli_json.h"
+#include "cli/cli_text.h"
 #include "database/app_database.h"
 #include "services/documents/eob_item_store.h"
 #include "services/documents/file_item_service.h"
 
 #include <QCoro/QCoroFuture>
 
-#include <nlohmann/json.hpp>
-
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-Json text(const QString &s)
-{
-    return Json(s.toStdString());
-}
-
-Json documentJson(const FileItem &item, const std::optional<EobFields> &eob)
-{
-    Json j = Json::object();
-    j["id"] = text(item.id());
-    j["name"] = text(item.name());
-    j["kind"] = text(DocumentKinds::name(item.kind()));
-    j["type"] = text(item.type());
-    j["path"] = text(item.path());
-    j["serviceDate"] = item.serviceDate().isValid() ? text(item.serviceDate().toString(Qt::ISODate)) : Json(nullptr);
-    j["uploadDate"] = item.uploadDate().isValid() ? text(ParsedFields::formatDateTime(item.uploadDate().toLocalTime()))
-                                                  : Json(nullptr);
-    j["notRead"] = item.parsed() && item.parsed()->isNotRead();
-    j["fields"] = item.parsed() ? item.parsed()->toJson() : Json(nullptr);
-    // The fields the user corrected (edit), which no later reading replaces.
-    Json userFields = Json::array();
-    for (const QString &name : item.parsed() ? item.parsed()->userFields() : QStringList())
-        userFields.push_back(name.toStdString());
-    j["userFields"] = std::move(userFields);
-    if (item.isEob())
-        j["eob"] = eob ? eob->toJson() : Json(nullptr);
-    return j;
-}
+using Json = CliJson::Json;
 
 QCoro::Task<int> runShow(CliContext &ctx)
 {
@@ -65,17 +37,43 @@ QCoro::Task<int> runShow(CliContext &ctx)
                 [eobId = *eobId](SqlConnection &c) { return EobItemStore::storedFields(c, eobId); });
             eob = co_await reading;
         }
-        ctx.out << QString::fromStdString(documentJson(*item, eob).dump(2, ' ', false, Json::error_handler_t::replace))
-                << "\n";
+        Json j = CliJson::document(*item);
+        // The fields the user corrected (edit), which no later reading replaces.
+        Json userFields = Json::array();
+        for (const QString &name : item->parsed() ? item->parsed()->userFields() : QStringList())
+            userFields.push_back(name.toStdString());
+        j["userFields"] = std::move(userFields);
+        j["eob"] = item->isEob() && eob ? CliJson::eob(*eob) : Json(nullptr);
+        if (item->isBatch()) {
+            Json members = Json::array();
+            for (const QString &memberId : *item->batchFileIds()) {
+                auto findingMember = ctx.services->fileItems().getItemById(memberId);
+                const std::optional<FileItem> member = co_await std::move(findingMember);
+                if (!member)
+                    continue; // deleted on its own since
+                Json m = Json::object();
+                m["id"] = CliJson::text(member->id());
+                m["name"] = CliJson::text(member->name());
+                m["kind"] = CliJson::text(DocumentKinds::name(member->kind()));
+                m["serviceDate"] = CliJson::day(member->serviceDate());
+                m["notRead"] = member->parsed() && member->parsed()->isNotRead();
+                members.push_back(std::move(m));
+            }
+            // "members" holds their ids, as list prints them; these are what each one is.
+            j["memberFiles"] = std::move(members);
+        }
+        CliJson::print(ctx.out, j, 2);
         co_return CliExit::done;
     } catch (...) {
-        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
+        ctx.err << CliText::error(std::current_exception()) << "\n";
         co_return CliExit::failed;
     }
 }
 
 const CliCommand::Registration reg {"show",
-    CliSpec {"ID", "Print one document's stored fields as JSON, an EOB's service lines and totals included.",
+    CliSpec {"ID",
+        "Print one document's stored fields as JSON: an EOB's service lines and totals, a multi-file "
+        "import's members.",
         [](QCommandLineParser &p) {
             p.addPositionalArgument(QStringLiteral("ID"),
                 QStringLiteral("The document's id, as list prints it (an EOB's begins with eob-)."));

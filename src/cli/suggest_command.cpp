@@ -1,5 +1,6 @@
 #include "base/app_exception.h"
 #include "cli/cli_command.h"
+#include "cli/cli_text.h"
 #include "cli/text_input.h"
 #include "services/parsing/total_suggester.h"
 
@@ -14,7 +15,7 @@ QCoro::Task<int> runSuggest(CliContext &ctx)
         ctx.out << TotalSuggester::toJsonText(TotalSuggester::suggest(text)) << "\n";
         co_return 0;
     } catch (...) {
-        ctx.err << exceptionDisplayText(std::current_exception()) << "\n";
+        ctx.err << CliText::error(std::current_exception()) << "\n";
         co_return 1;
     }
 }
@@ -23,6 +24,7 @@ const CliCommand::Registration reg {"suggest",
         [](QCommandLineParser &p) {
             p.addPositionalArgument(QStringLiteral("FILE"),
                 QStringLiteral("The text to read; standard input without it."), QStringLiteral("[FILE]"));
-        }},
+        },
+        VaultUse::none},
     runSuggest};
 } // namespace

@@ -2,9 +2,34 @@
 
 #include "base/app_exception.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
+#include <QStringDecoder>
 
 #include <cstdio>
+
+namespace {
+// A document is read by OCR first; its bytes taken for text would give fields out of noise.
+void requireText(const QByteArray &bytes, const QString &source)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray picture = QImageReader::imageFormat(&buffer);
+    const QString hint = QStringLiteral("; read its text with 'tallywick-cli ocr' first");
+    if (bytes.left(1024).contains("%PDF-"))
+        throw AppException(source + QStringLiteral(" is a PDF, not text") + hint);
+    static const QList<QByteArray> pictures {"png", "jpeg", "jpg", "tiff", "tif", "bmp", "gif", "webp"};
+    if (pictures.contains(picture))
+        throw AppException(source + QStringLiteral(" is a ") + QString::fromLatin1(picture.toUpper())
+            + QStringLiteral(" picture, not text") + hint);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(bytes);
+    if (utf8.hasError() || decoded.contains(QChar(0)))
+        throw AppException(source + QStringLiteral(" is not text (UTF-8)"));
+}
+} // namespace
 
 QByteArray readTextInput(const QStringList &args)
 {
@@ -22,5 +47,6 @@ QByteArray readTextInput(const QStringList &args)
     if (in.error() != QFileDevice::NoError)
         throw AppException(QStringLiteral("Cannot read file: ") + in.fileName() + QStringLiteral(" (")
             + in.errorString() + QStringLiteral(")"));
+    requireText(bytes, args.isEmpty() ? QStringLiteral("Standard input") : args.first());
     return bytes;
 }

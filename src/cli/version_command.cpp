@@ -10,5 +10,5 @@ QCoro::Task<int> runVersion(CliContext &ctx)
     ctx.out << "tallywick-cli " << QStringLiteral(TALLYWICK_VERSION) << "\n";
     co_return 0;
 }
-const CliCommand::Registration reg {"version", CliSpec {"", "Show the version.", {}}, runVersion};
+const CliCommand::Registration reg {"version", CliSpec {"", "Show the version.", {}, VaultUse::none}, runVersion};
 } // namespace

@@ -66,8 +66,9 @@ titles = {"MISSING_EOB": "Missing EOB", "EOB_MISMATCH": "EOB Mismatch", "DUPLICA
           "DOUBLE_CHARGE": "Double Charge", "UNBUNDLING_SUSPECT": "Unbundling Suspect",
           "PATIENT_SHARE_MISMATCH": "Patient Share Mismatch", "DENIED_SERVICE": "Denied Service",
           "SERVICE_NOT_ON_EOB": "Service Not on EOB"}
-expected = ["%s, Bill ID: #%d" % (titles.get(f["flagType"], f["flagType"]), f["billId"])
-            for f in sorted(stored, key=lambda f: -f["id"])]
+# The tool gives ids as texts and no bill id for a finding about an EOB alone (the card's #0).
+expected = ["%s, Bill ID: #%d" % (titles.get(f["flagType"], f["flagType"]), int(f["billId"] or 0))
+            for f in sorted(stored, key=lambda f: -int(f["id"]))]
 cards = []
 for n in walk(root):
     try:

@@ -2,6 +2,7 @@
 // so this needs a session keyring (scripts/test provides one).
 #include "platform/settings_key_value_store.h"
 #include "services/app/notification_service.h"
+#include "support/keyring_vault.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,8 @@ TEST(AuditCommandTest, RunsAddToTheStoredNotificationsInsteadOfReplacingThem)
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         GTEST_SKIP() << "needs a credential store (DBUS_SESSION_BUS_ADDRESS); run through scripts/test";
     QTemporaryDir vault;
+    QString made;
+    ASSERT_TRUE(makeKeyringVault(vault.path(), &made)) << made.toStdString();
     {
         NotificationService writer(PrefsService(std::make_shared<SettingsKeyValueStore>()));
         writer.push(AppNotification(QStringLiteral("seed"), QStringLiteral("Earlier upload"), QStringLiteral("kept"),

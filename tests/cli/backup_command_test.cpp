@@ -1,5 +1,7 @@
 // Runs the real tallywick-cli binary over the session keyring scripts/test provides; the checks
 // on a fresh keyring start a keyring of their own through scripts/with-keyring.
+#include "support/keyring_vault.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -92,8 +94,8 @@ void writeRandomFile(const QString &path, qint64 size)
 /// A vault with its database (made by the tool, keyed in the session keyring) and documents.
 void makeVault(const QString &root, qint64 documentBytes)
 {
-    const CliRun status = cli({QStringLiteral("--vault"), root, QStringLiteral("status")});
-    ASSERT_EQ(status.code, 0) << status.err.toStdString();
+    QString error;
+    ASSERT_TRUE(makeKeyringVault(root, &error)) << error.toStdString();
     writeRandomFile(root + QStringLiteral("/_BillingDocs/2024-01-02/bill.pdf"), documentBytes);
     writeRandomFile(root + QStringLiteral("/_BillingDocs/2024-01-03/eob.png"), 5000);
 }

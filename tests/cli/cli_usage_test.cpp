@@ -55,8 +55,8 @@ TEST(CliUsageTest, TopLevelHelpAndVersion)
         EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
     }
     const QStringList commands = listedCommands();
-    for (const char *expected :
-        {"audit", "export", "flags", "import", "list", "ocr", "parse", "rules", "show", "status", "version"})
+    for (const char *expected : {"audit", "backup", "check", "export", "flags", "import", "key", "list", "ocr", "parse",
+             "restore", "rules", "show", "status", "suggest", "version"})
         EXPECT_TRUE(commands.contains(QString::fromLatin1(expected)))
             << expected << " in " << commands.join(u' ').toStdString();
 
@@ -129,7 +129,7 @@ TEST(CliUsageTest, AFailedRunExitsWithOneAndSaysWhy)
     const QString missing = dir.filePath(QStringLiteral("missing.png"));
     const CliRun r = run({QStringLiteral("ocr"), missing});
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.startsWith(QStringLiteral("Exception: "))) << r.err.toStdString();
+    EXPECT_EQ(r.err, missing + QStringLiteral(" does not exist.\n"));
     EXPECT_FALSE(r.err.contains(QStringLiteral("Usage:"))) << r.err.toStdString();
 }
 

@@ -1,4 +1,6 @@
 // Runs the real tallywick-cli binary; a refused date never reaches the store.
+#include "support/keyring_vault.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,8 +9,12 @@
 
 TEST(ExportCommand, DateThatIsNotACalendarDayIsAUsageError)
 {
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs a credential store (DBUS_SESSION_BUS_ADDRESS); run through scripts/test";
     QTemporaryDir vault;
     ASSERT_TRUE(vault.isValid());
+    QString made;
+    ASSERT_TRUE(makeKeyringVault(vault.path(), &made)) << made.toStdString();
     for (const char *date :
         {"2024-6-2", "2024-13-45", "2023-02-29", "2024-00-10", "24-01-01", "2024-01-01x", " 2024-01-01", ""}) {
         QProcess p;

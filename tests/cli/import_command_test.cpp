@@ -63,15 +63,6 @@ protected:
         EXPECT_TRUE(ocr_documents::writeTextPng(path, lines));
         return path;
     }
-    QString other(const QString &name)
-    {
-        const QString path = docs.filePath(name);
-        QFile f(path);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("plain words\n");
-        return path;
-    }
-
     QTemporaryDir vault;
     QTemporaryDir docs;
 };
@@ -88,22 +79,21 @@ TEST_F(ImportCommandTest, OneFileIsConfirmedAsFoundAndListed)
     const Json items = list();
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0]["name"], "scan.png");
-    EXPECT_EQ(items[0]["serviceDate"], "2024-03-15T00:00:00.000");
-    EXPECT_EQ(items[0]["parsed"]["provider"], "Harbor View Clinic");
-    EXPECT_EQ(items[0]["parsed"]["amountCents"], 185000); // the largest number in the text
+    EXPECT_EQ(items[0]["serviceDate"], "2024-03-15");
+    EXPECT_EQ(items[0]["fields"]["provider"], "Harbor View Clinic");
+    EXPECT_EQ(items[0]["fields"]["amountCents"], 185000); // the largest number in the text
     EXPECT_TRUE(QFile::exists(vault.path() + QStringLiteral("/_BillingDocs/2024-03-15/scan.png")));
 
-    // A missing file is an error notice on stderr and a failed run.
+    // A missing file is named on stderr, and the run fails.
     const QString missing = docs.filePath(QStringLiteral("missing.pdf"));
     const CliRun failed = run({QStringLiteral("import"), QStringLiteral("--yes"), missing});
     EXPECT_EQ(failed.exitCode, 1);
-    EXPECT_TRUE(failed.err.endsWith(
-        QStringLiteral("Error processing file: Exception: Source file does not exist: ") + missing + QLatin1Char('\n')))
-        << failed.err.toStdString();
+    EXPECT_EQ(failed.err,
+        QStringLiteral("Not stored: ") + missing + QStringLiteral(" does not exist.\nNothing was stored.\n"));
     EXPECT_EQ(list().size(), 1u);
 }
 
-TEST_F(ImportCommandTest, FileThatCannotBeReadIsStoredButFailsTheRun)
+TEST_F(ImportCommandTest, EmptyFileIsNotStoredAndMakesNoVault)
 {
     const QString empty = docs.filePath(QStringLiteral("empty.pdf"));
     QFile f(empty);
@@ -111,28 +101,46 @@ TEST_F(ImportCommandTest, FileThatCannotBeReadIsStoredButFailsTheRun)
     f.close();
     const CliRun r = run({QStringLiteral("import"), QStringLiteral("--yes"), empty});
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.err.contains(QStringLiteral("OCR failed: Exception: ") + empty + QStringLiteral(" is empty\n")))
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Not stored: ") + empty + QStringLiteral(" is empty.\n")))
         << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("Tesseract"))) << r.err.toStdString();
-    EXPECT_EQ(list().size(), 1u) << "kept, as a document without text";
+    EXPECT_FALSE(QFileInfo::exists(vault.filePath(QStringLiteral("tallywick.db"))));
 }
 
 TEST_F(ImportCommandTest, SeveralFilesBecomeABatchAndAMissingOneFailsTheRun)
 {
     const QStringList files
-        = {other(QStringLiteral("a.docx")), other(QStringLiteral("b.txt")), docs.filePath(QStringLiteral("gone.pdf"))};
+        = {png(QStringLiteral("a.png"), {QStringLiteral("INVOICE 1111"), QStringLiteral("DATE: 01/02/2024")}),
+            png(QStringLiteral("b.png"), {QStringLiteral("INVOICE 2222"), QStringLiteral("DATE: 01/03/2024")}),
+            docs.filePath(QStringLiteral("gone.pdf"))};
     const CliRun r = run(QStringList {QStringLiteral("import")} + files);
     EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
-    EXPECT_TRUE(r.out.contains(QStringLiteral("Stored 2 of 3 files.\n"))) << r.out.toStdString();
+    EXPECT_TRUE(r.err.endsWith(QStringLiteral("Stored 2 of 3 files; not stored: gone.pdf.\n"))) << r.err.toStdString();
 
+    // The batch and its members, each listed.
     const Json items = list();
-    ASSERT_EQ(items.size(), 1u) << items.dump();
-    EXPECT_EQ(items[0]["type"], "batch");
-    EXPECT_EQ(items[0]["batchFileIds"].size(), 2u);
+    ASSERT_EQ(items.size(), 3u) << items.dump();
+    std::map<std::string, Json> byKind;
+    for (const Json &item : items)
+        byKind[item["kind"].get<std::string>()] = item;
+    EXPECT_EQ(byKind["batch"]["name"], "Bulk Upload (2 files)");
+    EXPECT_EQ(byKind["batch"]["members"].size(), 2u);
+    EXPECT_EQ(byKind["bill"]["batchId"], byKind["batch"]["batchId"]);
 
-    const CliRun ok = run({QStringLiteral("import"), other(QStringLiteral("c.txt")), other(QStringLiteral("d.txt"))});
+    // show lists a batch's members.
+    const CliRun shown
+        = run({QStringLiteral("show"), QString::fromStdString(byKind["batch"]["id"].get<std::string>())});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    const Json members = Json::parse(shown.out.toStdString())["memberFiles"];
+    ASSERT_EQ(members.size(), 2u) << shown.out.toStdString();
+    std::set<std::string> names {members[0]["name"].get<std::string>(), members[1]["name"].get<std::string>()};
+    EXPECT_EQ(names, (std::set<std::string> {"a.png", "b.png"}));
+
+    const CliRun ok = run({QStringLiteral("import"), png(QStringLiteral("c.png"), {QStringLiteral("INVOICE 3333")}),
+        png(QStringLiteral("d.png"), {QStringLiteral("INVOICE 4444")})});
     EXPECT_EQ(ok.exitCode, 0) << ok.err.toStdString();
-    EXPECT_EQ(list().size(), 2u);
+    EXPECT_TRUE(ok.out.endsWith(QStringLiteral("Stored 2 of 2 files.\n"))) << ok.out.toStdString();
+    EXPECT_EQ(list().size(), 6u);
 }
 
 TEST_F(ImportCommandTest, InterruptCancelsTheBatchBeforeItsNextFile)
@@ -162,10 +170,19 @@ TEST_F(ImportCommandTest, InterruptCancelsTheBatchBeforeItsNextFile)
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(QString::fromUtf8(err).contains(QStringLiteral("\nUpload cancelled by user\n"))) << err.toStdString();
-    EXPECT_TRUE(out.startsWith(QStringLiteral("Stored "))) << out.toStdString();
-    EXPECT_FALSE(out.contains(QStringLiteral("Stored 8"))) << out.toStdString();
+    // Cut short, the last line is no success: on stderr, with what was not stored.
+    const QString errText = QString::fromUtf8(err);
+    QString last;
+    for (const QString &line : errText.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("Stored ")))
+            last = line;
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Stored "))) << errText.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral(" of 8 files; "))) << errText.toStdString();
+    EXPECT_TRUE(last.endsWith(QStringLiteral(" not stored because the import was cancelled.")))
+        << errText.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("Stored "))) << out.toStdString();
     // No batch document: the stored members are listed on their own.
-    const int stored = out.section(QLatin1Char(' '), 1, 1).toInt();
+    const int stored = last.section(QLatin1Char(' '), 1, 1).toInt();
     EXPECT_GE(stored, 1) << out.toStdString();
     EXPECT_EQ(list().size(), std::size_t(stored));
 }
@@ -213,12 +230,12 @@ TEST_F(ImportCommandTest, BillsAndTheirEobsReconcileInTheAuditAndTheSummary)
     const CliRun flags = run({QStringLiteral("flags")});
     const Json all = Json::parse(flags.out.toStdString());
     std::map<std::string, std::vector<std::string>> byProvider;
-    std::set<qint64> flaggedBills;
+    std::set<std::string> flaggedBills;
     for (const Json &f : all) {
         const Json &provider = f["details"]["billProvider"];
         byProvider[provider.is_string() ? provider.get<std::string>() : "?"].push_back(
             f["flagType"].get<std::string>());
-        flaggedBills.insert(f["billId"].get<qint64>());
+        flaggedBills.insert(f["billId"].is_null() ? "none" : f["billId"].get<std::string>());
     }
     EXPECT_FALSE(byProvider.count("Riverside Medical Center")) << all.dump();
     EXPECT_EQ(byProvider["North Valley Imaging"], std::vector<std::string> {"EOB_MISMATCH"}) << all.dump();
@@ -258,12 +275,14 @@ TEST_F(ImportCommandTest, PagesThatCannotBeReadAreStoredEmptyMarkedNotReadAndFai
     ASSERT_EQ(items.size(), 1u);
     const Json expected = Json::parse(R"({"provider":null,"codeType":null,"codes":null,"amountCents":null,)"
                                       R"("detectedDate":null,"description":null,"visitName":null,"notRead":true})");
-    EXPECT_EQ(items[0]["parsed"], expected) << items.dump();
+    EXPECT_EQ(items[0]["fields"], expected) << items.dump();
 
     const QString good = png(QStringLiteral("statement.png"), ocr_documents::statementLines());
     const CliRun batch = run({QStringLiteral("import"), tiny, good});
     EXPECT_EQ(batch.exitCode, 1) << batch.err.toStdString();
-    EXPECT_TRUE(batch.out.contains(QStringLiteral("Stored 2 of 2 files.\n"))) << batch.out.toStdString();
+    EXPECT_TRUE(batch.err.endsWith(
+        QStringLiteral("Stored 2 of 2 files; 1 was not read and kept with empty fields (named above).\n")))
+        << batch.err.toStdString();
     EXPECT_TRUE(batch.err.contains(QStringLiteral("Could not read 1 of 2 files:\n") + tiny
         + QStringLiteral(": the page could not be read reliably")))
         << batch.err.toStdString();
@@ -276,7 +295,7 @@ TEST_F(ImportCommandTest, PagesThatCannotBeReadAreStoredEmptyMarkedNotReadAndFai
         const CliRun shown = run({QStringLiteral("show"), QString::fromStdString(item["id"].get<std::string>())});
         ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
         byName[item["name"].get<std::string>()] = Json::parse(shown.out.toStdString());
-        for (const Json &member : item["batchFileIds"].is_array() ? item["batchFileIds"] : Json::array()) {
+        for (const Json &member : item["members"].is_array() ? item["members"] : Json::array()) {
             const CliRun m = run({QStringLiteral("show"), QString::fromStdString(member.get<std::string>())});
             ASSERT_EQ(m.exitCode, 0) << m.err.toStdString();
             const Json j = Json::parse(m.out.toStdString());
@@ -289,7 +308,7 @@ TEST_F(ImportCommandTest, PagesThatCannotBeReadAreStoredEmptyMarkedNotReadAndFai
     EXPECT_EQ(byName["statement.png"]["notRead"], false);
     EXPECT_EQ(byName["statement.png"]["kind"], "bill");
     EXPECT_EQ(byName["statement.png"]["fields"]["amountCents"], 24500) << byName["statement.png"].dump();
-    EXPECT_FALSE(byName["statement.png"].contains("eob"));
+    EXPECT_TRUE(byName["statement.png"]["eob"].is_null());
 }
 
 TEST_F(ImportCommandTest, ShowPrintsAnEobsServiceLinesAndTotals)
@@ -307,15 +326,16 @@ TEST_F(ImportCommandTest, ShowPrintsAnEobsServiceLinesAndTotals)
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
     EXPECT_EQ(keys,
-        (std::vector<std::string> {
-            "id", "name", "kind", "type", "path", "serviceDate", "uploadDate", "notRead", "fields", "eob"}));
+        (std::vector<std::string> {"id", "name", "kind", "type", "path", "serviceDate", "uploadDate", "views",
+            "batchId", "members", "notRead", "fields", "eob"}));
     EXPECT_EQ(j["id"], id.toStdString());
     EXPECT_EQ(j["kind"], "eob");
-    EXPECT_EQ(j["fields"], items[0]["parsed"]);
+    EXPECT_EQ(j["fields"], items[0]["fields"]);
     ASSERT_TRUE(j["eob"].is_object()) << j.dump(2);
     EXPECT_TRUE(j["eob"]["lines"].is_array()) << j.dump(2);
     EXPECT_FALSE(j["eob"]["lines"].empty()) << j.dump(2);
-    EXPECT_TRUE(j["eob"].contains("totalAmount")) << j.dump(2);
+    EXPECT_TRUE(j["eob"].contains("amountBilledCents")) << j.dump(2);
+    EXPECT_TRUE(j["eob"]["lines"][0].contains("patientResponsibilityCents")) << j.dump(2);
 
     const CliRun missing = run({QStringLiteral("show"), QStringLiteral("eob-999")});
     EXPECT_EQ(missing.exitCode, 1);

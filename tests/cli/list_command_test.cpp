@@ -87,10 +87,11 @@ protected:
             2, ParsedFields(p), std::nullopt);
         s_b = add(root + QStringLiteral("/_BillingDocs/2024-03-01/Lab results.png"), QDate(2024, 3, 1),
             local(2024, 3, 12, 9), 5, std::nullopt, std::nullopt);
-        const QString c = add(root + QStringLiteral("/_BillingDocs/2024-03-20/member_one.pdf"), QDate(2024, 3, 20),
-            local(2024, 3, 11, 8), 9, std::nullopt, batchId);
-        const QString d = add(root + QStringLiteral("/_BillingDocs/2024-03-20/member_two.pdf"), QDate(2024, 3, 20),
-            local(2024, 3, 11, 8), 9, std::nullopt, batchId);
+        // Members stored just before their batch document, each with an order of its own.
+        const QString c = add(root + QStringLiteral("/_BillingDocs/2024-03-21/member_one.pdf"), QDate(2024, 3, 21),
+            local(2024, 3, 11, 7), 9, std::nullopt, batchId);
+        const QString d = add(root + QStringLiteral("/_BillingDocs/2024-03-19/member_two.pdf"), QDate(2024, 3, 19),
+            local(2024, 3, 11, 6), 7, std::nullopt, batchId);
         s_batch = add(QStringLiteral("batch://") + batchId, QDate(2024, 3, 20), local(2024, 3, 11, 8), 0, std::nullopt,
             batchId, QStringList {c, d});
         s_members = QStringList {c, d};
@@ -125,26 +126,27 @@ protected:
     static inline QStringList s_members;
 };
 
-TEST_F(ListCommandTest, ListsWhatTheDashboardShows)
+TEST_F(ListCommandTest, ListsEveryDocumentTheBatchMembersIncluded)
 {
     struct Case {
         QStringList args;
         QStringList expected;
     };
+    const QString c = s_members[0];
+    const QString d = s_members[1];
     const Case cases[] = {
-        {{}, {s_b, s_batch, s_a}},
-        {{QStringLiteral("--sort"), QStringLiteral("upload_date_asc")}, {s_a, s_batch, s_b}},
-        {{QStringLiteral("--sort"), QStringLiteral("service_date_desc")}, {s_batch, s_a, s_b}},
-        {{QStringLiteral("--sort"), QStringLiteral("views_desc")}, {s_b, s_a, s_batch}},
-        {{QStringLiteral("--sort"), QStringLiteral("no_such_key")}, {s_b, s_batch, s_a}},
+        {{}, {s_b, s_batch, c, d, s_a}},
+        {{QStringLiteral("--sort"), QStringLiteral("upload_date_asc")}, {s_a, d, c, s_batch, s_b}},
+        {{QStringLiteral("--sort"), QStringLiteral("service_date_desc")}, {c, s_batch, d, s_a, s_b}},
+        {{QStringLiteral("--sort"), QStringLiteral("views_desc")}, {c, d, s_b, s_a, s_batch}},
         {{QStringLiteral("--search"), QStringLiteral("ACME")}, {s_a}},
-        // Members match but are reached through their batch only.
-        {{QStringLiteral("--search"), QStringLiteral("member_")}, {}},
+        // Members are found by their own names.
+        {{QStringLiteral("--search"), QStringLiteral("member_")}, {c, d}},
         {{QStringLiteral("--search"), QStringLiteral("batch://")}, {s_batch}},
         // Chosen days, not the span between them.
         {{QStringLiteral("--days"), QStringLiteral("2024-03-10,2024-03-12")}, {s_b, s_a}},
         {{QStringLiteral("--days"), QStringLiteral("2024-03-11"), QStringLiteral("--sort"), QStringLiteral("date_asc")},
-            {s_batch}},
+            {d, c, s_batch}},
         {{QStringLiteral("--days"), QStringLiteral("2024-03-15")}, {}},
     };
     for (const Case &c : cases) {
@@ -162,23 +164,33 @@ TEST_F(ListCommandTest, PrintsEachItemWithItsStoredFields)
     EXPECT_TRUE(r.out.endsWith(QLatin1Char('\n')));
     EXPECT_EQ(r.out.count(QLatin1Char('\n')), 1);
     const Json items = Json::parse(r.out.toStdString());
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 5u);
 
     Json a = Json::parse(
-        R"({"id":"","name":"a.pdf","type":"pdf","kind":"bill","path":"","serviceDate":"2024-03-15T00:00:00.000",
-        "uploadDate":"2024-03-10T10:00:00.000","views":2,"batchId":null,"batchFileIds":null,
-        "parsed":{"provider":"Acme Clinic","codeType":null,"codes":null,"amountCents":1250,
+        R"({"id":"","name":"a.pdf","kind":"bill","type":"pdf","path":"","serviceDate":"2024-03-15",
+        "uploadDate":"","views":2,"batchId":null,"members":null,"notRead":false,
+        "fields":{"provider":"Acme Clinic","codeType":null,"codes":null,"amountCents":1250,
                   "detectedDate":"2024-03-15T00:00:00.000","description":"Office visit","visitName":null}})");
     a["id"] = s_a.toStdString();
     a["path"] = QString(s_vault->path() + QStringLiteral("/_BillingDocs/2024-03-15/a.pdf")).toStdString();
+    // A moment with its offset from UTC ("Z" when there is none).
+    const QDateTime uploaded = local(2024, 3, 10, 10);
+    a["uploadDate"] = uploaded.toOffsetFromUtc(uploaded.offsetFromUtc()).toString(Qt::ISODate).toStdString();
     EXPECT_EQ(items[0].dump(), a.dump());
 
-    const Json &batch = items[1];
-    EXPECT_EQ(batch["name"], "0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
+    const Json &member = items[1];
+    EXPECT_EQ(member["id"], s_members[1].toStdString());
+    EXPECT_EQ(member["name"], "member_two.pdf");
+    EXPECT_EQ(member["kind"], "bill");
+    EXPECT_EQ(member["batchId"], "0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
+    EXPECT_TRUE(member["members"].is_null());
+    const Json &batch = items[3];
+    EXPECT_EQ(batch["name"], "Bulk Upload (2 files)");
+    EXPECT_EQ(batch["kind"], "batch");
     EXPECT_EQ(batch["type"], "batch");
     EXPECT_EQ(batch["batchId"], "0b9e3c9a-1f8e-4b6e-9a53-2c1d7e4f5a60");
-    EXPECT_EQ(batch["batchFileIds"], Json({s_members[0].toStdString(), s_members[1].toStdString()}));
-    EXPECT_TRUE(batch["parsed"].is_null());
+    EXPECT_EQ(batch["members"], Json({s_members[0].toStdString(), s_members[1].toStdString()}));
+    EXPECT_TRUE(batch["fields"].is_null());
 }
 
 TEST_F(ListCommandTest, RejectsMalformedOptions)
@@ -189,9 +201,12 @@ TEST_F(ListCommandTest, RejectsMalformedOptions)
     };
     const Case cases[] = {
         {{QStringLiteral("--days"), QStringLiteral("2024-03-10,2024-13-01")},
-            QStringLiteral("Exception: Invalid date: 2024-13-01\n")},
+            QStringLiteral("tallywick-cli list: --days takes days as YYYY-MM-DD, not '2024-13-01'\n")},
         {{QStringLiteral("--days"), QStringLiteral("03/10/2024")},
-            QStringLiteral("Exception: Invalid date: 03/10/2024\n")},
+            QStringLiteral("tallywick-cli list: --days takes days as YYYY-MM-DD, not '03/10/2024'\n")},
+        {{QStringLiteral("--sort"), QStringLiteral("no_such_key")},
+            QStringLiteral("tallywick-cli list: --sort takes upload_date_desc, upload_date_asc, service_date_desc, "
+                           "service_date_asc, views_desc, not 'no_such_key'\n")},
         {{QStringLiteral("--sort")}, QStringLiteral("tallywick-cli list: Missing value after '--sort'.\n")},
         {{QStringLiteral("--limit"), QStringLiteral("3")},
             QStringLiteral("tallywick-cli list: Unknown option 'limit'.\n")},

@@ -35,8 +35,7 @@ TEST(OcrCommandTest, PrintsTheRecognisedTextOrTheFailure)
     const CliRun failed = runCli({QStringLiteral("ocr"), missing});
     EXPECT_EQ(failed.exitCode, 1);
     // Qt may warn on stderr before (XDG_RUNTIME_DIR); the failure is the last line.
-    EXPECT_TRUE(failed.err.endsWith(QStringLiteral("Exception: File does not exist: ") + missing + QLatin1Char('\n')))
-        << failed.err.toStdString();
+    EXPECT_TRUE(failed.err.endsWith(missing + QStringLiteral(" does not exist.\n"))) << failed.err.toStdString();
     EXPECT_TRUE(failed.out.isEmpty());
 }
 

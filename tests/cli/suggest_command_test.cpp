@@ -23,7 +23,7 @@ CliRun run(const QStringList &args, const QByteArray &input = {})
         QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-TEST(SuggestCommandTest, PrintsTheLabelledTotalOrAnEmptyObject)
+TEST(SuggestCommandTest, PrintsTheLabelledTotalOrNulls)
 {
     QTemporaryDir dir;
     const QString receipt = dir.filePath(QStringLiteral("receipt.txt"));
@@ -43,11 +43,11 @@ TEST(SuggestCommandTest, PrintsTheLabelledTotalOrAnEmptyObject)
 
     const CliRun none = run({QStringLiteral("suggest")}, "Office visit $120.00\nCall (217) 555-0148\n");
     EXPECT_EQ(none.exitCode, 0);
-    EXPECT_EQ(none.out, QStringLiteral("{}\n"));
+    EXPECT_EQ(none.out, QStringLiteral("{\"totalCents\":null,\"label\":null,\"line\":null}\n"));
 
     const CliRun missing = run({QStringLiteral("suggest"), dir.filePath(QStringLiteral("gone.txt"))});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("Exception: Cannot read file: "))) << missing.err.toStdString();
+    EXPECT_TRUE(missing.err.startsWith(QStringLiteral("Cannot read file: "))) << missing.err.toStdString();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "database/sql_exception.h"
 #include "database/sqlite_engine.h"
 #include "platform/sqlite_engine_paths.h"
+#include "support/keyring_vault.h"
 #include "support/test_database.h"
 
 #include <gtest/gtest.h>
@@ -536,6 +537,8 @@ TEST(AppDatabaseTest, DatabaseSurvivesANewProcessWithTheRealKeyring)
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
     };
+    QString made;
+    ASSERT_TRUE(makeKeyringVault(vault.path(), &made)) << made.toStdString();
     const QString first = runCli({QStringLiteral("status")});
     EXPECT_TRUE(first.contains(QStringLiteral("\"encrypted\":true"))) << first.toStdString();
     EXPECT_TRUE(first.contains(QStringLiteral("\"schemaVersion\":5"))) << first.toStdString();

@@ -114,8 +114,6 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(
     const EobMatchWindow window(eobs, midnight);
     std::vector<EobInfo> info(eobs.size());
     for (std::size_t i = 0; i < eobs.size(); ++i) {
-        if (!window[i].dated)
-            continue;
         EobInfo &e = info[i];
         parseDecoded(eobs[i].structuredLinesJson, e.fields);
         e.claimDenied = saysDenied(e.fields.claimStatus) || saysDenied(e.fields.remark);
@@ -128,6 +126,7 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(
     Outcome out;
     std::vector<std::size_t> inWindow;
     std::vector<std::size_t> matched;
+    std::vector<bool> hasBill(eobs.size(), false);
     for (const BillsLocalData &bill : bills) {
         // A batch document stands for its files, which are checked on their own; checked too, it
         // would repeat their denials.
@@ -146,6 +145,8 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(
         if (matched.empty())
             continue; // the matching stage's "MISSING_EOB" or "EOB_MISMATCH" covers it
         ++out.billsWithEobs;
+        for (std::size_t e : matched)
+            hasBill[e] = true;
 
         // Lines by code; the lines dated on the bill's own day win over the rest of the window.
         const QStringList codes = billCodes(bill);
@@ -334,6 +335,42 @@ EobLineMatchDetector::Outcome EobLineMatchDetector::detect(
         d["eobFiles"] = eobFiles;
         d["relatedFilePaths"] = relatedFiles;
         out.shareFlags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("PATIENT_SHARE_MISMATCH"), 0.9});
+    }
+
+    // A denial has an appeal deadline whether or not its bill has come: an EOB no stored bill
+    // goes with gives its denials as findings of its own.
+    for (std::size_t e = 0; e < eobs.size(); ++e) {
+        if (hasBill[e])
+            continue;
+        const EobInfo &eob = info[e];
+        const auto addDenial = [&](const EobLine *line) {
+            const bool byStatus = eob.claimDenied || (line && (saysDenied(line->status) || saysDenied(line->remark)));
+            Json d;
+            d["reason"] = byStatus
+                ? (line ? "The insurer marked this service as denied; no bill for it is stored"
+                        : "The insurer denied the claim; no bill for it is stored")
+                : "The insurer allowed nothing and paid nothing for this service; no bill for it is stored";
+            d["code"] = line ? AuditJson::textOrNull(line->code) : Json(nullptr);
+            d["billedAmount"] = dollarsOrNull(line ? line->billedCents : eob.fields.amountBilledCents);
+            const std::optional<QString> remark = line && line->remark ? line->remark : eob.fields.remark;
+            d["remark"] = AuditJson::textOrNull(remark);
+            d["appealDeadline"] = dateOrNull(eob.fields.appealDeadline);
+            d["serviceDate"] = dateOrNull(line && line->date ? line->date : eob.fields.serviceDate);
+            d["payer"] = AuditJson::textOrNull(eob.fields.payer);
+            d["provider"] = AuditJson::textOrNull(eob.fields.provider);
+            d["eobId"] = eobs[e].id;
+            d["eobFile"] = AuditJson::utf8(eobs[e].sourcePath);
+            d["relatedFilePaths"] = Json::array({AuditJson::utf8(eobs[e].sourcePath)});
+            out.deniedFlags.push_back(AuditFlag {kNoBill, std::move(d), QStringLiteral("DENIED_SERVICE"), 0.85});
+        };
+        for (const EobLine &line : eob.fields.lines) {
+            const bool zeros = line.allowedCents == qint64(0) && line.paidCents == qint64(0);
+            if (eob.claimDenied || saysDenied(line.status) || saysDenied(line.remark)
+                || (zeros && line.billedCents.value_or(1) > 0))
+                addDenial(&line);
+        }
+        if (eob.fields.lines.isEmpty() && eob.claimDenied)
+            addDenial(nullptr);
     }
     return out;
 }

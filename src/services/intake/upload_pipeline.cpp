@@ -342,6 +342,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFile(QString file)
     }
     if (failed) {
         closeDialog();
+        if (!stored)
+            m_storeFailures.append(file + QStringLiteral(": ") + error);
         showError(QStringLiteral("Error processing file: ") + error);
     }
     co_return stored;
@@ -600,6 +602,8 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(
     }
     if (failed) {
         DebugLog::write(QStringLiteral("Error processing file in batch: ") + error);
+        if (!*cutShort)
+            m_storeFailures.append(file + QStringLiteral(": ") + error);
         if (QFileInfo(file).isDir())
             readFailed(file, file, error);
         co_return std::nullopt;

@@ -87,6 +87,9 @@ public:
     /// Why the text of a file could not be read, one entry per such file of this pipeline's
     /// uploads (the file was stored all the same). The command-line tool fails on them.
     const QStringList &readFailures() const { return m_readFailures; }
+    /// The files of this pipeline's uploads that were not stored, each with why ("FILE: why"); a
+    /// cancelled upload is not among them.
+    const QStringList &storeFailures() const { return m_storeFailures; }
     /// The progress dialog's text for page `page` of `pageCount`; the text alone for one page.
     static QString pageProgressText(const QString &text, int page, int pageCount);
 
@@ -137,4 +140,5 @@ private:
     // Stops the recognition processes of a running batch at once when it is cancelled.
     QHash<QString, std::shared_ptr<StopSignal>> m_batchStops;
     QStringList m_readFailures;
+    QStringList m_storeFailures;
 };

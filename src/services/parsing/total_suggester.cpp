@@ -303,11 +303,10 @@ std::optional<TotalSuggester::Suggestion> TotalSuggester::suggest(const QString 
 
 QString TotalSuggester::toJsonText(const std::optional<Suggestion> &suggestion)
 {
+    // The keys are always there, null when nothing was suggested.
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    if (suggestion) {
-        json["totalCents"] = suggestion->totalCents;
-        json["label"] = suggestion->label.toStdString();
-        json["line"] = suggestion->line.toStdString();
-    }
+    json["totalCents"] = suggestion ? nlohmann::ordered_json(suggestion->totalCents) : nullptr;
+    json["label"] = suggestion ? nlohmann::ordered_json(suggestion->label.toStdString()) : nullptr;
+    json["line"] = suggestion ? nlohmann::ordered_json(suggestion->line.toStdString()) : nullptr;
     return QString::fromStdString(json.dump());
 }

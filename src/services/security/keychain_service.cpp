@@ -71,7 +71,8 @@ QCoro::Task<QString> KeychainService::getOrGenerateDbKey(QString databasePath)
     case DbKeyAction::FailMissingKey:
         throw AppException(QStringLiteral(
             "The database key is missing from the keyring, but the database %1 exists and can only be "
-            "read with its own key. If the keyring is locked, unlock it and try again. Otherwise restore "
+            "read with its own key. If the keyring is locked, unlock it and try again. Otherwise give its "
+            "recovery code back (\"tallywick-cli key recover\", or the window's missing-key dialog), or restore "
             "the keyring entry \"%2\" of the service \"Tallywick\" from a backup of this user account's "
             "keyring. No new key was made, so the database stays as it is.")
                                .arg(databasePath, kKeyEntry));

@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "platform/file_permissions.h"
+#include "services/vault/vault_root.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,19 +57,13 @@ void LocalVaultService::ensureStandardFolders(const QString &root)
 
 QString LocalVaultService::getRootDir() const
 {
-    const QString session = sessionRootDir();
-    if (!session.isEmpty()) {
-        makePath(session);
-        ensureStandardFolders(session);
-        return session;
+    const QString root = VaultRoot::path(m_prefs);
+    // A chosen folder that exists is used as it is; the session's and the default one are made.
+    const std::optional<QString> chosen = m_prefs.getRootDirOverride();
+    if (!sessionRootDir().isEmpty() || !chosen || *chosen != root) {
+        makePath(root);
+        ensureStandardFolders(root);
     }
-    if (const auto override = m_prefs.getRootDirOverride(); override && !override->isEmpty()) {
-        if (QFileInfo(*override).isDir())
-            return *override;
-    }
-    const QString root = defaultRootDir();
-    makePath(root);
-    ensureStandardFolders(root);
     return root;
 }
 

@@ -192,6 +192,65 @@ TEST_F(EobLineFixture, DenialsByStatusRemarkClaimAndZeroFigures)
     EXPECT_EQ(c["relatedFilePaths"].size(), 2u);
 }
 
+// A denial has an appeal deadline whether or not the bill has come: an EOB no stored bill goes
+// with still gives its denials, tied to the EOB (no bill id, the EOB's id in the details).
+TEST_F(EobLineFixture, DenialsOfAnEobWithoutABillAreFindingsOfTheEob)
+{
+    EobLine denied = line("72148", 185000, 0, 0, 185000);
+    denied.remark = QStringLiteral("CO-50 Not medically necessary");
+    EobFields f;
+    f.provider = QStringLiteral("North Valley Imaging");
+    f.payer = QStringLiteral("Crescent Health");
+    f.serviceDate = QDate(2024, 4, 2);
+    f.appealDeadline = QDate(2024, 10, 2);
+    f.lines = {denied, line("99214", 22000, 15000, 12000, 3000)};
+    const qint64 lineEob = addEob(eob(f, QStringLiteral("2024-04-02")));
+    EobFields claim;
+    claim.provider = QStringLiteral("Harbor Labs");
+    claim.serviceDate = QDate(2024, 5, 14);
+    claim.amountBilledCents = 45000;
+    claim.claimStatus = QStringLiteral("denied");
+    const qint64 claimEob = addEob(eob(claim, QStringLiteral("2024-05-14")));
+    // Paid in full, and no bill either: nothing to say.
+    addEob(eob(kLakeside, {line("99213", 15000, 10000, 10000, 0)}, QStringLiteral("2024-06-03")));
+    // An undated EOB is in no bill's window, and is read all the same.
+    EobFields undated = f;
+    undated.serviceDate.reset();
+    undated.lines = {denied};
+    const qint64 undatedEob = addEob(eob(undated, QStringLiteral("")));
+
+    ASSERT_FALSE(runAudit());
+    const auto found = flagsOfType(QStringLiteral("DENIED_SERVICE"));
+    ASSERT_EQ(found.size(), 3u) << types().join(QLatin1Char(' ')).toStdString();
+    for (const auto &flag : found)
+        EXPECT_EQ(flag.billId, 0);
+    const Json d = details(found[0]);
+    EXPECT_EQ(d["reason"], "The insurer allowed nothing and paid nothing for this service; no bill for it is stored");
+    EXPECT_EQ(d["eobId"], lineEob);
+    EXPECT_EQ(d["code"], "72148");
+    EXPECT_EQ(d["billedAmount"], 1850.0);
+    EXPECT_EQ(d["appealDeadline"], "2024-10-02");
+    EXPECT_EQ(d["provider"], "North Valley Imaging");
+    EXPECT_EQ(d["payer"], "Crescent Health");
+    EXPECT_EQ(d["remark"], "CO-50 Not medically necessary");
+    EXPECT_EQ(d["relatedFilePaths"].size(), 1u);
+    EXPECT_EQ(d["eobFile"], d["relatedFilePaths"][0]);
+    const Json c = details(found[1]);
+    EXPECT_EQ(c["reason"], "The insurer denied the claim; no bill for it is stored");
+    EXPECT_EQ(c["eobId"], claimEob);
+    EXPECT_EQ(c["billedAmount"], 450.0);
+    EXPECT_EQ(details(found[2])["eobId"], undatedEob);
+
+    // Once the bill is stored, the denial is the bill's, and only once.
+    const qint64 billId = bill(
+        "72148, 99214", 207000, std::nullopt, QStringLiteral("2024-04-02"), QStringLiteral("North Valley Imaging"));
+    ASSERT_FALSE(runAudit());
+    QStringList owners;
+    for (const auto &flag : flagsOfType(QStringLiteral("DENIED_SERVICE")))
+        owners << QString::number(flag.billId);
+    EXPECT_EQ(owners, (QStringList {QString::number(billId), QStringLiteral("0"), QStringLiteral("0")}));
+}
+
 TEST_F(EobLineFixture, ServicesNoLineListsAndEobsThatCannotTell)
 {
     addEob(eob(kLakeside, {line("99214", 22000, 15000, 12000, 3000)}));
@@ -239,7 +298,9 @@ TEST_F(EobLineFixture, OnlyTheBillsOwnProviderAndDayCount)
         if (f.flagType == QLatin1String("PATIENT_SHARE_MISMATCH") || f.flagType == QLatin1String("DENIED_SERVICE")
             || f.flagType == QLatin1String("SERVICE_NOT_ON_EOB"))
             found << f.flagType + QLatin1Char('#') + QString::number(f.billId);
-    EXPECT_EQ(found, (QStringList {QStringLiteral("DENIED_SERVICE#") + QString::number(second)}))
+    // The other provider's EOB goes with no bill: its denial is a finding of its own, after the bills'.
+    EXPECT_EQ(found,
+        (QStringList {QStringLiteral("DENIED_SERVICE#") + QString::number(second), QStringLiteral("DENIED_SERVICE#0")}))
         << types().join(QLatin1Char(' ')).toStdString();
     Q_UNUSED(lone);
     Q_UNUSED(first);

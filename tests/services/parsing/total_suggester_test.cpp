@@ -114,7 +114,8 @@ TEST(TotalSuggesterWordsTest, LabelAndAmountInSeparateBlocksAreOneLine)
 
 TEST(TotalSuggesterJsonTest, SuggestionOrEmptyObject)
 {
-    EXPECT_EQ(TotalSuggester::toJsonText(std::nullopt), QStringLiteral("{}"));
+    EXPECT_EQ(
+        TotalSuggester::toJsonText(std::nullopt), QStringLiteral(R"({"totalCents":null,"label":null,"line":null})"));
     EXPECT_EQ(TotalSuggester::toJsonText(TotalSuggester::Suggestion {
                   12345, QStringLiteral("Amount due"), QStringLiteral("AMOUNT DUE: \"$123.45\"")}),
         QStringLiteral("{\"totalCents\":12345,\"label\":\"Amount due\",\"line\":\"AMOUNT DUE: \\\"$123.45\\\"\"}"));
