@@ -42,7 +42,6 @@ QLineEdit *lineEdit(const QString &name, const QString &accessibleName, const QS
     edit->setObjectName(name);
     edit->setAccessibleName(accessibleName);
     edit->setPlaceholderText(placeholder);
-    edit->setClearButtonEnabled(true);
     return edit;
 }
 
@@ -97,7 +96,6 @@ EditDetailsDialog::EditDetailsDialog(const FileItem &item, QWidget *parent) : QD
     dateRow->setSpacing(6);
     m_date = lineEdit(QStringLiteral("editServiceDate"), QStringLiteral("Service date"),
         item.serviceDate().toString(Qt::ISODate), QStringLiteral("YYYY-MM-DD"), dateBox);
-    m_date->setClearButtonEnabled(false);
     m_date->setAccessibleDescription(QStringLiteral("Written as year, month, day: 2024-03-15"));
     dateRow->addWidget(m_date, 1);
     m_pickDate = new QToolButton(dateBox);

@@ -2,9 +2,10 @@
 """Reads the edit dialog ("Edit details") as a screen reader does, through the accessibility bus.
 
 Usage: tests/ui/accessibility/run_edit_details_a11y.sh BUILD_DIR
-Checks: the dialog is named after its title; every field, list box and button has a name; the
-fields hold the stored values; the field the user corrected before says so in its description;
-Save and Cancel are push buttons.
+Checks: the dialog is named after its title; every field and button has a name, and each list box
+is labelled by its row's label (on Linux a list box's name is its current choice); the fields hold
+the stored values; the field the user corrected before says so in its description; Save and
+Cancel are push buttons.
 """
 import sys
 
@@ -34,6 +35,16 @@ def text_of(node):
         return None
 
 
+def labelled_by(node):
+    """The names of the labels `node` says it is labelled by."""
+    names = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            for i in range(relation.getNTargets()):
+                names.append(relation.getTarget(i).name)
+    return names
+
+
 def check(app, failures):
     win = window_named(app, TITLE, failures)
     if win is None:
@@ -48,6 +59,10 @@ def check(app, failures):
             if r in ("push button", "combo box", "text", "entry") and not node.name:
                 failures.append(f"unnamed {r}")
             seen.setdefault(node.name, []).append((r, value, node.description))
+            if r == "combo box":
+                for label in labelled_by(node):
+                    print("  " * depth + f"  labelled by {label!r}")
+                    seen.setdefault(label, []).append(("labelled combo box", None, None))
     for name, value in FIELDS.items():
         entries = [e for e in seen.get(name, []) if e[0] in ("text", "entry")]
         if not entries:
@@ -58,8 +73,8 @@ def check(app, failures):
     if amount and amount[0][2] != "Corrected by you":
         failures.append("the amount the user corrected does not say so")
     for name in LISTS:
-        if not any(e[0] == "combo box" for e in seen.get(name, [])):
-            failures.append(f"no list box named {name!r}")
+        if not any(e[0] == "labelled combo box" for e in seen.get(name, [])):
+            failures.append(f"no list box labelled {name!r}")
     for name in BUTTONS:
         if not any(e[0] == "push button" for e in seen.get(name, [])):
             failures.append(f"no button named {name!r}")
