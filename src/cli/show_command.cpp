@@ -33,6 +33,8 @@ Json documentJson(const FileItem &item, const std::optional<EobFields> &eob)
     j["uploadDate"] = item.uploadDate().isValid() ? text(ParsedFields::formatDateTime(item.uploadDate().toLocalTime()))
                                                   : Json(nullptr);
     j["notRead"] = item.parsed() && item.parsed()->isNotRead();
+    // Without a date of service read, the item is filed under its upload day.
+    j["serviceDateRead"] = item.parsed() && item.parsed()->detectedDate() && item.parsed()->serviceDateRead();
     j["fields"] = item.parsed() ? item.parsed()->toJson() : Json(nullptr);
     if (item.isEob())
         j["eob"] = eob ? eob->toJson() : Json(nullptr);

@@ -83,6 +83,8 @@ ParsedFields ParsedFields::copyWith(const Changes &changes) const
         f.amountDueCents = changes.amountDueCents;
     if (changes.notRead)
         f.notRead = changes.notRead;
+    if (changes.serviceDateRead)
+        f.serviceDateRead = changes.serviceDateRead;
     return ParsedFields(std::move(f));
 }
 
@@ -100,6 +102,8 @@ Json ParsedFields::toJson() const
         j["amountDueCents"] = *m_f.amountDueCents;
     if (m_f.notRead.value_or(false))
         j["notRead"] = true;
+    if (!m_f.serviceDateRead.value_or(true))
+        j["serviceDateRead"] = false;
     return j;
 }
 
@@ -131,6 +135,12 @@ ParsedFields ParsedFields::fromJson(const Json &json)
             throw AppException(QStringLiteral("Invalid parsed fields: \"notRead\" is not a boolean"));
         if (v->get<bool>())
             f.notRead = true;
+    }
+    if (const Json *v = member(json, "serviceDateRead")) {
+        if (!v->is_boolean())
+            throw AppException(QStringLiteral("Invalid parsed fields: \"serviceDateRead\" is not a boolean"));
+        if (!v->get<bool>())
+            f.serviceDateRead = false;
     }
     return ParsedFields(std::move(f));
 }

@@ -22,6 +22,8 @@ public:
         std::optional<qint64> amountDueCents;
         /// True when the page could not be read reliably and the fields were left empty.
         std::optional<bool> notRead;
+        /// False when no date of service was printed or read and the date is the upload day's.
+        std::optional<bool> serviceDateRead;
         bool operator==(const Fields &) const = default;
     };
     /// What copyWith replaces: every field given replaces the old one; none keeps it.
@@ -39,12 +41,15 @@ public:
     const std::optional<QString> &visitName() const { return m_f.visitName; }
     const std::optional<qint64> &amountDueCents() const { return m_f.amountDueCents; }
     bool isNotRead() const { return m_f.notRead.value_or(false); }
+    /// False when the date is the upload day's because no date of service was read.
+    bool serviceDateRead() const { return m_f.serviceDateRead.value_or(true); }
     const Fields &fields() const { return m_f; }
 
     ParsedFields copyWith(const Changes &changes) const;
 
-    /// The seven record keys in order, null for absent values; then "amountDueCents" and
-    /// "notRead" only when set, so that older readers and stored rows keep their form.
+    /// The seven record keys in order, null for absent values; then "amountDueCents", "notRead"
+    /// and "serviceDateRead" (false) only when set, so that older readers and stored rows keep
+    /// their form.
     nlohmann::ordered_json toJson() const;
     /// The compact JSON text of toJson(), as the store keeps it.
     QString toJsonText() const;
