@@ -57,6 +57,8 @@ Json document(const FileItem &item)
         j["members"] = nullptr;
     }
     j["notRead"] = item.parsed() && item.parsed()->isNotRead();
+    // Without a date of service read, the item is filed under its upload day.
+    j["serviceDateRead"] = item.parsed() && item.parsed()->detectedDate() && item.parsed()->serviceDateRead();
     j["fields"] = item.parsed() ? item.parsed()->toJson() : Json(nullptr);
     return j;
 }

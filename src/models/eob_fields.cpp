@@ -73,6 +73,8 @@ Json lineJson(const std::optional<QString> &payer, const EobLine &l)
         j["remark"] = l.remark->toStdString();
     if (l.status)
         j["status"] = l.status->toStdString();
+    if (l.uncertain)
+        j["uncertain"] = true;
     return j;
 }
 
@@ -179,6 +181,7 @@ EobFields EobFields::fromJson(const nlohmann::ordered_json &j)
             l.patientResponsibilityDerived = readFlag(row, "patient_responsibility_derived");
             l.remark = readText(row, "remark");
             l.status = readText(row, "status");
+            l.uncertain = readFlag(row, "uncertain");
             f.lines.append(l);
         }
     }

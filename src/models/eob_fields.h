@@ -28,6 +28,9 @@ struct EobLine {
     std::optional<QString> remark;
     /// The line's status as printed ("denied", "paid", "pending"), lower case.
     std::optional<QString> status;
+    /// True when the figures as read fail the checks every EOB line meets (billed ≥ allowed ≥ plan
+    /// paid; allowed − plan paid = the patient's share): kept as read, to be looked at.
+    bool uncertain = false;
     bool operator==(const EobLine &) const = default;
 };
 

@@ -85,6 +85,8 @@ ParsedFields ParsedFields::copyWith(const Changes &changes) const
         f.notRead = changes.notRead;
     if (changes.userFields)
         f.userFields = changes.userFields;
+    if (changes.serviceDateRead)
+        f.serviceDateRead = changes.serviceDateRead;
     return ParsedFields(std::move(f));
 }
 
@@ -120,8 +122,10 @@ ParsedFields ParsedFields::keepingUserFields(const ParsedFields &reading) const
         f.codeType = m_f.codeType;
     if (keep("amountCents"))
         f.amountCents = m_f.amountCents;
-    if (keep("serviceDate"))
+    if (keep("serviceDate")) {
         f.detectedDate = m_f.detectedDate;
+        f.serviceDateRead = m_f.serviceDateRead;
+    }
     if (keep("description"))
         f.description = m_f.description;
     if (keep("amountDueCents"))
@@ -150,6 +154,8 @@ Json ParsedFields::toJson() const
             names.push_back(toUtf8(name));
         j["userFields"] = std::move(names);
     }
+    if (!m_f.serviceDateRead.value_or(true))
+        j["serviceDateRead"] = false;
     return j;
 }
 
@@ -195,6 +201,11 @@ ParsedFields ParsedFields::fromJson(const Json &json)
         names.removeDuplicates();
         if (!names.isEmpty())
             f.userFields = names;
+    if (const Json *v = member(json, "serviceDateRead")) {
+        if (!v->is_boolean())
+            throw AppException(QStringLiteral("Invalid parsed fields: \"serviceDateRead\" is not a boolean"));
+        if (!v->get<bool>())
+            f.serviceDateRead = false;
     }
     return ParsedFields(std::move(f));
 }

@@ -26,6 +26,8 @@ public:
         /// The fields the user corrected after the document was stored (names as in UserField),
         /// sorted; a later reading of the document never replaces them.
         std::optional<QStringList> userFields;
+        /// False when no date of service was printed or read and the date is the upload day's.
+        std::optional<bool> serviceDateRead;
         bool operator==(const Fields &) const = default;
     };
     /// What copyWith replaces: every field given replaces the old one; none keeps it.
@@ -51,12 +53,15 @@ public:
     /// A later reading of the same document, with the fields the user corrected kept as this
     /// holds them (and still marked as the user's).
     ParsedFields keepingUserFields(const ParsedFields &reading) const;
+    /// False when the date is the upload day's because no date of service was read.
+    bool serviceDateRead() const { return m_f.serviceDateRead.value_or(true); }
     const Fields &fields() const { return m_f; }
 
     ParsedFields copyWith(const Changes &changes) const;
 
-    /// The seven record keys in order, null for absent values; then "amountDueCents", "notRead"
-    /// and "userFields" only when set, so that older readers and stored rows keep their form.
+    /// The seven record keys in order, null for absent values; then "amountDueCents", "notRead",
+    /// "userFields" and "serviceDateRead" (false) only when set, so that older readers and stored
+    /// rows keep their form.
     nlohmann::ordered_json toJson() const;
     /// The compact JSON text of toJson(), as the store keeps it.
     QString toJsonText() const;

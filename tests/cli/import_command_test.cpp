@@ -81,7 +81,8 @@ TEST_F(ImportCommandTest, OneFileIsConfirmedAsFoundAndListed)
     EXPECT_EQ(items[0]["name"], "scan.png");
     EXPECT_EQ(items[0]["serviceDate"], "2024-03-15");
     EXPECT_EQ(items[0]["fields"]["provider"], "Harbor View Clinic");
-    EXPECT_EQ(items[0]["fields"]["amountCents"], 185000); // the largest number in the text
+    EXPECT_EQ(items[0]["fields"]["amountCents"], 185000); // no charges printed: the figure written as money
+    EXPECT_EQ(items[0]["fields"]["amountDueCents"], 185000);
     EXPECT_TRUE(QFile::exists(vault.path() + QStringLiteral("/_BillingDocs/2024-03-15/scan.png")));
 
     // A missing file is named on stderr, and the run fails.
@@ -311,6 +312,26 @@ TEST_F(ImportCommandTest, PagesThatCannotBeReadAreStoredEmptyMarkedNotReadAndFai
     EXPECT_TRUE(byName["statement.png"]["eob"].is_null());
 }
 
+// A bill whose date of service cannot be read is filed under the upload day and says so; its
+// charges and its amount due are both kept.
+TEST_F(ImportCommandTest, ShowPrintsTheAmountDueAndAnUnreadServiceDate)
+{
+    const QString scan = png(QStringLiteral("statement.png"),
+        {QStringLiteral("Harbor Pediatrics"), QStringLiteral("Account number: 884213"),
+            QStringLiteral("Statement date: 10/01/2024"), QStringLiteral("Total charges $240.00"),
+            QStringLiteral("Payment received -180.00"), QStringLiteral("Amount due $60.00")});
+    ASSERT_EQ(run({QStringLiteral("import"), QStringLiteral("--yes"), scan}).exitCode, 0);
+    const Json items = list();
+    ASSERT_EQ(items.size(), 1u);
+    const CliRun shown = run({QStringLiteral("show"), QString::fromStdString(items[0]["id"].get<std::string>())});
+    ASSERT_EQ(shown.exitCode, 0) << shown.err.toStdString();
+    const Json j = Json::parse(shown.out.toStdString());
+    EXPECT_EQ(j["fields"]["amountCents"], 24000) << j.dump(2);
+    EXPECT_EQ(j["fields"]["amountDueCents"], 6000) << j.dump(2);
+    EXPECT_EQ(j["serviceDateRead"], false) << j.dump(2);
+    EXPECT_EQ(j["serviceDate"], QDate::currentDate().toString(Qt::ISODate).toStdString()) << j.dump(2);
+}
+
 TEST_F(ImportCommandTest, ShowPrintsAnEobsServiceLinesAndTotals)
 {
     const QString eob = docs.filePath(QStringLiteral("eob.png"));
@@ -327,7 +348,7 @@ TEST_F(ImportCommandTest, ShowPrintsAnEobsServiceLinesAndTotals)
         keys.push_back(it.key());
     EXPECT_EQ(keys,
         (std::vector<std::string> {"id", "name", "kind", "type", "path", "serviceDate", "uploadDate", "views",
-            "batchId", "members", "notRead", "fields", "eob"}));
+            "batchId", "members", "notRead", "serviceDateRead", "fields", "userFields", "eob"}));
     EXPECT_EQ(j["id"], id.toStdString());
     EXPECT_EQ(j["kind"], "eob");
     EXPECT_EQ(j["fields"], items[0]["fields"]);

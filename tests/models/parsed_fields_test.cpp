@@ -16,7 +16,7 @@ ParsedFields full()
 {
     return ParsedFields({QStringLiteral("Springfield Clinic"), QStringLiteral("CPT"), QStringLiteral("99213, 450"),
         qint64(18500), localMidnight(2024, 3, 15), QStringLiteral("Office Visit"), QStringLiteral("Knee follow-up"),
-        std::nullopt, std::nullopt});
+        std::nullopt, std::nullopt, std::nullopt});
 }
 
 TEST(ParsedFieldsJson, OnlyAnAmountKeepsAllSevenKeysInOrder)
@@ -142,6 +142,22 @@ TEST(ParsedFieldsJson, AmountDueAndNotReadOnlyWhenSet)
     EXPECT_FALSE(ParsedFields::fromJsonText(QStringLiteral(R"({"notRead":false})")).isNotRead());
     EXPECT_THROW(ParsedFields::fromJsonText(QStringLiteral(R"({"notRead":"yes"})")), AppException);
     EXPECT_THROW(ParsedFields::fromJsonText(QStringLiteral(R"({"amountDueCents":"12.00"})")), AppException);
+}
+
+// Only a date that was not read is marked, and only then written: rows read before keep their form.
+TEST(ParsedFieldsJson, UnreadServiceDateOnlyWhenMarked)
+{
+    EXPECT_EQ(full().toJsonText().count(QStringLiteral("serviceDateRead")), 0);
+    EXPECT_TRUE(full().serviceDateRead());
+    ParsedFields::Changes changes;
+    changes.serviceDateRead = false;
+    const ParsedFields marked = full().copyWith(changes);
+    const QString text = marked.toJsonText();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(R"("serviceDateRead":false})"))) << text.toStdString();
+    EXPECT_EQ(ParsedFields::fromJsonText(text), marked);
+    EXPECT_FALSE(ParsedFields::fromJsonText(text).serviceDateRead());
+    EXPECT_TRUE(ParsedFields::fromJsonText(QStringLiteral(R"({"serviceDateRead":true})")).serviceDateRead());
+    EXPECT_THROW(ParsedFields::fromJsonText(QStringLiteral(R"({"serviceDateRead":0})")), AppException);
 }
 
 TEST(ParsedFieldsCopy, GivenFieldsReplaceAndNoneKeeps)

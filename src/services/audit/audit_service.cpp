@@ -13,7 +13,7 @@
 #include "services/audit/eob_match_detector.h"
 #include "services/audit/midnight_cache.h"
 #include "services/audit/unbundling_rule_detector.h"
-#include "services/parsing/amount_reader.h"
+#include "services/parsing/bill_amount_reader.h"
 #include "services/parsing/text_rules.h"
 
 #include <QCoro/QCoroFuture>
@@ -152,7 +152,23 @@ std::optional<qint64> AuditService::_extractAmountFromEob(const EobsLocalData &e
     }
     if (!eob.rawText)
         return std::nullopt;
-    return AmountReader::largestCents(*eob.rawText);
+    return BillAmountReader::chargesCents(*eob.rawText);
+}
+
+std::vector<BillsLocalData> AuditService::withServiceDatesOnly(std::vector<BillsLocalData> bills)
+{
+    for (BillsLocalData &bill : bills) {
+        // The mark is only ever written as false; most rows do not hold the key at all.
+        if (!bill.parsedFieldsJson || !bill.parsedFieldsJson->contains(QLatin1String("\"serviceDateRead\"")))
+            continue;
+        const auto json = nlohmann::json::parse(bill.parsedFieldsJson->toStdString(), nullptr, false);
+        if (!json.is_object())
+            continue;
+        const auto mark = json.find("serviceDateRead");
+        if (mark != json.end() && mark->is_boolean() && !mark->get<bool>())
+            bill.visitDateFull.clear();
+    }
+    return bills;
 }
 
 std::optional<QString> AuditService::_extractProviderFromEob(const EobsLocalData &eob)
@@ -438,7 +454,8 @@ QCoro::Task<void> AuditService::_matchBillsToEobs()
         return Both {Tables::selectBills(c), Tables::selectEobs(c)};
     });
     const Both data = co_await read;
-    const auto &[bills, eobs] = data;
+    const std::vector<BillsLocalData> bills = withServiceDatesOnly(data.first);
+    const std::vector<EobsLocalData> &eobs = data.second;
     _appendLog(QStringLiteral("📋 Processing ") + QString::number(bills.size()) + QStringLiteral(" bills and ")
         + QString::number(eobs.size()) + QStringLiteral(" EOBs"));
     MatchOutcome outcome = EobMatchDetector::detect(bills, eobs);
@@ -457,7 +474,8 @@ QCoro::Task<void> AuditService::_matchBillsToEobs()
 
 QCoro::Task<void> AuditService::_detectDuplicates()
 {
-    const std::vector<BillsLocalData> bills = co_await m_billsDao.getAllBills();
+    std::vector<BillsLocalData> stored = co_await m_billsDao.getAllBills();
+    const std::vector<BillsLocalData> bills = withServiceDatesOnly(std::move(stored));
     _appendLog(QStringLiteral("📋 Checking ") + QString::number(bills.size()) + QStringLiteral(" bills for duplicates"));
     qint64 total = 0;
     co_await createFlags(BillClusterDetector::detect(bills, BillClusterDetector::Kind::duplicates, total));
@@ -468,7 +486,8 @@ QCoro::Task<void> AuditService::_detectDuplicates()
 
 QCoro::Task<void> AuditService::_detectDoubleCharges()
 {
-    const std::vector<BillsLocalData> bills = co_await m_billsDao.getAllBills();
+    std::vector<BillsLocalData> stored = co_await m_billsDao.getAllBills();
+    const std::vector<BillsLocalData> bills = withServiceDatesOnly(std::move(stored));
     _appendLog(
         QStringLiteral("📋 Checking ") + QString::number(bills.size()) + QStringLiteral(" bills for double charges"));
     qint64 total = 0;
@@ -517,7 +536,7 @@ QCoro::Task<const EobLineMatchDetector::Outcome *> AuditService::lineMatches()
             return Both {Tables::selectBills(c), Tables::selectEobs(c)};
         });
         const Both data = co_await read;
-        m_lineMatches = EobLineMatchDetector::detect(data.first, data.second);
+        m_lineMatches = EobLineMatchDetector::detect(withServiceDatesOnly(data.first), data.second);
         _appendLog(QStringLiteral("📋 ") + QString::number(m_lineMatches->billsWithEobs)
             + QStringLiteral(" bills have EOBs of their provider; ") + QString::number(m_lineMatches->servicesMatched)
             + QStringLiteral(" of ") + QString::number(m_lineMatches->servicesBilled)

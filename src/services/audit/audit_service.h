@@ -58,6 +58,9 @@ public:
     static qint64 amountTolerance(qint64 amountCents);
     static QString _normalizeProvider(const QString &text);
     static std::optional<qint64> _extractAmountFromEob(const EobsLocalData &eob);
+    /// The bills with the date of each bill that no date of service was read for left out: that
+    /// date is its upload day, which says nothing about when the service was.
+    static std::vector<BillsLocalData> withServiceDatesOnly(std::vector<BillsLocalData> bills);
     static std::optional<QString> _extractProviderFromEob(const EobsLocalData &eob);
     static QString _normalizeDescription(const QString &text);
     /// Dollars as a JSON real number (cents / 100).

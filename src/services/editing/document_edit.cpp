@@ -196,8 +196,11 @@ std::optional<QString> DocumentEdit::assign(const QString &name, const QString &
 ParsedFields DocumentEdit::applyTo(const std::optional<ParsedFields> &stored) const
 {
     ParsedFields::Fields f = stored ? stored->fields() : ParsedFields::Fields {};
-    if (serviceDate)
+    if (serviceDate) {
         f.detectedDate = QDateTime(*serviceDate, QTime(0, 0));
+        // A date the user gives is a service date, no longer the upload day's stand-in.
+        f.serviceDateRead.reset();
+    }
     if (provider)
         f.provider = *provider;
     if (amountCents)

@@ -617,9 +617,15 @@ QCoro::Task<std::optional<FileItem>> UploadPipeline::_processFileInBatch(
         const RecognizedDocument document = co_await extract;
         const QString &text = document.text;
         const DocumentReader::Reading reading = m_store.readDocument(document);
-        const ParsedFields &parsed = reading.fields;
+        ParsedFields parsed = reading.fields;
         if (parsed.isNotRead())
             notRead(file);
+        // Filed under the upload day, it says so: that day is no date of service.
+        if (!parsed.detectedDate() && !parsed.isNotRead()) {
+            ParsedFields::Changes unread;
+            unread.serviceDateRead = false;
+            parsed = parsed.copyWith(unread);
+        }
         const QDate serviceDate = parsed.detectedDate() ? parsed.detectedDate()->date() : stored->serviceDate();
         FileItem::Changes changes;
         changes.parsed = parsed;

@@ -66,6 +66,14 @@ ParsedFields ConfirmExtractionRules::answer(const ParsedFields &initial, const Q
     f.detectedDate = selectedDate;
     f.codeType = initial.codeType();
     f.codes = initial.codes();
+    // The amount due is read, never typed here: it stays as read.
+    f.amountDueCents = initial.amountDueCents();
+    // Kept on the day offered when no date of service was read (the upload day), the date stays
+    // marked as no date of service; a date the user picks is one.
+    const bool keptOffered = initial.detectedDate() ? selectedDate.date() == initial.detectedDate()->date()
+                                                    : selectedDate.date() == QDate::currentDate();
+    if (keptOffered && (!initial.detectedDate() || !initial.serviceDateRead()))
+        f.serviceDateRead = false;
     // A page that could not be read stays marked so until the user fills something in.
     if (initial.isNotRead() && !f.amountCents && !f.provider && !f.description)
         f.notRead = true;
@@ -77,8 +85,14 @@ ParsedFields ConfirmExtractionRules::acceptAsIs(const ParsedFields &initial, con
     // Nothing was read, so nothing is accepted: not even today's date as the date of service.
     if (initial.isNotRead())
         return initial;
-    return answer(initial, initialDate(initial, now), amountText(initial.amountCents()),
+    ParsedFields kept = answer(initial, initialDate(initial, now), amountText(initial.amountCents()),
         initial.provider().value_or(QString()), initial.description().value_or(QString()));
+    if (!initial.detectedDate()) {
+        ParsedFields::Changes unread;
+        unread.serviceDateRead = false;
+        kept = kept.copyWith(unread);
+    }
+    return kept;
 }
 
 QString ConfirmExtractionRules::kindOptionText(DocumentKind kind)

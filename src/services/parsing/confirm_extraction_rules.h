@@ -32,9 +32,10 @@ public:
     static QString filterAmountText(const QString &text);
 
     /// The answer of "Save this bill": the amount read from its text (absent when blank or not a
-    /// number), provider and description trimmed (absent when blank), the selected date, code type
-    /// and codes passed through, no visit name. Fields marked not read stay marked while the
-    /// amount, provider and description are left blank.
+    /// number), provider and description trimmed (absent when blank), the selected date, code type,
+    /// codes and the amount due passed through, no visit name. Fields marked not read stay marked
+    /// while the amount, provider and description are left blank. A date kept on the upload day
+    /// because none was read stays marked as no date of service.
     static ParsedFields answer(const ParsedFields &initial, const QDateTime &selectedDate, const QString &amountText,
         const QString &providerText, const QString &descriptionText);
     /// What the dialog says instead of the text when the page could not be read reliably.

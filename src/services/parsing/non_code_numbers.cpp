@@ -22,7 +22,7 @@ void collect(const QRegularExpression &re, const QString &text, int group, QList
 
 } // namespace
 
-QList<TextRules::Span> in(QStringView view)
+QList<TextRules::Span> identifiersIn(QStringView view)
 {
     const QString text = view.toString();
     QList<TextRules::Span> spans;
@@ -52,6 +52,15 @@ QList<TextRules::Span> in(QStringView view)
                        R"(place|highway|hwy|circle|terrace|trail|square|plaza|suite)\b\.?)"),
         kCi);
     collect(street, text, 1, spans);
+    std::sort(spans.begin(), spans.end(),
+        [](const TextRules::Span &a, const TextRules::Span &b) { return a.start < b.start; });
+    return spans;
+}
+
+QList<TextRules::Span> in(QStringView view)
+{
+    const QString text = view.toString();
+    QList<TextRules::Span> spans = identifiersIn(view);
     // Sums of money: "$434.56", "$96", "1,850.00", "210.00" (payments and charges, never codes).
     static const QRegularExpression money(QStringLiteral(
         R"(\$[ \t]?\d[\d,]*(?:\.\d{2})?\b|(?<![\d.])\d{1,3}(?:,\d{3})*\.\d{2}\b|(?<![\d.,])\d+\.\d{2}\b)"));

@@ -11,8 +11,10 @@
 /// numbers of addresses.
 namespace NonCodeNumbers {
 
-/// The spans of such numbers, in order of position; they may overlap.
+/// The spans of such numbers and of sums of money, in order of position; they may overlap.
 QList<TextRules::Span> in(QStringView text);
+/// The same without the sums of money: the numbers that name something rather than count it.
+QList<TextRules::Span> identifiersIn(QStringView text);
 /// True when [start, end) overlaps one of the spans.
 bool overlaps(const QList<TextRules::Span> &spans, qsizetype start, qsizetype end);
 

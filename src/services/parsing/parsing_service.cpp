@@ -1,11 +1,12 @@
 #include "services/parsing/parsing_service.h"
 
 #include "models/visit_date.h"
-#include "services/parsing/amount_reader.h"
+#include "services/parsing/bill_amount_reader.h"
 #include "services/parsing/layout_reader.h"
 #include "services/parsing/non_code_numbers.h"
 #include "services/parsing/printed_date.h"
 #include "services/parsing/provider_rules.h"
+#include "services/parsing/service_line_finder.h"
 #include "services/parsing/text_rules.h"
 #include "services/parsing/total_suggester.h"
 
@@ -116,21 +117,6 @@ ParsedFields ParsingService::parse(const QString &text, const QList<PageWords> &
     return ParsedFields(std::move(f));
 }
 
-QList<TextRules::Span> ParsingService::_codeSpans(QStringView text) const
-{
-    const Scan s(text);
-    const QList<Span> notCodes = NonCodeNumbers::in(text);
-    QList<Span> spans;
-    for (qsizetype i = 0; i < s.n; ++i) {
-        if (s.boundary(i) && (isDigit(s.at(i)) || isUpper(s.at(i))) && s.at(i) != u'0' && s.digitRun(i + 1, 4) == 4
-            && s.boundary(i + 5) && !NonCodeNumbers::overlaps(notCodes, i, i + 5)) {
-            spans.append({i, i + 5});
-            i += 4;
-        }
-    }
-    return spans;
-}
-
 std::optional<QString> ParsingService::_extractCodes(QStringView text) const
 {
     const Scan s(text);
@@ -180,14 +166,37 @@ std::optional<QString> ParsingService::_determineCodeType(const QString &codes) 
 
 std::optional<qint64> ParsingService::_extractAmount(QStringView text) const
 {
-    // The optional "$" and spaces before the number never change which digits group 1 holds, so
-    // only the number itself is looked for.
-    return AmountReader::largestCents(text, _codeSpans(text));
+    // The total charges, not the largest number: years, dates, ZIP codes, phone, account and
+    // claim numbers and codes are no money.
+    return BillAmountReader::chargesCents(text.toString());
 }
 
 std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
 {
-    const Scan s(text);
+    // The date the document labels as the date of service wins; then the earliest date of its
+    // service lines. Statement, print, processed, due and pay-by dates never count, so they are
+    // taken out of the text before the plain date patterns look at it.
+    const QStringList lines = TextRules::withValidUtf16(text.toString()).split(QLatin1Char('\n'));
+    if (const auto service = PrintedDate::labelledServiceDate(lines))
+        return QDateTime(*service, QTime(0, 0), Qt::LocalTime);
+    std::optional<QDate> earliest;
+    for (const ServiceLineFinder::ServiceLine &line : ServiceLineFinder::find(lines))
+        if (line.date && (!earliest || *line.date < *earliest))
+            earliest = line.date;
+    if (earliest)
+        return QDateTime(*earliest, QTime(0, 0), Qt::LocalTime);
+    QString serviceText;
+    serviceText.reserve(text.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines[i];
+        for (const PrintedDate::Occurrence &d : PrintedDate::allIn(line))
+            if (ServiceLineFinder::isOtherDate(lines, i, d.start))
+                line.replace(d.start, d.end - d.start, QString(d.end - d.start, QLatin1Char('#')));
+        if (i > 0)
+            serviceText += QLatin1Char('\n');
+        serviceText += line;
+    }
+    const Scan s(serviceText);
     const auto isSep = [](char16_t c) { return c == u'/' || c == u'-'; };
     // \d{1,2} followed by a separator: the digits' length, or 0.
     const auto field = [&](qsizetype i, auto sep) -> qsizetype {
@@ -268,10 +277,6 @@ std::optional<QDateTime> ParsingService::_extractDate(QStringView text) const
         return std::nullopt;
     };
 
-    // The date the document labels as the date of service wins over statement, print and due
-    // dates.
-    if (const auto service = PrintedDate::labelledServiceDate(text.toString().split(QLatin1Char('\n'))))
-        return QDateTime(*service, QTime(0, 0), Qt::LocalTime);
     // Only each pattern's first match counts; a failed test passes on to the next pattern.
     for (int pattern = 1; pattern <= 4; ++pattern) {
         const std::optional<Found> c = pattern == 1 ? labelled()

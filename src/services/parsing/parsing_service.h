@@ -28,9 +28,6 @@ public:
 
 private:
     std::optional<QString> _extractCodes(QStringView text) const;
-    /// Where the text prints procedure codes (five digits, or a letter and four digits) that
-    /// _extractCodes collects: a number read as a code is never read as an amount.
-    QList<TextRules::Span> _codeSpans(QStringView text) const;
     std::optional<qint64> _extractAmount(QStringView text) const;
     std::optional<QDateTime> _extractDate(QStringView text) const;
     std::optional<QString> _extractDescription(const QString &text) const;

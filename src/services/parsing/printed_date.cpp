@@ -68,6 +68,18 @@ std::optional<QDate> PrintedDate::firstIn(const QString &text, bool sixDigits)
     return std::nullopt;
 }
 
+QList<PrintedDate::Occurrence> PrintedDate::allIn(const QString &text, bool sixDigits)
+{
+    QList<Occurrence> out;
+    auto it = datePattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        if (const auto d = dateOf(m, sixDigits))
+            out.append({*d, m.capturedStart(0), m.capturedEnd(0)});
+    }
+    return out;
+}
+
 std::optional<QDate> PrintedDate::labelledServiceDate(const QStringList &lines)
 {
     // "Date(s) of service", "Dates of svc", "Service date(s)", "Svc date", "DOS"; and the ranges

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +11,14 @@
 /// older forms, two-digit years taken in the century that puts them nearest before next year.
 class PrintedDate {
 public:
+    /// A date and where the text prints it.
+    struct Occurrence {
+        QDate date;
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    /// Every date in a text, in order.
+    static QList<Occurrence> allIn(const QString &text, bool sixDigits = false);
     /// One word that is a date and nothing else; the six-digit form only when `sixDigits`
     /// (a column of dates, or after a service-date label), since alone it is any number.
     static std::optional<QDate> fromWord(const QString &word, bool sixDigits = false);

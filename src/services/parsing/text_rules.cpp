@@ -94,4 +94,18 @@ QString trimmed(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+QString withValidUtf16(const QString &text)
+{
+    QString out = text;
+    const qsizetype n = out.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = out[i];
+        if (c.isHighSurrogate() && i + 1 < n && out[i + 1].isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar::ReplacementCharacter;
+    }
+    return out;
+}
+
 } // namespace TextRules

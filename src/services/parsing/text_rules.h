@@ -109,5 +109,8 @@ int wordCount(QStringView text);
 bool isTrimSpace(QChar c);
 /// Removes isTrimSpace characters from both ends.
 QString trimmed(const QString &text);
+/// The text with every lone surrogate replaced by U+FFFD, one for one so that positions stay:
+/// regular expressions match nothing in a text that is not valid UTF-16.
+QString withValidUtf16(const QString &text);
 
 } // namespace TextRules

@@ -1,6 +1,8 @@
 #include "services/parsing/total_suggester.h"
 
+#include "services/parsing/label_text.h"
 #include "services/parsing/layout_reader.h"
+#include "services/parsing/money_text.h"
 
 #include <nlohmann/json.hpp>
 
@@ -21,8 +23,11 @@ struct Label {
 };
 
 // Longer labels first: the first that matches names the line.
-const std::array<Label, 24> kLabels {{
+const std::array<Label, 31> kLabels {{
     {"total amount due", "Total amount due", 3, false},
+    {"total amount payable", "Total amount due", 3, false},
+    {"amount payable", "Amount due", 3, false},
+    {"total payable", "Amount due", 3, false},
     {"amount you owe", "You owe", 3, false},
     {"patient responsibility", "Patient responsibility", 3, false},
     {"your responsibility", "Patient responsibility", 3, false},
@@ -37,6 +42,9 @@ const std::array<Label, 24> kLabels {{
     {"pay this amount", "Pay this amount", 3, false},
     {"amount to pay", "Amount to pay", 3, false},
     {"grand total", "Total", 2, true},
+    {"nett total", "Total", 2, true},
+    {"net total", "Total", 2, true},
+    {"total sales", "Total", 2, true},
     {"total amount", "Total", 2, true},
     {"new balance", "Balance", 2, false},
     {"current balance", "Balance", 2, false},
@@ -83,80 +91,42 @@ const QStringList kDecoys = {
     QStringLiteral("plan"),
     QStringLiteral("tip"),
     QStringLiteral("beginning"),
+    QStringLiteral("rounding"),
+    QStringLiteral("round"),
+    QStringLiteral("excluding"),
+    QStringLiteral("excl"),
+    QStringLiteral("exclusive"),
+    QStringLiteral("voucher"),
+    QStringLiteral("deposit"),
 };
 
 const QStringList kTaxWords
     = {QStringLiteral("tax"), QStringLiteral("vat"), QStringLiteral("gst"), QStringLiteral("hst")};
 // "Total incl. tax" is the total itself.
-const QStringList kTaxIncluded = {QStringLiteral("incl"), QStringLiteral("including"), QStringLiteral("included"),
-    QStringLiteral("with"), QStringLiteral("after"), QStringLiteral("plus")};
+const QStringList kTaxIncluded
+    = {QStringLiteral("incl"), QStringLiteral("including"), QStringLiteral("included"), QStringLiteral("inclusive"),
+        QStringLiteral("inc"), QStringLiteral("with"), QStringLiteral("after"), QStringLiteral("plus")};
 
-// Lower case, the usual recognition slips undone (1 | ! for l, 0 for o, 5 for s, rn for m),
-// everything but letters made a single space.
 QString fold(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text.toLower()) {
-        if (c == QLatin1Char('1') || c == QLatin1Char('|') || c == QLatin1Char('!'))
-            out += QLatin1Char('l');
-        else if (c == QLatin1Char('0'))
-            out += QLatin1Char('o');
-        else if (c == QLatin1Char('5'))
-            out += QLatin1Char('s');
-        else if (c.isLetter())
-            out += c;
-        else
-            out += QLatin1Char(' ');
-    }
-    out.replace(QStringLiteral("rn"), QStringLiteral("m"));
-    out.replace(QStringLiteral("vv"), QStringLiteral("w"));
-    return out.simplified();
+    return LabelText::fold(text);
 }
 
 bool containsWord(const QString &folded, const QString &word)
 {
-    return QString(QLatin1Char(' ') + folded + QLatin1Char(' '))
-        .contains(QString(QLatin1Char(' ') + word + QLatin1Char(' ')));
+    return LabelText::hasWord(folded, word);
 }
 
-struct Money {
-    qint64 cents = 0;
-    qsizetype start = 0;
-};
+using Money = MoneyText::Figure;
 
-// Amounts in a line: a dollar sign or a two-digit cents part is required, so that phone numbers,
-// dates and account numbers are not read as money. Spaces that recognition puts inside a number
-// ($ 1 ,234.50) are allowed.
 QList<Money> amountsIn(const QString &line)
 {
-    static const QRegularExpression money(QStringLiteral(
-        "(?<![\\w.,/:$-])(-\\s?)?\\(?(\\$\\s?)?(\\d{1,3}(?:\\s?,\\s?\\d{3})+|\\d+)(?:\\s?\\.\\s?(\\d{2}))?(?![\\d.,/"
-        ":]?\\d)(?!\\s?%)"));
-    QList<Money> found;
-    auto it = money.globalMatch(line);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        const bool dollar = m.capturedLength(2) > 0;
-        const bool cents = m.capturedLength(4) > 0;
-        if (!dollar && !cents)
-            continue;
-        if (m.capturedLength(1) > 0)
-            continue; // a credit is not something to pay
-        QString whole = m.captured(3);
-        whole.remove(QLatin1Char(',')).remove(QLatin1Char(' '));
-        bool ok = false;
-        const qint64 dollars = whole.toLongLong(&ok);
-        if (!ok || dollars > 100'000'000)
-            continue;
-        found.append({dollars * 100 + (cents ? m.captured(4).toLongLong() : 0), m.capturedStart(0)});
-    }
-    return found;
+    return MoneyText::amountsIn(line);
 }
 
 bool containsAny(const QString &folded, const QStringList &words)
 {
-    return std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return containsWord(folded, w); });
+    return LabelText::hasAnyWord(folded, words);
 }
 
 // A line about the tax alone ("Sales tax", "Total tax"), not a total that includes it.
@@ -181,7 +151,9 @@ const Label *labelOf(const QString &foldedLabelText)
 bool isTaxLine(const QString &line)
 {
     const QList<Money> amounts = amountsIn(line);
-    return !amounts.isEmpty() && isAboutTaxOnly(fold(line.left(amounts.first().start)));
+    if (amounts.isEmpty())
+        return false;
+    return isAboutTaxOnly(fold(line.left(amounts.first().start)));
 }
 
 struct Candidate {
@@ -228,13 +200,39 @@ std::optional<TotalSuggester::Suggestion> TotalSuggester::suggest(const QString 
         candidates.append({{amount->cents, QString::fromLatin1(label->shown), shownLine}, label, i});
     }
 
+    // A summary of the taxes ("GST Summary", "Tax Code  Amt  Tax", "VAT analysis") sums up the
+    // tax, not the purchase: its total rows are none of the document's.
+    qsizetype taxSummary = lines.size();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString folded = fold(lines[i]);
+        if (amountsIn(lines[i]).isEmpty() && containsAny(folded, kTaxWords)
+            && containsAny(folded, {QStringLiteral("summary"), QStringLiteral("code"), QStringLiteral("analysis")})) {
+            taxSummary = i;
+            break;
+        }
+    }
+    candidates.removeIf([&](const Candidate &c) { return c.lineIndex > taxSummary && c.label->isTotal; });
+    const auto laterTotal = [&](qsizetype line) {
+        return std::any_of(candidates.cbegin(), candidates.cend(),
+            [&](const Candidate &o) { return o.lineIndex > line && o.label->rank >= 2; });
+    };
     const Candidate *best = nullptr;
     for (const Candidate &c : candidates) {
         if (c.label->isTotal) {
-            // A total with a tax line after it is the subtotal the tax is added to.
+            // A total with a tax line right after it is the subtotal the tax is added to; a tax
+            // line further down (a summary of the taxes in the total) makes it one only when
+            // another total follows.
             bool taxFollows = false;
-            for (qsizetype j = c.lineIndex + 1; j < lines.size() && !taxFollows; ++j)
-                taxFollows = isTaxLine(lines[j]);
+            qsizetype below = 0;
+            for (qsizetype j = c.lineIndex + 1; j < lines.size(); ++j) {
+                if (lines[j].trimmed().isEmpty())
+                    continue;
+                ++below;
+                if (isTaxLine(lines[j])) {
+                    taxFollows = below <= 2 || laterTotal(c.lineIndex);
+                    break;
+                }
+            }
             if (taxFollows)
                 continue;
         }

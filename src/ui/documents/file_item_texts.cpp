@@ -28,6 +28,9 @@ const QList<ChipRule> &chipTable()
             AppPalette::successGreen, 0},
         {[](const FileItem &i) { return i.hasOcrText(); }, QStringLiteral("Needs review"),
             QStringLiteral("Needs Review"), 0xFFFF9800, 0},
+        // Filed under its upload day because no date of service was read.
+        {[](const FileItem &i) { return i.parsed() && !i.parsed()->isNotRead() && !i.parsed()->serviceDateRead(); },
+            QStringLiteral("No date"), QStringLiteral("No date"), 0xFF8A8F98, 2},
     };
     return table;
 }

@@ -1,5 +1,7 @@
 #include "services/audit_test_support.h"
 
+#include "services/audit/bill_cluster_detector.h"
+
 #include "base/debug_log.h"
 #include "services/parsing/text_rules.h"
 
@@ -597,8 +599,10 @@ TEST(AuditHelpers, ExtractAmountFromEob)
     const std::vector<Case> cases {
         {QStringLiteral("Total $999.00"), QStringLiteral(R"({"totalAmount":150.5})"), 15050},
         {std::nullopt, QStringLiteral(R"({"totalAmount":12})"), 1200},
-        {QStringLiteral("Claim 2024-0117, paid $45.00"), std::nullopt, 20200},
+        {QStringLiteral("Claim 2024-0117, paid $45.00"), std::nullopt, 4500}, // the claim number is no money
         {QStringLiteral("Billed $1,234.56 allowed 980.10"), std::nullopt, 123456},
+        {QStringLiteral("Claim 77310-2291\nDate of service 03/04/2024\nAmount billed $155.00\nPlan paid $120.00"),
+            std::nullopt, 15500},
         {QStringLiteral("Total $7.25"), QStringLiteral(R"({"totalAmount":"12"})"), 725},
         {QStringLiteral("Total $7.25"), QStringLiteral("[1, 2]"), 725},
         {QStringLiteral("Total $7.25"), QStringLiteral("{not json"), 725},
@@ -1012,4 +1016,34 @@ TEST(AuditRules, IndexedRulesMatchTheLiteralLoop)
     }
     EXPECT_GT(expected.size(), 100u);
     EXPECT_EQ(AuditServiceTestAccess::ruleFlags(bills, rules), expected);
+}
+
+// A bill filed under its upload day because no date of service was read has no date the audit
+// may compare: its duplicates, double charges and EOBs are not looked for by that day.
+TEST(AuditHelpers, UploadDayIsNoServiceDate)
+{
+    std::vector<BillsLocalData> bills(4);
+    for (BillsLocalData &b : bills)
+        b.visitDateFull = QStringLiteral("2024-10-01");
+    bills[0].parsedFieldsJson = QStringLiteral(R"({"amountCents":15500,"serviceDateRead":false})");
+    bills[1].parsedFieldsJson = QStringLiteral(R"({"amountCents":15500})");
+    bills[2].parsedFieldsJson = QStringLiteral(R"({"serviceDateRead": "no"})"); // not the mark
+    const std::vector<BillsLocalData> dated = AuditService::withServiceDatesOnly(bills);
+    ASSERT_EQ(dated.size(), 4u);
+    EXPECT_TRUE(dated[0].visitDateFull.isEmpty());
+    EXPECT_EQ(dated[1].visitDateFull, QStringLiteral("2024-10-01"));
+    EXPECT_EQ(dated[2].visitDateFull, QStringLiteral("2024-10-01"));
+    EXPECT_EQ(dated[3].visitDateFull, QStringLiteral("2024-10-01"));
+
+    // Two bills of one provider on one upload day are no double charge.
+    bills[1] = bills[0];
+    for (BillsLocalData &b : bills)
+        b.provider = QStringLiteral("Harbor Pediatrics");
+    qint64 total = 0;
+    BillClusterDetector::detect({bills[0], bills[1]}, BillClusterDetector::Kind::doubleCharges, total);
+    EXPECT_GT(total, 0); // compared by the upload day, they would be
+    total = 0;
+    BillClusterDetector::detect(
+        AuditService::withServiceDatesOnly({bills[0], bills[1]}), BillClusterDetector::Kind::doubleCharges, total);
+    EXPECT_EQ(total, 0);
 }

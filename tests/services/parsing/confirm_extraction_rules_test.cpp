@@ -68,6 +68,32 @@ TEST(ConfirmExtractionRulesTest, SavingBuildsTheAnswerFromTheTexts)
     EXPECT_EQ(asIs.description(), QStringLiteral("Office Visit"));
 }
 
+// The amount due is read, never typed, so it passes through; a date kept on the upload day
+// because none was read stays marked so, while a date the user picks, or one read, is a service's.
+TEST(ConfirmExtractionRulesTest, AmountDueAndTheUnreadDateMarkPassThrough)
+{
+    ParsedFields::Fields f;
+    f.amountCents = 15500;
+    f.amountDueCents = 4500;
+    const ParsedFields undated(f);
+    const QDateTime now(QDate(2025, 1, 2), QTime(9, 30));
+    const ParsedFields asIs = ConfirmExtractionRules::acceptAsIs(undated, now);
+    EXPECT_EQ(asIs.amountDueCents(), 4500);
+    EXPECT_FALSE(asIs.serviceDateRead());
+    EXPECT_EQ(asIs.detectedDate(), now);
+    // Saved again on the same day: still no date of service.
+    const ParsedFields again = ConfirmExtractionRules::acceptAsIs(asIs, now.addDays(3));
+    EXPECT_FALSE(again.serviceDateRead());
+    // A date the user picks is one.
+    const ParsedFields picked = ConfirmExtractionRules::answer(
+        asIs, QDateTime(QDate(2024, 11, 5), QTime(0, 0)), QStringLiteral("155.00"), QString(), QString());
+    EXPECT_TRUE(picked.serviceDateRead());
+    EXPECT_EQ(picked.amountDueCents(), 4500);
+
+    f.detectedDate = QDateTime(QDate(2024, 3, 4), QTime(0, 0));
+    EXPECT_TRUE(ConfirmExtractionRules::acceptAsIs(ParsedFields(f), now).serviceDateRead());
+}
+
 TEST(ConfirmExtractionRulesTest, DatesAreWrittenAndReadAsMonthDayYear)
 {
     EXPECT_EQ(ConfirmExtractionRules::formatDate(QDate(2024, 3, 3)), QStringLiteral("03/03/2024"));

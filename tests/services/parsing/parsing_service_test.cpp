@@ -69,16 +69,16 @@ TEST(ParsingService, Amount)
     };
     const Case cases[] = {
         {u"Total $1,250.00 and 35.50", 125000},
-        {u"Total 1250.00 and 35.50", 12500}, // read in pieces: 125 and 0.00
-        {u"12345", std::nullopt}, // five digits are read as a code, so never as an amount
-        {u"1234", 12300}, // read in pieces: 123 and 4
+        {u"Total 1250.00 and 35.50", 125000}, // a figure is never read in pieces
+        {u"12345", std::nullopt}, // not written as money
+        {u"1234", std::nullopt},
         {u"19.99", 1999},
-        {u"0.005", 500}, // 0.00 then 5
-        {u"$ 1,234.5", 123400}, // one decimal is not a decimal part
+        {u"0.005", std::nullopt}, // runs on into another digit
+        {u"$ 1,234.5", std::nullopt}, // one decimal is not a decimal part, nor a figure's end
         {u"no numbers here", std::nullopt},
         {u"100,000,000,000,000,000 and 5.00", 500}, // cents beyond 64 bits are passed over
-        {u"92,233,720,368,547,758.07", Q_INT64_C(9223372036854775807)},
-        {u"92,233,720,368,547,758.08", std::nullopt},
+        {u"92,233,720,368,547,758.07", std::nullopt}, // beyond any bill
+        {u"$99,999,999.99", 9999999999},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(s(c.text).toStdString());
@@ -240,11 +240,12 @@ TEST(ParsingService, ASumOfMoneyIsNeverACode)
 
 TEST(ParsingService, ANumberReadAsACodeIsNeverAnAmount)
 {
+    // Without a labelled total, the charges of the service lines add up to the amount.
     EXPECT_EQ(
-        parse(QStringLiteral("CPT 99392 Preventive visit 210.00\nCPT 73560 X-ray of knee 96.00")).amountCents(), 21000);
+        parse(QStringLiteral("CPT 99392 Preventive visit 210.00\nCPT 73560 X-ray of knee 96.00")).amountCents(), 30600);
     EXPECT_EQ(parse(QStringLiteral("HCPCS J7325 injection 38.00")).amountCents(), 3800);
-    // Numbers that are not codes are read as the rules always read them.
-    EXPECT_EQ(parse(QStringLiteral("Springfield, IL 62704 fee 35.50")).amountCents(), 62700);
+    // A ZIP code is no money either.
+    EXPECT_EQ(parse(QStringLiteral("Springfield, IL 62704 fee 35.50")).amountCents(), 3550);
 }
 
 TEST(ParsingService, DateOfServiceLabelsWinOverOtherDates)
@@ -259,11 +260,12 @@ TEST(ParsingService, DateOfServiceLabelsWinOverOtherDates)
         {"Printed 01/02/2023\nDOS: 03/15/24", localMidnight(2024, 3, 15)},
         {"DATE 08/20/24\nClaims between 08/12/2024 and 08/14/2024", localMidnight(2024, 8, 12)},
         {"Due date 09/30/2024\nServices From 08/12/24 Thru 08/14/24", localMidnight(2024, 8, 12)},
-        {"Statement date 09/02/2024", localMidnight(2024, 9, 2)}, // no label: the rules as before
+        {"Statement date 09/02/2024", QDateTime()}, // a statement date is never the service's
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parse(QString::fromLatin1(c.text)).detectedDate(), c.date);
+        const auto date = parse(QString::fromLatin1(c.text)).detectedDate();
+        EXPECT_EQ(date.value_or(QDateTime()), c.date);
     }
 }
 
@@ -309,8 +311,8 @@ TEST(ParsingService, HostileInputsFinish)
         b = char(rng.bounded(256u));
 
     EXPECT_FALSE(parse(letters).amountCents());
-    EXPECT_EQ(parse(digits).amountCents(), 99900);
-    EXPECT_EQ(parse(lines).amountCents(), 99900);
+    EXPECT_FALSE(parse(digits).amountCents()); // no figure is written as money
+    EXPECT_FALSE(parse(lines).amountCents());
     parse(QString::fromUtf8(junk));
     EXPECT_FALSE(parse(QStringLiteral(" ").repeated(1 << 20)).provider());
     EXPECT_FALSE(parse(QStringLiteral("Dr ").repeated(1 << 18)).provider());

@@ -86,7 +86,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, TotalSuggesterTest,
             "Previous balance $50.00\nPayment received $50.00\nTotal paid $50.00", -1, "", ""},
         SuggestCase {"CreditBalanceIsNotToPay", "Balance -$20.00", -1, "", ""},
         SuggestCase {"NoLabelNoSuggestion", "Office visit $120.00\nLab work $42.00", -1, "", ""},
-        SuggestCase {"EmptyText", "", -1, "", ""}),
+        SuggestCase {"EmptyText", "", -1, "", ""},
+        // Shop receipts' labels: the total including the tax, never the rounding, cash or change.
+        SuggestCase {"TotalInRinggitAfterRounding",
+            "Total Sales (Excluding GST) 29.25\nGST 6% 1.75\nTotal Sales (Inclusive of GST) 31.00\nRounding 0.00\n"
+            "TOTAL (RM) 31.00\nCASH 50.00\nCHANGE 19.00",
+            3100, "Total", "TOTAL (RM) 31.00"},
+        SuggestCase {"NettTotal", "Sub Total 12.35\nRounding Adj 0.05\nNett Total 12.40\nTendered 20.00", 1240, "Total",
+            "Nett Total 12.40"},
+        SuggestCase {"CurrencyBeforeTheFigure", "TOTAL AMOUNT PAYABLE RM8.20\nCash RM10.00", 820, "Total amount due",
+            "TOTAL AMOUNT PAYABLE RM8.20"},
+        SuggestCase {"InclusiveOfTaxIsTheTotal", "Total Sales Inclusive GST 9.00\nCash 10.00\nChange 1.00", 900,
+            "Total", "Total Sales Inclusive GST 9.00"},
+        SuggestCase {"BottomMostTotal", "Total 8.60\nRounding -0.01\nTotal 8.59", 859, "Total", "Total 8.59"},
+        SuggestCase {"TaxSummaryTotalsAreNotTheReceipts",
+            "Total Sales (Inclusive of GST) : 23.32\nCASH : 23.32\nChange : 0.00\nGST SUMMARY\n"
+            "Tax Code % Amt(RM) Tax(RM)\nSR 6 22.00 1.32\nTotal : 22.00 1.32",
+            2332, "Total", "Total Sales (Inclusive of GST) : 23.32"},
+        SuggestCase {"TaxInTheTotalIsATaxLine",
+            "TakeOut Total (incl GST) 8.50\nTotal Rounded 8.50\nCash 50.00\n"
+            "Change 41.50\nTOTAL INCLUDES 6% GST 0.48",
+            850, "Total", "Total Rounded 8.50"}),
     [](const ::testing::TestParamInfo<SuggestCase> &info) { return std::string(info.param.name); });
 
 TEST(TotalSuggesterWordsTest, LabelAndAmountInSeparateBlocksAreOneLine)
