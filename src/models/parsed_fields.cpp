@@ -201,6 +201,7 @@ ParsedFields ParsedFields::fromJson(const Json &json)
         names.removeDuplicates();
         if (!names.isEmpty())
             f.userFields = names;
+    }
     if (const Json *v = member(json, "serviceDateRead")) {
         if (!v->is_boolean())
             throw AppException(QStringLiteral("Invalid parsed fields: \"serviceDateRead\" is not a boolean"));
