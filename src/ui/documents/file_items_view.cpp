@@ -138,7 +138,21 @@ void FileItemsView::wheelEvent(QWheelEvent *event)
 
 void FileItemsView::setItems(const QList<FileItem> &items)
 {
+    // A new list (another program stored a document, a search) keeps the chosen document chosen
+    // when it is still there.
+    const FileItem *current = m_model->itemAt(currentIndex().row());
+    const QString currentId = current ? current->id() : QString();
     m_model->setItems(items);
+    if (currentId.isEmpty() || currentIndex().isValid())
+        return;
+    const int row = m_model->rowOf(currentId);
+    if (row < 0)
+        return;
+    // Chosen again where it now is, without scrolling the page to it: the page stays put.
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    setCurrentIndex(m_model->index(row));
+    setAutoScroll(scrolls);
 }
 
 void FileItemsView::updateGrid()

@@ -35,6 +35,8 @@
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 #include <algorithm>
 #include <chrono>
 
@@ -382,6 +384,36 @@ QCoro::Task<void> FlagsContentWidget::_loadFlags()
     }
 }
 
+QCoro::Task<void> FlagsContentWidget::followStoreChange()
+{
+    if (m_isLoading || m_isRunningAudit)
+        co_return;
+    QPointer<FlagsContentWidget> self = this;
+    FindingsController::Findings findings;
+    try {
+        auto loading = m_findings.loadFindings();
+        findings = co_await std::move(loading);
+    } catch (...) {
+        DebugLog::write(QStringLiteral("Error loading flags: ") + exceptionMessage(std::current_exception()));
+        co_return;
+    }
+    // A load or an audit of this view started meanwhile shows its own result.
+    if (!self || m_isLoading || m_isRunningAudit)
+        co_return;
+    if (m_allFlags && m_allFlags->flags == findings.flags && m_totalBills == findings.totalBills)
+        co_return;
+    auto future = QtConcurrent::run([rows = std::move(findings.flags)]() mutable {
+        return std::make_shared<const FlagFilter::FlagSet>(std::move(rows));
+    });
+    FlagFilter::SharedSet set = co_await future;
+    if (!self || m_isLoading || m_isRunningAudit)
+        co_return;
+    m_allFlags = std::move(set);
+    m_totalBills = findings.totalBills;
+    m_keepPlace = true;
+    _applyFilters();
+}
+
 FlagFilter::Criteria FlagsContentWidget::criteria() const
 {
     FlagFilter::Criteria c;
@@ -398,16 +430,21 @@ void FlagsContentWidget::_applyFilters()
     const quint64 generation = ++m_filterGeneration;
     FlagFilter::SharedSet set = m_allFlags;
     const FlagFilter::Criteria c = criteria();
+    const bool keepPlace = std::exchange(m_keepPlace, false);
     // Filtering runs on a worker; only the latest pass is shown.
     QtConcurrent::run([set, c] {
         return FlagFilter::apply(*set, c);
-    }).then(this, [this, generation, set](std::vector<int> order) {
+    }).then(this, [this, generation, set, keepPlace](std::vector<int> order) {
         if (generation != m_filterGeneration)
             return;
         m_filteredSet = set;
         m_filteredOrder = std::move(order);
+        const int scrolled = m_page->verticalScrollBar()->value();
         m_list->setFlags(set, m_filteredOrder);
-        m_list->scrollToTop();
+        if (keepPlace)
+            m_page->verticalScrollBar()->setValue(scrolled);
+        else
+            m_list->scrollToTop();
         refresh();
         Q_EMIT filtersApplied();
     });

@@ -60,6 +60,9 @@ public:
 
     // The view's operations.
     QCoro::Task<void> _loadFlags();
+    /// Another process changed the database: the findings are read again without the loading
+    /// page and, when they differ, shown in place (the page keeps its scroll position).
+    QCoro::Task<void> followStoreChange();
     void _applyFilters();
     QCoro::Task<void> _runAudit();
     QCoro::Task<void> _handleDeleteFlag(FlagsLocalData flag);
@@ -134,6 +137,7 @@ private:
     std::vector<int> m_filteredOrder;
     FlagFilter::SharedSet m_filteredSet;
     bool m_isLoading = false;
+    bool m_keepPlace = false; // the next filter pass leaves the page where it is
     bool m_isRunningAudit = false;
     bool m_auditStarting = false;
     double m_auditProgress = 0;

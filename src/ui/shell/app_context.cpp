@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "models/file_item.h"
+#include "services/app/change_follower.h"
 #include "services/app/notification_service.h"
 #include "services/app/onboarding_service.h"
 #include "services/app/theme_service.h"
@@ -28,7 +29,8 @@ AppContext::AppContext(ThemeService &theme, NotificationService &notifications, 
       m_database(database),
       m_keychain(keychain),
       m_ownFileItems(std::make_unique<FileItemService>(database)),
-      m_findings(std::make_unique<FindingsController>(database, notifications, LocalVaultService(m_prefs)))
+      m_findings(std::make_unique<FindingsController>(database, notifications, LocalVaultService(m_prefs))),
+      m_changes(std::make_unique<ChangeFollower>(database, notifications))
 {
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 
 class AppDatabase;
+class ChangeFollower;
 class FileItem;
 class FileItemService;
 class FindingsController;
@@ -67,6 +68,9 @@ public:
     /// The findings view's controller over the context's database (its operations fail without
     /// one).
     FindingsController &findings() const { return *m_findings; }
+    /// Reports other processes' commits to the context's database and keeps the notification
+    /// centre in step with their saves.
+    ChangeFollower &changes() const { return *m_changes; }
     /// A fresh OCR service for a screen's uploads (tests point it at their own Tesseract set-up).
     std::shared_ptr<OcrService> makeOcrService() const;
     void setOcrServiceFactory(std::function<std::shared_ptr<OcrService>()> factory)
@@ -100,6 +104,7 @@ private:
     KeychainService *m_keychain;
     std::unique_ptr<FileItemService> m_ownFileItems;
     std::unique_ptr<FindingsController> m_findings;
+    std::unique_ptr<ChangeFollower> m_changes;
     std::unique_ptr<OnboardingService> m_onboarding;
     std::unique_ptr<WalkthroughController> m_walkthrough;
     FolderPicker m_folderPicker;

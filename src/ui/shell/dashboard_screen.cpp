@@ -5,6 +5,7 @@
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
+#include "services/app/change_follower.h"
 #include "services/app/notification_service.h"
 #include "services/app/onboarding_service.h"
 #include "services/app/theme_service.h"
@@ -117,6 +118,7 @@ DashboardScreen::DashboardScreen(AppContext &context, QWidget *parent)
     setAcceptDrops(true);
     // One search per change of the text; moving the cursor or selecting searches nothing.
     connect(searchController(), &QLineEdit::textChanged, this, &DashboardScreen::_onSearchChanged);
+    connect(&context.changes(), &ChangeFollower::databaseChanged, this, &DashboardScreen::followOtherProcesses);
 
     _handleRouteSelected(QStringLiteral("dashboard"));
     _initializeServices();
@@ -236,6 +238,16 @@ DashboardHome *DashboardScreen::home() const
 {
     return m_section && m_section->objectName() == QLatin1String("dashboard") ? m_section->findChild<DashboardHome *>()
                                                                               : nullptr;
+}
+
+void DashboardScreen::followOtherProcesses()
+{
+    // Another program (the command-line tool, another window) committed to the vault: what is on
+    // screen is read again in place; the sections stay, with their scroll, selection and dialogs.
+    _loadItems();
+    reloadHomeSoon();
+    if (auto *flags = qobject_cast<FlagsContentWidget *>(m_section.data()))
+        flags->followStoreChange();
 }
 
 void DashboardScreen::reloadHomeSoon()

@@ -119,6 +119,8 @@ private:
     void didChangeDependencies();
     QWidget *buildWelcomeSection();
     void reloadHomeSoon();
+    /// Shows what another process committed to the database.
+    void followOtherProcesses();
     QWidget *buildMyItemsSection();
     void onBatchTap(const std::shared_ptr<UploadBatch> &batch);
     void notice(const QString &text, QRgb colour, int durationMs);
