@@ -33,6 +33,15 @@ std::optional<QString> CliContext::existingVault() const
     return std::nullopt;
 }
 
+void CliContext::announceNewVault()
+{
+    const QString root = VaultRoot::path(services->prefs());
+    if (hadVault || newVaultAnnounced || !VaultRoot::holdsVault(root))
+        return;
+    newVaultAnnounced = true;
+    err << "Created a new vault at " << root << ".\n";
+}
+
 const std::map<QString, CliCommand::Entry> &CliCommand::all()
 {
     return table();

@@ -53,6 +53,11 @@ struct CliContext {
     /// The vault root of this run, when it holds a vault; otherwise reports "No vault at DIR"
     /// (nothing is created) and returns none.
     std::optional<QString> existingVault() const;
+    /// Says "Created a new vault at DIR." once, when the run made the vault it found missing.
+    void announceNewVault();
+    /// Whether the run's vault root held a vault when the run began.
+    bool hadVault = true;
+    bool newVaultAnnounced = false;
 };
 
 using CliHandler = std::function<QCoro::Task<int>(CliContext &)>;

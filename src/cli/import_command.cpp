@@ -353,6 +353,8 @@ QCoro::Task<int> runImport(CliContext &ctx)
                 ctx.err << "Not stored: " << CliText::plain(why) << ".\n";
         }
         const qsizetype unread = pipeline->readFailures().size();
+        // Before the summary, which stays the last line.
+        ctx.announceNewVault();
         if (asked.size() > 1) {
             if (files.size() > 1) {
                 const UploadBatch &batch = *pipeline->uploadBatches().last();

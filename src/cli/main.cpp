@@ -191,8 +191,7 @@ int main(int argc, char **argv)
     // The tool's services: its database in the vault, keyed through the system's credential store.
     ctx.services = std::make_unique<CliServices>(PrefsService(), SystemCredentialStore::make());
 
-    const QString vaultRoot = VaultRoot::path(ctx.services->prefs());
-    const bool hadVault = VaultRoot::holdsVault(vaultRoot);
+    ctx.hadVault = VaultRoot::holdsVault(VaultRoot::path(ctx.services->prefs()));
     if (entry.vault == VaultUse::reads && !ctx.existingVault()) {
         err.flush();
         return CliExit::failed;
@@ -205,8 +204,8 @@ int main(int argc, char **argv)
         err << CliText::error(std::current_exception()) << "\n";
         code = CliExit::failed;
     }
-    if (entry.vault == VaultUse::creates && !hadVault && VaultRoot::holdsVault(vaultRoot))
-        err << "Created a new vault at " << vaultRoot << ".\n";
+    if (entry.vault == VaultUse::creates)
+        ctx.announceNewVault();
     if (code == CliExit::usage && ctx.options) {
         // The command refused its arguments (a missing file name, a bad value): show how to call it.
         err << "\n" << commandHelp(name, parser);
