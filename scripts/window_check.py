@@ -230,7 +230,7 @@ def main():
             tab_to(app, label, "push button", max_tabs=12)
             key("Return", pause=1.0)
             print("slide button by keyboard:", label, flush=True)
-        for name in ("Dashboard", "My Items", "Flags & Summaries", "Settings"):
+        for name in ("Dashboard", "My Items", "Findings", "Settings"):
             check(by_name(name, "push button") is not None, "sidebar entry %s is a named button" % name)
         for name in ("Notifications", "Switch theme"):
             check(by_name(name) is not None, "top bar control %s is named" % name)

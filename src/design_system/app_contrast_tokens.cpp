@@ -33,4 +33,14 @@ double ratio(QRgb foreground, QRgb background)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
+QRgb legibleOn(QRgb colour, QRgb background, double minimum)
+{
+    const QRgb toward = luminance(background) < 0.2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
+    QRgb c = qRgb(qRed(colour), qGreen(colour), qBlue(colour));
+    for (int step = 1; step <= 20 && ratio(c, background) < minimum; ++step)
+        c = over(qRgba(qRed(toward), qGreen(toward), qBlue(toward), step * 255 / 20),
+            qRgb(qRed(colour), qGreen(colour), qBlue(colour)));
+    return c;
+}
+
 } // namespace AppContrast

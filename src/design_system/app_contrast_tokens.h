@@ -16,5 +16,9 @@ double luminance(QRgb colour);
 QRgb over(QRgb colour, QRgb background);
 /// Contrast of `foreground` (may be translucent) drawn over the opaque `background`.
 double ratio(QRgb foreground, QRgb background);
+/// `colour` (opaque) mixed toward white on a dark background or toward black on a light one, in
+/// small steps, until it reaches `minimum` against `background`: a type or state colour that
+/// vanishes on one theme (navy on black, red on a dark red tint) keeps its hue and becomes legible.
+QRgb legibleOn(QRgb colour, QRgb background, double minimum);
 
 } // namespace AppContrast

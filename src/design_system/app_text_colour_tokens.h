@@ -18,14 +18,18 @@ struct AppTextColourTokens {
     QRgb link;
     /// Page, bars, cards and inputs.
     std::array<QRgb, 4> surfaces;
+    /// Selected text in a field: the text colour on a light blue wash over the field.
+    QRgb selectionText;
+    QRgb selectionBackground;
 
     static constexpr AppTextColourTokens forTheme(bool dark)
     {
         using namespace AppPalette;
         if (dark)
             return AppTextColourTokens {white, white, withOpacity(white, 0.54), withOpacity(white, 0.7),
-                withOpacity(white, 0.5), lightBlue, {pageBlack, surfaceBlack, cardBlack, cardBlack}};
-        return AppTextColourTokens {
-            navy, darkGrey, mutedGrey, darkGrey, withOpacity(darkGrey, 0.85), navy, {offWhite, offWhite, white, white}};
+                withOpacity(white, 0.5), lightBlue, {pageBlack, surfaceBlack, cardBlack, cardBlack}, white,
+                withOpacity(lightBlue, 0.4)};
+        return AppTextColourTokens {navy, darkGrey, mutedGrey, darkGrey, withOpacity(darkGrey, 0.85), navy,
+            {offWhite, offWhite, white, white}, darkGrey, withOpacity(lightBlue, 0.4)};
     }
 };

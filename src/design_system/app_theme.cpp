@@ -104,14 +104,14 @@ QString AppTheme::styleSheet(bool dark)
         += QStringLiteral("QPushButton[variant=\"text\"]:hover{background:%1;}").arg(css(withOpacity(lightBlue, 0.12)));
     sheet
         += QStringLiteral("QLineEdit{background:%1;color:%2;border:%3px solid %4;border-radius:%5px;padding:%6px %7px;"
-                          "selection-background-color:%8;}")
+                          "selection-background-color:%8;selection-color:%9;}")
                .arg(css(t.inputFill), css(s.onSurface))
                .arg(static_cast<int>(t.inputBorderIdleWidth))
                .arg(css(t.inputBorderIdle))
                .arg(t.inputRadius)
                .arg(t.inputPaddingVertical)
                .arg(t.inputPaddingHorizontal)
-               .arg(css(withOpacity(lightBlue, 0.4)));
+               .arg(css(textColours.selectionBackground), css(textColours.selectionText));
     // InputFocusBorder widens the focused border to its 1.2 over this whole-pixel one.
     sheet += QStringLiteral("QLineEdit:focus{border:1px solid %1;}").arg(css(t.inputBorderFocused));
     sheet += QStringLiteral("QScrollArea,QScrollArea>QWidget>QWidget{background:transparent;border:none;}");

@@ -12,7 +12,7 @@ struct FlagTypeInfo {
     QString type;
     QString title; // display name: card, chart legend, summary panel
     QString severity; // "Warning", "Critical", "Moderate"; "Unknown" for other types
-    QString notificationTitle; // title of the audit's notification for the type
+    QString notificationTitle; // title of the audit's notification for the type: its plain title
     QString icon; // Material icon name
     QColor cardColor; // the flag card's accent
     QColor chartColor; // the distribution chart's bar and legend
@@ -20,8 +20,8 @@ struct FlagTypeInfo {
     QColor reportColor; // reports: the type text
     QColor reportRowColor; // reports: the fill of the type's row
     bool known = false; // one of the types below
-    QString why; // plain-language explanation for the card; empty for the older types
-    QString whatToDo; // what the patient can do about it; empty for the older types
+    QString why; // plain-language explanation for the card; empty only for unknown types
+    QString whatToDo; // what the patient can do about it; empty only for unknown types
 };
 
 /// The flag types the program knows, in one table used by the audit, the reports and the flag views.
@@ -29,6 +29,8 @@ class FlagTypeTable {
 public:
     /// The known types, in the chart's order.
     static const std::vector<FlagTypeInfo> &known();
+    /// The types an audit can write, in the order the findings view offers them.
+    static const std::vector<QString> &writtenByAudit();
     /// The record of the type (compared exactly); any other text gets a grey record titled with the
     /// text itself, severity "Unknown", no bar.
     static FlagTypeInfo find(QStringView type);

@@ -2,6 +2,7 @@
 bus, driven by keyboard, checked against the command-line tool. Exits non-zero on a failure."""
 import json
 import os
+import re
 import subprocess
 import sys
 import time
@@ -31,9 +32,9 @@ def key(sym):
 
 
 root = app()
-sidebar_entry = wait_for(lambda: find(root, name="Flags & Summaries", role=pyatspi.ROLE_PUSH_BUTTON)
-                         or find(root, contains="Flags & Summaries"))
-check(sidebar_entry is not None, "sidebar entry \"Flags & Summaries\" is on the bus")
+sidebar_entry = wait_for(lambda: find(root, name="Findings", role=pyatspi.ROLE_PUSH_BUTTON)
+                         or find(root, contains="Findings"))
+check(sidebar_entry is not None, "sidebar entry \"Findings\" is on the bus")
 sidebar_entry.queryComponent().grabFocus()
 key(RETURN)
 run = wait_for(lambda: find(root, name="Run Audit", role=pyatspi.ROLE_PUSH_BUTTON))
@@ -52,29 +53,39 @@ check(run.getState().contains(pyatspi.STATE_FOCUSED), "Run Audit takes the focus
 key(SPACE)
 running = wait_for(lambda: find(root, name="Running Audit...", role=pyatspi.ROLE_PUSH_BUTTON), timeout=5)
 print("     (the running label was %s)" % ("seen" if running else "too quick to see"))
-heading = wait_for(lambda: find(root, contains="Detected Issues (", role=pyatspi.ROLE_LABEL), timeout=60)
+heading = wait_for(lambda: find(root, contains="Findings (", role=pyatspi.ROLE_LABEL), timeout=60)
 done = wait_for(lambda: find(root, name="Run Audit", role=pyatspi.ROLE_PUSH_BUTTON), timeout=60)
 check(done is not None and heading is not None, "the audit ends and the list shows its heading")
 time.sleep(1.5)
 shot("02-flags-after-audit")
 
 stored = json.loads(subprocess.run(cli + ["flags"], capture_output=True, text=True, check=True).stdout)
-heading = find(root, contains="Detected Issues (", role=pyatspi.ROLE_LABEL)
-check(heading is not None and heading.name == "Detected Issues (%d)" % len(stored),
+heading = find(root, contains="Findings (", role=pyatspi.ROLE_LABEL)
+check(heading is not None and heading.name == "Findings (%d)" % len(stored),
       "heading %r counts the %d flags of tallywick-cli flags" % (heading.name if heading else None, len(stored)))
 titles = {"MISSING_EOB": "Missing EOB", "EOB_MISMATCH": "EOB Mismatch", "DUPLICATE": "Duplicate",
           "DOUBLE_CHARGE": "Double Charge", "UNBUNDLING_SUSPECT": "Unbundling Suspect",
           "PATIENT_SHARE_MISMATCH": "Patient Share Mismatch", "DENIED_SERVICE": "Denied Service",
           "SERVICE_NOT_ON_EOB": "Service Not on EOB"}
-# The tool gives ids as texts and no bill id for a finding about an EOB alone (the card's #0).
-expected = ["%s, Bill ID: #%d" % (titles.get(f["flagType"], f["flagType"]), int(f["billId"] or 0))
+# A card's header names its type, then its bill: "Missing EOB, City Clinic · $640.00 · Jul 15, 2024
+# (bill #3)", or "Missing EOB, Bill #3" when the finding names nothing else of the bill.
+card_name = re.compile(r"^(.+?), (?:.*\(bill #(\d+)\)|Bill #(\d+))$")
+
+
+def card_key(name):
+    m = card_name.match(name or "")
+    return (m.group(1), int(m.group(2) or m.group(3))) if m else None
+
+
+# The tool gives ids as texts and no bill id for a finding about an EOB alone.
+expected = [(titles.get(f["flagType"], f["flagType"]), int(f["billId"] or 0))
             for f in sorted(stored, key=lambda f: -int(f["id"]))]
 cards = []
 for n in walk(root):
     try:
-        if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and ", Bill ID: #" in (n.name or "") \
+        if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and card_key(n.name) \
                 and n.getState().contains(pyatspi.STATE_SHOWING):
-            cards.append(n.name)
+            cards.append(card_key(n.name))
     except Exception:
         pass
 check(len(cards) > 0 and cards == expected[:len(cards)],
@@ -100,13 +111,20 @@ for _ in range(12):
 print("     Tab order: %s" % order)
 names = [e[0] for e in order]
 check(all(names), "every control Tab reaches has a name")
-check("Export Report" in names and "Search issues" in names and any(", Bill ID: #" in (n or "") for n in names),
+check("Export Report" in names and "Search findings" in names and any(card_key(n) for n in names),
       "Tab reaches export, search and the cards")
-check(names.index("Export Report") < names.index("Search issues") <
-      min(i for i, n in enumerate(names) if ", Bill ID: #" in (n or "")), "Tab follows reading order")
+check(names.index("Export Report") < names.index("Search findings") <
+      min(i for i, n in enumerate(names) if card_key(n)), "Tab follows reading order")
 
 # Open the first card by keyboard.
-first = find(root, contains=", Bill ID: #", role=pyatspi.ROLE_PUSH_BUTTON)
+first = None
+for n in walk(root):
+    try:
+        if n.getRole() == pyatspi.ROLE_PUSH_BUTTON and card_key(n.name) and n.getState().contains(pyatspi.STATE_SHOWING):
+            first = n
+            break
+    except Exception:
+        pass
 first.queryComponent().grabFocus()
 key(RETURN)
 time.sleep(1.5)
@@ -129,8 +147,8 @@ if date_button is not None:
     gone = wait_for(lambda: find(pyatspi.Registry.getDesktop(0), name="Filter by Date", role=pyatspi.ROLE_DIALOG) is None,
                     timeout=10)
     check(bool(gone), "Esc closes the calendar dialog")
-    heading = find(root, contains="Detected Issues (", role=pyatspi.ROLE_LABEL)
-    check(heading is not None and heading.name == "Detected Issues (%d)" % len(stored), "closing it changed no filter")
+    heading = find(root, contains="Findings (", role=pyatspi.ROLE_LABEL)
+    check(heading is not None and heading.name == "Findings (%d)" % len(stored), "closing it changed no filter")
 
 # Export by keyboard writes the PDF.
 pdf = os.path.join(vault, "_Exports", "AllDates__Summary.pdf")

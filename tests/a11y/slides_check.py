@@ -19,7 +19,7 @@ def shot(name):
 
 
 TITLES = ["Welcome to Tallywick", "Uploading Documents", "Review & Confirm", "Running Audits",
-          "Understanding Flags", "Privacy & Offline"]
+          "Understanding Findings", "Privacy & Offline"]
 
 
 def shown_slides(root):

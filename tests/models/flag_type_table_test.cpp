@@ -12,20 +12,20 @@ TEST(FlagTypeTable, KnownTypesInChartOrderWithEveryViewsColours)
     };
     const Row rows[] = {
         {"MISSING_EOB", "Missing EOB", "Warning", "Missing EOB", 0xFFFFA000, 0xFFFFA000, 0xFFFFA000, 0xFFFFF3E0},
-        {"AMOUNT_MISMATCH", "Amount Mismatch", "Critical", "AMOUNT_MISMATCH", 0xFFE53935, 0xFFE53935, 0xFFE53935,
+        {"AMOUNT_MISMATCH", "Amount Mismatch", "Critical", "Amount Mismatch", 0xFFE53935, 0xFFE53935, 0xFFE53935,
             0xFFFFEBEE},
-        {"EOB_MISMATCH", "EOB Mismatch", "Warning", "EOB_MISMATCH", 0xFFEACF74, 0xFFFFB74D, 0xFFE53935, 0xFFFFEBEE},
-        {"DUPLICATE", "Duplicate", "Warning", "DUPLICATE", 0xFF6BA7F2, 0xFF6BA7F2, 0xFF42A5F5, 0xFFE3F2FD},
-        {"DUPLICATE_SUSPECT", "Duplicate Suspect", "Moderate", "DUPLICATE_SUSPECT", 0xFF97BAD4, 0xFF42A5F5, 0xFF42A5F5,
+        {"EOB_MISMATCH", "EOB Mismatch", "Warning", "EOB Mismatch", 0xFFEACF74, 0xFFFFB74D, 0xFFE53935, 0xFFFFEBEE},
+        {"DUPLICATE", "Duplicate", "Warning", "Duplicate", 0xFF6BA7F2, 0xFF6BA7F2, 0xFF42A5F5, 0xFFE3F2FD},
+        {"DUPLICATE_SUSPECT", "Duplicate Suspect", "Moderate", "Duplicate Suspect", 0xFF97BAD4, 0xFF42A5F5, 0xFF42A5F5,
             0xFFE3F2FD},
         {"DOUBLE_CHARGE", "Double Charge", "Critical", "Double Charge", 0xFFCB5A51, 0xFFFF5252, 0xFFE53935, 0xFFFFEBEE},
-        {"UNBUNDLING_SUSPECT", "Unbundling Suspect", "Moderate", "UNBUNDLING_SUSPECT", 0xFF1F324F, 0xFF1F324F,
+        {"UNBUNDLING_SUSPECT", "Unbundling Suspect", "Moderate", "Unbundling Suspect", 0xFF1F324F, 0xFF1F324F,
             0xFF7B61FF, 0xFFF3F0FF},
-        {"PATIENT_SHARE_MISMATCH", "Patient Share Mismatch", "Critical", "PATIENT_SHARE_MISMATCH", 0xFFD84315,
+        {"PATIENT_SHARE_MISMATCH", "Patient Share Mismatch", "Critical", "Patient Share Mismatch", 0xFFD84315,
             0xFFD84315, 0xFFD84315, 0xFFFBE9E7},
-        {"DENIED_SERVICE", "Denied Service", "Critical", "DENIED_SERVICE", 0xFF8E24AA, 0xFF8E24AA, 0xFF8E24AA,
+        {"DENIED_SERVICE", "Denied Service", "Critical", "Denied Service", 0xFF8E24AA, 0xFF8E24AA, 0xFF8E24AA,
             0xFFF3E5F5},
-        {"SERVICE_NOT_ON_EOB", "Service Not on EOB", "Warning", "SERVICE_NOT_ON_EOB", 0xFF00897B, 0xFF00897B,
+        {"SERVICE_NOT_ON_EOB", "Service Not on EOB", "Warning", "Service Not on EOB", 0xFF00897B, 0xFF00897B,
             0xFF00897B, 0xFFE0F2F1},
     };
     const auto &known = FlagTypeTable::known();
@@ -45,10 +45,10 @@ TEST(FlagTypeTable, KnownTypesInChartOrderWithEveryViewsColours)
         EXPECT_EQ(info.reportRowColor.rgba(), r.reportRow);
         EXPECT_FALSE(info.chartLabel.isEmpty());
         EXPECT_FALSE(info.icon.isEmpty());
-        // The line checks' types explain themselves; the older ones leave it to their details.
-        const bool lineCheck = i >= 7;
-        EXPECT_EQ(info.why.isEmpty(), !lineCheck);
-        EXPECT_EQ(info.whatToDo.isEmpty(), !lineCheck);
+        // Every known type explains itself in plain words, and its notification is titled as the card is.
+        EXPECT_FALSE(info.why.isEmpty());
+        EXPECT_FALSE(info.whatToDo.isEmpty());
+        EXPECT_EQ(info.notificationTitle, info.title);
     }
 }
 

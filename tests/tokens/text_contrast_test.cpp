@@ -91,4 +91,44 @@ TEST(TextContrastTest, TextOnColouredBandsReads)
         EXPECT_GE(AppContrast::ratio(c.text, c.band), AppContrast::kMinimumText) << c.what;
 }
 
+TEST(TextContrastTest, SelectedTextInAFieldReadsInBothThemes)
+{
+    for (const bool dark : {false, true}) {
+        const AppTextColourTokens t = AppTextColourTokens::forTheme(dark);
+        const AppThemeTokens theme = dark ? AppThemeTokens::dark() : AppThemeTokens::light();
+        // The selection's wash is translucent: it shows over the field's fill.
+        const QRgb selected = AppContrast::over(t.selectionBackground, theme.inputFill);
+        EXPECT_GE(AppContrast::ratio(t.selectionText, selected), AppContrast::kMinimumText)
+            << (dark ? "dark " : "light ") << hex(t.selectionText).toStdString() << " on "
+            << hex(selected).toStdString();
+    }
+}
+
+TEST(TextContrastTest, LegibleColoursReachTheRatioAndKeepThoseThatAlreadyRead)
+{
+    using namespace AppPalette;
+    const struct {
+        const char *what;
+        QRgb colour;
+        QRgb background;
+        double minimum;
+        bool unchanged;
+    } cases[] = {
+        // The unbundling type's navy on the dark card (1.2:1 as it is).
+        {"navy dot on the dark card", navy, AppThemeTokens::dark().cardColour, 3.0, false},
+        // The "Not read" chip: red on its own tint over the dark card (2.8:1 as it is).
+        {"red chip text, dark", errorRed, AppContrast::over(withOpacity(errorRed, 0.16), cardBlack), 4.5, false},
+        {"pale yellow on white", 0xFFEACF74, white, 3.0, false},
+        {"navy on white reads already", navy, white, 4.5, true},
+        {"white on black reads already", white, pageBlack, 4.5, true},
+    };
+    for (const auto &c : cases) {
+        const QRgb shown = AppContrast::legibleOn(c.colour, c.background, c.minimum);
+        EXPECT_GE(AppContrast::ratio(shown, c.background), c.minimum) << c.what;
+        if (c.unchanged) {
+            EXPECT_EQ(shown, qRgb(qRed(c.colour), qGreen(c.colour), qBlue(c.colour))) << c.what;
+        }
+    }
+}
+
 } // namespace

@@ -1,7 +1,7 @@
 // Renders the window's screens for the README in the vault and database of the current home: the
 // slides; then the sample documents uploaded one by one through the window as a person would
 // (the confirm dialog of the EOB is one screenshot; a bill's amount is set to what the page asks
-// for, as a person confirming it would); My items; the audit run from Flags & Summaries.
+// for, as a person confirming it would); My items; the audit run from Findings.
 // Usage: tallywick_readme_screenshots OUTPUT_DIR SAMPLE_DIR
 #include "sample_documents.h"
 

@@ -15,8 +15,8 @@ public:
     /// A new unread notification, dated now.
     static AppNotification make(QString title, QString message, NotificationChannel channel,
         NotificationPriority priority, std::optional<nlohmann::ordered_json> meta = std::nullopt);
-    /// After a run: "No issues detected", one notification for a single flag type, or one per type
-    /// grouped under a summary.
+    /// After a run: one notification that names how many findings of each type it made, with the
+    /// priority of the gravest ("Critical" high, "Warning" normal, otherwise low).
     static void pushFindings(NotificationService &notifications, const std::vector<FlagsLocalData> &flags);
     static void pushFailure(NotificationService &notifications, const QString &errorText);
 };

@@ -1,5 +1,6 @@
 #include "services/audit/bill_cluster_detector.h"
 
+#include "base/display_format.h"
 #include "services/audit/audit_json.h"
 #include "services/audit/audit_service.h"
 #include "services/audit/midnight_cache.h"
@@ -114,11 +115,7 @@ std::vector<AuditFlag> BillClusterDetector::detect(
                     flags.push_back(AuditFlag {bill.id, std::move(d), QStringLiteral("DUPLICATE"), 0.85});
                 } else {
                     const qint64 cents = *bill.amountCents;
-                    const qint64 absCents = cents < 0 ? -cents : cents;
-                    const QString amountText = (cents < 0 ? QStringLiteral("-") : QString())
-                        + QString::number(absCents / 100) + QLatin1Char('.')
-                        + QStringLiteral("%1").arg(absCents % 100, 2, 10, QLatin1Char('0'));
-                    d["reason"] = AuditJson::utf8(QStringLiteral("Same amount $") + amountText
+                    d["reason"] = AuditJson::utf8(QStringLiteral("Same amount ") + DisplayFormat::money(cents)
                         + QStringLiteral(" appears on multiple bills (possible double charge)"));
                     d["provider"] = AuditJson::textOrNull(bill.provider);
                     d["amount"] = AuditService::dollars(cents);

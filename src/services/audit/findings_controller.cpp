@@ -39,7 +39,10 @@ QCoro::Task<FindingsController::Findings> FindingsController::loadFindings()
 QCoro::Task<int> FindingsController::countBills()
 {
     auto future = database().run([](SqlConnection &c) {
-        const SqlValue count = c.scalar(QStringLiteral("SELECT COUNT(*) FROM \"bills_local\""));
+        // The documents, as the dashboard counts them: a bulk upload's own entry is no bill.
+        const SqlValue count = c.scalar(
+            QStringLiteral("SELECT COUNT(*) FROM \"bills_local\" WHERE substr(\"source_path\", 1, 8) <> 'batch://' AND "
+                           "(\"batch_file_ids_json\" IS NULL OR \"batch_file_ids_json\" = '')"));
         return std::holds_alternative<qint64>(count) ? int(std::get<qint64>(count)) : 0;
     });
     const int count = co_await future;

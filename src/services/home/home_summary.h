@@ -9,8 +9,8 @@
 
 #include <vector>
 
-/// The dashboard home's figures, arranged for showing: findings in the flag table's order with
-/// their severity, severities totalled, recent documents as list items.
+/// The dashboard home's figures, arranged for showing: findings gravest first with their
+/// severity, severities totalled, recent documents as list items.
 struct HomeSummary {
     struct Finding {
         FlagTypeInfo type;
@@ -28,7 +28,8 @@ struct HomeSummary {
     };
 
     HomeFigures figures;
-    /// Known types in the table's order, then any other stored type by its text; types without
+    /// Critical types first, then Warning, Moderate and any other severity; within one severity
+    /// known types in the table's order, then any other stored type by its text; types without
     /// findings are left out.
     std::vector<Finding> findings;
     /// Critical, Warning, Moderate, then any other severity; severities without findings left out.

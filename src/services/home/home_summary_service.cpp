@@ -80,6 +80,11 @@ HomeSummary HomeSummaryService::summarise(HomeFigures figures)
         if (count > 0 && !FlagTypeTable::find(type).known)
             s.findings.push_back({FlagTypeTable::find(type), count});
     }
+    // The gravest first, so that what deserves the first call leads; the table's order within.
+    std::stable_sort(
+        s.findings.begin(), s.findings.end(), [](const HomeSummary::Finding &a, const HomeSummary::Finding &b) {
+            return severityRank(a.type.severity) < severityRank(b.type.severity);
+        });
     for (const HomeSummary::Finding &f : s.findings) {
         s.totalFindings += f.count;
         auto it = std::find_if(s.severities.begin(), s.severities.end(),

@@ -1,5 +1,7 @@
 #include "services/reports/summary_generator.h"
 
+#include "base/display_format.h"
+
 #include "database/daos/report_dao.h"
 #include "models/eob_line_json.h"
 #include "models/flag_type_table.h"
@@ -75,22 +77,12 @@ SummaryGenerator::SummaryGenerator(AppDatabase &database, LocalVaultService vaul
 
 QString SummaryGenerator::_formatAmount(std::optional<qint64> cents)
 {
-    if (!cents)
-        return QStringLiteral("N/A");
-    const bool negative = *cents < 0;
-    const quint64 abs = negative ? 0 - quint64(*cents) : quint64(*cents);
-    return QStringLiteral("$") + (negative ? QStringLiteral("-") : QString()) + QString::number(abs / 100)
-        + QLatin1Char('.') + QStringLiteral("%1").arg(abs % 100, 2, 10, QLatin1Char('0'));
+    return DisplayFormat::money(cents, QStringLiteral("N/A"));
 }
 
 QString SummaryGenerator::_formatDateForDisplay(const QDate &date)
 {
-    static const char *const months[] = {"January", "February", "March", "April", "May", "June", "July", "August",
-        "September", "October", "November", "December"};
-    return QStringLiteral("%1 %2, %3")
-        .arg(QLatin1String(months[date.month() - 1]))
-        .arg(date.day(), 2, 10, QLatin1Char('0'))
-        .arg(date.year(), 4, 10, QLatin1Char('0'));
+    return DisplayFormat::date(date);
 }
 
 QString SummaryGenerator::_extractFlagReason(const std::optional<QString> &detailsJson)

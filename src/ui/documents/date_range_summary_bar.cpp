@@ -1,5 +1,6 @@
 #include "ui/documents/date_range_summary_bar.h"
 
+#include "base/display_format.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_palette_tokens.h"
@@ -36,7 +37,7 @@ DateRangeSummaryBar::DateRangeSummaryBar(QWidget *parent) : QWidget(parent)
 
 QString DateRangeSummaryBar::formatDay(const QDate &day)
 {
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, QStringLiteral("MMM d, yyyy"));
+    return DisplayFormat::date(day);
 }
 
 QString DateRangeSummaryBar::text(std::optional<QDate> start, std::optional<QDate> end)

@@ -93,9 +93,9 @@ QString FileCard::toolTip(const FileItem &item, Part part)
 {
     switch (part) {
     case Part::name:
-        return FileItemTexts::displayName(item);
+        return FileItemTexts::title(item);
     case Part::path:
-        return item.path();
+        return FileItemTexts::summaryLine(item) + QLatin1Char('\n') + item.path();
     case Part::copyLink:
         return QStringLiteral("Copy link");
     case Part::remove:
@@ -150,18 +150,17 @@ void FileCard::paint(QPainter &p, const QRectF &cell, const FileItem &item, cons
 
     // Text area.
     p.setPen(textColour(dark));
-    drawTextLine(p, g.name, FileItemTexts::displayName(item), ItemPaintKit::nameFont());
+    drawTextLine(p, g.name, FileItemTexts::title(item), ItemPaintKit::nameFont());
     p.setPen(mutedColour(dark));
-    const QString second
-        = item.isBatch() || item.type() == QLatin1String("batch") ? FileItemTexts::memberCountText(item) : item.path();
-    drawTextLine(p, g.secondLine, second, ItemPaintKit::smallFont(), Qt::AlignLeft, Qt::ElideMiddle);
+    drawTextLine(
+        p, g.secondLine, FileItemTexts::summaryLine(item), ItemPaintKit::smallFont(), Qt::AlignLeft, Qt::ElideRight);
     if (!g.copyLink.isNull())
         drawIconButton(p, g.copyLink, AppIcons::link, accent, hoveredPart == Part::copyLink);
 
     // Footer: clock, import date, chips, delete.
     const QRectF clock(g.footer.left(), g.footer.center().y() - 8, 16, 16);
     drawIcon(p, AppIcons::schedule, clock, mutedColour(dark), 15);
-    const QString when = FileItemTexts::importDate(item.uploadDate(), state.now);
+    const QString when = FileItemTexts::importDate(item.uploadDate());
     const qreal whenWidth = textWidth(when, ItemPaintKit::smallFont());
     p.setPen(mutedColour(dark));
     drawTextLine(p, QRectF(clock.right() + 6, g.footer.top(), whenWidth + 2, g.footer.height()), when,

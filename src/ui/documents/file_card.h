@@ -10,7 +10,8 @@
 class QPainter;
 
 /// A document's card in the file grid, drawn by the grid's delegate: preview (thumbnail, batch
-/// cascade or type icon), name, path with a copy-link button, import date, status chips and a
+/// cascade or type icon), provider (else name), a line of amount, service
+/// date and file name with a copy-link button, import date, status chips and a
 /// delete button. Only cards on screen are ever drawn.
 class FileCard {
 public:

@@ -1,9 +1,11 @@
 #include "ui/documents/file_info_dialog.h"
 
+#include "base/display_format.h"
 #include "design_system/app_fonts.h"
 #include "models/parsed_fields.h"
 #include "ui/controls/dialog_backdrop.h"
 #include "ui/controls/dialog_waiter.h"
+#include "ui/documents/file_item_texts.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -26,7 +28,7 @@ QLabel *selectableLine(const QString &text, QWidget *parent)
 
 QString dollars(qint64 cents)
 {
-    return QStringLiteral("$") + QString::number(double(cents) / 100.0, 'f', 2);
+    return DisplayFormat::money(cents);
 }
 
 } // namespace
@@ -36,8 +38,8 @@ QStringList FileInfoDialog::detailLines(const FileItem &item)
     QStringList lines {
         QStringLiteral("Path: ") + item.path(),
         QStringLiteral("Type: ") + item.type(),
-        QStringLiteral("Imported: ")
-            + item.uploadDate().toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")),
+        QStringLiteral("Service date: ") + FileItemTexts::serviceDate(item.serviceDate()),
+        QStringLiteral("Added: ") + DisplayFormat::dateTime(item.uploadDate()),
         QStringLiteral("Views: ") + QString::number(item.views()),
     };
     if (const auto &parsed = item.parsed()) {
@@ -45,7 +47,7 @@ QStringList FileInfoDialog::detailLines(const FileItem &item)
         if (parsed->provider())
             lines << QStringLiteral("Provider: ") + *parsed->provider();
         if (parsed->codeType())
-            lines << QStringLiteral("Code Type: ") + *parsed->codeType();
+            lines << QStringLiteral("Code system: ") + *parsed->codeType();
         if (parsed->codes())
             lines << QStringLiteral("Codes: ") + *parsed->codes();
         if (parsed->amountCents())

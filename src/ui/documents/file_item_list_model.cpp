@@ -2,8 +2,7 @@
 
 #include "ui/documents/file_item_texts.h"
 
-FileItemListModel::FileItemListModel(std::function<QDateTime()> clock, QObject *parent)
-    : QAbstractListModel(parent), m_clock(std::move(clock))
+FileItemListModel::FileItemListModel(QObject *parent) : QAbstractListModel(parent)
 {
 }
 
@@ -80,7 +79,7 @@ QVariant FileItemListModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         return FileItemTexts::displayName(*item);
     case Qt::AccessibleDescriptionRole:
-        return FileItemTexts::accessibleDescription(*item, m_clock ? m_clock() : QDateTime::currentDateTime());
+        return FileItemTexts::accessibleDescription(*item);
     case IsUploadTileRole:
         return false;
     case ItemIdRole:

@@ -3,11 +3,8 @@
 #include "models/file_item.h"
 
 #include <QAbstractListModel>
-#include <QDateTime>
 #include <QHash>
 #include <QList>
-
-#include <functional>
 
 /// The documents shown by the file grid or list, optionally after a leading upload tile. Data for
 /// views and screen readers: the name as display and accessible text, a spoken summary as the
@@ -18,7 +15,7 @@ public:
     enum Role { IsUploadTileRole = Qt::UserRole + 1, ItemIdRole };
     static inline const QString kUploadTileName = QStringLiteral("Upload File");
 
-    explicit FileItemListModel(std::function<QDateTime()> clock, QObject *parent = nullptr);
+    explicit FileItemListModel(QObject *parent = nullptr);
 
     void setLeadingTile(bool leadingTile);
     bool hasLeadingTile() const { return m_leadingTile; }
@@ -37,7 +34,6 @@ public:
     void itemChanged(const QString &itemId);
 
 private:
-    std::function<QDateTime()> m_clock;
     bool m_leadingTile = false;
     QList<FileItem> m_items;
     // Row of each id, built when first needed after a change.

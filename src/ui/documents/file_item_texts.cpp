@@ -1,5 +1,6 @@
 #include "ui/documents/file_item_texts.h"
 
+#include "base/display_format.h"
 #include "design_system/app_palette_tokens.h"
 
 #include <functional>
@@ -37,23 +38,9 @@ const QList<ChipRule> &chipTable()
 
 } // namespace
 
-QString FileItemTexts::importDate(const QDateTime &uploadDate, const QDateTime &now)
+QString FileItemTexts::importDate(const QDateTime &uploadDate)
 {
-    const qint64 days = uploadDate.secsTo(now) / (24 * 3600);
-    // An upload a day or more ahead of this computer's clock (the clock was set back, or the
-    // vault came from another computer) has no "days ago": its date is shown.
-    if (days < 0) {
-        const QDate d = uploadDate.toLocalTime().date();
-        return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
-    }
-    if (days == 0)
-        return QStringLiteral("Today");
-    if (days == 1)
-        return QStringLiteral("Yesterday");
-    if (days < 7)
-        return QString::number(days) + QStringLiteral(" days ago");
-    const QDate d = uploadDate.toLocalTime().date();
-    return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
+    return DisplayFormat::date(uploadDate.toLocalTime().date());
 }
 
 QString FileItemTexts::displayName(const FileItem &item)
@@ -67,7 +54,34 @@ QString FileItemTexts::displayName(const FileItem &item)
 
 QString FileItemTexts::serviceDate(const QDate &date)
 {
-    return date.toString(QStringLiteral("yyyy-MM-dd"));
+    return DisplayFormat::date(date);
+}
+
+QString FileItemTexts::title(const FileItem &item)
+{
+    if (!item.isBatch() && item.parsed() && item.parsed()->provider()) {
+        const QString provider = item.parsed()->provider()->simplified();
+        if (!provider.isEmpty())
+            return provider;
+    }
+    return displayName(item);
+}
+
+QString FileItemTexts::summaryLine(const FileItem &item)
+{
+    if (item.isBatch() || item.type() == QLatin1String("batch"))
+        return memberCountText(item);
+    QStringList parts;
+    if (item.parsed() && item.parsed()->amountCents())
+        parts << dollars(*item.parsed()->amountCents());
+    if (item.serviceDate().isValid())
+        parts << serviceDate(item.serviceDate());
+    if (parts.isEmpty())
+        parts << QStringLiteral("No amount read");
+    // The file's own name follows once the title shows the provider instead.
+    if (title(item) != displayName(item))
+        parts << displayName(item);
+    return parts.join(QStringLiteral(" · "));
 }
 
 QString FileItemTexts::fileCountText(int count)
@@ -83,10 +97,7 @@ QString FileItemTexts::memberCountText(const FileItem &item)
 
 QString FileItemTexts::dollars(qint64 cents)
 {
-    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
-    const qint64 a = cents < 0 ? -cents : cents;
-    return sign + QStringLiteral("$") + QString::number(a / 100) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+    return DisplayFormat::money(cents);
 }
 
 QList<FileItemTexts::Chip> FileItemTexts::chips(const FileItem &item, Variant variant)
@@ -148,14 +159,18 @@ QColor FileItemTexts::typeColour(const QString &type, bool dark)
     return c;
 }
 
-QString FileItemTexts::accessibleDescription(const FileItem &item, const QDateTime &now)
+QString FileItemTexts::accessibleDescription(const FileItem &item)
 {
     QStringList parts;
     if (item.isBatch())
         parts << QStringLiteral("Batch, ") + memberCountText(item);
     else
         parts << item.type().toUpper();
-    parts << QStringLiteral("imported ") + importDate(item.uploadDate(), now);
+    if (title(item) != displayName(item))
+        parts << title(item);
+    if (!item.isBatch() && item.serviceDate().isValid())
+        parts << QStringLiteral("service date ") + serviceDate(item.serviceDate());
+    parts << QStringLiteral("added ") + importDate(item.uploadDate());
     for (const Chip &chip : chips(item, Variant::card))
         parts << chip.text;
     if (item.parsed() && item.parsed()->amountCents())

@@ -18,10 +18,15 @@ public:
         QRgb colour;
     };
 
-    /// "Today", "Yesterday", "N days ago", then M/D/YYYY (whole days since the upload).
-    static QString importDate(const QDateTime &uploadDate, const QDateTime &now);
-    /// YYYY-MM-DD.
+    /// The upload's day, as every date is written.
+    static QString importDate(const QDateTime &uploadDate);
+    /// The service date as every date is written.
     static QString serviceDate(const QDate &date);
+    /// What a card leads with: the provider that was read, else the name shown.
+    static QString title(const FileItem &item);
+    /// The line under the title: amount and service date, then the file's name when the title is
+    /// the provider; a batch's member count.
+    static QString summaryLine(const FileItem &item);
     /// The name shown: a batch read back from the store is named by its batch id, which means
     /// nothing to a person; it is shown as the upload named it, "Bulk Upload (N files)".
     static QString displayName(const FileItem &item);
@@ -29,7 +34,7 @@ public:
     static QString memberCountText(const FileItem &item);
     /// "N file" / "N files".
     static QString fileCountText(int count);
-    /// "$" and two decimals.
+    /// Money as every screen writes it ("$16,704.00").
     static QString dollars(qint64 cents);
     /// The chips of an item, left to right, from the chip table.
     static QList<Chip> chips(const FileItem &item, Variant variant);
@@ -41,6 +46,6 @@ public:
     static QString kindActionText(const FileItem &item);
     /// The notice once it has: "Marked as EOB" / "Marked as bill".
     static QString kindChangedText(DocumentKind kind);
-    /// What a screen reader says besides the name: type, import date, status, amount.
-    static QString accessibleDescription(const FileItem &item, const QDateTime &now);
+    /// What a screen reader says besides the name: type, file name, dates, status, amount.
+    static QString accessibleDescription(const FileItem &item);
 };

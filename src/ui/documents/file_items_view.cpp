@@ -27,7 +27,7 @@ FileItemsView::FileItemsView(Mode mode, ThumbnailLoader &thumbnails, std::functi
 {
     setObjectName(mode == Mode::grid ? QStringLiteral("fileGrid") : QStringLiteral("fileList"));
     setAccessibleName(mode == Mode::grid ? QStringLiteral("Files grid") : QStringLiteral("Files list"));
-    m_model = new FileItemListModel(m_clock, this);
+    m_model = new FileItemListModel(this);
     m_model->setLeadingTile(mode == Mode::grid);
     setModel(m_model);
     setItemDelegate(new FileItemDelegate(this));

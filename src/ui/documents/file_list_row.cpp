@@ -17,7 +17,8 @@ FileListRow::Geometry FileListRow::geometry(const QRectF &cell)
     qreal x = g.thumbnail.right() + 14;
     const qreal right = g.row.right() - 12;
     g.remove = QRectF(right - 32, cy - 16, 32, 32);
-    // Fixed cells first, the path takes what is left.
+    // Fixed cells first; the amount sits right before the delete button and the provider takes
+    // what is left, so neither runs into the other at any width.
     const qreal nameWidth = std::clamp(g.row.width() * 0.26, 150.0, 320.0);
     g.name = QRectF(x, cy - 20, nameWidth, 20);
     g.dates = QRectF(x, cy + 2, nameWidth, 18);
@@ -25,11 +26,8 @@ FileListRow::Geometry FileListRow::geometry(const QRectF &cell)
     // Room for two chips: an EOB's kind and its state.
     g.chips = QRectF(x, cy - 11, 150, 22);
     x += 150 + 8;
-    g.provider = QRectF(x, cy - 10, 130, 20);
-    x += 130 + 8;
-    g.amount = QRectF(x, cy - 10, 90, 20);
-    x += 90 + 16;
-    g.path = QRectF(x, cy - 10, std::max(0.0, g.remove.left() - 12 - x), 20);
+    g.amount = QRectF(g.remove.left() - 12 - 110, cy - 10, 110, 20);
+    g.provider = QRectF(x, cy - 10, std::max(0.0, g.amount.left() - 12 - x), 20);
     return g;
 }
 
@@ -42,8 +40,10 @@ FileListRow::Part FileListRow::hitTest(const QRectF &cell, const QPointF &pos)
         return Part::remove;
     if (g.name.contains(pos))
         return Part::name;
-    if (g.path.contains(pos))
+    if (g.dates.contains(pos))
         return Part::path;
+    if (g.provider.contains(pos))
+        return Part::provider;
     return Part::body;
 }
 
@@ -54,6 +54,8 @@ QString FileListRow::toolTip(const FileItem &item, Part part)
         return FileItemTexts::displayName(item);
     case Part::path:
         return item.isBatch() ? FileItemTexts::memberCountText(item) : item.path();
+    case Part::provider:
+        return FileItemTexts::title(item);
     case Part::remove:
         return QStringLiteral("Delete file");
     default:
@@ -105,8 +107,9 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
     p.setPen(textColour(dark));
     drawTextLine(p, g.name, FileItemTexts::displayName(item), ItemPaintKit::nameFont());
     p.setPen(mutedColour(dark));
-    const QString dates = FileItemTexts::serviceDate(item.serviceDate()) + QStringLiteral("  ·  ")
-        + FileItemTexts::importDate(item.uploadDate(), state.now);
+    QString dates = item.isBatch() ? FileItemTexts::memberCountText(item)
+                                   : QStringLiteral("Service ") + FileItemTexts::serviceDate(item.serviceDate());
+    dates += QStringLiteral("  ·  Added ") + FileItemTexts::importDate(item.uploadDate());
     drawTextLine(p, g.dates, dates, ItemPaintKit::smallFont());
 
     qreal x = g.chips.left();
@@ -115,7 +118,7 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
             break;
         x += drawChip(p, QPointF(x, g.chips.top()), 22, chip, ItemPaintKit::chipFont()) + 6;
     }
-    if (item.parsed() && item.parsed()->provider()) {
+    if (item.parsed() && item.parsed()->provider() && g.provider.width() > 20) {
         p.setPen(textColour(dark));
         drawTextLine(p, g.provider, *item.parsed()->provider(), ItemPaintKit::smallFont());
     }
@@ -123,11 +126,6 @@ void FileListRow::paint(QPainter &p, const QRectF &cell, const FileItem &item, c
         p.setPen(textColour(dark));
         drawTextLine(p, g.amount, FileItemTexts::dollars(*item.parsed()->amountCents()), ItemPaintKit::amountFont(),
             Qt::AlignRight, Qt::ElideNone);
-    }
-    if (g.path.width() > 20) {
-        p.setPen(mutedColour(dark));
-        const QString text = item.isBatch() ? FileItemTexts::memberCountText(item) : item.path();
-        drawTextLine(p, g.path, text, ItemPaintKit::smallFont(), Qt::AlignLeft, Qt::ElideLeft);
     }
     drawIconButton(
         p, g.remove, AppIcons::deleteOutline, QColor::fromRgba(AppPalette::errorRed), hoveredPart == Part::remove);

@@ -10,14 +10,14 @@
 class QPainter;
 
 /// A document's row in the file list, drawn by the list's delegate: a square thumbnail, name,
-/// service and import dates, status chips, provider, amount, path (or member count) and a delete
-/// button.
+/// service and import dates (a batch: its member count), status chips, provider, amount and a
+/// delete button; the path is the dates' tooltip.
 class FileListRow {
 public:
     static constexpr int kHeight = 76;
     static constexpr int kSpacing = 8;
 
-    enum class Part { none, body, name, path, remove };
+    enum class Part { none, body, name, path, provider, remove };
     struct Geometry {
         QRectF row;
         QRectF thumbnail;
@@ -26,7 +26,6 @@ public:
         QRectF chips;
         QRectF provider;
         QRectF amount;
-        QRectF path;
         QRectF remove;
     };
 

@@ -1,7 +1,9 @@
 #include "ui/documents/item_paint_kit.h"
 
+#include "design_system/app_contrast_tokens.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_palette_tokens.h"
+#include "design_system/app_theme.h"
 #include "ui/documents/item_pixmap_cache.h"
 #include "ui/documents/thumbnail_crop.h"
 
@@ -94,6 +96,13 @@ QColor textColour(bool dark)
 QColor mutedColour(bool dark)
 {
     return dark ? QColor(255, 255, 255, 138) : QColor(0x7A, 0x74, 0x6C);
+}
+
+QRgb chipTextColour(QRgb chipColour, bool dark)
+{
+    // The chip's tint over the card is what the text stands on.
+    const QRgb ground = AppContrast::over(AppPalette::withOpacity(chipColour, 0.16), cardColour(dark).rgb());
+    return AppContrast::legibleOn(chipColour, ground, AppContrast::kMinimumText);
 }
 
 QColor cardColour(bool dark)
@@ -210,9 +219,10 @@ qreal drawChip(QPainter &p, const QPointF &topLeft, qreal height, const FileItem
 {
     const qreal w = chipWidth(chip, font, height);
     const QRectF r(topLeft, QSizeF(w, height));
+    const bool dark = AppTheme::isDark();
     const QString key = QStringLiteral("c") + chip.text + QLatin1Char('_') + QString::number(chip.colour, 16)
         + QLatin1Char('_') + font.key() + QLatin1Char('_') + QString::number(w) + QLatin1Char('x')
-        + QString::number(height);
+        + QString::number(height) + (dark ? QStringLiteral("d") : QStringLiteral("l"));
     pieces().paint(p, r, key, [&](QPainter &q) {
         const QRectF local(0, 0, w, height);
         QColor fill = QColor::fromRgba(chip.colour);
@@ -222,7 +232,7 @@ qreal drawChip(QPainter &p, const QPointF &topLeft, qreal height, const FileItem
         q.setBrush(fill);
         q.drawRoundedRect(local, height / 2, height / 2);
         q.setFont(font);
-        q.setPen(QColor::fromRgba(chip.colour));
+        q.setPen(QColor::fromRgba(chipTextColour(chip.colour, dark)));
         q.drawText(local, Qt::AlignCenter, chip.text);
     });
     return w;

@@ -51,5 +51,8 @@ const QFont &amountFont();
 QColor textColour(bool dark);
 QColor mutedColour(bool dark);
 QColor cardColour(bool dark);
+/// The text colour of a chip of this colour on a card of the theme: the colour itself, made
+/// lighter or darker where it would not read on its own tint.
+QRgb chipTextColour(QRgb chipColour, bool dark);
 QColor borderColour(bool dark);
 } // namespace ItemPaintKit

@@ -39,6 +39,8 @@ AuditRunSection::AuditRunSection(QWidget *parent) : QWidget(parent)
     // Bold labels report an oversized width hint here; they take the width the column gives.
     m_stageLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto *processing = new QLabel(QStringLiteral("Processing your billing data..."), m_progressSection);
+    processing->setObjectName(QStringLiteral("auditProgressText"));
+    m_processingLabel = processing;
     AppFonts::apply(processing, AppTypography::body, "muted");
     // Wraps on a narrow page rather than widening it.
     processing->setWordWrap(true);
@@ -125,7 +127,11 @@ void AuditRunSection::showAudit(const AuditState &state)
     m_progressSection->setVisible(state.running || state.progress > 0);
     m_ring->setProgress(state.progress);
     m_ring->setRunning(state.running);
-    m_stageLabel->setText(state.stage);
+    // A finished run says so: the ring is full and nothing is being processed any more.
+    const bool finished = !state.running && state.progress >= 1.0;
+    m_stageLabel->setText(finished ? QStringLiteral("Audit complete") : state.stage);
+    m_processingLabel->setText(finished ? QStringLiteral("The findings are listed below.")
+                                        : QStringLiteral("Processing your billing data..."));
 
     m_logSection->setVisible(!state.log.isEmpty() || state.running);
     m_logToggle->setText(state.logOpen ? QStringLiteral("Hide Audit Log") : QStringLiteral("Show Audit Log"));

@@ -46,6 +46,7 @@ private:
     QWidget *m_progressSection = nullptr;
     AnimatedProgressRing *m_ring = nullptr;
     QLabel *m_stageLabel = nullptr;
+    QLabel *m_processingLabel = nullptr;
     QWidget *m_exportSection = nullptr;
     QLabel *m_exportStatusLabel = nullptr;
     QLabel *m_exportPercent = nullptr;

@@ -1,14 +1,15 @@
 #include "ui/findings/audit_summary_panel.h"
 
+#include "base/display_format.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
-#include "services/audit/audit_service.h"
 #include "ui/findings/flag_distribution_chart.h"
 #include "ui/findings/flag_type_style.h"
 #include "ui/findings/metric_card.h"
 #include "ui/findings/summary_insight_card.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -18,12 +19,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 AuditSummaryPanel::AuditSummaryPanel(Inputs inputs, int autoDismissMs, QWidget *parent)
     : QWidget(parent), m_inputs(std::move(inputs)), m_hover(new HoverTracker(this, [this](bool hovered) {
           // The mouse resting on the panel holds it; leaving starts the wait again.
           if (hovered)
               m_dismissTimer.stop();
-          else
+          else if (m_dismissTimer.interval() > 0)
               m_dismissTimer.start();
       }))
 {
@@ -98,12 +101,12 @@ AuditSummaryPanel::AuditSummaryPanel(Inputs inputs, int autoDismissMs, QWidget *
     m_tiles->setSpacing(10);
     m_billsTile = makeBillsTile(m_inputs.totalBills);
     m_tiles->addWidget(m_billsTile, 0, 0);
-    m_tiles->addWidget(
-        new MetricCard(AppIcons::flag, QStringLiteral("Flags Detected"), QVariant(qint64(m_inputs.totalFlags)),
-            QColor(0xFFE53935), QColor(0xFFC62828), QString(), 100, m_body),
+    m_tiles->addWidget(new MetricCard(AppIcons::flag, QStringLiteral("Findings"), QVariant(qint64(m_inputs.totalFlags)),
+                           QColor(0xFFE53935), QColor(0xFFC62828), QString(), 100, m_body),
         0, 1);
-    m_tiles->addWidget(new MetricCard(FlagGlyphs::timer, QStringLiteral("Duration"), QVariant(m_inputs.auditDuration),
-                           QColor(0xFF78909C), QColor(0xFF546E7A), QStringLiteral("s"), 200, m_body),
+    m_tiles->addWidget(new MetricCard(FlagGlyphs::timer, QStringLiteral("Duration"),
+                           QVariant(DisplayFormat::duration(qint64(std::llround(m_inputs.auditDuration * 1000)))),
+                           QColor(0xFF78909C), QColor(0xFF546E7A), QString(), 200, m_body),
         1, 0);
     m_tiles->addWidget(
         new MetricCard(FlagGlyphs::ruleFolder, QStringLiteral("Rules Loaded"), QVariant(qint64(m_inputs.rulesLoaded)),
@@ -223,8 +226,8 @@ QStringList AuditSummaryPanel::_generateInsights(const std::vector<FlagsLocalDat
     add(n("PATIENT_SHARE_MISMATCH"), " bill(s) ask more than the EOB says you owe.");
     add(n("DENIED_SERVICE"), " service(s) denied by your insurer: you can appeal.");
     add(n("SERVICE_NOT_ON_EOB"), " billed service(s) missing from the EOB: the claim may not have been filed.");
-    lines << QStringLiteral("Audit completed successfully in ") + AuditService::secondsText(auditDuration)
-            + QStringLiteral(" seconds.");
+    lines << QStringLiteral("The audit took ") + DisplayFormat::duration(qint64(std::llround(auditDuration * 1000)))
+            + QLatin1Char('.');
     return lines;
 }
 
@@ -254,7 +257,7 @@ void AuditSummaryPanel::showEvent(QShowEvent *event)
         return;
     m_appeared = true;
     m_slide.start();
-    if (!m_hover->isHovered())
+    if (!m_hover->isHovered() && m_dismissTimer.interval() > 0)
         m_dismissTimer.start();
 }
 

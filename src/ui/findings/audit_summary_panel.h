@@ -37,7 +37,8 @@ public:
     };
     static constexpr int panelWidth = 420;
 
-    explicit AuditSummaryPanel(Inputs inputs, int autoDismissMs = 8000, QWidget *parent = nullptr);
+    /// `autoDismissMs` 0: the panel stays until its close button is pressed.
+    explicit AuditSummaryPanel(Inputs inputs, int autoDismissMs = 0, QWidget *parent = nullptr);
 
     /// The insight lines for the flags and the duration.
     static QStringList _generateInsights(const std::vector<FlagsLocalData> &flags, double auditDuration);

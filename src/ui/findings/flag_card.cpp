@@ -82,15 +82,15 @@ QColor legible(QColor colour, const QColor &background, double ratio)
 /// button that expands (see CardHeaderAccessible), not a check box.
 class CardHeader : public QAbstractButton {
 public:
-    CardHeader(const FlagTypeStyle &info, qint64 billId, QWidget *parent)
-        : QAbstractButton(parent), m_info(info), m_billId(billId)
+    CardHeader(const FlagTypeStyle &info, QString billLine, QWidget *parent)
+        : QAbstractButton(parent), m_info(info), m_billLine(std::move(billLine))
     {
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
         EnterActivatesButtons::install(this);
-        setAccessibleName(info.title + QStringLiteral(", Bill ID: #") + QString::number(billId));
+        setAccessibleName(info.title + QStringLiteral(", ") + m_billLine);
         setAccessibleDescription(QStringLiteral("Severity: ") + info.severity);
         connect(this, &QAbstractButton::toggled, this, [this] {
             QAccessible::State changed;
@@ -147,8 +147,9 @@ protected:
         AppIcons::paint(p, AppIcons::receipt, QRectF(left - 2, 40, 18, 22), faded, 15);
         p.setFont(smallFont);
         p.setPen(faded);
-        p.drawText(QRectF(left + 20, 40, right - left, 22), Qt::AlignLeft | Qt::AlignVCenter,
-            QStringLiteral("Bill ID: #") + QString::number(m_billId));
+        const QRectF billRect(left + 20, 40, right - left - 20, 22);
+        p.drawText(billRect, Qt::AlignLeft | Qt::AlignVCenter,
+            QFontMetricsF(smallFont).elidedText(m_billLine, Qt::ElideRight, billRect.width()));
 
         AppIcons::paint(p, isChecked() ? FlagGlyphs::expandLess : AppIcons::expandMore,
             QRectF(width() - chevronW - 4, 0, chevronW, height()), faded, 24);
@@ -156,7 +157,7 @@ protected:
 
 private:
     FlagTypeStyle m_info;
-    qint64 m_billId;
+    QString m_billLine;
 };
 
 /// A card header as a screen reader meets it: a push button, expandable, expanded while the card
@@ -278,16 +279,17 @@ FlagCard::FlagCard(FlagsLocalData flag, std::function<void()> onDelete, FlagCard
 {
     static std::once_flag accessibleHeaders;
     std::call_once(accessibleHeaders, [] { QAccessible::installFactory(&CardHeaderAccessible::factory); });
-    setAccessibleName(m_info.title + QStringLiteral(", Bill ID: #") + QString::number(m_flag.billId));
+    const QString billLine = FlagDetails::billLine(FlagDetails::_getDetails(m_flag.detailsJson), m_flag.billId);
+    setAccessibleName(m_info.title + QStringLiteral(", ") + billLine);
     setFocusPolicy(Qt::NoFocus);
-    m_header = new CardHeader(m_info, m_flag.billId, this);
+    m_header = new CardHeader(m_info, billLine, this);
     connect(m_header, &QAbstractButton::clicked, this, &FlagCard::_toggleExpand);
     m_delete = new QToolButton(this);
     m_delete->setObjectName(QStringLiteral("deleteFlagButton"));
     m_delete->setIcon(AppIcons::icon(FlagGlyphs::deleteBin, QColor(0xFFE53935), 22));
     m_delete->setIconSize(QSize(22, 22));
-    m_delete->setToolTip(QStringLiteral("Delete flag"));
-    m_delete->setAccessibleName(QStringLiteral("Delete flag"));
+    m_delete->setToolTip(QStringLiteral("Delete finding"));
+    m_delete->setAccessibleName(QStringLiteral("Delete finding"));
     m_delete->setAutoRaise(true);
     m_delete->setCursor(Qt::PointingHandCursor);
     m_delete->setFocusPolicy(Qt::StrongFocus);
@@ -380,7 +382,7 @@ void FlagCard::_toggleExpand()
 void FlagCard::_handleDelete()
 {
     const QString text = QStringLiteral("Are you sure you want to delete this \"") + m_info.title
-        + QStringLiteral("\" flag?\n\nThis action cannot be undone.");
+        + QStringLiteral("\" finding?\n\nThis action cannot be undone.");
     // The delete goes ahead even when the card was scrolled away meanwhile: the answer needs
     // nothing of the card.
     auto done = [onDelete = m_onDelete](bool confirmed) {
@@ -388,9 +390,9 @@ void FlagCard::_handleDelete()
             onDelete();
     };
     if (m_hooks.confirm)
-        m_hooks.confirm(this, QStringLiteral("Delete Flag"), text, done);
+        m_hooks.confirm(this, QStringLiteral("Delete Finding"), text, done);
     else
-        FlagCardHooks::confirmWithDialog(this, QStringLiteral("Delete Flag"), text, done);
+        FlagCardHooks::confirmWithDialog(this, QStringLiteral("Delete Finding"), text, done);
 }
 
 void FlagCard::setKnownEobStatus(const QString &status)
@@ -512,7 +514,7 @@ void FlagCard::buildBody()
             auto *filesRow = new QHBoxLayout;
             filesRow->setSpacing(6);
             filesRow->addWidget(glyphLabel(FlagGlyphs::image, iconColour, 16, m_body));
-            auto *title = new QLabel(QStringLiteral("Related Files:"), m_body);
+            auto *title = new QLabel(QStringLiteral("Related files"), m_body);
             title->setFont(AppFonts::font(AppTypography::body, 13, QFont::DemiBold));
             filesRow->addWidget(title);
             filesRow->addStretch(1);
@@ -534,7 +536,9 @@ void FlagCard::buildBody()
             }
         }
     }
-    if (!m_info.whatToDo.isEmpty()) {
+    const QString advice
+        = FlagDetails::whatToDo(m_flag.flagType, m_info.whatToDo, details.value_or(nlohmann::ordered_json::object()));
+    if (!advice.isEmpty()) {
         column->addWidget(divider(m_body));
         auto *todoRow = new QHBoxLayout;
         todoRow->setSpacing(6);
@@ -545,9 +549,9 @@ void FlagCard::buildBody()
         todoRow->addWidget(todo);
         todoRow->addStretch(1);
         column->addLayout(todoRow);
-        QLabel *advice = plainText(m_info.whatToDo, "flagWhatToDo");
-        advice->setAccessibleName(QStringLiteral("What to do"));
-        column->addWidget(advice);
+        QLabel *adviceLabel = plainText(advice, "flagWhatToDo");
+        adviceLabel->setAccessibleName(QStringLiteral("What to do"));
+        column->addWidget(adviceLabel);
     }
     if (m_hooks.editDocument) {
         // A finding often comes from a misread field: the bill can be corrected from here, and
@@ -583,7 +587,7 @@ void FlagCard::buildBody()
         auto *line = new QHBoxLayout;
         line->setSpacing(6);
         line->addWidget(glyphLabel(FlagGlyphs::compareArrows, iconColour, 16, m_body));
-        auto *title = new QLabel(QStringLiteral("EOB Comparison:"), m_body);
+        auto *title = new QLabel(QStringLiteral("EOB comparison"), m_body);
         title->setFont(AppFonts::font(AppTypography::body, 13, QFont::DemiBold));
         line->addWidget(title);
         line->addStretch(1);

@@ -34,7 +34,7 @@ FlagDistributionChart::FlagDistributionChart(
     : QWidget(parent), m_onChipTapped(std::move(onChipTapped))
 {
     setObjectName(QStringLiteral("flagDistributionChart"));
-    setAccessibleName(QStringLiteral("Flag Type Distribution"));
+    setAccessibleName(QStringLiteral("Findings by Type"));
     QHash<QString, int> index;
     for (const auto &f : flags) {
         const auto it = index.constFind(f.flagType);
@@ -59,7 +59,7 @@ FlagDistributionChart::FlagDistributionChart(
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    auto *title = new QLabel(QStringLiteral("Flag Type Distribution"), this);
+    auto *title = new QLabel(QStringLiteral("Findings by Type"), this);
     title->setFont(AppFonts::font(AppTypography::body, 14, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color:%1;").arg(text.name()));
     column->addWidget(title);
@@ -119,7 +119,7 @@ FlagDistributionChart::FlagDistributionChart(
     m_view->setFixedHeight(180);
     m_view->setStyleSheet(QStringLiteral("background:transparent;border:none;"));
     m_view->setFocusPolicy(Qt::NoFocus);
-    m_view->setAccessibleName(QStringLiteral("Flag counts by type"));
+    m_view->setAccessibleName(QStringLiteral("Findings by type"));
     QStringList summary;
     for (size_t i = 0; i < types.size(); ++i)
         summary << FlagTypeStyle::forType(types[i]).legendName + QStringLiteral(": ")

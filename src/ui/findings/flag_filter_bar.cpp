@@ -18,16 +18,14 @@ constexpr int kSpacing = 10;
 /// The search field's width before the controls leave its line.
 constexpr int kSearchWidthOnOneLine = 200;
 
-/// The type menu's entries: label and type text (none for "All Types").
+/// The type menu's entries: label and type text (none for "All Types"): every type an audit
+/// writes, under the chart's short name so that the closed menu shows it whole.
 const QList<QPair<QString, QString>> &typeEntries()
 {
     static const QList<QPair<QString, QString>> entries = [] {
         QList<QPair<QString, QString>> e {{QStringLiteral("All Types"), QString()}};
-        for (const char *name : {"MISSING_EOB", "DUPLICATE", "DOUBLE_CHARGE", "PATIENT_SHARE_MISMATCH",
-                 "DENIED_SERVICE", "SERVICE_NOT_ON_EOB"}) {
-            const QString type = QString::fromLatin1(name);
-            e.append({FlagTypeTable::find(type).title, type});
-        }
+        for (const QString &type : FlagTypeTable::writtenByAudit())
+            e.append({FlagTypeTable::find(type).chartLabel.replace(QLatin1Char('\n'), QLatin1Char(' ')), type});
         return e;
     }();
     return entries;
@@ -41,8 +39,8 @@ FlagFilterBar::FlagFilterBar(QWidget *parent) : QWidget(parent)
 
     m_search = new QLineEdit(this);
     m_search->setObjectName(QStringLiteral("flagSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search issues..."));
-    m_search->setAccessibleName(QStringLiteral("Search issues"));
+    m_search->setPlaceholderText(QStringLiteral("Search findings..."));
+    m_search->setAccessibleName(QStringLiteral("Search findings"));
     m_search->setClearButtonEnabled(true);
     // Room for the placeholder on the narrowest window.
     m_search->setMinimumWidth(170);
@@ -70,10 +68,10 @@ FlagFilterBar::FlagFilterBar(QWidget *parent) : QWidget(parent)
     m_typeMenu->setObjectName(QStringLiteral("typeMenu"));
     m_typeMenu->setAccessibleName(QStringLiteral("Filter by type"));
     m_typeMenu->setPlaceholderText(QStringLiteral("Filter: All"));
-    // Sized to a short label, not the longest type: "Patient Share Mismatch" would widen the row
-    // past what a window with the summary panel has.
+    // Sized to the longest short label ("Double Charge"), not the longest title: "Patient Share
+    // Mismatch" would widen the row past what a window with the summary panel has.
     m_typeMenu->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    m_typeMenu->setMinimumContentsLength(11);
+    m_typeMenu->setMinimumContentsLength(14);
     for (const auto &[label, type] : typeEntries())
         m_typeMenu->addItem(label, type);
     m_typeMenu->setCurrentIndex(-1);

@@ -62,7 +62,7 @@ QWidget *FlagListStates::buildEmptyPage()
     allClear->setFont(AppFonts::font(AppTypography::body, 22, QFont::Bold));
     allClear->setAlignment(Qt::AlignCenter);
     column->addWidget(allClear);
-    auto *text = new QLabel(QStringLiteral("No issues found in your latest audit.\nEverything looks great."), empty);
+    auto *text = new QLabel(QStringLiteral("No findings in your latest audit.\nEverything looks right."), empty);
     AppFonts::apply(text, AppTypography::body, "muted");
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -89,7 +89,7 @@ QWidget *FlagListStates::buildNoMatchPage()
         AppIcons::pixmap(FlagGlyphs::searchOff, AppTheme::faded(AppTheme::isDark()), 56, devicePixelRatioF()));
     off->setAlignment(Qt::AlignCenter);
     column->addWidget(off);
-    auto *text = new QLabel(QStringLiteral("No flags match your search"), noMatch);
+    auto *text = new QLabel(QStringLiteral("No findings match your search"), noMatch);
     AppFonts::apply(text, AppTypography::body, "muted");
     text->setAlignment(Qt::AlignCenter);
     column->addWidget(text);
@@ -99,7 +99,7 @@ QWidget *FlagListStates::buildNoMatchPage()
 
 void FlagListStates::showPage(const QString &name, qsizetype listed)
 {
-    m_heading->setText(QStringLiteral("Detected Issues (") + QString::number(listed) + QLatin1Char(')'));
+    m_heading->setText(QStringLiteral("Findings (") + QString::number(listed) + QLatin1Char(')'));
     if (currentWidget()->objectName() == name && currentWidget()->sizePolicy().verticalPolicy() != QSizePolicy::Ignored)
         return;
     for (int i = 0; i < count(); ++i) {

@@ -14,7 +14,7 @@ FlagListView::FlagListView(FlagCardHooks hooks, QWidget *parent)
     : QAbstractScrollArea(parent), m_hooks(std::move(hooks))
 {
     setObjectName(QStringLiteral("flagList"));
-    setAccessibleName(QStringLiteral("Detected issues"));
+    setAccessibleName(QStringLiteral("Findings"));
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::NoFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

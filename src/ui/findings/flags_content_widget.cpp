@@ -2,6 +2,7 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "base/display_format.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
@@ -52,7 +53,7 @@ FlagsContentWidget::FlagsContentWidget(AppContext &context, FindingsController &
     : QWidget(parent), m_context(context), m_findings(findings)
 {
     setObjectName(QStringLiteral("flags"));
-    setAccessibleName(QStringLiteral("Flags & Summaries"));
+    setAccessibleName(QStringLiteral("Findings"));
     m_allFlags = std::make_shared<const FlagFilter::FlagSet>(std::vector<FlagsLocalData> {});
     m_filteredSet = m_allFlags;
     buildUi();
@@ -121,6 +122,7 @@ QLineEdit *FlagsContentWidget::searchField() const
 void FlagsContentWidget::buildUi()
 {
     auto *row = new QHBoxLayout(this);
+    m_row = row;
     // The view takes the room the window gives it; a long log or status line never widens the window.
     row->setSizeConstraint(QLayout::SetNoConstraint);
     row->setContentsMargins(0, 28, 24, 0);
@@ -162,6 +164,19 @@ void FlagsContentWidget::buildUi()
     connect(m_exportButton, &QPushButton::clicked, this, [this] { exportAllDates(); });
     actions->addWidget(m_runButton, 0, Qt::AlignLeft);
     actions->addWidget(m_exportButton, 0, Qt::AlignLeft);
+    // The summary of the last audit stays until closed; this brings it back.
+    m_summaryButton = new QPushButton(QStringLiteral("Show Summary"), content);
+    m_summaryButton->setProperty("variant", QStringLiteral("outlined"));
+    m_summaryButton->setCursor(Qt::PointingHandCursor);
+    m_summaryButton->setObjectName(QStringLiteral("showSummaryButton"));
+    m_summaryButton->setAccessibleName(QStringLiteral("Show Summary"));
+    m_summaryButton->setAutoDefault(true);
+    m_summaryButton->hide();
+    connect(m_summaryButton, &QPushButton::clicked, this, [this] {
+        m_showSummaryPanel = true;
+        refresh();
+    });
+    actions->addWidget(m_summaryButton, 0, Qt::AlignLeft);
     actions->addStretch(1);
     main->addLayout(actions);
 
@@ -211,10 +226,10 @@ QWidget *FlagsContentWidget::buildHeader(QWidget *parent)
     line->setContentsMargins(0, 0, 0, 0);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(4);
-    auto *title = new QLabel(QStringLiteral("Flags & Summaries"), header);
+    auto *title = new QLabel(QStringLiteral("Findings"), header);
     title->setObjectName(QStringLiteral("sectionHeading"));
     AppFonts::apply(title, AppTypography::headline, "headline");
-    auto *subtitle = new QLabel(QStringLiteral("Detected issues from your audit runs"), header);
+    auto *subtitle = new QLabel(QStringLiteral("What your audits found on your bills"), header);
     AppFonts::apply(subtitle, AppTypography::body, "muted");
     // Beside the summary panel on a narrow window the page is narrow: the texts wrap, not cut.
     for (QLabel *label : {title, subtitle}) {
@@ -267,7 +282,8 @@ void FlagsContentWidget::refresh()
     const bool hasFlags = !m_allFlags->flags.empty();
     m_badge->setVisible(hasFlags);
     m_badge->setText(QStringLiteral("⚑ ") + QString::number(m_allFlags->flags.size()));
-    m_badge->setAccessibleName(QString::number(m_allFlags->flags.size()) + QStringLiteral(" flags"));
+    m_badge->setAccessibleName(DisplayFormat::counted(
+        qint64(m_allFlags->flags.size()), QStringLiteral("finding"), QStringLiteral("findings")));
 
     const QColor onFilled = QColor::fromRgba(AppTheme::current().filledButtonForeground);
     if (m_isRunningAudit) {
@@ -280,6 +296,7 @@ void FlagsContentWidget::refresh()
     m_runButton->setAccessibleName(m_runButton->text());
     m_runButton->setEnabled(!m_isRunningAudit && !m_auditStarting);
     m_exportButton->setEnabled(hasFlags && !m_isExporting);
+    m_summaryButton->setVisible(m_auditSeen && !m_showSummaryPanel && !m_isRunningAudit);
 
     m_runSection->showAudit({m_isRunningAudit, m_auditProgress, m_auditStage, m_auditLog, m_showAuditLog});
     m_runSection->showExport({m_isExporting, m_exportProgress, m_exportStatus});
@@ -302,6 +319,7 @@ void FlagsContentWidget::refresh()
 void FlagsContentWidget::refreshPanel()
 {
     const bool wide = window()->width() >= panelMinWindowWidth;
+    m_summaryButton->setVisible(m_auditSeen && !m_showSummaryPanel && !m_isRunningAudit);
     if (!m_showSummaryPanel) {
         if (m_panel) {
             m_panelHolder->takeWidget();
@@ -349,7 +367,18 @@ void FlagsContentWidget::refreshPanel()
             }
         }(self, m_findings);
     }
-    m_panelHolder->setVisible(wide);
+    // Beside the page on a wide window; over its right side on a narrow one, where there is no
+    // room beside it: the summary is never withheld, and its close button puts it away.
+    if (wide) {
+        if (m_row->indexOf(m_panelHolder) < 0)
+            m_row->addWidget(m_panelHolder);
+    } else {
+        m_row->removeWidget(m_panelHolder);
+        const int w = m_panelHolder->width();
+        m_panelHolder->setGeometry(width() - w, 0, w, height());
+        m_panelHolder->raise();
+    }
+    m_panelHolder->setVisible(true);
 }
 
 // ---- operations --------------------------------------------------------------------------------
@@ -554,6 +583,7 @@ QCoro::Task<void> FlagsContentWidget::_runAudit()
     if (!self)
         co_return;
     m_showSummaryPanel = true;
+    m_auditSeen = true;
     if (outcome.failure)
         notify(QStringLiteral("❌ Audit failed: ") + *outcome.failure, kRed, 5000);
     m_isRunningAudit = false;
@@ -670,9 +700,9 @@ QCoro::Task<void> FlagsContentWidget::_handleDeleteFlag(FlagsLocalData flag)
     if (!self)
         co_return;
     if (failure)
-        notify(QStringLiteral("Failed to delete flag: ") + *failure, kRed, 3000);
+        notify(QStringLiteral("The finding could not be deleted: ") + *failure, kRed, 3000);
     else
-        notify(QStringLiteral("Flag deleted successfully"), kGreen, 2000);
+        notify(QStringLiteral("Finding deleted"), kGreen, 2000);
 }
 
 void FlagsContentWidget::notify(

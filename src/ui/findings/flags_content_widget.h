@@ -20,6 +20,7 @@
 class AppContext;
 class AuditRunSection;
 class QBoxLayout;
+class QHBoxLayout;
 class FindingsController;
 class FlagFilterBar;
 class FlagListStates;
@@ -29,7 +30,7 @@ class QLineEdit;
 class QPushButton;
 class QScrollArea;
 
-/// The "Flags & Summaries" view: the audit's findings as a searchable, filterable list of flag
+/// The "Findings" view: the audit's findings as a searchable, filterable list of flag
 /// cards, the audit run with its progress and log, the reports, and the summary panel on wide
 /// windows. One vertically scrolling page; the summary panel beside it scrolls on its own. What
 /// touches the store goes through the findings controller.
@@ -130,7 +131,10 @@ private:
     DatePickerFn m_datePicker;
     PrintFn m_print;
     OpenUrlFn m_openUrl;
-    int m_panelAutoDismissMs = 8000;
+    // The summary stays until closed; tests may give it a lifetime.
+    int m_panelAutoDismissMs = 0;
+    // An audit finished while this view was open, so there is a summary to show again.
+    bool m_auditSeen = false;
 
     // View state.
     FlagFilter::SharedSet m_allFlags;
@@ -164,6 +168,8 @@ private:
     QLabel *m_badge = nullptr;
     QPushButton *m_runButton = nullptr;
     QPushButton *m_exportButton = nullptr;
+    QPushButton *m_summaryButton = nullptr;
+    QHBoxLayout *m_row = nullptr;
     AuditRunSection *m_runSection = nullptr;
     FlagFilterBar *m_filterBar = nullptr;
     FlagListStates *m_listStates = nullptr;

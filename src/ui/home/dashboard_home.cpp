@@ -2,6 +2,8 @@
 
 #include "base/app_exception.h"
 #include "base/debug_log.h"
+#include "base/display_format.h"
+#include "design_system/app_contrast_tokens.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_theme.h"
@@ -176,6 +178,7 @@ void DashboardHome::showBody(QWidget *body)
     }
     m_body = body;
     m_layout->addWidget(body);
+    arrange();
     body->show();
     if (hadFocus)
         body->setFocus();
@@ -183,15 +186,12 @@ void DashboardHome::showBody(QWidget *body)
 
 QString DashboardHome::money(qint64 cents)
 {
-    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
-    const qint64 a = cents < 0 ? -cents : cents;
-    return sign + QLatin1Char('$') + usLocale().toString(a / 100) + QLatin1Char('.')
-        + QStringLiteral("%1").arg(a % 100, 2, 10, QLatin1Char('0'));
+    return DisplayFormat::money(cents);
 }
 
 QString DashboardHome::counted(qint64 n, const QString &one, const QString &many)
 {
-    return usLocale().toString(n) + QLatin1Char(' ') + (n == 1 ? one : many);
+    return DisplayFormat::counted(n, one, many);
 }
 
 QString DashboardHome::differenceText(const HomeSummary &s)
@@ -209,6 +209,80 @@ QString DashboardHome::differenceText(const HomeSummary &s)
     return QStringLiteral("Your bills ask no more than your EOBs say you owe.");
 }
 
+DashboardHome::NextStep DashboardHome::nextStep(const HomeSummary &s)
+{
+    using Action = NextStep::Action;
+    const HomeFigures &f = s.figures;
+    if (f.bills == 0)
+        return {QStringLiteral("Next: add your first bill."), Action::addBill, {}};
+    if (!s.hasAudit()) {
+        if (f.eobs == 0)
+            return {QStringLiteral("Next: add the EOB your insurer sent for your bill, then run the audit."),
+                Action::addEob, {}};
+        return {QStringLiteral("Next: run the audit to compare your bills with your EOBs."), Action::runAudit, {}};
+    }
+    if (!s.findings.empty()) {
+        // The findings are gravest first: the first type is where to begin.
+        const HomeSummary::Finding &first = s.findings.front();
+        const QString what = first.count == 1
+            ? QString(QStringLiteral("the ") + first.type.title + QStringLiteral(" finding"))
+            : QString(QStringLiteral("the ") + DisplayFormat::userLocale().toString(first.count) + QLatin1Char(' ')
+                + first.type.title + QStringLiteral(" findings"));
+        const QString why = first.type.severity == QLatin1String("Critical")
+            ? (first.count == 1 ? QStringLiteral(": it is critical.") : QStringLiteral(": they are critical."))
+            : QStringLiteral(".");
+        return {QStringLiteral("Next: start with ") + what + why, Action::openFindings, first.type.type};
+    }
+    if (f.billsWithoutEob > 0)
+        return {QStringLiteral("Next: add the EOBs of ")
+                + counted(f.billsWithoutEob, QStringLiteral("bill"), QStringLiteral("bills"))
+                + QStringLiteral(" that have none yet, then run the audit again."),
+            Action::addEob, {}};
+    return {QStringLiteral("Nothing to do: the last audit found nothing to question."), Action::none, {}};
+}
+
+QWidget *DashboardHome::buildNextStep(const HomeSummary &s, QWidget *parent)
+{
+    const NextStep next = nextStep(s);
+    const bool urgent = next.action == NextStep::Action::openFindings && !s.findings.empty()
+        && s.findings.front().type.severity == QLatin1String("Critical");
+    auto *row = contentButton(QStringLiteral("homeNextStep"), next.text,
+        next.action == NextStep::Action::none ? QString() : QStringLiteral("Does it now"), parent);
+    auto *inner = new QHBoxLayout(row);
+    inner->setContentsMargins(16, 12, 12, 12);
+    inner->setSpacing(12);
+    const QColor accent = urgent ? AppTheme::colour(0xFFE53935) : AppTheme::brand(m_isDark);
+    inner->addWidget(glyph(urgent ? AppIcons::warningAmber : AppIcons::arrowForward, accent, 22, row));
+    auto *label = text(next.text, AppTypography::body, "title", row);
+    label->setObjectName(QStringLiteral("homeNextStepText"));
+    label->setFont(AppFonts::font(AppTypography::body, 15, 600));
+    label->setWordWrap(true);
+    inner->addWidget(label, 1);
+    if (next.action != NextStep::Action::none)
+        inner->addWidget(glyph(AppIcons::chevronRight, AppTheme::faded(m_isDark), 20, row));
+    else
+        row->setFocusPolicy(Qt::NoFocus);
+    connect(row, &QAbstractButton::clicked, this, [this, next] {
+        switch (next.action) {
+        case NextStep::Action::addBill:
+            Q_EMIT uploadRequested(DocumentKind::Bill);
+            break;
+        case NextStep::Action::addEob:
+            Q_EMIT uploadRequested(DocumentKind::Eob);
+            break;
+        case NextStep::Action::runAudit:
+            Q_EMIT runAuditRequested();
+            break;
+        case NextStep::Action::openFindings:
+            Q_EMIT findingsRequested(next.flagType);
+            break;
+        case NextStep::Action::none:
+            break;
+        }
+    });
+    return row;
+}
+
 QWidget *DashboardHome::buildBody(const HomeSummary &s)
 {
     auto *body = new QWidget(this);
@@ -217,16 +291,55 @@ QWidget *DashboardHome::buildBody(const HomeSummary &s)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(20);
     // Widgets are made in reading order, which is also the keyboard order.
+    column->addWidget(buildNextStep(s, body));
     if (!s.firstStepsDone())
         column->addWidget(buildFirstSteps(s, body));
     column->addWidget(buildStanding(s, body));
-    auto *pair = new QHBoxLayout;
-    pair->setSpacing(20);
-    pair->addWidget(buildFindings(s, body), 3, Qt::AlignTop);
-    pair->addWidget(buildMoney(s, body), 2, Qt::AlignTop);
-    column->addLayout(pair);
+    auto *pair = new QWidget(body);
+    pair->setObjectName(QStringLiteral("homeFindingsAndMoney"));
+    auto *pairLayout = new QBoxLayout(QBoxLayout::LeftToRight, pair);
+    pairLayout->setContentsMargins(0, 0, 0, 0);
+    pairLayout->setSpacing(20);
+    pairLayout->addWidget(buildFindings(s, pair), 3, Qt::AlignTop);
+    pairLayout->addWidget(buildMoney(s, pair), 2, Qt::AlignTop);
+    column->addWidget(pair);
+    m_pair = pair;
     column->addWidget(buildRecent(s, body));
     return body;
+}
+
+void DashboardHome::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void DashboardHome::arrange()
+{
+    // Below this width the findings rows and the money lines cut their texts when side by side.
+    const bool narrow = width() < 880;
+    if (m_pair) {
+        auto *box = static_cast<QBoxLayout *>(m_pair->layout());
+        box->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    }
+    if (m_tiles) {
+        auto *grid = static_cast<QGridLayout *>(m_tiles->layout());
+        const int perRow = width() < 720 ? 2 : 4;
+        QList<QWidget *> tiles;
+        for (int i = 0; i < grid->count(); ++i)
+            if (QWidget *w = grid->itemAt(i)->widget())
+                tiles << w;
+        // The grid keeps the count of columns it once had, so the arrangement is remembered here.
+        if (tiles.isEmpty() || m_tiles->property("perRow").toInt() == perRow)
+            return;
+        m_tiles->setProperty("perRow", perRow);
+        for (QWidget *tile : tiles)
+            grid->removeWidget(tile);
+        for (int c = 0; c < 4; ++c)
+            grid->setColumnStretch(c, c < perRow ? 1 : 0);
+        for (int i = 0; i < tiles.size(); ++i)
+            grid->addWidget(tiles[i], i / perRow, i % perRow);
+    }
 }
 
 QWidget *DashboardHome::buildFirstSteps(const HomeSummary &s, QWidget *parent)
@@ -249,7 +362,7 @@ QWidget *DashboardHome::buildFirstSteps(const HomeSummary &s, QWidget *parent)
             s.figures.bills > 0, [this] { Q_EMIT uploadRequested(DocumentKind::Bill); }},
         {"homeStepEob", QStringLiteral("Add its EOB"), QStringLiteral("The explanation of benefits from your insurer"),
             s.figures.eobs > 0, [this] { Q_EMIT uploadRequested(DocumentKind::Eob); }},
-        {"homeStepAudit", QStringLiteral("Run the audit"), QStringLiteral("Compare them and flag what to question"),
+        {"homeStepAudit", QStringLiteral("Run the audit"), QStringLiteral("Compare them and find what to question"),
             s.hasAudit(), [this] { Q_EMIT runAuditRequested(); }},
     };
     auto *row = new QHBoxLayout;
@@ -324,12 +437,15 @@ QWidget *DashboardHome::buildStanding(const HomeSummary &s, QWidget *parent)
                 + QStringLiteral(" whose fields need review"),
             QStringLiteral("Documents whose fields need review"), AppIcons::editNote, AppPalette::errorRed},
     };
-    auto *grid = new QGridLayout;
+    auto *tiles = new QWidget(c.frame);
+    tiles->setObjectName(QStringLiteral("homeTiles"));
+    auto *grid = new QGridLayout(tiles);
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(12);
     int col = 0;
     for (const Figure &fig : figures) {
         auto *button = contentButton(
-            QString::fromLatin1(fig.name), fig.accessible, QStringLiteral("Opens My items showing them"), c.frame);
+            QString::fromLatin1(fig.name), fig.accessible, QStringLiteral("Opens My items showing them"), tiles);
         button->setMinimumHeight(92);
         auto *inner = new QVBoxLayout(button);
         inner->setContentsMargins(16, 12, 16, 12);
@@ -354,7 +470,9 @@ QWidget *DashboardHome::buildStanding(const HomeSummary &s, QWidget *parent)
         grid->setColumnStretch(col, 1);
         ++col;
     }
-    c.column->addLayout(grid);
+    tiles->setProperty("perRow", 4);
+    c.column->addWidget(tiles);
+    m_tiles = tiles;
     return c.frame;
 }
 
@@ -365,14 +483,14 @@ QWidget *DashboardHome::buildFindings(const HomeSummary &s, QWidget *parent)
     run->setObjectName(QStringLiteral("homeRunAudit"));
     run->setProperty("variant", QStringLiteral("filled"));
     run->setAccessibleName(QStringLiteral("Run Audit"));
-    run->setAccessibleDescription(QStringLiteral("Compares your bills with your EOBs and flags what to question"));
+    run->setAccessibleDescription(QStringLiteral("Compares your bills with your EOBs and finds what to question"));
     run->setIcon(AppIcons::icon(AppIcons::analytics, Qt::white, 18));
     connect(run, &QPushButton::clicked, this, [this] { Q_EMIT runAuditRequested(); });
     c.head->addWidget(run);
 
-    const QString when = s.hasAudit() ? QString(QStringLiteral("Last audit: ")
-                             + usLocale().toString(*s.figures.lastAuditAt, QStringLiteral("MMM d, yyyy 'at' h:mm AP")))
-                                      : QStringLiteral("No audit has run yet");
+    const QString when = s.hasAudit()
+        ? QString(QStringLiteral("Last audit: ") + DisplayFormat::dateTime(*s.figures.lastAuditAt))
+        : QStringLiteral("No audit has run yet");
     auto *date = text(when, AppTypography::label, "muted", c.frame);
     date->setObjectName(QStringLiteral("homeLastAudit"));
     date->setAccessibleName(when);
@@ -383,7 +501,7 @@ QWidget *DashboardHome::buildFindings(const HomeSummary &s, QWidget *parent)
             ? QStringLiteral("No open findings: the last audit found nothing to question.")
             : QStringLiteral("An audit compares each bill with the EOBs of the same days and looks for missing EOBs, "
                              "amounts that differ, duplicates, double charges and codes billed together that should "
-                             "not be. It flags what deserves a phone call; nothing leaves this computer.");
+                             "not be. It lists what deserves a phone call; nothing leaves this computer.");
         auto *label = text(line, AppTypography::body, "body", c.frame);
         label->setObjectName(QStringLiteral("homeFindingsLine"));
         label->setAccessibleName(line);
@@ -414,7 +532,9 @@ QWidget *DashboardHome::buildFindings(const HomeSummary &s, QWidget *parent)
         inner->setSpacing(10);
         auto *dot = new QLabel(row);
         dot->setFixedSize(10, 10);
-        dot->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;").arg(type.cardColor.name()));
+        // A type colour that vanishes on the card (navy on dark) is lightened until it shows.
+        const QRgb dotColour = AppContrast::legibleOn(type.cardColor.rgb(), AppTheme::current().cardColour, 3.0);
+        dot->setStyleSheet(QStringLiteral("background:%1;border-radius:5px;").arg(QColor(dotColour).name()));
         inner->addWidget(dot);
         auto *title = text(type.title, AppTypography::body, "title", row);
         title->setFont(AppFonts::font(AppTypography::body, 14, 600));
@@ -517,8 +637,8 @@ QWidget *DashboardHome::buildRecent(const HomeSummary &s, QWidget *parent)
     }
     int i = 0;
     for (const HomeSummary::Recent &doc : s.recent) {
-        const QString when = usLocale().toString(doc.importedAt.date(), QStringLiteral("MMM d, yyyy"));
-        const QString detail = documentWord(doc.kind) + QStringLiteral(" · imported ") + when;
+        const QString detail = documentWord(doc.kind) + QStringLiteral(" · added ")
+            + DisplayFormat::date(doc.importedAt.toLocalTime().date());
         auto *row = contentButton(
             QStringLiteral("homeRecent_") + QString::number(i++), QStringLiteral("Open ") + doc.name, detail, c.frame);
         auto *inner = new QHBoxLayout(row);

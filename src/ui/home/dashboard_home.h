@@ -5,6 +5,7 @@
 #include "services/home/home_summary.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -15,7 +16,7 @@ class QAbstractButton;
 class QLabel;
 class QVBoxLayout;
 
-/// The dashboard home below the welcome card: where things stand, the findings of the last
+/// The dashboard home below the welcome line: what to do next, where things stand, the findings of the last
 /// audit, the money, the recent documents and, while the vault is new, the first steps. It asks
 /// the home service for the figures and reports what the user chose; the dashboard acts on it.
 class DashboardHome : public QWidget {
@@ -39,6 +40,16 @@ public:
     /// The sentence under the money figures.
     static QString differenceText(const HomeSummary &summary);
 
+    /// The one thing to do next, as the home's first line says it: add a bill or its EOB, run the
+    /// audit, or start with the gravest findings.
+    struct NextStep {
+        enum class Action { addBill, addEob, runAudit, openFindings, none };
+        QString text;
+        Action action = Action::none;
+        QString flagType; // for openFindings: the type to show
+    };
+    static NextStep nextStep(const HomeSummary &summary);
+
 Q_SIGNALS:
     void focusRequested(HomeFocus focus, const QString &label);
     /// Opens the findings view; an empty type shows them all.
@@ -50,8 +61,15 @@ Q_SIGNALS:
     /// The figures (or the failure) are on screen.
     void summaryShown();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void showBody(QWidget *body);
+    /// Side by side when there is room, one below the other when the window is narrow, so that
+    /// nothing is cut at any width.
+    void arrange();
+    QWidget *buildNextStep(const HomeSummary &s, QWidget *parent);
     QWidget *buildBody(const HomeSummary &s);
     QWidget *buildFirstSteps(const HomeSummary &s, QWidget *parent);
     QWidget *buildStanding(const HomeSummary &s, QWidget *parent);
@@ -63,6 +81,9 @@ private:
     bool m_isDark;
     QVBoxLayout *m_layout;
     QWidget *m_body = nullptr;
+    // The parts that change their arrangement with the width; gone with their body.
+    QPointer<QWidget> m_pair;
+    QPointer<QWidget> m_tiles;
     std::optional<HomeSummary> m_summary;
     quint64 m_generation = 0;
 };

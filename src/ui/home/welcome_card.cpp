@@ -4,6 +4,7 @@
 #include "design_system/app_icons.h"
 #include "ui/controls/faded_glyph.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -11,19 +12,20 @@ WelcomeCard::WelcomeCard(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("welcomeCard"));
     setProperty("role", QStringLiteral("card"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(32, 36, 32, 36);
-    column->setSpacing(12);
-    column->addWidget(new FadedGlyph(AppIcons::dashboard, 64, this), 0, Qt::AlignHCenter);
+    // One short band: the page's room belongs to the findings and the next step, not to a greeting.
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 12, 20, 12);
+    row->setSpacing(14);
+    row->addWidget(new FadedGlyph(AppIcons::dashboard, 32, this), 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("Welcome to Tallywick"), this);
     AppFonts::apply(title, AppTypography::title, "title");
-    title->setAlignment(Qt::AlignCenter);
-    column->addWidget(title);
-    auto *body = new QLabel(this);
-    AppFonts::apply(body, AppTypography::body, "body");
-    AppFonts::setBodyText(
-        body, QStringLiteral("Review your latest billing items and manage your medical expenses."), Qt::AlignHCenter);
-    body->setAlignment(Qt::AlignCenter);
+    texts->addWidget(title);
+    auto *body = new QLabel(
+        QStringLiteral("Check your medical bills against your insurer's EOBs, on this computer only."), this);
+    AppFonts::apply(body, AppTypography::body, "muted");
     body->setWordWrap(true);
-    column->addWidget(body);
+    texts->addWidget(body);
+    row->addLayout(texts, 1);
 }

@@ -2,8 +2,8 @@
 
 #include <QFrame>
 
-/// The dashboard's welcome card: the faded dashboard glyph, "Welcome to Tallywick" and a line on
-/// what the program is for.
+/// The dashboard's welcome band: a small faded dashboard glyph, "Welcome to Tallywick" and one
+/// line on what the program is for.
 class WelcomeCard : public QFrame {
 public:
     explicit WelcomeCard(QWidget *parent = nullptr);

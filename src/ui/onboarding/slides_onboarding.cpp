@@ -1,8 +1,10 @@
 #include "ui/onboarding/slides_onboarding.h"
 
+#include "design_system/app_contrast_tokens.h"
 #include "design_system/app_curves_tokens.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_theme.h"
+#include "models/flag_type_table.h"
 #include "services/app/onboarding_service.h"
 #include "ui/shell/app_context.h"
 
@@ -94,10 +96,30 @@ private:
     int m_size;
 };
 
+/// The text as centred HTML; a line "● Title — …" naming a finding type gets its dot in the
+/// colour the findings view draws that type in, so the legend is the app's own.
 QString descriptionHtml(const QString &text, int lineHeightPercent)
 {
-    QString escaped = text.toHtmlEscaped();
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    QStringList lines;
+    for (const QString &line : text.split(QLatin1Char('\n'))) {
+        static const QString dot = QStringLiteral("● ");
+        static const QString dash = QStringLiteral(" — ");
+        const qsizetype titleEnd = line.indexOf(dash);
+        if (line.startsWith(dot) && titleEnd > 0) {
+            const QString title = line.mid(dot.size(), titleEnd - dot.size());
+            const auto &known = FlagTypeTable::known();
+            const auto it = std::find_if(
+                known.begin(), known.end(), [&](const FlagTypeInfo &info) { return info.title == title; });
+            if (it != known.end()) {
+                const QRgb dot = AppContrast::legibleOn(it->chartColor.rgb(), AppTheme::current().pageColour, 3.0);
+                lines << QStringLiteral("<span style=\"color:%1;\">●</span> <b>%2</b>%3")
+                             .arg(QColor(dot).name(), title.toHtmlEscaped(), line.mid(titleEnd).toHtmlEscaped());
+                continue;
+            }
+        }
+        lines << line.toHtmlEscaped();
+    }
+    const QString escaped = lines.join(QStringLiteral("<br>"));
     return QStringLiteral("<div style=\"line-height:%1%;\" align=\"center\">%2</div>")
         .arg(lineHeightPercent)
         .arg(escaped);
@@ -122,11 +144,16 @@ const QList<OnboardingSlide> &SlidesOnboarding::slides()
             QStringLiteral("Run the audit to detect:\n• Duplicate charges\n• Double charges\n• Missing EOBs\n• Amount "
                            "mismatches\n• Unbundling violations"),
             AppIcons::manageSearch},
-        {AppIcons::flag, QStringLiteral("Understanding Flags"),
-            QStringLiteral(
-                "The audit creates flags for potential issues:\n\n🔴 Missing EOB — No EOB found for a "
-                "bill\n🟠 Duplicate — Same bill appears twice\n🟡 Double Charge — Same amount charged "
-                "twice\n🔵 EOB Mismatch — Bill and EOB don't match"),
+        {AppIcons::flag, QStringLiteral("Understanding Findings"),
+            QStringLiteral("The audit lists findings: things on your bills worth a question.\n\n"
+                           "● Missing EOB — no EOB found for a bill\n"
+                           "● EOB Mismatch — the bill and its EOB disagree\n"
+                           "● Duplicate — the same service billed twice\n"
+                           "● Double Charge — the same amount charged twice\n"
+                           "● Unbundling Suspect — codes billed apart that belong together\n"
+                           "● Patient Share Mismatch — the bill asks more than the EOB says you owe\n"
+                           "● Denied Service — your insurer paid nothing for it\n"
+                           "● Service Not on EOB — a billed service your insurer never saw"),
             AppIcons::warning},
         {AppIcons::lock, QStringLiteral("Privacy & Offline"),
             QStringLiteral("Your files never leave your device.\n\nNo internet required.\n\nAll processing happens on "

@@ -179,6 +179,8 @@ void DashboardScreen::_handleRouteSelected(const QString &route)
 {
     m_currentRoute = route;
     m_sidebar->setCurrentRoute(route);
+    // The notifications panel belongs to the page it was opened over.
+    m_topBar->_hideDropdown();
     m_topBar->setShowSearch(route == QLatin1String("my_items"));
     // A route change replaces the section rather than updating it.
     if (m_section) {

@@ -191,7 +191,7 @@ Sidebar::Sidebar(QString currentRoute, QWidget *parent)
     } entries[] = {
         {AppIcons::dashboard, "Dashboard", "dashboard"},
         {AppIcons::folder, "My Items", "my_items"},
-        {AppIcons::flag, "Flags & Summaries", "flags"},
+        {AppIcons::flag, "Findings", "flags"},
         {AppIcons::settings, "Settings", "settings"},
     };
     for (const auto &entry : entries) {

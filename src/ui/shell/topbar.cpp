@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace {
@@ -315,6 +316,10 @@ void TopBar::openOverlay()
     QWidget *win = window();
     auto *layer = new OverlayLayer(win, [this] { _hideDropdown(); });
     m_overlayEntry = layer;
+    // Esc closes the panel wherever the keyboard focus is in the window.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), layer);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { _hideDropdown(); });
     m_dropdown = new NotificationDropdown(m_context, layer);
     win->installEventFilter(this);
     placeOverlay();

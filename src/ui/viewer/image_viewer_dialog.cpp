@@ -1,5 +1,6 @@
 #include "ui/viewer/image_viewer_dialog.h"
 
+#include "base/display_format.h"
 #include "design_system/app_fonts.h"
 #include "design_system/app_icons.h"
 #include "design_system/app_spacing_tokens.h"
@@ -73,11 +74,7 @@ QWidget *chip(AppIcons::Glyph glyph, const QString &text, const QString &name, b
 
 QString dollars(qint64 cents)
 {
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return QStringLiteral("%1$%2.%3")
-        .arg(cents < 0 ? QStringLiteral("-") : QString())
-        .arg(magnitude / 100)
-        .arg(magnitude % 100, 2, 10, QLatin1Char('0'));
+    return DisplayFormat::money(cents);
 }
 } // namespace
 
@@ -305,13 +302,11 @@ QWidget *ImageViewerDialog::buildFooter()
     AppFonts::apply(path, AppTypography::label, "muted");
     row->addWidget(path, 1);
     row->addWidget(chip(AppIcons::category, m_item.type().toUpper(), QStringLiteral("typeChip"), dark, footer));
-    const QDate uploaded = m_item.uploadDate().date();
-    row->addWidget(chip(AppIcons::calendarToday,
-        QStringLiteral("%1-%2-%3")
-            .arg(uploaded.year())
-            .arg(uploaded.month(), 2, 10, QLatin1Char('0'))
-            .arg(uploaded.day(), 2, 10, QLatin1Char('0')),
-        QStringLiteral("dateChip"), dark, footer));
+    // The day of the visit is what a patient knows a document by; the upload day only without one.
+    const QString when = m_item.serviceDate().isValid()
+        ? QString(QStringLiteral("Service date ") + DisplayFormat::date(m_item.serviceDate()))
+        : QString(QStringLiteral("Added ") + DisplayFormat::date(m_item.uploadDate().toLocalTime().date()));
+    row->addWidget(chip(AppIcons::calendarToday, when, QStringLiteral("dateChip"), dark, footer));
     if (m_item.parsed() && m_item.parsed()->amountCents()) {
         auto *pill = new QFrame(footer);
         pill->setObjectName(QStringLiteral("amountPill"));

@@ -149,7 +149,7 @@ TEST_F(AuditFixture, EmptyStoreCompletesWithProgressLogHistoryAndNotification)
     const auto notes = m_notifications.notifications();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes[0].title(), QStringLiteral("Audit complete"));
-    EXPECT_EQ(notes[0].message(), QStringLiteral("No issues detected"));
+    EXPECT_EQ(notes[0].message(), QStringLiteral("No findings: nothing on your bills needs a call."));
     EXPECT_EQ(notes[0].channel(), NotificationChannel::audit);
     EXPECT_EQ(notes[0].priority(), NotificationPriority::normal);
     EXPECT_FALSE(notes[0].read());
@@ -195,24 +195,33 @@ TEST_F(AuditFixture, ClearsOldFlagsAndCountsTheNewOnesInTheSummary)
     EXPECT_TRUE(messages().contains(QStringLiteral("📊 Total flags found: 1")));
 }
 
-TEST_F(AuditFixture, NotificationsPerFlagType)
+TEST_F(AuditFixture, OneNotificationPerAuditInPlainWordsWithTheGravestPriority)
 {
     struct Case {
         const char *name;
         std::vector<BillSpec> bills;
-        // Expected list, newest first: title, message, read.
-        std::vector<std::tuple<QString, QString, bool>> notes;
+        QString title;
+        QString message;
+        NotificationPriority priority;
+        const char *meta;
     };
     const std::vector<Case> cases {
-        {"single type: one notification",
+        {"one type of warning",
             {{QStringLiteral("2024-03-01"), std::nullopt, 100}, {QStringLiteral("2024-04-01"), std::nullopt, 200}},
-            {{QStringLiteral("Missing EOB"), QStringLiteral("2 missing_eob detected"), false}}},
-        {"two types: grouped under a summary",
+            QStringLiteral("Audit complete: 2 findings"),
+            QStringLiteral("2 Missing EOB. Open Findings to review them."), NotificationPriority::normal,
+            R"({"totalFlags":2,"counts":{"MISSING_EOB":2}})"},
+        {"two types in one entry",
             {{QStringLiteral("2024-03-01"), std::nullopt, 100, QStringLiteral("Visit")},
                 {QStringLiteral("2024-03-02"), std::nullopt, std::nullopt, QStringLiteral("Visit")}},
-            {{QStringLiteral("Audit complete — 4 issues detected"), QStringLiteral("Review flags for details"), false},
-                {QStringLiteral("DUPLICATE"), QStringLiteral("2 duplicate detected"), true},
-                {QStringLiteral("Missing EOB"), QStringLiteral("2 missing_eob detected"), true}}},
+            QStringLiteral("Audit complete: 4 findings"),
+            QStringLiteral("2 Missing EOB, 2 Duplicate. Open Findings to review them."), NotificationPriority::normal,
+            R"({"totalFlags":4,"counts":{"MISSING_EOB":2,"DUPLICATE":2}})"},
+        {"a critical finding raises the priority",
+            {{QStringLiteral("2024-03-01"), std::nullopt, 100}, {QStringLiteral("2024-03-02"), std::nullopt, 100}},
+            QStringLiteral("Audit complete: 4 findings"),
+            QStringLiteral("2 Missing EOB, 2 Double Charge. Open Findings to review them."), NotificationPriority::high,
+            R"({"totalFlags":4,"counts":{"MISSING_EOB":2,"DOUBLE_CHARGE":2}})"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,23 +232,19 @@ TEST_F(AuditFixture, NotificationsPerFlagType)
             addBill(b);
         ASSERT_FALSE(runAudit());
         const auto notes = m_notifications.notifications();
-        ASSERT_EQ(notes.size(), static_cast<qsizetype>(c.notes.size()));
-        for (std::size_t i = 0; i < c.notes.size(); ++i) {
-            EXPECT_EQ(notes[i].title(), std::get<0>(c.notes[i]));
-            EXPECT_EQ(notes[i].message(), std::get<1>(c.notes[i]));
-            EXPECT_EQ(notes[i].read(), std::get<2>(c.notes[i]));
-            EXPECT_EQ(notes[i].channel(), NotificationChannel::flags);
-            EXPECT_EQ(notes[i].priority(), NotificationPriority::high);
-            EXPECT_FALSE(notes[i].persistent());
-            EXPECT_EQ(notes[i].id().size(), 36);
-        }
-        if (c.notes.size() == 1) {
-            EXPECT_EQ(notes[0].meta()->dump(), R"({"flagType":"MISSING_EOB","count":2})");
-        } else {
-            EXPECT_EQ(notes[0].meta()->dump(), R"({"totalFlags":4})");
-            EXPECT_EQ(notes[1].meta()->dump(), R"({"flagType":"DUPLICATE","count":2})");
-        }
+        ASSERT_EQ(notes.size(), 1);
+        EXPECT_EQ(notes[0].title(), c.title);
+        EXPECT_EQ(notes[0].message(), c.message);
+        EXPECT_FALSE(notes[0].read());
+        EXPECT_EQ(notes[0].channel(), NotificationChannel::flags);
+        EXPECT_EQ(notes[0].priority(), c.priority);
+        EXPECT_FALSE(notes[0].persistent());
+        EXPECT_EQ(notes[0].id().size(), 36);
+        EXPECT_EQ(notes[0].meta()->dump(), c.meta);
     }
+    // A second audit adds one entry, not one per type again.
+    ASSERT_FALSE(runAudit());
+    EXPECT_EQ(m_notifications.notifications().size(), 2);
 }
 
 TEST_F(AuditFixture, FailingStageIsLoggedTwiceReportedAndRethrown)
@@ -292,7 +297,8 @@ TEST_F(AuditFixture, FailingStageIsLoggedTwiceReportedAndRethrown)
     const auto notes = m_notifications.notifications();
     ASSERT_EQ(notes.size(), 1);
     EXPECT_EQ(notes[0].title(), QStringLiteral("Audit failed"));
-    EXPECT_EQ(notes[0].message(), QStringLiteral("Error: Exception: disk quota exceeded"));
+    EXPECT_EQ(notes[0].message(),
+        QStringLiteral("The audit stopped (disk quota exceeded). The findings of the last complete audit are kept."));
     EXPECT_EQ(notes[0].channel(), NotificationChannel::audit);
     EXPECT_EQ(notes[0].priority(), NotificationPriority::high);
 }

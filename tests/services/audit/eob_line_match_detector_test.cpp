@@ -345,7 +345,7 @@ TEST_F(EobLineFixture, NewStagesRunAfterTheOthersAndLogTheirCounts)
     EXPECT_TRUE(m.contains(QStringLiteral("✓ No bills ask more than the EOB's patient share")));
     const auto notes = m_notifications.notifications();
     ASSERT_FALSE(notes.isEmpty());
-    EXPECT_EQ(notes[0].title(), QStringLiteral("Audit complete — 2 issues detected"));
+    EXPECT_EQ(notes[0].title(), QStringLiteral("Audit complete: 2 findings"));
 }
 
 } // namespace

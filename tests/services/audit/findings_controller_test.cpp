@@ -23,6 +23,9 @@ TEST_F(FindingsControllerTest, LoadsEveryFlagWithTheNumberOfBills)
     addBill({QStringLiteral("2024-03-01"), QStringLiteral("A"), 100});
     addBill({QStringLiteral("2024-03-09"), QStringLiteral("B"), 200});
     addBill({QStringLiteral("2024-04-01"), QStringLiteral("C"), 300});
+    // A bulk upload's own entry is not a bill: the count agrees with the dashboard's.
+    exec(QStringLiteral("INSERT INTO bills_local (visit_date_full, source_path, imported_at, batch_file_ids_json) "
+                        "VALUES ('2024-04-01', 'batch://0b7f6a3e-6c1e-4a55-9d4e-1f0f3c2b9a10', 0, '[\"1\",\"2\"]')"));
     exec(QStringLiteral("INSERT INTO flags_local (bill_id, flag_type, score, created_at) VALUES "
                         "(1, 'MISSING_EOB', 0.5, '2024-03-10T12:00:00'), (2, 'DUPLICATE', 0.5, "
                         "'2024-03-10T12:00:00')"));

@@ -217,7 +217,7 @@ TEST_F(HomeSummaryTest, BillsWithoutAnEobAreTheBillsTheAuditFlagsAsMissingTheirE
     EXPECT_EQ(load().figures.billsWithoutEob, 8);
 }
 
-TEST_F(HomeSummaryTest, FindingsFollowTheFlagTableWithUnknownTypesLastAndDateFromTheLastRunThatDidNotFail)
+TEST_F(HomeSummaryTest, FindingsGravestFirstThenInTableOrderWithUnknownTypesLastAndDateFromTheLastRunThatDidNotFail)
 {
     for (const char *type : {"DUPLICATE", "MISSING_EOB", "CUSTOM_CHECK", "MISSING_EOB", "DOUBLE_CHARGE", "MISSING_EOB"})
         addFlag(QString::fromLatin1(type));
@@ -228,11 +228,11 @@ TEST_F(HomeSummaryTest, FindingsFollowTheFlagTableWithUnknownTypesLastAndDateFro
     const HomeSummary s = load();
     ASSERT_TRUE(s.hasAudit());
     EXPECT_EQ(*s.figures.lastAuditAt, at(10, 14));
-    // The table's order, whatever it holds, then the types it does not know.
-    std::vector<QString> expected;
+    // The gravest first; within a severity the table's order, whatever it holds; then the types
+    // it does not know.
+    std::vector<QString> expected {QStringLiteral("DOUBLE_CHARGE")};
     for (const FlagTypeInfo &info : FlagTypeTable::known()) {
-        if (info.type == QLatin1String("MISSING_EOB") || info.type == QLatin1String("DUPLICATE")
-            || info.type == QLatin1String("DOUBLE_CHARGE"))
+        if (info.type == QLatin1String("MISSING_EOB") || info.type == QLatin1String("DUPLICATE"))
             expected.push_back(info.type);
     }
     expected.push_back(QStringLiteral("CUSTOM_CHECK"));
@@ -240,7 +240,7 @@ TEST_F(HomeSummaryTest, FindingsFollowTheFlagTableWithUnknownTypesLastAndDateFro
     for (const HomeSummary::Finding &finding : s.findings)
         shown.push_back(finding.type.type);
     EXPECT_EQ(shown, expected);
-    EXPECT_EQ(s.findings.front().count, 3);
+    EXPECT_EQ(s.findings.front().count, 1);
     EXPECT_EQ(s.totalFindings, 6);
     ASSERT_EQ(s.severities.size(), 3u);
     EXPECT_EQ(s.severities[0].severity, QStringLiteral("Critical"));

@@ -1,3 +1,4 @@
+#include "base/display_format.h"
 #include "services/reports/summary_generator.h"
 
 #include "base/app_exception.h"
@@ -153,12 +154,12 @@ protected:
 TEST(SummaryGeneratorFormats, AmountsDatesAndReasons)
 {
     const std::vector<std::pair<std::optional<qint64>, const char *>> amounts {{12345, "$123.45"}, {0, "$0.00"},
-        {5, "$0.05"}, {100000000, "$1000000.00"}, {-250, "$-2.50"}, {std::nullopt, "N/A"}};
+        {5, "$0.05"}, {100000000, "$1,000,000.00"}, {-250, "-$2.50"}, {std::nullopt, "N/A"}};
     for (const auto &[cents, text] : amounts)
         EXPECT_EQ(SummaryGenerator::_formatAmount(cents), QLatin1String(text));
 
-    EXPECT_EQ(SummaryGenerator::_formatDateForDisplay(QDate(2024, 3, 5)), QStringLiteral("March 05, 2024"));
-    EXPECT_EQ(SummaryGenerator::_formatDateForDisplay(QDate(1999, 12, 31)), QStringLiteral("December 31, 1999"));
+    // Dates as every screen writes them.
+    EXPECT_EQ(SummaryGenerator::_formatDateForDisplay(QDate(2024, 3, 5)), DisplayFormat::date(QDate(2024, 3, 5)));
 
     const std::vector<std::pair<std::optional<QString>, const char *>> reasons {
         {QStringLiteral("{\"why\":\"W\",\"reason\":\"R\"}"), "W"},
@@ -232,9 +233,10 @@ TEST_F(SummaryGeneratorTest, DatePageListsBillsInOrderWithTotalsAndFooter)
     ASSERT_EQ(pages.size(), 1);
     const QString page = squeezed(pages[0]);
     expectInOrder(page,
-        {QStringLiteral("Tallywick - Audit Summary"), QStringLiteral("Summary for March 05, 2024"),
-            QStringLiteral("Bills"), QStringLiteral("Provider | Code(s) | Description | Amount"),
-            QStringLiteral("N/A | N/A | N/A | N/A"), QStringLiteral("A Clinic | 99213 | Office visit | $123.45"),
+        {QStringLiteral("Tallywick - Audit Summary"),
+            QStringLiteral("Summary for ") + DisplayFormat::date(QDate(2024, 3, 5)), QStringLiteral("Bills"),
+            QStringLiteral("Provider | Code(s) | Description | Amount"), QStringLiteral("N/A | N/A | N/A | N/A"),
+            QStringLiteral("A Clinic | 99213 | Office visit | $123.45"),
             QStringLiteral("A Clinic | 80050 | Labs | $10.00"),
             QStringLiteral("B Clinic | 99213 | Office visit | $50.00"), QStringLiteral("Total Bills: | 4"),
             QStringLiteral("Total Flags: | 0"), QStringLiteral("Total Billed Amount: | $183.45"),
@@ -293,7 +295,7 @@ TEST_F(SummaryGeneratorTest, DateWithoutBillsStillGetsHeaderTotalsAndFooter)
     ASSERT_EQ(pages.size(), 1);
     const QString page = squeezed(pages[0]);
     expectInOrder(page,
-        {QStringLiteral("Summary for December 31, 2023"), QStringLiteral("Total Bills: | 0"),
+        {QStringLiteral("Summary for ") + DisplayFormat::date(QDate(2023, 12, 31)), QStringLiteral("Total Bills: | 0"),
             QStringLiteral("Total Flags: | 0"), QStringLiteral("Total Billed Amount: | $0.00"),
             QStringLiteral("Page 1 of 1")});
     EXPECT_FALSE(page.contains(QStringLiteral("Provider")));
@@ -442,11 +444,12 @@ TEST_F(SummaryGeneratorTest, AllDatesSkipsOrphanedVisitsNewestFirst)
     const QStringList pages = pdfPages(path);
     ASSERT_EQ(pages.size(), 2);
     expectInOrder(squeezed(pages[0]),
-        {QStringLiteral("Summary for March 01, 2024"), QStringLiteral("March Clinic"), QStringLiteral("Page 1 of 2")});
+        {QStringLiteral("Summary for ") + DisplayFormat::date(QDate(2024, 3, 1)), QStringLiteral("March Clinic"),
+            QStringLiteral("Page 1 of 2")});
     expectInOrder(squeezed(pages[1]),
-        {QStringLiteral("Summary for January 01, 2024"), QStringLiteral("Explanation of Benefits (EOB)"),
-            QStringLiteral("Payer | Date | Allowed | Paid | Patient"), QStringLiteral("Total Bills: | 0"),
-            QStringLiteral("Page 2 of 2")});
+        {QStringLiteral("Summary for ") + DisplayFormat::date(QDate(2024, 1, 1)),
+            QStringLiteral("Explanation of Benefits (EOB)"), QStringLiteral("Payer | Date | Allowed | Paid | Patient"),
+            QStringLiteral("Total Bills: | 0"), QStringLiteral("Page 2 of 2")});
 
     EXPECT_EQ(cap.lines(),
         (QStringList {

@@ -4,6 +4,9 @@
 #include "ui/ui_fixture.h"
 
 #include "base/debug_log.h"
+#include "base/display_format.h"
+#include "design_system/app_contrast_tokens.h"
+#include "design_system/app_palette_tokens.h"
 #include "design_system/app_theme.h"
 #include "harness/memory_key_value_store.h"
 #include "services/documents/file_item_service.h"
@@ -20,6 +23,7 @@
 #include "ui/documents/file_item_list_model.h"
 #include "ui/documents/file_item_texts.h"
 #include "ui/documents/file_items_view.h"
+#include "ui/documents/item_paint_kit.h"
 #include "ui/documents/list_upload_card.h"
 #include "ui/documents/my_items_section.h"
 #include "ui/documents/thumbnail_loader.h"
@@ -666,8 +670,8 @@ TEST_F(MyItemsTest, CancellingARunningBatchTurnsItsCardToFailed)
 TEST_F(MyItemsTest, SidebarEntriesAreNamedButtonsThatEnterAndSpaceChoose)
 {
     showScreen();
-    const QStringList expected {QStringLiteral("Dashboard"), QStringLiteral("My Items"),
-        QStringLiteral("Flags & Summaries"), QStringLiteral("Settings")};
+    const QStringList expected {QStringLiteral("Dashboard"), QStringLiteral("My Items"), QStringLiteral("Findings"),
+        QStringLiteral("Settings")};
     QStringList named;
     for (auto *item : screen->sidebar()->navItems()) {
         named << item->accessibleName();
@@ -758,21 +762,56 @@ TEST(ThumbnailLoaderTest, EmptyCorruptAndOversizedImagesGiveNoThumbnailAndRealOn
     EXPECT_EQ(ThumbnailLoader::decodeScaled(path, 64).size(), QSize(64, 48));
 }
 
-// The import date a card and a row show, by whole days since the upload.
-TEST(FileItemTextsTest, ImportDateCountsWholeDaysAndShowsTheDateOfAFutureUpload)
+// Every chip's text reads on its own tint over the card, in both themes.
+TEST(FileItemTextsTest, ChipTextsReadOnTheirTintInBothThemes)
 {
-    const QDateTime now(QDate(2024, 3, 12), QTime(10, 0));
-    const struct {
-        qint64 secondsAgo;
-        const char *text;
-    } cases[] = {
-        {0, "Today"}, {23 * 3600, "Today"}, {24 * 3600, "Yesterday"}, {6 * 24 * 3600 + 23 * 3600, "6 days ago"},
-        {7 * 24 * 3600, "3/5/2024"}, {-2 * 3600, "Today"}, // a little ahead of the clock
-        {-30 * 3600, "3/13/2024"}, // a day or more ahead: never "-1 days ago"
+    const QRgb chipColours[] = {0xFF6A7FDB, AppPalette::errorRed, AppPalette::successGreen, 0xFFFF9800};
+    for (const bool dark : {false, true}) {
+        for (const QRgb colour : chipColours) {
+            const QRgb ground
+                = AppContrast::over(AppPalette::withOpacity(colour, 0.16), ItemPaintKit::cardColour(dark).rgb());
+            EXPECT_GE(AppContrast::ratio(ItemPaintKit::chipTextColour(colour, dark), ground), AppContrast::kMinimumText)
+                << (dark ? "dark " : "light ") << std::hex << colour;
+        }
+    }
+}
+
+// What a card leads with: the provider, then amount, service date and file name; dates and money
+// as every screen writes them.
+TEST(FileItemTextsTest, CardsSayProviderAmountAndServiceDate)
+{
+    const auto make = [](std::optional<QString> provider, std::optional<qint64> cents, QDate service) {
+        FileItem::Fields f;
+        f.id = QStringLiteral("7");
+        f.name = QStringLiteral("scan_0042.png");
+        f.type = QStringLiteral("image");
+        f.path = QStringLiteral("/vault/_BillingDocs/2024-07-15/scan_0042.png");
+        f.serviceDate = service;
+        f.uploadDate = QDateTime(QDate(2026, 12, 17), QTime(9, 0));
+        ParsedFields::Fields read;
+        read.provider = provider;
+        read.amountCents = cents;
+        f.parsed = ParsedFields(read);
+        return FileItem(f);
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(FileItemTexts::importDate(now.addSecs(-c.secondsAgo), now), QString::fromLatin1(c.text))
-            << c.secondsAgo;
+    const QDate july(2024, 7, 15);
+    const QString day = DisplayFormat::date(july);
+    const FileItem full = make(QStringLiteral("Valley Clinic"), 664000, july);
+    EXPECT_EQ(FileItemTexts::title(full), QStringLiteral("Valley Clinic"));
+    EXPECT_EQ(
+        FileItemTexts::summaryLine(full), QStringLiteral("$6,640.00 · ") + day + QStringLiteral(" · scan_0042.png"));
+    // No provider read: the file's name leads and is not said twice.
+    const FileItem unnamed = make(std::nullopt, 1250, july);
+    EXPECT_EQ(FileItemTexts::title(unnamed), QStringLiteral("scan_0042.png"));
+    EXPECT_EQ(FileItemTexts::summaryLine(unnamed), QStringLiteral("$12.50 · ") + day);
+    // A blank provider counts as none; no amount is said so.
+    const FileItem blank = make(QStringLiteral("  "), std::nullopt, QDate());
+    EXPECT_EQ(FileItemTexts::title(blank), QStringLiteral("scan_0042.png"));
+    EXPECT_EQ(FileItemTexts::summaryLine(blank), QStringLiteral("No amount read"));
+    // The upload's day as every date is written, never "Today" or "3 days ago".
+    EXPECT_EQ(FileItemTexts::importDate(full.uploadDate()), DisplayFormat::date(QDate(2026, 12, 17)));
+    EXPECT_TRUE(FileItemTexts::accessibleDescription(full).contains(QStringLiteral("Valley Clinic")));
+    EXPECT_TRUE(FileItemTexts::accessibleDescription(full).contains(QStringLiteral("service date ") + day));
 }
 
 } // namespace

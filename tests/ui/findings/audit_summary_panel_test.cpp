@@ -107,13 +107,13 @@ TEST(AuditSummaryPanelTest, ButtonsAndTilesAndInsights)
     for (auto *t : tiles)
         finals << t->finalText();
     EXPECT_EQ(finals,
-        (QStringList {
-            QStringLiteral("No bills uploaded"), QStringLiteral("4"), QStringLiteral("2.4s"), QStringLiteral("5")}));
-    ASSERT_EVENTUALLY_EQ_WITHIN(tiles[2]->valueText(), QStringLiteral("2.4s"), 3000);
+        (QStringList {QStringLiteral("No bills uploaded"), QStringLiteral("4"), QStringLiteral("2 seconds"),
+            QStringLiteral("5")}));
+    ASSERT_EVENTUALLY_EQ_WITHIN(tiles[2]->valueText(), QStringLiteral("2 seconds"), 3000);
     EXPECT_EQ(w.panel->insightCard()->insights(),
         (QStringList {QStringLiteral("1 bill(s) have missing EOBs within the 3-day window."),
             QStringLiteral("2 duplicate pair(s) detected."), QStringLiteral("1 unbundling violation(s) found."),
-            QStringLiteral("Audit completed successfully in 2.4 seconds.")}));
+            QStringLiteral("The audit took 2 seconds.")}));
 }
 
 TEST(AuditSummaryPanelTest, InsightsForTheLineChecksFollowTheOlderOnes)
@@ -125,7 +125,7 @@ TEST(AuditSummaryPanelTest, InsightsForTheLineChecksFollowTheOlderOnes)
             QStringLiteral("1 bill(s) ask more than the EOB says you owe."),
             QStringLiteral("2 service(s) denied by your insurer: you can appeal."),
             QStringLiteral("1 billed service(s) missing from the EOB: the claim may not have been filed."),
-            QStringLiteral("Audit completed successfully in 2.4 seconds.")}));
+            QStringLiteral("The audit took 2 seconds.")}));
 }
 
 TEST(AuditSummaryPanelTest, NoFlagsMeansNoChartAndOnlyTheClosingInsight)
@@ -133,8 +133,7 @@ TEST(AuditSummaryPanelTest, NoFlagsMeansNoChartAndOnlyTheClosingInsight)
     PanelWindow w({});
     EXPECT_EQ(w.panel->chart()->height(), 0);
     EXPECT_FALSE(w.panel->chart()->isVisible());
-    EXPECT_EQ(w.panel->insightCard()->insights(),
-        QStringList {QStringLiteral("Audit completed successfully in 2.4 seconds.")});
+    EXPECT_EQ(w.panel->insightCard()->insights(), QStringList {QStringLiteral("The audit took 2 seconds.")});
     ASSERT_EVENTUALLY_EQ_WITHIN(w.panel->findChildren<MetricCard *>()[1]->valueText(), QStringLiteral("0"), 3000);
 }
 

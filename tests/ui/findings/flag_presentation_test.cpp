@@ -1,5 +1,7 @@
 // What the findings view shows of a flag without drawing it: labels and detail rows of the
 // details JSON, the type table, and the search, type, date filters and sorts.
+#include "base/display_format.h"
+#include "models/flag_type_table.h"
 #include "ui/findings/flag_details.h"
 #include "ui/findings/flag_filter.h"
 #include "ui/findings/flag_type_style.h"
@@ -8,87 +10,140 @@
 
 namespace {
 
-std::vector<std::pair<QString, QString>> rowsOf(const char *json)
-{
-    const auto details = FlagDetails::_getDetails(QString::fromUtf8(json));
-    EXPECT_TRUE(details.has_value()) << json;
-    std::vector<std::pair<QString, QString>> rows;
-    for (const auto &row : FlagDetails::_buildDetailItems(*details))
-        rows.emplace_back(row.label, row.value);
-    return rows;
-}
-
 using Rows = std::vector<std::pair<QString, QString>>;
 
-TEST(FlagDetailsTest, FormatLabelCases)
+TEST(FlagDetailsTest, LabelsArePlainWordsNeverKeys)
 {
     const std::vector<std::pair<QString, QString>> cases {
-        {QStringLiteral("billAmount"), QStringLiteral("Bill Amount")},
-        {QStringLiteral("ruleId"), QStringLiteral("Rule Id")},
-        {QStringLiteral("code1"), QStringLiteral("Code1")},
-        {QStringLiteral("eobMatchStatus"), QStringLiteral("Eob Match Status")},
-        {QStringLiteral("visitDateFull"), QStringLiteral("Visit Date Full")},
-        {QStringLiteral("doubleChargeCount"), QStringLiteral("Double Charge Count")},
-        {QStringLiteral("doubleChargeBillIds"), QStringLiteral("Double Charge Bill IDs")},
-        {QStringLiteral("duplicateCount"), QStringLiteral("Duplicate Count")},
-        {QStringLiteral("duplicateBillIds"), QStringLiteral("Duplicate Bill IDs")},
-        {QStringLiteral("eobAmounts"), QStringLiteral("EOB Amounts")},
-        {QStringLiteral("billCodes"), QStringLiteral("Bill Codes")},
-        // A leading capital keeps the space put before it.
-        {QStringLiteral("Amount"), QStringLiteral(" Amount")},
-        {QStringLiteral("ABc"), QStringLiteral(" A Bc")},
+        // The audit's keys have words of their own.
+        {QStringLiteral("billAmount"), QStringLiteral("Amount billed")},
+        {QStringLiteral("code1"), QStringLiteral("Code billed")},
+        {QStringLiteral("code2"), QStringLiteral("Billed with code")},
+        {QStringLiteral("billCodeType"), QStringLiteral("Code system")},
+        {QStringLiteral("doubleChargeBillIds"), QStringLiteral("Bills")},
+        {QStringLiteral("eobFile"), QStringLiteral("EOB file")},
+        // Any other key: its words in sentence case, abbreviations kept.
+        {QStringLiteral("someNewKey"), QStringLiteral("Some new key")},
+        {QStringLiteral("eobLineCount"), QStringLiteral("EOB line count")},
+        {QStringLiteral("claimId"), QStringLiteral("Claim ID")},
+        {QStringLiteral("level2"), QStringLiteral("Level 2")},
+        {QStringLiteral("3rdParty"), QStringLiteral("3rd party")},
         {QStringLiteral(""), QStringLiteral("")},
-        // A first letter that lower-casing changes (not A to Z) is trimmed, not upper-cased.
-        {QStringLiteral("Éclair"), QStringLiteral("Éclair")},
-        {QStringLiteral("3rdParty"), QStringLiteral("3rd Party")},
     };
     for (const auto &[key, label] : cases)
         EXPECT_EQ(FlagDetails::formatLabel(key), label) << key.toStdString();
 }
 
-TEST(FlagDetailsTest, UnbundlingRowsInTextOrderWithCodesJoined)
+// The details as each check of the audit writes them, and the rows a patient reads.
+TEST(FlagDetailsTest, EachFindingsDetailsReadAsPlainRows)
 {
-    const Rows rows = rowsOf(R"({"reason":"Codes billed together","ruleId":"R1","code1":"99213","code2":"36415",)"
-                             R"("description":"Office visit with draw","ruleSource":"rules.csv",)"
-                             R"("billCodes":["99213","36415"],"billCodeType":"CPT"})");
-    const Rows expected {{QStringLiteral("Reason"), QStringLiteral("Codes billed together")},
-        {QStringLiteral("Rule Id"), QStringLiteral("R1")}, {QStringLiteral("Code1"), QStringLiteral("99213")},
-        {QStringLiteral("Code2"), QStringLiteral("36415")},
-        {QStringLiteral("Description"), QStringLiteral("Office visit with draw")},
-        {QStringLiteral("Rule Source"), QStringLiteral("rules.csv")},
-        {QStringLiteral("Bill Codes"), QStringLiteral("99213, 36415")},
-        {QStringLiteral("Bill Code Type"), QStringLiteral("CPT")}};
-    EXPECT_EQ(rows, expected);
+    const QDate today(2026, 12, 17);
+    const auto date = [](const char *iso) { return DisplayFormat::dateText(QString::fromLatin1(iso)); };
+    const struct {
+        const char *name;
+        const char *json;
+        Rows rows;
+    } cases[] = {
+        {"unbundling: codes explained, the rule file by its name, the indicator by its meaning",
+            R"({"reason":"Unbundling rule violation detected","ruleId":"99213/36415","code1":"99213",)"
+            R"("code2":"36415","description":"Office visit with draw","ruleSource":"/home/pat/Tallywick/_Rules/edits.csv",)"
+            R"("billCodes":["99213","36415"],"billCodeType":"CPT","modifierIndicator":0,)"
+            R"("indicatorMeaning":"Never billed together on the same date","deletionDate":null})",
+            {{QStringLiteral("What the audit found"), QStringLiteral("Unbundling rule violation detected.")},
+                {QStringLiteral("Rule"), QStringLiteral("99213/36415")},
+                {QStringLiteral("Code billed"), QStringLiteral("99213")},
+                {QStringLiteral("Billed with code"), QStringLiteral("36415")},
+                {QStringLiteral("About this rule"), QStringLiteral("Office visit with draw.")},
+                {QStringLiteral("Rule file"), QStringLiteral("edits.csv")},
+                {QStringLiteral("Codes on the bill"), QStringLiteral("99213, 36415")},
+                {QStringLiteral("Code system"), QStringLiteral("CPT")},
+                {QStringLiteral("When the codes may go together"),
+                    QStringLiteral("Never billed together on the same date.")}}},
+        {"denial: no null, no path, amounts as money, a passed deadline said as passed",
+            R"({"reason":"The insurer denied the claim","code":null,"billedAmount":640.0,"remark":null,)"
+            R"("appealDeadline":"2024-03-01","serviceDate":"2024-01-15","payer":null,)"
+            R"("eobFile":"/home/pat/Tallywick/_BillingDocs/2024-01-15/eob.pdf","relatedFilePaths":["/a.pdf"]})",
+            {{QStringLiteral("What the audit found"), QStringLiteral("The insurer denied the claim.")},
+                {QStringLiteral("Amount billed"), QStringLiteral("$640.00")},
+                {QStringLiteral("Appeal deadline"), date("2024-03-01") + QStringLiteral(" (passed)")},
+                {QStringLiteral("Service date"), date("2024-01-15")},
+                {QStringLiteral("EOB file"), QStringLiteral("eob.pdf")}}},
+        {"double charge: money with separators, bills by number",
+            R"j({"reason":"Same amount $16,704.00 appears on multiple bills (possible double charge)",)j"
+            R"("provider":"Valley Clinic","amount":16704.0,"date":"2024-05-01","doubleChargeCount":2,)"
+            R"("doubleChargeBillIds":[1,3],"relatedFilePaths":["/vault/bill-1.pdf"]})",
+            {{QStringLiteral("What the audit found"),
+                 QStringLiteral("Same amount $16,704.00 appears on multiple bills (possible double charge).")},
+                {QStringLiteral("Provider"), QStringLiteral("Valley Clinic")},
+                {QStringLiteral("Amount billed"), QStringLiteral("$16,704.00")},
+                {QStringLiteral("Service date"), date("2024-05-01")},
+                {QStringLiteral("Bills with this amount"), QStringLiteral("2")},
+                {QStringLiteral("Bills"), QStringLiteral("#1, #3")}}},
+        {"EOB mismatch: the program's own keys hidden, EOB amounts as money",
+            R"({"reason":"Provider differs","providerMismatch":true,"billProviderNormalized":"cityclinic",)"
+            R"("eobMatchStatus":"Doesn't Match","eobAmounts":[100.0,25.5],"tolerance":25.0,"relatedFilePaths":["/a.png"]})",
+            {{QStringLiteral("What the audit found"), QStringLiteral("Provider differs.")},
+                {QStringLiteral("Amounts on the EOB"), QStringLiteral("$100.00, $25.50")},
+                {QStringLiteral("Difference allowed for rounding"), QStringLiteral("$25.00")}}},
+        {"the bill's date under two names is said once",
+            R"({"billDate":"2024-05-01","serviceDate":"2024-05-02","eobFiles":["/x/a.pdf","/y/b.png"]})",
+            {{QStringLiteral("Service date"), date("2024-05-01")},
+                {QStringLiteral("EOB files"), QStringLiteral("a.pdf, b.png")}}},
+        {"keys the card has no words for: plain values, nothing empty",
+            R"({"count":3,"ratio":0.5,"ok":true,"no":false,"none":null,"empty":"","list":[],"o":{"a":1,"b":"x"}})",
+            {{QStringLiteral("Count"), QStringLiteral("3")}, {QStringLiteral("Ratio"), QStringLiteral("0.5")},
+                {QStringLiteral("Ok"), QStringLiteral("Yes")}, {QStringLiteral("No"), QStringLiteral("No")},
+                {QStringLiteral("O"), QStringLiteral("A: 1, B: x")}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto details = FlagDetails::_getDetails(QString::fromUtf8(c.json));
+        ASSERT_TRUE(details);
+        Rows rows;
+        for (const auto &row : FlagDetails::_buildDetailItems(*details, today)) {
+            rows.emplace_back(row.label, row.value);
+            for (const QString &text : {row.label, row.value}) {
+                EXPECT_FALSE(text.contains(QStringLiteral("null"))) << text.toStdString();
+                EXPECT_FALSE(text.contains(QLatin1Char('['))) << text.toStdString();
+                EXPECT_FALSE(text.contains(QLatin1Char('/')) && text.contains(QStringLiteral("Tallywick")))
+                    << text.toStdString();
+            }
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
 }
 
-TEST(FlagDetailsTest, ValueFormsByKeyAndKind)
+TEST(FlagDetailsTest, ADenialWhoseAppealDeadlinePassedIsNotToldToAppealBeforeIt)
 {
-    EXPECT_EQ(rowsOf(R"({"reason":"r","duplicateBillIds":[4,9]})")[1].second, QStringLiteral("4, 9"));
-    EXPECT_EQ(rowsOf(R"({"reason":"r","doubleChargeBillIds":[4,9]})")[1].second, QStringLiteral("[4, 9]"));
-    // Numbers keep their stored form; words for true, false and null; objects in braces.
-    const Rows mixed = rowsOf(R"({"amount":125.0,"count":3,"ok":true,"no":false,"none":null,"o":{"a":1,"b":"x"}})");
-    const Rows expected {{QStringLiteral("Amount"), QStringLiteral("125.0")},
-        {QStringLiteral("Count"), QStringLiteral("3")}, {QStringLiteral("Ok"), QStringLiteral("true")},
-        {QStringLiteral("No"), QStringLiteral("false")}, {QStringLiteral("None"), QStringLiteral("null")},
-        {QStringLiteral("O"), QStringLiteral("{a: 1, b: x}")}};
-    EXPECT_EQ(mixed, expected);
-    // The three list keys give no row unless they hold an array.
-    EXPECT_EQ(rowsOf(R"({"reason":"r","billCodes":"99213","eobAmounts":12.5,"duplicateBillIds":null})").size(), 1u);
+    const QString advice = FlagTypeTable::find(QStringLiteral("DENIED_SERVICE")).whatToDo;
+    const auto details = *FlagDetails::_getDetails(QStringLiteral(R"({"appealDeadline":"2024-03-01"})"));
+    const QString deny = QStringLiteral("DENIED_SERVICE");
+    // Before and on the day: the type's advice; after it: said as passed, no "before the deadline".
+    EXPECT_EQ(FlagDetails::whatToDo(deny, advice, details, QDate(2024, 2, 1)), advice);
+    EXPECT_EQ(FlagDetails::whatToDo(deny, advice, details, QDate(2024, 3, 1)), advice);
+    const QString late = FlagDetails::whatToDo(deny, advice, details, QDate(2026, 12, 17));
+    EXPECT_TRUE(late.startsWith(QStringLiteral("The appeal deadline on the EOB, ")
+        + DisplayFormat::dateText(QStringLiteral("2024-03-01")) + QStringLiteral(", has passed.")))
+        << late.toStdString();
+    EXPECT_FALSE(late.contains(QStringLiteral("before the deadline")));
+    // Without a readable deadline, and for other types, the advice stays.
+    EXPECT_EQ(FlagDetails::whatToDo(deny, advice, *FlagDetails::_getDetails(QStringLiteral("{}")), QDate(2026, 1, 1)),
+        advice);
+    EXPECT_EQ(FlagDetails::whatToDo(QStringLiteral("MISSING_EOB"), QStringLiteral("x"), details, QDate(2026, 1, 1)),
+        QStringLiteral("x"));
 }
 
-TEST(FlagDetailsTest, EobMismatchHidesProviderKeysAndRelatedFiles)
+TEST(FlagDetailsTest, TheBillIsNamedByProviderAmountAndDate)
 {
-    const auto details = FlagDetails::_getDetails(
-        QStringLiteral(R"({"reason":"Provider differs","providerMismatch":true,"billProviderNormalized":"cityclinic",)"
-                       R"("eobMatchStatus":"Doesn't Match","eobAmounts":[100.0,25.5],"relatedFilePaths":["/a.png"]})"));
-    ASSERT_TRUE(details);
-    QStringList labels;
-    for (const auto &row : FlagDetails::_buildDetailItems(*details))
-        labels << row.label + QStringLiteral("=") + row.value;
-    EXPECT_EQ(labels,
-        (QStringList {QStringLiteral("Reason=Provider differs"), QStringLiteral("Eob Match Status=Doesn't Match"),
-            QStringLiteral("EOB Amounts=100.0, 25.5")}));
-    EXPECT_EQ(FlagDetails::relatedFilePaths(*details), QStringList {QStringLiteral("/a.png")});
+    const auto line = [](const char *json, qint64 id) {
+        return FlagDetails::billLine(FlagDetails::_getDetails(QString::fromUtf8(json)), id);
+    };
+    EXPECT_EQ(line(R"({"billProvider":"City Clinic","billAmount":6640.0,"billDate":"2024-07-15"})", 9),
+        QStringLiteral("City Clinic · $6,640.00 · ") + DisplayFormat::dateText(QStringLiteral("2024-07-15"))
+            + QStringLiteral(" (bill #9)"));
+    EXPECT_EQ(line(R"({"provider":null,"amount":12.5})", 4), QStringLiteral("$12.50 (bill #4)"));
+    EXPECT_EQ(line(R"({"reason":"Unbundling rule violation detected"})", 9), QStringLiteral("Bill #9"));
+    EXPECT_EQ(FlagDetails::billLine(std::nullopt, 2), QStringLiteral("Bill #2"));
 }
 
 TEST(FlagDetailsTest, AbsentBrokenOrNonObjectDetailsAreNone)

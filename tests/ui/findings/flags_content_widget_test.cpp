@@ -65,10 +65,10 @@ TEST_F(FlagsFixture, SearchForEobKeepsTypeAndDetailMatchesWhileTyping)
     addFlag({QStringLiteral("DOUBLE_CHARGE"), QStringLiteral(R"({"reason":"twice"})")});
     auto &v = open();
     EXPECT_EQ(v.listState(), QStringLiteral("list"));
-    EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (4)"));
+    EXPECT_EQ(heading(v), QStringLiteral("Findings (4)"));
     QTest::keyClicks(v.searchField(), QStringLiteral("eob"));
     ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {3, 2, 1}));
-    EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (3)"));
+    EXPECT_EQ(heading(v), QStringLiteral("Findings (3)"));
     QTest::keyClicks(v.searchField(), QStringLiteral("zz"));
     ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("noMatch"));
     v.searchField()->clear();
@@ -139,14 +139,15 @@ TEST_F(FlagsFixture, DateFilterButtonOpensTheSharedCalendarOnTheChosenRange)
 
 TEST_F(FlagsFixture, TypeFilterFromThePanelThatTheMenuDoesNotListStillFilters)
 {
-    addFlag({QStringLiteral("EOB_MISMATCH"), std::nullopt});
+    // Only stores of older versions hold this type; the menu lists what an audit writes.
+    addFlag({QStringLiteral("AMOUNT_MISMATCH"), std::nullopt});
     addFlag({QStringLiteral("MISSING_EOB"), std::nullopt});
     auto &v = open();
-    v.onFilterByType(QStringLiteral("EOB_MISMATCH"));
+    v.onFilterByType(QStringLiteral("AMOUNT_MISMATCH"));
     ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {1}));
     auto *menu = v.findChild<QComboBox *>(QStringLiteral("typeMenu"));
     EXPECT_EQ(menu->currentIndex(), -1);
-    EXPECT_EQ(menu->placeholderText(), QStringLiteral("Filter: EOB Mismatch"));
+    EXPECT_EQ(menu->placeholderText(), QStringLiteral("Filter: Amount Mismatch"));
     // The empty text clears the filter.
     v.onFilterByType(QString());
     ASSERT_EVENTUALLY_EQ(shownIds(v).size(), 2);
@@ -218,11 +219,15 @@ TEST_F(FlagsFixture, AuditRunSuppressesTheEmptyStateThenShowsFlagsAndPanel)
     EXPECT_GT(progressCalls, 2);
     EXPECT_FALSE(emptyShownWhileRunning);
     EXPECT_FALSE(searchShownWhileRunning);
-    EXPECT_EQ(headingWhileRunning, QStringLiteral("Detected Issues (0)"));
+    EXPECT_EQ(headingWhileRunning, QStringLiteral("Findings (0)"));
     // Two bills without EOBs, and a duplicate pair of them.
     EXPECT_FALSE(v.isRunningAudit());
     EXPECT_EQ(v.auditProgress(), 1.0);
     EXPECT_EQ(v.auditStage(), QStringLiteral("Complete!"));
+    // The finished run says so in words, not "Processing…" under a full ring.
+    EXPECT_EQ(v.findChild<QLabel *>(QStringLiteral("auditStage"))->text(), QStringLiteral("Audit complete"));
+    EXPECT_EQ(v.findChild<QLabel *>(QStringLiteral("auditProgressText"))->text(),
+        QStringLiteral("The findings are listed below."));
     EXPECT_TRUE(v.auditLog().contains(QStringLiteral("✓")));
     EXPECT_GE(v.allFlags().size(), 2u);
     ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("list"));
@@ -234,7 +239,7 @@ TEST_F(FlagsFixture, AuditRunSuppressesTheEmptyStateThenShowsFlagsAndPanel)
     EXPECT_EQ(v.totalBills(), 2);
 }
 
-TEST_F(FlagsFixture, PanelOnlyOnWindowsAtLeast1100Wide)
+TEST_F(FlagsFixture, PanelStaysUntilClosedBesideOrOverThePageAndComesBack)
 {
     addBill();
     auto &v = open(1000);
@@ -245,12 +250,25 @@ TEST_F(FlagsFixture, PanelOnlyOnWindowsAtLeast1100Wide)
     auto *holder = v.findChild<QWidget *>(QStringLiteral("summaryPanelHolder"));
     EXPECT_TRUE(v.showSummaryPanel());
     EXPECT_EQ(window->width(), 1000); // the run never widens the window
-    EXPECT_FALSE(holder->isVisible());
+    // Narrow: over the right side of the page, whole.
+    ASSERT_EVENTUALLY(holder->isVisible());
+    EXPECT_EQ(holder->geometry().right(), v.rect().right());
     window->resize(1100, 860);
     ASSERT_EVENTUALLY(holder->isVisible());
-    window->resize(1099, 860);
-    ASSERT_EVENTUALLY(!holder->isVisible());
+    // It does not go away by itself.
+    QTest::qWait(1500);
+    EXPECT_TRUE(holder->isVisible());
     EXPECT_TRUE(v.showSummaryPanel());
+    auto *show = v.findChild<QPushButton *>(QStringLiteral("showSummaryButton"));
+    ASSERT_TRUE(show);
+    EXPECT_FALSE(show->isVisible());
+    // Closed, it can be brought back without running the audit again.
+    v.summaryPanel()->findChild<QToolButton *>(QStringLiteral("dismissButton"))->click();
+    ASSERT_EVENTUALLY(!holder->isVisible());
+    ASSERT_EVENTUALLY(show->isVisible());
+    show->click();
+    ASSERT_EVENTUALLY(holder->isVisible());
+    EXPECT_EQ(finished.size(), 1);
 }
 
 TEST_F(FlagsFixture, DeletingAfterConfirmationReloadsAndTheLastShowsAllClear)
@@ -263,7 +281,7 @@ TEST_F(FlagsFixture, DeletingAfterConfirmationReloadsAndTheLastShowsAllClear)
     QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked.first(),
-        QStringLiteral("Delete Flag|Are you sure you want to delete this \"Duplicate\" flag?\n\n"
+        QStringLiteral("Delete Finding|Are you sure you want to delete this \"Duplicate\" finding?\n\n"
                        "This action cannot be undone."));
     QTest::qWait(100);
     EXPECT_EQ(v.allFlags().size(), 1u);
@@ -271,7 +289,7 @@ TEST_F(FlagsFixture, DeletingAfterConfirmationReloadsAndTheLastShowsAllClear)
     QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
     ASSERT_EVENTUALLY_EQ(v.listState(), QStringLiteral("empty"));
     EXPECT_TRUE(v.allFlags().empty());
-    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("Flag deleted successfully"));
+    ASSERT_EVENTUALLY_EQ(notices(), QStringLiteral("Finding deleted"));
 }
 
 TEST_F(FlagsFixture, CardsAreNamedByTypeAndBillAndOnlyVisibleOnesExist)
@@ -282,14 +300,14 @@ TEST_F(FlagsFixture, CardsAreNamedByTypeAndBillAndOnlyVisibleOnesExist)
             QDateTime(QDate(2024, 3, 10), QTime(12, 0)), 100 + i});
     addFlags(flags);
     auto &v = open(1280, 860);
-    EXPECT_EQ(heading(v), QStringLiteral("Detected Issues (2000)"));
+    EXPECT_EQ(heading(v), QStringLiteral("Findings (2000)"));
     const auto cards = v.flagList()->liveCards();
     EXPECT_GT(cards.size(), 3);
     EXPECT_LT(cards.size(), 20);
     auto *first = v.findChild<FlagCard *>(QStringLiteral("walkthrough_first_flag"));
     ASSERT_TRUE(first);
     EXPECT_EQ(first->flag().id, 2000);
-    EXPECT_EQ(first->accessibleName(), QStringLiteral("Missing EOB, Bill ID: #2099"));
+    EXPECT_EQ(first->accessibleName(), QStringLiteral("Missing EOB, Bill #2099"));
     auto *second = v.findChild<FlagCard *>(QStringLiteral("flag_1999"));
     ASSERT_TRUE(second);
     // A type the table does not know: its own text, grey, "Unknown".
@@ -317,7 +335,8 @@ TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
     QAccessibleInterface *header = QAccessible::queryAccessibleInterface(card->headerButton());
     ASSERT_TRUE(header);
     EXPECT_EQ(header->role(), QAccessible::Button);
-    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Missing EOB, Bill ID: #1"));
+    // The bill is named as a person knows it: by its provider, then its number.
+    EXPECT_EQ(header->text(QAccessible::Name), QStringLiteral("Missing EOB, City Clinic (bill #1)"));
     EXPECT_TRUE(header->state().expandable);
     EXPECT_FALSE(header->state().expanded);
     EXPECT_FALSE(header->state().checkable);
@@ -339,7 +358,7 @@ TEST_F(FlagsFixture, CardOpensByKeyboardAndKeepsItsStateWhenMadeAgain)
     QStringList labels;
     for (auto *l : card->findChildren<QLabel *>(QStringLiteral("detailLabel")))
         labels << l->text();
-    EXPECT_EQ(labels, (QStringList {QStringLiteral("Reason"), QStringLiteral("Provider")}));
+    EXPECT_EQ(labels, (QStringList {QStringLiteral("What the audit found"), QStringLiteral("Provider")}));
     // A filter pass remakes the card: it comes back open, with the same comparison.
     QTest::keyClicks(v.searchField(), QStringLiteral("missing"));
     ASSERT_EVENTUALLY(v.flagList()->cardForRow(0) && v.flagList()->cardForRow(0) != card);
@@ -368,7 +387,7 @@ TEST_F(FlagsFixture, LineCheckCardsExplainWhyAndWhatToDoByKeyboardAndOnTheBus)
         QAccessibleInterface *header = QAccessible::queryAccessibleInterface(card->headerButton());
         ASSERT_TRUE(header);
         EXPECT_EQ(header->role(), QAccessible::Button);
-        EXPECT_EQ(header->text(QAccessible::Name), titles[row] + QStringLiteral(", Bill ID: #1"));
+        EXPECT_EQ(header->text(QAccessible::Name), titles[row] + QStringLiteral(", Bill #1"));
         card->headerButton()->setFocus();
         QTest::keyClick(card->headerButton(), Qt::Key_Space);
         ASSERT_TRUE(card->isExpanded());
@@ -383,22 +402,29 @@ TEST_F(FlagsFixture, LineCheckCardsExplainWhyAndWhatToDoByKeyboardAndOnTheBus)
         // No EOB comparison line: these are not the matching stage's findings.
         EXPECT_EQ(card->comparisonMenu(), nullptr);
     }
-    // The older types keep their cards without the added texts.
+    // The older types explain themselves too.
     addFlag({QStringLiteral("MISSING_EOB"), QStringLiteral(R"({"reason":"r"})")});
     v._loadFlags();
     ASSERT_EVENTUALLY_EQ(int(v.filteredFlags().size()), 4);
     FlagCard *older = v.flagList()->cardForRow(0, true);
     ASSERT_TRUE(older);
     older->setExpanded(true, false);
-    EXPECT_EQ(older->findChild<QLabel *>(QStringLiteral("flagWhatToDo")), nullptr);
+    auto *olderAdvice = older->findChild<QLabel *>(QStringLiteral("flagWhatToDo"));
+    ASSERT_TRUE(olderAdvice);
+    EXPECT_EQ(olderAdvice->text(), FlagTypeTable::find(QStringLiteral("MISSING_EOB")).whatToDo);
 
-    // The type menu lists the new types and filters by them.
+    // The type menu lists every type an audit writes, under the chart's names, and filters by them.
     auto *menu = v.findChild<QComboBox *>(QStringLiteral("typeMenu"));
     ASSERT_TRUE(menu);
-    const int denied = menu->findText(QStringLiteral("Denied Service"));
+    QStringList listed;
+    for (int i = 0; i < menu->count(); ++i)
+        listed << menu->itemText(i);
+    EXPECT_EQ(listed,
+        (QStringList {QStringLiteral("All Types"), QStringLiteral("Missing EOB"), QStringLiteral("EOB Mismatch"),
+            QStringLiteral("Duplicate"), QStringLiteral("Double Charge"), QStringLiteral("Unbundling"),
+            QStringLiteral("Patient Share"), QStringLiteral("Denied"), QStringLiteral("Not on EOB")}));
+    const int denied = menu->findText(QStringLiteral("Denied"));
     ASSERT_GE(denied, 0);
-    EXPECT_GE(menu->findText(QStringLiteral("Patient Share Mismatch")), 0);
-    EXPECT_GE(menu->findText(QStringLiteral("Service Not on EOB")), 0);
     menu->setCurrentIndex(denied);
     Q_EMIT menu->activated(denied);
     ASSERT_EVENTUALLY_EQ(shownIds(v), (QList<qint64> {2}));
@@ -454,7 +480,7 @@ TEST_F(FlagsFixture, EmptyRelatedFilesShowTheLineWithNothingUnder)
     card->setExpanded(true, false);
     bool line = false;
     for (auto *l : card->findChildren<QLabel *>())
-        line |= l->text() == QLatin1String("Related Files:");
+        line |= l->text() == QLatin1String("Related files");
     EXPECT_TRUE(line);
     EXPECT_TRUE(card->findChildren<FilePreviewThumbnail *>().isEmpty());
     EXPECT_EQ(card->comparisonMenu(), nullptr);
@@ -668,10 +694,10 @@ TEST_F(FlagsFixture, TabWalksFromTheFiltersThroughTheCardsOnThePage)
                 ? focus->accessibleName() + QLatin1Char('/') + QString::fromLatin1(focus->metaObject()->className())
                 : QStringLiteral("none"));
     }
-    const QStringList expected {QStringLiteral("Double Charge, Bill ID: #6"), QStringLiteral("Delete flag"),
-        QStringLiteral("Double Charge, Bill ID: #5"), QStringLiteral("Delete flag"),
-        QStringLiteral("Double Charge, Bill ID: #4"), QStringLiteral("Delete flag"),
-        QStringLiteral("Double Charge, Bill ID: #3"), QStringLiteral("Delete flag")};
+    const QStringList expected {QStringLiteral("Double Charge, Bill #6"), QStringLiteral("Delete finding"),
+        QStringLiteral("Double Charge, Bill #5"), QStringLiteral("Delete finding"),
+        QStringLiteral("Double Charge, Bill #4"), QStringLiteral("Delete finding"),
+        QStringLiteral("Double Charge, Bill #3"), QStringLiteral("Delete finding")};
     QStringList names;
     for (const QString &w : walked)
         names << w.section(QLatin1Char('/'), 0, 0);

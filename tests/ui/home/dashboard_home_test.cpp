@@ -324,8 +324,8 @@ TEST_F(DashboardHomeTest, EveryControlIsNamedAndTabGoesTopToBottomThenLeftToRigh
     for (const char *figure : {"homeBilled", "homeOwed", "homeAsked", "homeDifference", "homeFindingsLine"})
         EXPECT_FALSE(home()->findChild<QLabel *>(QString::fromLatin1(figure))->accessibleName().isEmpty()) << figure;
 
-    // Walk the focus chain from the first control of the home through all of them.
-    QWidget *first = button(QStringLiteral("homeStepBill"));
+    // Walk the focus chain from the first control of the home, the next step, through all of them.
+    QWidget *first = button(QStringLiteral("homeNextStep"));
     ASSERT_NE(first, nullptr);
     screen->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(screen.get()));

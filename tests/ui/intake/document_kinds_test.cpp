@@ -273,10 +273,10 @@ TEST(DocumentKindChipTest, AnEobSaysSoBeforeItsStateOnCardsAndRows)
         EXPECT_EQ(chipTexts(i, FileItemTexts::Variant::card), c.card);
         EXPECT_EQ(chipTexts(i, FileItemTexts::Variant::row), c.row);
     }
-    EXPECT_TRUE(FileItemTexts::accessibleDescription(item(DocumentKind::Eob, true, true), kNow)
-                    .contains(QStringLiteral("EOB")));
-    EXPECT_FALSE(FileItemTexts::accessibleDescription(item(DocumentKind::Bill, true, true), kNow)
-                     .contains(QStringLiteral("EOB")));
+    EXPECT_TRUE(
+        FileItemTexts::accessibleDescription(item(DocumentKind::Eob, true, true)).contains(QStringLiteral("EOB")));
+    EXPECT_FALSE(
+        FileItemTexts::accessibleDescription(item(DocumentKind::Bill, true, true)).contains(QStringLiteral("EOB")));
 }
 
 // ---- in the window, over a real store -------------------------------------------------------------

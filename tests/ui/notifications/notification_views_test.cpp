@@ -137,6 +137,22 @@ TEST(NotificationDropdownTest, ThemeChangeRedrawsTheOpenPanelWithoutClosingIt)
     EXPECT_FALSE(w.bar->isDropdownOpen());
 }
 
+TEST(NotificationDropdownTest, EscClosesThePanelWhereverTheFocusIs)
+{
+    UiServices s;
+    BarWindow w(s.context);
+    showWindow(w.window);
+    for (bool fromBell : {true, false}) {
+        SCOPED_TRACE(fromBell ? "focus on the bell" : "focus elsewhere");
+        w.bar->_toggleDropdown();
+        ASSERT_TRUE(w.bar->isDropdownOpen());
+        QWidget *focus = fromBell ? static_cast<QWidget *>(w.bar->bell()) : &w.window;
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Escape);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !w.bar->isDropdownOpen(); }, 1000));
+    }
+}
+
 TEST(NotificationDropdownTest, RowTapMarksOnlyThatNotificationRead)
 {
     UiServices s;

@@ -183,7 +183,7 @@ TEST(DashboardFrameTest, NavigationReplacesTheSectionAndSearchShowsOnlyOnMyItems
         bool search;
     } cases[] = {
         {"my_items", "my_items", "My items", true},
-        {"flags", "flags", "Flags & Summaries", false},
+        {"flags", "flags", "Findings", false},
         {"settings", "settings", nullptr, false},
         {"dashboard", "dashboard", "Dashboard", false},
     };

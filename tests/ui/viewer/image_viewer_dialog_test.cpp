@@ -4,6 +4,7 @@
 #include "ui/preview_fixtures.h"
 #include "ui/ui_fixture.h"
 
+#include "base/display_format.h"
 #include "services/pdf/abandonable_job_runner.h"
 #include "services/pdf/preview_image_preparer.h"
 #include "services/pdf/qt_pdf_page_renderer.h"
@@ -119,7 +120,9 @@ TEST_F(ImageViewerDialogTest, APictureIsShownWholeWithItsDetails)
         viewer.findChild<ElidingLabel *>(QStringLiteral("providerLabel"))->fullText(), QStringLiteral("City Clinic"));
     EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("amountLabel"))->text(), QStringLiteral("$123.45"));
     EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("typeChipText"))->text(), QStringLiteral("IMAGE"));
-    EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("dateChipText"))->text(), QStringLiteral("2024-03-07"));
+    // The day of the visit, not the day of the upload (Mar 7), as every date is written.
+    EXPECT_EQ(viewer.findChild<QLabel *>(QStringLiteral("dateChipText"))->text(),
+        QStringLiteral("Service date ") + DisplayFormat::date(QDate(2024, 3, 1)));
     EXPECT_EQ(viewer.findChild<ElidingLabel *>(QStringLiteral("storedPath"))->fullText(), path);
     EXPECT_EQ(viewer.windowTitle(), QStringLiteral("photo.jpg"));
 }
