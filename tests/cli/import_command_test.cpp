@@ -307,8 +307,9 @@ TEST_F(ImportCommandTest, ShowPrintsAnEobsServiceLinesAndTotals)
     for (auto it = j.begin(); it != j.end(); ++it)
         keys.push_back(it.key());
     EXPECT_EQ(keys,
-        (std::vector<std::string> {
-            "id", "name", "kind", "type", "path", "serviceDate", "uploadDate", "notRead", "fields", "eob"}));
+        (std::vector<std::string> {"id", "name", "kind", "type", "path", "serviceDate", "uploadDate", "notRead",
+            "fields", "userFields", "eob"}));
+    EXPECT_EQ(j["userFields"], Json::array()) << "nothing corrected yet";
     EXPECT_EQ(j["id"], id.toStdString());
     EXPECT_EQ(j["kind"], "eob");
     EXPECT_EQ(j["fields"], items[0]["parsed"]);
