@@ -84,7 +84,8 @@ QString DisplayFormat::duration(qint64 milliseconds)
     const qint64 minutes = seconds / 60;
     const qint64 rest = seconds % 60;
     const QString whole = counted(minutes, QStringLiteral("minute"), QStringLiteral("minutes"));
-    return rest == 0 ? whole : whole + QLatin1Char(' ') + counted(rest, QStringLiteral("second"), QStringLiteral("seconds"));
+    return rest == 0 ? whole
+                     : whole + QLatin1Char(' ') + counted(rest, QStringLiteral("second"), QStringLiteral("seconds"));
 }
 
 QString DisplayFormat::counted(qint64 n, const QString &one, const QString &many)

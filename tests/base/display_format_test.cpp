@@ -85,9 +85,12 @@ TEST(DisplayFormat, DurationsAreWords)
 
 TEST(DisplayFormat, CountsAgreeWithTheirNoun)
 {
-    EXPECT_EQ(DisplayFormat::counted(0, QStringLiteral("finding"), QStringLiteral("findings")), QStringLiteral("0 findings"));
-    EXPECT_EQ(DisplayFormat::counted(1, QStringLiteral("finding"), QStringLiteral("findings")), QStringLiteral("1 finding"));
-    EXPECT_EQ(DisplayFormat::counted(1204, QStringLiteral("bill"), QStringLiteral("bills")), QStringLiteral("1,204 bills"));
+    EXPECT_EQ(
+        DisplayFormat::counted(0, QStringLiteral("finding"), QStringLiteral("findings")), QStringLiteral("0 findings"));
+    EXPECT_EQ(
+        DisplayFormat::counted(1, QStringLiteral("finding"), QStringLiteral("findings")), QStringLiteral("1 finding"));
+    EXPECT_EQ(
+        DisplayFormat::counted(1204, QStringLiteral("bill"), QStringLiteral("bills")), QStringLiteral("1,204 bills"));
 }
 
 } // namespace

@@ -349,6 +349,7 @@ TEST_F(ImportCommandTest, ShowPrintsAnEobsServiceLinesAndTotals)
     EXPECT_EQ(keys,
         (std::vector<std::string> {"id", "name", "kind", "type", "path", "serviceDate", "uploadDate", "views",
             "batchId", "members", "notRead", "serviceDateRead", "fields", "userFields", "eob"}));
+    EXPECT_EQ(j["userFields"], Json::array()) << "nothing corrected yet";
     EXPECT_EQ(j["id"], id.toStdString());
     EXPECT_EQ(j["kind"], "eob");
     EXPECT_EQ(j["fields"], items[0]["fields"]);

@@ -572,7 +572,7 @@ TEST_F(MyItemsTest, SinglePdfUploadGoesThroughBothDialogsToTheConfirmDialogAndSa
     EXPECT_EQ(view()->model()->rowCount(), 2);
 }
 
-TEST_F(MyItemsTest, BackingOutOfTheConfirmDialogKeepsTheDocumentWithoutConfirmedFields)
+TEST_F(MyItemsTest, BackingOutOfTheConfirmDialogAddsNothing)
 {
     const QString png = writePng(
         QStringLiteral("receipt.png"), {QStringLiteral("PROVIDER: Lakeside Lab"), QStringLiteral("Total Due: $80.00")});
@@ -582,9 +582,9 @@ TEST_F(MyItemsTest, BackingOutOfTheConfirmDialogKeepsTheDocumentWithoutConfirmed
     auto *confirm = waitForDialog<ConfirmExtractionDialog>(120000);
     ASSERT_NE(confirm, nullptr);
     QTest::keyClick(confirm, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return screen->displayedItems().size() == 1 && screen->displayedItems().first().rawText(); }, 10000));
-    EXPECT_NE(noticeText(), QStringLiteral("Bill saved successfully"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == QStringLiteral("Not added"); }, 10000))
+        << noticeText().toStdString();
+    EXPECT_TRUE(screen->displayedItems().isEmpty());
     EXPECT_TRUE(services.notifications.notifications().isEmpty());
 }
 
