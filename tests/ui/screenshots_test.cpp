@@ -189,7 +189,8 @@ void addDocument(FileItemService &items, const QString &name, QDate service, std
         .description = QStringLiteral("Office visit"),
         .visitName = std::nullopt,
         .amountDueCents = due,
-        .notRead = notRead ? std::optional<bool>(true) : std::nullopt});
+        .notRead = notRead ? std::optional<bool>(true) : std::nullopt,
+        .serviceDateRead = std::nullopt});
     FileItem item(FileItem::Fields {.id = QString(),
         .name = name,
         .type = FileItem::kindForFileName(name),

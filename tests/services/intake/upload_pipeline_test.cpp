@@ -263,6 +263,7 @@ TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesser
         .visitName = std::nullopt,
         .amountDueCents = std::nullopt,
         .notRead = std::nullopt,
+        .serviceDateRead = std::nullopt,
     });
     view.answer = [&](const ParsedFields &) { return std::optional<ParsedFields>(answer); };
 

@@ -212,7 +212,8 @@ ParsedFields amount(qint64 cents, QString provider = QStringLiteral("Riverside C
         .description = std::nullopt,
         .visitName = std::nullopt,
         .amountDueCents = std::nullopt,
-        .notRead = std::nullopt});
+        .notRead = std::nullopt,
+        .serviceDateRead = std::nullopt});
 }
 
 // ---- the grid and the list ----------------------------------------------------------------------

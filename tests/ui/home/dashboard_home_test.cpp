@@ -48,7 +48,8 @@ ParsedFields fields(std::optional<qint64> amount, std::optional<QDateTime> date,
         .description = std::nullopt,
         .visitName = std::nullopt,
         .amountDueCents = due,
-        .notRead = notRead ? std::optional<bool>(true) : std::nullopt});
+        .notRead = notRead ? std::optional<bool>(true) : std::nullopt,
+        .serviceDateRead = std::nullopt});
 }
 
 class DashboardHomeTest : public ::testing::Test {

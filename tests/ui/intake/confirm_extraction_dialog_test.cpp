@@ -23,6 +23,7 @@ ParsedFields withAmount(std::optional<qint64> cents)
         .visitName = std::nullopt,
         .amountDueCents = std::nullopt,
         .notRead = std::nullopt,
+        .serviceDateRead = std::nullopt,
     });
 }
 
