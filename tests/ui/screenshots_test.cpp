@@ -190,7 +190,8 @@ void addDocument(FileItemService &items, const QString &name, QDate service, std
         .visitName = std::nullopt,
         .amountDueCents = due,
         .notRead = notRead ? std::optional<bool>(true) : std::nullopt,
-        .userFields = std::nullopt});
+        .userFields = std::nullopt,
+        .serviceDateRead = std::nullopt});
     FileItem item(FileItem::Fields {.id = QString(),
         .name = name,
         .type = FileItem::kindForFileName(name),

@@ -75,7 +75,7 @@ std::optional<Column> columnByWords(const QString &s)
     if (has("remark") || has("reason") || has("note") || has("message") || (has("adj") && has("code")) || has("carc")
         || has("rarc"))
         return Column::Remark;
-    if ((has("owe") && !has("allowe")) || has("resp") || has("share") || has("patient")
+    if ((has("owe") && !has("allowe")) || has("resp") || has("share") || has("portion")
         || s.startsWith(QLatin1String("pt")) || s.startsWith(QLatin1String("member")) || has("youpay"))
         return Column::Patient;
     if (has("coins") || has("coinsurance"))
@@ -409,7 +409,21 @@ QList<FigureColumn> figureColumns(const QList<const VisualLine *> &rows)
         }
         lastRight = e.right;
     }
-    return out;
+    // Figures set flush left or centred end at different places but cover one another: one column.
+    QList<FigureColumn> merged;
+    for (const FigureColumn &c : out) {
+        if (!merged.isEmpty()) {
+            FigureColumn &last = merged.last();
+            const int narrower = std::min(last.right - last.left, c.right - c.left);
+            if (overlap(last.left, last.right, c.left, c.right) * 2 > narrower) {
+                last.left = std::min(last.left, c.left);
+                last.right = std::max(last.right, c.right);
+                continue;
+            }
+        }
+        merged.append(c);
+    }
+    return merged;
 }
 
 // Gives each figure column the amount heading it stands under, keeping their order: of all the

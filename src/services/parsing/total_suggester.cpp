@@ -23,7 +23,7 @@ struct Label {
 };
 
 // Longer labels first: the first that matches names the line.
-const std::array<Label, 31> kLabels {{
+const std::array<Label, 27> kLabels {{
     {"total amount due", "Total amount due", 3, false},
     {"total amount payable", "Total amount due", 3, false},
     {"amount payable", "Amount due", 3, false},
@@ -49,9 +49,6 @@ const std::array<Label, 31> kLabels {{
     {"new balance", "Balance", 2, false},
     {"current balance", "Balance", 2, false},
     {"account balance", "Balance", 2, false},
-    {"total charges", "Total charges", 1, false},
-    {"total charge", "Total charges", 1, false},
-    {"total billed", "Total charges", 1, false},
     {"balance", "Balance", 2, false},
     {"total", "Total", 2, true},
 }};
@@ -98,6 +95,10 @@ const QStringList kDecoys = {
     QStringLiteral("exclusive"),
     QStringLiteral("voucher"),
     QStringLiteral("deposit"),
+    // What the services cost is the bill's amount, not what it asks to be paid.
+    QStringLiteral("charges"),
+    QStringLiteral("charge"),
+    QStringLiteral("billed"),
 };
 
 const QStringList kTaxWords

@@ -9,15 +9,15 @@
 #include <optional>
 
 /// Finds the amount a document asks the patient to pay: the amount on a line labelled as that
-/// total ("Amount due", "Balance due", "Patient responsibility", "You owe", "Total", "Total
-/// charges", …), read through the usual recognition slips (Tota1, T0TAL, AMOUNT DUE:,
+/// total ("Amount due", "Balance due", "Patient responsibility", "You owe", "Total", …; never the
+/// total charges, which are the bill's amount), read through the usual recognition slips (Tota1, T0TAL, AMOUNT DUE:,
 /// $ 1 ,234.50). Lines that only look like totals are passed over: cash tendered, change,
 /// payments, adjustments, taxes, and a total that a tax line follows (a subtotal). Numbers
 /// without a cents part or a dollar sign (phone numbers, dates, account numbers) are not amounts.
 ///
 /// When several labelled lines qualify, the label that asks the patient most directly wins
-/// (amount/balance due, you owe, patient responsibility over a plain total, and that over total
-/// charges); among equals, the last in the text.
+/// (amount/balance due, you owe, patient responsibility over a plain total); among equals, the
+/// bottom-most.
 class TotalSuggester {
 public:
     struct Suggestion {

@@ -1043,8 +1043,12 @@ TEST(AuditHelpers, UploadDayIsNoServiceDate)
 
     // Two bills of one provider on one upload day are no double charge.
     bills[1] = bills[0];
-    for (BillsLocalData &b : bills)
-        b.provider = QStringLiteral("Harbor Pediatrics");
+    for (qsizetype i = 0; i < qsizetype(bills.size()); ++i) {
+        bills[size_t(i)].id = i + 1;
+        bills[size_t(i)].provider = QStringLiteral("Harbor Pediatrics");
+        bills[size_t(i)].description = QStringLiteral("Office visit");
+        bills[size_t(i)].amountCents = 15500;
+    }
     qint64 total = 0;
     BillClusterDetector::detect({bills[0], bills[1]}, BillClusterDetector::Kind::doubleCharges, total);
     EXPECT_GT(total, 0); // compared by the upload day, they would be

@@ -265,6 +265,7 @@ TEST_F(UploadPipelineTest, ConfirmedPdfIsSavedUnderTheAcceptedDateAfterOneTesser
         .amountDueCents = std::nullopt,
         .notRead = std::nullopt,
         .userFields = std::nullopt,
+        .serviceDateRead = std::nullopt,
     });
     view.answer = [&](const ParsedFields &) { return std::optional<ParsedFields>(answer); };
 

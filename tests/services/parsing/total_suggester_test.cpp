@@ -48,9 +48,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TotalSuggesterTest,
             "71046 Chest x-ray, two views $310.00\n\nTotal Charges: $896.00\nInsurance Payments: $512.30\n"
             "Patient Balance Due: $383.70\n\nPlease remit payment by 04/20/2024. Questions? Call (217) 555-0148.",
             38370, "Balance due", "Patient Balance Due: $383.70"},
-        SuggestCase {"ChargesAloneAreTheTotal",
-            "Springfield Clinic\nOffice visit $120.00\nLab work $42.00\nTotal Charges $162.00", 16200, "Total charges",
-            "Total Charges $162.00"},
+        // The charges are what the services cost, not what the bill asks to be paid.
+        SuggestCase {"ChargesAloneAreNoAmountDue",
+            "Springfield Clinic\nOffice visit $120.00\nLab work $42.00\nTotal Charges $162.00", -1, "", ""},
         SuggestCase {"ReceiptTotalAfterTaxNotTheSubtotal",
             "CVS/pharmacy #0921\nAMOXICILLIN 500MG 12.99\nBANDAGES 4.50\nSUBTOTAL 17.49\nTAX 0.31\nTOTAL 17.80\n"
             "CASH 20.00\nCHANGE 2.20\nStore 0921 (555) 201-7788 03/02/2024 14:31",

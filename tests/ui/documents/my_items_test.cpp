@@ -217,7 +217,8 @@ ParsedFields amount(qint64 cents, QString provider = QStringLiteral("Riverside C
         .visitName = std::nullopt,
         .amountDueCents = std::nullopt,
         .notRead = std::nullopt,
-        .userFields = std::nullopt});
+        .userFields = std::nullopt,
+        .serviceDateRead = std::nullopt});
 }
 
 // ---- the grid and the list ----------------------------------------------------------------------

@@ -49,7 +49,8 @@ ParsedFields fields(std::optional<qint64> amount, std::optional<QDateTime> date,
         .visitName = std::nullopt,
         .amountDueCents = due,
         .notRead = notRead ? std::optional<bool>(true) : std::nullopt,
-        .userFields = std::nullopt});
+        .userFields = std::nullopt,
+        .serviceDateRead = std::nullopt});
 }
 
 class DashboardHomeTest : public ::testing::Test {

@@ -24,6 +24,7 @@ ParsedFields withAmount(std::optional<qint64> cents)
         .amountDueCents = std::nullopt,
         .notRead = std::nullopt,
         .userFields = std::nullopt,
+        .serviceDateRead = std::nullopt,
     });
 }
 
