@@ -16,7 +16,7 @@ ParsedFields full()
 {
     return ParsedFields({QStringLiteral("Springfield Clinic"), QStringLiteral("CPT"), QStringLiteral("99213, 450"),
         qint64(18500), localMidnight(2024, 3, 15), QStringLiteral("Office Visit"), QStringLiteral("Knee follow-up"),
-        std::nullopt, std::nullopt, std::nullopt});
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt});
 }
 
 TEST(ParsedFieldsJson, OnlyAnAmountKeepsAllSevenKeysInOrder)
