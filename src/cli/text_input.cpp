@@ -5,7 +5,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
-#include <QStringDecoder>
 
 #include <cstdio>
 
@@ -24,10 +23,10 @@ void requireText(const QByteArray &bytes, const QString &source)
     if (pictures.contains(picture))
         throw AppException(source + QStringLiteral(" is a ") + QString::fromLatin1(picture.toUpper())
             + QStringLiteral(" picture, not text") + hint);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8.decode(bytes);
-    if (utf8.hasError() || decoded.contains(QChar(0)))
-        throw AppException(source + QStringLiteral(" is not text (UTF-8)"));
+    // Invalid UTF-8 in a text (a stray byte from a scan's text layer) is read with replacement
+    // characters; a NUL byte says the input is binary, not text.
+    if (bytes.contains('\0'))
+        throw AppException(source + QStringLiteral(" is not text"));
 }
 } // namespace
 

@@ -169,7 +169,7 @@ TEST_F(ListCommandTest, PrintsEachItemWithItsStoredFields)
     Json a = Json::parse(
         R"({"id":"","name":"a.pdf","kind":"bill","type":"pdf","path":"","serviceDate":"2024-03-15",
         "uploadDate":"","views":2,"batchId":null,"members":null,"notRead":false,
-        "fields":{"provider":"Acme Clinic","codeType":null,"codes":null,"amountCents":1250,
+        "serviceDateRead":true,"fields":{"provider":"Acme Clinic","codeType":null,"codes":null,"amountCents":1250,
                   "detectedDate":"2024-03-15T00:00:00.000","description":"Office visit","visitName":null}})");
     a["id"] = s_a.toStdString();
     a["path"] = QString(s_vault->path() + QStringLiteral("/_BillingDocs/2024-03-15/a.pdf")).toStdString();

@@ -450,7 +450,7 @@ TEST(RulesCommand, ListsTheFilesAndAddsOne)
     EXPECT_EQ(out, QStringLiteral("Added edits.zip: Code-pair edits · 3 rows · effective 1996-01-01 to 2023-04-01\n"));
     std::tie(code, out, err) = cli({QStringLiteral("add"), zip});
     EXPECT_EQ(code, 1);
-    EXPECT_EQ(err, QStringLiteral("tallywick-cli rules: A file named edits.zip is already in the rules folder\n"));
+    EXPECT_EQ(err, QStringLiteral("A file named edits.zip is already in the rules folder; nothing was added.\n"));
 
     std::tie(code, out, err) = cli({});
     EXPECT_EQ(code, 0) << err.toStdString();

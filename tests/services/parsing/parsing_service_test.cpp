@@ -379,7 +379,7 @@ TEST_F(ParseCommand, UnreadableFileFails)
         const Result r = run({path});
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.out.isEmpty());
-        EXPECT_TRUE(r.err.startsWith("Exception: ")) << r.err.constData();
+        EXPECT_TRUE(r.err.startsWith("Cannot read file: ")) << r.err.constData();
         EXPECT_TRUE(r.err.contains(path.toUtf8()));
     }
 }
