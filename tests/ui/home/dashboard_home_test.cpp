@@ -224,6 +224,8 @@ TEST_F(DashboardHomeTest, EachFigureOpensMyItemsShowingOnlyItsDocumentsUntilShow
         QTest::mouseClick(button(QString::fromLatin1(c.figure)), Qt::LeftButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return screen->currentRoute() == QLatin1String("my_items"); }, 5000))
             << c.figure;
+        // The page changes at once; its list loads from the store afterwards.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return displayedNames() == c.shown; }, 5000)) << c.figure;
         EXPECT_EQ(displayedNames(), c.shown) << c.figure;
         ASSERT_NE(screen->myItemsSection(), nullptr);
         EXPECT_TRUE(screen->myItemsSection()->focusBar()->isVisible()) << c.figure;
